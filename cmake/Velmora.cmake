@@ -1,0 +1,78 @@
+# Shared helpers for the project's targets.
+
+# Warnings for our own code only.
+function(velmora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# velmora_library(NAME <target> [QT <components>] [DEPS <targets>] SOURCES <files>)
+# A static library of one box of the layer diagram.
+function(velmora_library)
+  cmake_parse_arguments(V "" "NAME" "QT;DEPS;SOURCES" ${ARGN})
+  add_library(${V_NAME} STATIC ${V_SOURCES})
+  target_include_directories(${V_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(c ${V_QT})
+    target_link_libraries(${V_NAME} PUBLIC Qt6::${c})
+  endforeach()
+  target_link_libraries(${V_NAME} PUBLIC ${V_DEPS})
+  velmora_warnings(${V_NAME})
+endfunction()
+
+# velmora_test(NAME <target> [LABELS <labels>] [WIDGETS] DEPS <targets> SOURCES <files>)
+# A GoogleTest executable registered with CTest.
+function(velmora_test)
+  cmake_parse_arguments(V "WIDGETS" "NAME" "LABELS;DEPS;SOURCES" ${ARGN})
+  add_executable(${V_NAME} ${V_SOURCES})
+  target_link_libraries(${V_NAME} PRIVATE ${V_DEPS} GTest::gtest GTest::gmock)
+  if(V_WIDGETS)
+    target_link_libraries(${V_NAME} PRIVATE velmora_test_main_widgets)
+  else()
+    target_link_libraries(${V_NAME} PRIVATE velmora_test_main)
+  endif()
+  target_compile_definitions(${V_NAME} PRIVATE
+    VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    VELMORA_INSTALL_TREE="${VELMORA_INSTALL_TREE}")
+  velmora_warnings(${V_NAME})
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(V_LABELS)
+    list(APPEND props LABELS "${V_LABELS}")
+  endif()
+  gtest_discover_tests(${V_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# velmora_fuzzer(NAME <target> DEPS <targets> SOURCES <files> CORPUS <dir>)
+function(velmora_fuzzer)
+  cmake_parse_arguments(V "" "NAME;CORPUS" "DEPS;SOURCES" ${ARGN})
+  if(NOT VELMORA_FUZZ)
+    return()
+  endif()
+  add_executable(${V_NAME} ${V_SOURCES})
+  target_compile_options(${V_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${V_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${V_NAME} PRIVATE ${V_DEPS})
+endfunction()
+
+# velmora_subsystem(NAME <target> DIR <folder> QT <components> DEPS <targets>)
+# The sources of a library are listed by fragments <folder>/sources-*.cmake,
+# one per area, each appending to VELMORA_SOURCES. A library with no sources yet
+# is an interface library, so the targets above it link already.
+function(velmora_subsystem)
+  cmake_parse_arguments(V "" "NAME;DIR" "QT;DEPS" ${ARGN})
+  set(VELMORA_SOURCES)
+  file(GLOB fragments CONFIGURE_DEPENDS ${V_DIR}/sources-*.cmake)
+  list(SORT fragments)
+  foreach(f ${fragments})
+    include(${f})
+  endforeach()
+  list(TRANSFORM VELMORA_SOURCES PREPEND ${V_DIR}/ REGEX "^[^/]")
+  if(VELMORA_SOURCES)
+    velmora_library(NAME ${V_NAME} QT ${V_QT} DEPS ${V_DEPS} SOURCES ${VELMORA_SOURCES})
+  else()
+    add_library(${V_NAME} INTERFACE)
+    target_include_directories(${V_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    foreach(c ${V_QT})
+      target_link_libraries(${V_NAME} INTERFACE Qt6::${c})
+    endforeach()
+    target_link_libraries(${V_NAME} INTERFACE ${V_DEPS})
+  endif()
+endfunction()

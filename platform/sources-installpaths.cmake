@@ -1,0 +1,1 @@
+list(APPEND VELMORA_SOURCES InstallPaths.h InstallPaths.cpp)
