@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velmora::core {
+
+// Questions and messages asked from model code go through one prompter, so a
+// window answers them with a message box and a test answers them from a script.
+enum class PromptKind { Information, Warning, Error, Confirmation };
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+class IPrompter
+{
+public:
+    virtual ~IPrompter() = default;
+    virtual PromptAnswer ask(PromptKind kind, const QString &caption, const QString &text,
+                             PromptButtons buttons) = 0;
+};
+
+// The prompter in force; a default one answers every question with its first
+// button (Ok or Yes) and writes the text to standard error.
+IPrompter &prompter();
+// Installs a prompter (nullptr restores the default); returns the previous one.
+IPrompter *setPrompter(IPrompter *p);
+
+// Convenience calls.
+PromptAnswer ask(PromptKind kind, const QString &caption, const QString &text, PromptButtons buttons);
+void inform(const QString &caption, const QString &text);
+void showError(const QString &caption, const QString &text);
+
+// A prompter for tests: records every question and gives the queued answers in
+// order (the first button when the queue is empty). Installs itself while alive.
+class RecordingPrompter : public IPrompter
+{
+public:
+    struct Question {
+        PromptKind kind;
+        QString caption;
+        QString text;
+        PromptButtons buttons;
+    };
+
+    RecordingPrompter();
+    ~RecordingPrompter() override;
+
+    PromptAnswer ask(PromptKind kind, const QString &caption, const QString &text,
+                     PromptButtons buttons) override;
+
+    void queue(PromptAnswer answer) { m_answers.append(answer); }
+    const QList<Question> &questions() const { return m_questions; }
+    QStringList texts() const;
+    void clear() { m_questions.clear(); m_answers.clear(); }
+
+private:
+    QList<Question> m_questions;
+    QList<PromptAnswer> m_answers;
+    IPrompter *m_previous = nullptr;
+};
+
+} // namespace velmora::core

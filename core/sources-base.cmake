@@ -1,0 +1,1 @@
+list(APPEND VELMORA_SOURCES Exceptions.h Prompter.h Prompter.cpp Log.h Log.cpp)
