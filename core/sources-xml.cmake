@@ -1,0 +1,1 @@
+list(APPEND VELMORA_SOURCES XMLParser.h XMLParser.cpp XMLUtils.h XMLUtils.cpp)
