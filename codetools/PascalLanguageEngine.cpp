@@ -1,0 +1,219 @@
+#include "codetools/PascalLanguageEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace velmora::codetools {
+
+QString readSourceText(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw core::EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return text;
+}
+
+// ---------------------------------------------------------------- parsers
+
+void TPascalUsesClauseParser::UsedUnitName()
+{
+    if (onUsedUnitName)
+        onUsedUnitName();
+    TPascalParser::UsedUnitName();
+}
+
+void TPascalUsesClauseParser::ProgramUsesClause()
+{
+    if (onProgramUsesClause)
+        onProgramUsesClause();
+    TPascalParser::ProgramUsesClause();
+}
+
+void TPascalSourceParser::ProgramFile()
+{
+    if (onProgramFile)
+        onProgramFile();
+    TPascalParser::ProgramFile();
+}
+
+void TPascalSourceParser::UnitFile()
+{
+    if (onUnitFile)
+        onUnitFile();
+    TPascalParser::UnitFile();
+}
+
+void TPascalCommentParser::UnitFile()
+{
+    if (onUnitFile)
+        onUnitFile();
+    TPascalParser::UnitFile();
+}
+
+void TPascalCommentParser::InterfaceSection()
+{
+    if (onInterfaceSection)
+        onInterfaceSection();
+    TPascalParser::InterfaceSection();
+}
+
+void TPascalCommentParser::ImplementationSection()
+{
+    if (onImplementationSection)
+        onImplementationSection();
+    TPascalParser::ImplementationSection();
+}
+
+// ---------------------------------------------------------------- uses clauses
+
+bool TPascalUsesClauseEngine::CollectUses(const QString &fileName, QStringList &result)
+{
+    if (m_level == 0)
+        m_visited.clear();
+    return collect(fileName, result);
+}
+
+bool TPascalUsesClauseEngine::collect(const QString &fileName, QStringList &result)
+{
+    const QString canonical = QFileInfo(fileName).absoluteFilePath();
+    m_visited.insert(canonical);
+
+    UsedUnits.clear();
+    TPascalUsesClauseParser parser;
+    parser.onUsedUnitName = [&] { UsedUnits.append(parser.tokenText()); };
+
+    const QString text = readSourceText(fileName); // a read error goes to the caller
+    try {
+        parser.parse(text);
+    } catch (const core::EVelmoraException &) {
+        UsedUnits.clear();
+        return false;
+    }
+    result.append(UsedUnits);
+    if (!Recursive)
+        return true;
+
+    bool ok = true;
+    const QStringList names = UsedUnits;
+    ++m_level;
+    try {
+        for (const QString &name : names) {
+            for (const QString &folder : SearchPaths) {
+                QString dir = folder;
+                dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                if (!dir.endsWith(QLatin1Char('/')))
+                    dir += QLatin1Char('/');
+                // Unit names are matched as written, then in lower case as the
+                // compiler also looks for them on case-sensitive file systems.
+                QString found;
+                for (const QString &candidate : {name, name.toLower()}) {
+                    for (const char *ext : {".tps", ".pas", ".pp"}) {
+                        const QString path = dir + candidate + QLatin1String(ext);
+                        if (QFileInfo::exists(path)) {
+                            found = path;
+                            break;
+                        }
+                    }
+                    if (!found.isEmpty())
+                        break;
+                }
+                if (found.isEmpty())
+                    continue;
+                if (m_visited.contains(QFileInfo(found).absoluteFilePath()))
+                    continue;
+                collect(found, result);
+            }
+        }
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    --m_level;
+    return ok;
+}
+
+// ---------------------------------------------------------------- source kind
+
+void TPascalSourceParserEngine::Parse(const QString &text)
+{
+    TPascalSourceParser parser;
+    parser.onProgramFile = [this] {
+        IsProgram = true;
+        IsUnit = false;
+    };
+    parser.onUnitFile = [this] {
+        IsUnit = true;
+        IsProgram = false;
+    };
+    try {
+        parser.parse(text);
+    } catch (const std::exception &) {
+    }
+}
+
+// ---------------------------------------------------------------- comments
+
+void TPascalCommentParserEngine::Parse(const QString &text)
+{
+    TPascalCommentParser parser;
+    parser.onUnitFile = [this] { InterfaceEndLine = -1; };
+    parser.onInterfaceSection = [this] { InterfaceEndLine = -1; };
+    parser.onImplementationSection = [this, &parser] { InterfaceEndLine = parser.tokenLine(); };
+    parser.onComment = [this](const QString &comment, int first, int last) {
+        TCommentObject c;
+        c.FirstLine = first;
+        c.LastLine = last;
+        QString t = comment;
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        c.Lines = t.split(QLatin1Char('\n'));
+        Comments.append(c);
+    };
+    try {
+        parser.parse(text);
+    } catch (const std::exception &) {
+    }
+}
+
+namespace {
+QString trimControl(const QString &s)
+{
+    int b = 0;
+    int e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+bool TPascalCommentParserEngine::IsNoCodeLine(int line, const QString &lineText) const
+{
+    if (line <= InterfaceEndLine)
+        return true;
+    const QString trimmedLine = trimControl(lineText);
+    for (const TCommentObject &c : Comments) {
+        if (c.FirstLine < line && line < c.LastLine)
+            return true;
+        if (line != c.FirstLine && line != c.LastLine)
+            continue;
+        if (trimmedLine.startsWith(QLatin1String("//")))
+            return true;
+        const QString own = trimControl(line == c.FirstLine ? c.Lines.value(0) : c.Lines.value(c.Lines.size() - 1));
+        QString rest = trimmedLine;
+        const int at = rest.indexOf(own, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            rest.remove(at, own.size());
+        if (rest.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace velmora::codetools

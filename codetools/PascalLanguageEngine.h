@@ -1,0 +1,103 @@
+#pragma once
+
+#include "codetools/PascalParser.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace velmora::codetools {
+
+// Parser that reports every unit name of every uses list.
+class TPascalUsesClauseParser : public TPascalParser
+{
+public:
+    std::function<void()> onUsedUnitName;
+    std::function<void()> onProgramUsesClause;
+
+protected:
+    void UsedUnitName() override;
+    void ProgramUsesClause() override;
+};
+
+// Parser that reports the program and unit headings.
+class TPascalSourceParser : public TPascalParser
+{
+public:
+    std::function<void()> onProgramFile;
+    std::function<void()> onUnitFile;
+
+protected:
+    void ProgramFile() override;
+    void UnitFile() override;
+};
+
+// Parser that reports the unit heading and the interface and implementation
+// sections (comments come through onComment).
+class TPascalCommentParser : public TPascalParser
+{
+public:
+    std::function<void()> onUnitFile;
+    std::function<void()> onInterfaceSection;
+    std::function<void()> onImplementationSection;
+
+protected:
+    void UnitFile() override;
+    void InterfaceSection() override;
+    void ImplementationSection() override;
+};
+
+// Collects the units a source uses, optionally following them through folders.
+class TPascalUsesClauseEngine
+{
+public:
+    QStringList SearchPaths;
+    QStringList UsedUnits;
+    bool Recursive = false;
+
+    // Parses the file and appends its used units to `result`; follows them
+    // through SearchPaths when Recursive is set. False when the file itself
+    // did not parse. A file that cannot be read raises EFileError.
+    bool CollectUses(const QString &fileName, QStringList &result);
+
+private:
+    bool collect(const QString &fileName, QStringList &result);
+    QSet<QString> m_visited;
+    int m_level = 0;
+};
+
+// Tells whether a text is a program or a unit.
+class TPascalSourceParserEngine
+{
+public:
+    bool IsProgram = false;
+    bool IsUnit = false;
+
+    void Parse(const QString &text);
+};
+
+// One comment of a text, with its 0-based first and last line.
+struct TCommentObject {
+    int FirstLine = 0;
+    int LastLine = 0;
+    QStringList Lines;
+};
+
+// Records the comments of a text and answers whether a line holds no code.
+class TPascalCommentParserEngine
+{
+public:
+    QList<TCommentObject> Comments;
+    int InterfaceEndLine = -1;
+
+    void Parse(const QString &text);
+    bool IsNoCodeLine(int line, const QString &lineText) const;
+};
+
+// Reads a source file as text: UTF-8 when its bytes are valid UTF-8, else
+// Latin-1. Raises EFileError when it cannot be read.
+QString readSourceText(const QString &fileName);
+
+} // namespace velmora::codetools

@@ -1,0 +1,437 @@
+#include "codetools/PascalLexer.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace velmora::codetools {
+
+namespace {
+
+const QHash<QString, TokenKind> &reservedWords()
+{
+    static const QHash<QString, TokenKind> words = {
+        {"AND", TokenKind::And}, {"ARRAY", TokenKind::Array}, {"AS", TokenKind::As},
+        {"ASM", TokenKind::Asm}, {"BEGIN", TokenKind::Begin}, {"CASE", TokenKind::Case},
+        {"CLASS", TokenKind::Class}, {"CONST", TokenKind::Const},
+        {"CONSTRUCTOR", TokenKind::Constructor}, {"DESTRUCTOR", TokenKind::Destructor},
+        {"DISPINTERFACE", TokenKind::DispInterface}, {"DIV", TokenKind::Div},
+        {"DO", TokenKind::Do}, {"DOWNTO", TokenKind::DownTo}, {"ELSE", TokenKind::Else},
+        {"END", TokenKind::End}, {"EXCEPT", TokenKind::Except}, {"EXPORTS", TokenKind::Exports},
+        {"FILE", TokenKind::File}, {"FINALIZATION", TokenKind::Finalization},
+        {"FINALLY", TokenKind::Finally}, {"FOR", TokenKind::For},
+        {"FUNCTION", TokenKind::Function}, {"GOTO", TokenKind::Goto}, {"IF", TokenKind::If},
+        {"IMPLEMENTATION", TokenKind::Implementation}, {"IN", TokenKind::In},
+        {"INHERITED", TokenKind::Inherited}, {"INITIALIZATION", TokenKind::Initialization},
+        {"INLINE", TokenKind::Inline}, {"INTERFACE", TokenKind::Interface},
+        {"IS", TokenKind::Is}, {"LABEL", TokenKind::Label}, {"LIBRARY", TokenKind::Library},
+        {"MOD", TokenKind::Mod}, {"NIL", TokenKind::Nil}, {"NOT", TokenKind::Not},
+        {"OBJECT", TokenKind::Object}, {"OF", TokenKind::Of}, {"OPERATOR", TokenKind::Operator},
+        {"OR", TokenKind::Or}, {"OUT", TokenKind::Out}, {"PACKED", TokenKind::Packed},
+        {"PROCEDURE", TokenKind::Procedure}, {"PROGRAM", TokenKind::Program},
+        {"PROPERTY", TokenKind::Property}, {"RAISE", TokenKind::Raise},
+        {"RECORD", TokenKind::Record}, {"REPEAT", TokenKind::Repeat},
+        {"RESOURCESTRING", TokenKind::ResourceString}, {"SET", TokenKind::Set},
+        {"SHL", TokenKind::Shl}, {"SHR", TokenKind::Shr}, {"STRING", TokenKind::String_},
+        {"THEN", TokenKind::Then}, {"THREADVAR", TokenKind::ThreadVar}, {"TO", TokenKind::To},
+        {"TRY", TokenKind::Try}, {"TYPE", TokenKind::Type}, {"UNIT", TokenKind::Unit},
+        {"UNTIL", TokenKind::Until}, {"USES", TokenKind::Uses}, {"VAR", TokenKind::Var},
+        {"WHILE", TokenKind::While}, {"WITH", TokenKind::With}, {"XOR", TokenKind::Xor},
+    };
+    return words;
+}
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+bool isHexDigit(QChar c)
+{
+    return c.isDigit() || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'));
+}
+
+} // namespace
+
+TPascalLexer::TPascalLexer(const QString &text)
+{
+    setText(text);
+}
+
+void TPascalLexer::setText(const QString &text)
+{
+    m_text = text;
+    m_pos = 0;
+    m_line = 0;
+    m_lineStart = 0;
+    m_conditions.clear();
+}
+
+void TPascalLexer::define(const QString &symbol)
+{
+    const QString s = symbol.trimmed().toUpper();
+    if (!s.isEmpty())
+        m_defines.insert(s);
+}
+
+void TPascalLexer::undefine(const QString &symbol)
+{
+    m_defines.remove(symbol.trimmed().toUpper());
+}
+
+bool TPascalLexer::isDefined(const QString &symbol) const
+{
+    return m_defines.contains(symbol.trimmed().toUpper());
+}
+
+TokenKind TPascalLexer::reservedWord(const QString &upperName)
+{
+    return reservedWords().value(upperName, TokenKind::Identifier);
+}
+
+QString TPascalLexer::kindName(TokenKind kind)
+{
+    switch (kind) {
+    case TokenKind::EndOfText: return QStringLiteral("end of text");
+    case TokenKind::Identifier: return QStringLiteral("identifier");
+    case TokenKind::Number: return QStringLiteral("number");
+    case TokenKind::String: return QStringLiteral("string");
+    case TokenKind::SemiColon: return QStringLiteral("';'");
+    case TokenKind::Colon: return QStringLiteral("':'");
+    case TokenKind::Comma: return QStringLiteral("','");
+    case TokenKind::Dot: return QStringLiteral("'.'");
+    case TokenKind::Equal: return QStringLiteral("'='");
+    case TokenKind::LeftParen: return QStringLiteral("'('");
+    case TokenKind::RightParen: return QStringLiteral("')'");
+    case TokenKind::LeftBracket: return QStringLiteral("'['");
+    case TokenKind::RightBracket: return QStringLiteral("']'");
+    case TokenKind::End: return QStringLiteral("'end'");
+    default:
+        break;
+    }
+    for (auto it = reservedWords().cbegin(); it != reservedWords().cend(); ++it)
+        if (it.value() == kind)
+            return QLatin1Char('\'') + it.key().toLower() + QLatin1Char('\'');
+    return QStringLiteral("symbol");
+}
+
+QChar TPascalLexer::peek(int ahead) const
+{
+    const int p = m_pos + ahead;
+    return p < m_text.size() ? m_text.at(p) : QChar();
+}
+
+void TPascalLexer::advance(int count)
+{
+    for (int i = 0; i < count && m_pos < m_text.size(); ++i) {
+        if (m_text.at(m_pos) == QLatin1Char('\n')) {
+            ++m_line;
+            m_lineStart = m_pos + 1;
+        }
+        ++m_pos;
+    }
+}
+
+bool TPascalLexer::currentlyActive() const
+{
+    return m_conditions.isEmpty() || m_conditions.last().active;
+}
+
+void TPascalLexer::readBraceComment()
+{
+    const int start = m_pos;
+    const int firstLine = m_line;
+    const int close = m_text.indexOf(QLatin1Char('}'), m_pos + 1);
+    const int end = close < 0 ? m_text.size() : close + 1;
+    advance(end - m_pos);
+    const QString text = m_text.mid(start, end - start);
+    // The last line is the line of the closing brace.
+    int lastLine = m_line;
+    if (end > start && m_text.at(end - 1) == QLatin1Char('\n'))
+        --lastLine;
+    if (onComment)
+        onComment(text, firstLine, lastLine);
+    if (text.startsWith(QLatin1String("{$")))
+        handleDirective(text.mid(2, text.endsWith(QLatin1Char('}')) ? text.size() - 3 : text.size() - 2));
+}
+
+void TPascalLexer::readParenComment()
+{
+    const int start = m_pos;
+    const int firstLine = m_line;
+    const int close = m_text.indexOf(QLatin1String("*)"), m_pos + 2);
+    const int end = close < 0 ? m_text.size() : close + 2;
+    advance(end - m_pos);
+    const QString text = m_text.mid(start, end - start);
+    if (onComment)
+        onComment(text, firstLine, m_line);
+    if (text.startsWith(QLatin1String("(*$")))
+        handleDirective(text.mid(3, text.endsWith(QLatin1String("*)")) ? text.size() - 5 : text.size() - 3));
+}
+
+void TPascalLexer::readLineComment()
+{
+    int end = m_text.indexOf(QLatin1Char('\n'), m_pos);
+    if (end < 0)
+        end = m_text.size();
+    QString text = m_text.mid(m_pos + 2, end - m_pos - 2);
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    const int line = m_line;
+    m_pos = end; // the line feed itself is skipped as white space
+    if (onComment)
+        onComment(text, line, line);
+}
+
+bool TPascalLexer::evaluateCondition(const QString &kind, const QString &argument) const
+{
+    const QString arg = argument.trimmed();
+    const QString firstWord = arg.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+    if (kind == QLatin1String("IFDEF"))
+        return isDefined(firstWord);
+    if (kind == QLatin1String("IFNDEF"))
+        return !isDefined(firstWord);
+    if (kind == QLatin1String("IFOPT"))
+        return false;
+    // {$IF ...} / {$ELSEIF ...}: DEFINED(X), NOT, AND, OR; anything else is false.
+    static const QRegularExpression token(
+        QStringLiteral("\\s*(DEFINED\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\)|NOT|AND|OR|\\(|\\)|\\S+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    auto it = token.globalMatch(arg);
+    // Evaluate left to right with NOT binding tightest, then AND, then OR.
+    bool result = false;
+    bool haveResult = false;
+    QString pendingOp;
+    bool negate = false;
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString word = m.captured(1).toUpper();
+        bool value;
+        if (word == QLatin1String("NOT")) {
+            negate = !negate;
+            continue;
+        }
+        if (word == QLatin1String("AND") || word == QLatin1String("OR")) {
+            pendingOp = word;
+            continue;
+        }
+        if (word.startsWith(QLatin1String("DEFINED")))
+            value = isDefined(m.captured(2));
+        else if (word == QLatin1String("(") || word == QLatin1String(")"))
+            continue;
+        else
+            value = false;
+        if (negate)
+            value = !value;
+        negate = false;
+        if (!haveResult)
+            result = value;
+        else if (pendingOp == QLatin1String("AND"))
+            result = result && value;
+        else
+            result = result || value;
+        haveResult = true;
+        pendingOp.clear();
+    }
+    return haveResult && result;
+}
+
+void TPascalLexer::handleDirective(const QString &body)
+{
+    const QString trimmed = body.trimmed();
+    int nameEnd = 0;
+    while (nameEnd < trimmed.size() && isIdentChar(trimmed.at(nameEnd)))
+        ++nameEnd;
+    const QString name = trimmed.left(nameEnd).toUpper();
+    const QString argument = trimmed.mid(nameEnd);
+
+    if (name == QLatin1String("IFDEF") || name == QLatin1String("IFNDEF")
+        || name == QLatin1String("IF") || name == QLatin1String("IFOPT")) {
+        const bool parent = currentlyActive();
+        const bool value = parent && evaluateCondition(name, argument);
+        m_conditions.append({value, parent, value});
+    } else if (name == QLatin1String("ELSEIF")) {
+        if (m_conditions.isEmpty())
+            return;
+        Condition &c = m_conditions.last();
+        const bool value = c.parentActive && !c.taken && evaluateCondition(QStringLiteral("IF"), argument);
+        c.active = value;
+        c.taken = c.taken || value;
+    } else if (name == QLatin1String("ELSE")) {
+        if (m_conditions.isEmpty())
+            return;
+        Condition &c = m_conditions.last();
+        c.active = c.parentActive && !c.taken;
+        c.taken = true;
+    } else if (name == QLatin1String("ENDIF") || name == QLatin1String("IFEND")) {
+        if (!m_conditions.isEmpty())
+            m_conditions.removeLast();
+    } else if (!currentlyActive()) {
+        return;
+    } else if (name == QLatin1String("DEFINE")) {
+        define(argument.trimmed().section(QLatin1Char(' '), 0, 0));
+    } else if (name == QLatin1String("UNDEF")) {
+        undefine(argument.trimmed().section(QLatin1Char(' '), 0, 0));
+    }
+}
+
+PascalToken TPascalLexer::next()
+{
+    for (;;) {
+        PascalToken t = readToken();
+        if (t.kind == TokenKind::EndOfText || currentlyActive())
+            return t;
+    }
+}
+
+PascalToken TPascalLexer::readToken()
+{
+    // Skip white space and comments.
+    for (;;) {
+        while (m_pos < m_text.size() && m_text.at(m_pos).unicode() <= 32)
+            advance();
+        const QChar c = peek();
+        if (c == QLatin1Char('{')) {
+            readBraceComment();
+        } else if (c == QLatin1Char('(') && peek(1) == QLatin1Char('*')) {
+            readParenComment();
+        } else if (c == QLatin1Char('/') && peek(1) == QLatin1Char('/')) {
+            readLineComment();
+        } else {
+            break;
+        }
+    }
+
+    PascalToken t;
+    t.line = m_line;
+    t.column = m_pos - m_lineStart;
+    t.offset = m_pos;
+    if (m_pos >= m_text.size()) {
+        t.kind = TokenKind::EndOfText;
+        return t;
+    }
+
+    const QChar c = peek();
+    const int start = m_pos;
+    auto finish = [&](TokenKind kind) {
+        t.kind = kind;
+        t.text = m_text.mid(start, m_pos - start);
+        return t;
+    };
+
+    if (isIdentStart(c) || (c == QLatin1Char('&') && isIdentStart(peek(1)))) {
+        const bool escaped = c == QLatin1Char('&');
+        advance();
+        while (m_pos < m_text.size() && isIdentChar(peek()))
+            advance();
+        finish(TokenKind::Identifier);
+        if (!escaped)
+            t.kind = reservedWord(t.text.toUpper());
+        return t;
+    }
+    if (c.isDigit() || (c == QLatin1Char('$') && isHexDigit(peek(1)))
+        || (c == QLatin1Char('%') && (peek(1) == QLatin1Char('0') || peek(1) == QLatin1Char('1')))
+        || (c == QLatin1Char('&') && peek(1).isDigit())) {
+        if (c == QLatin1Char('$')) {
+            advance();
+            while (isHexDigit(peek()))
+                advance();
+        } else if (c == QLatin1Char('%') || c == QLatin1Char('&')) {
+            advance();
+            while (peek().isDigit())
+                advance();
+        } else {
+            while (peek().isDigit())
+                advance();
+            if (peek() == QLatin1Char('.') && peek(1).isDigit()) {
+                advance();
+                while (peek().isDigit())
+                    advance();
+            }
+            if ((peek() == QLatin1Char('e') || peek() == QLatin1Char('E'))
+                && (peek(1).isDigit()
+                    || ((peek(1) == QLatin1Char('+') || peek(1) == QLatin1Char('-')) && peek(2).isDigit()))) {
+                advance(2);
+                while (peek().isDigit())
+                    advance();
+            }
+        }
+        return finish(TokenKind::Number);
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('#')) {
+        // A string: quoted parts and #nn character codes, written together.
+        for (;;) {
+            if (peek() == QLatin1Char('\'')) {
+                advance();
+                for (;;) {
+                    if (m_pos >= m_text.size() || peek() == QLatin1Char('\n'))
+                        break; // unterminated: ends at the line end
+                    if (peek() == QLatin1Char('\'')) {
+                        advance();
+                        if (peek() == QLatin1Char('\'')) {
+                            advance();
+                            continue;
+                        }
+                        break;
+                    }
+                    advance();
+                }
+            } else if (peek() == QLatin1Char('#')
+                       && (peek(1).isDigit() || (peek(1) == QLatin1Char('$') && isHexDigit(peek(2))))) {
+                advance();
+                if (peek() == QLatin1Char('$')) {
+                    advance();
+                    while (isHexDigit(peek()))
+                        advance();
+                } else {
+                    while (peek().isDigit())
+                        advance();
+                }
+            } else {
+                break;
+            }
+        }
+        if (m_pos == start) {
+            advance();
+            return finish(TokenKind::Unknown);
+        }
+        return finish(TokenKind::String);
+    }
+
+    const QChar n = peek(1);
+    advance();
+    switch (c.unicode()) {
+    case '+': if (n == QLatin1Char('=')) { advance(); return finish(TokenKind::PlusAssign); } return finish(TokenKind::Plus);
+    case '-': if (n == QLatin1Char('=')) { advance(); return finish(TokenKind::MinusAssign); } return finish(TokenKind::Minus);
+    case '*': if (n == QLatin1Char('=')) { advance(); return finish(TokenKind::StarAssign); } return finish(TokenKind::Star);
+    case '/': if (n == QLatin1Char('=')) { advance(); return finish(TokenKind::SlashAssign); } return finish(TokenKind::Slash);
+    case '=': return finish(TokenKind::Equal);
+    case '<':
+        if (n == QLatin1Char('=')) { advance(); return finish(TokenKind::LessEqual); }
+        if (n == QLatin1Char('>')) { advance(); return finish(TokenKind::NotEqual); }
+        return finish(TokenKind::Less);
+    case '>': if (n == QLatin1Char('=')) { advance(); return finish(TokenKind::GreaterEqual); } return finish(TokenKind::Greater);
+    case ':': if (n == QLatin1Char('=')) { advance(); return finish(TokenKind::Assign); } return finish(TokenKind::Colon);
+    case ';': return finish(TokenKind::SemiColon);
+    case ',': return finish(TokenKind::Comma);
+    case '.':
+        if (n == QLatin1Char('.')) { advance(); return finish(TokenKind::DotDot); }
+        if (n == QLatin1Char(')')) { advance(); return finish(TokenKind::RightBracket); }
+        return finish(TokenKind::Dot);
+    case '(':
+        if (n == QLatin1Char('.')) { advance(); return finish(TokenKind::LeftBracket); }
+        return finish(TokenKind::LeftParen);
+    case ')': return finish(TokenKind::RightParen);
+    case '[': return finish(TokenKind::LeftBracket);
+    case ']': return finish(TokenKind::RightBracket);
+    case '^': return finish(TokenKind::Caret);
+    case '@': return finish(TokenKind::At);
+    default: return finish(TokenKind::Unknown);
+    }
+}
+
+} // namespace velmora::codetools

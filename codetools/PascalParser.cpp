@@ -1,0 +1,1155 @@
+#include "codetools/PascalParser.h"
+
+namespace velmora::codetools {
+
+namespace {
+
+// Directives that may follow a routine heading (each followed by ';', some with
+// an argument). "forward" and "external" mean that no body follows.
+bool isRoutineDirective(const QString &upper)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("ABSTRACT"), QStringLiteral("ALIAS"), QStringLiteral("ASSEMBLER"),
+        QStringLiteral("CDECL"), QStringLiteral("COMPILERPROC"), QStringLiteral("DEPRECATED"),
+        QStringLiteral("DYNAMIC"), QStringLiteral("EXPERIMENTAL"), QStringLiteral("EXPORT"),
+        QStringLiteral("EXTERNAL"), QStringLiteral("FAR"), QStringLiteral("FORWARD"),
+        QStringLiteral("INLINE"), QStringLiteral("INTERRUPT"), QStringLiteral("IOCHECK"),
+        QStringLiteral("LOCAL"), QStringLiteral("MESSAGE"), QStringLiteral("NEAR"),
+        QStringLiteral("NORETURN"), QStringLiteral("NOSTACKFRAME"), QStringLiteral("OVERLOAD"),
+        QStringLiteral("OVERRIDE"), QStringLiteral("PASCAL"), QStringLiteral("PLATFORM"),
+        QStringLiteral("PUBLIC"), QStringLiteral("REGISTER"), QStringLiteral("REINTRODUCE"),
+        QStringLiteral("SAFECALL"), QStringLiteral("SOFTFLOAT"), QStringLiteral("STATIC"),
+        QStringLiteral("STDCALL"), QStringLiteral("UNIMPLEMENTED"), QStringLiteral("VARARGS"),
+        QStringLiteral("VIRTUAL"), QStringLiteral("WEAKEXTERNAL"), QStringLiteral("FINAL"),
+    };
+    return words.contains(upper);
+}
+
+bool isVisibility(const QString &upper)
+{
+    return upper == QLatin1String("PRIVATE") || upper == QLatin1String("PROTECTED")
+        || upper == QLatin1String("PUBLIC") || upper == QLatin1String("PUBLISHED")
+        || upper == QLatin1String("STRICT") || upper == QLatin1String("AUTOMATED");
+}
+
+bool isRoutineKeyword(TokenKind k)
+{
+    return k == TokenKind::Procedure || k == TokenKind::Function || k == TokenKind::Constructor
+        || k == TokenKind::Destructor || k == TokenKind::Operator;
+}
+
+} // namespace
+
+TPascalParser::TPascalParser() = default;
+TPascalParser::~TPascalParser() = default;
+
+void TPascalParser::parse(const QString &text)
+{
+    m_lexer.setText(text + QLatin1Char('\n'));
+    m_lexer.onComment = [this](const QString &t, int first, int last) {
+        if (onComment)
+            onComment(t, first, last);
+    };
+    m_lookahead.clear();
+    m_inInterface = false;
+    m_typeDepth = 0;
+    nextToken();
+    switch (tokenKind()) {
+    case TokenKind::Program:
+        ProgramFile();
+        break;
+    case TokenKind::Unit:
+        UnitFile();
+        break;
+    case TokenKind::Library:
+        LibraryFile();
+        break;
+    case TokenKind::EndOfText:
+        break;
+    default:
+        IncludeFile();
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- tokens
+
+void TPascalParser::nextToken()
+{
+    if (!m_lookahead.isEmpty())
+        m_token = m_lookahead.takeFirst();
+    else
+        m_token = m_lexer.next();
+}
+
+PascalToken TPascalParser::peekToken()
+{
+    if (m_lookahead.isEmpty())
+        m_lookahead.append(m_lexer.next());
+    return m_lookahead.first();
+}
+
+void TPascalParser::ensureNotEnd()
+{
+    if (tokenKind() == TokenKind::EndOfText)
+        throw EPascalParserEnd(QStringLiteral("Unexpected end of file"));
+}
+
+void TPascalParser::syntaxError(const QString &message)
+{
+    if (onMessage)
+        onMessage(message, m_token.line, m_token.column);
+}
+
+void TPascalParser::expected(TokenKind kind)
+{
+    ensureNotEnd();
+    if (tokenKind() == kind) {
+        nextToken();
+        return;
+    }
+    syntaxError(QStringLiteral("%1 expected but %2 found")
+                    .arg(TPascalLexer::kindName(kind), tokenText()));
+}
+
+bool TPascalParser::accept(TokenKind kind)
+{
+    if (tokenKind() != kind)
+        return false;
+    nextToken();
+    return true;
+}
+
+bool TPascalParser::isIdentifierLike() const
+{
+    // Words that are reserved only in some positions are still names here.
+    switch (tokenKind()) {
+    case TokenKind::Identifier:
+    case TokenKind::String_:
+    case TokenKind::Object:
+    case TokenKind::Out:
+    case TokenKind::Operator:
+    case TokenKind::Inline:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TPascalParser::tokenIs(const char *upperWord) const
+{
+    return tokenKind() == TokenKind::Identifier
+        && tokenText().compare(QLatin1String(upperWord), Qt::CaseInsensitive) == 0;
+}
+
+void TPascalParser::skipTo(std::initializer_list<TokenKind> stops)
+{
+    for (;;) {
+        ensureNotEnd();
+        for (TokenKind k : stops)
+            if (tokenKind() == k)
+                return;
+        nextToken();
+    }
+}
+
+void TPascalParser::skipExpression(std::initializer_list<TokenKind> stops)
+{
+    int depth = 0;
+    for (;;) {
+        ensureNotEnd();
+        const TokenKind k = tokenKind();
+        if (depth == 0) {
+            for (TokenKind s : stops)
+                if (k == s)
+                    return;
+            if (k == TokenKind::SemiColon || k == TokenKind::End)
+                return;
+        }
+        if (k == TokenKind::LeftParen || k == TokenKind::LeftBracket)
+            ++depth;
+        else if (k == TokenKind::RightParen || k == TokenKind::RightBracket) {
+            if (depth == 0)
+                return;
+            --depth;
+        }
+        nextToken();
+    }
+}
+
+void TPascalParser::skipHintDirectives()
+{
+    while (tokenIs("PLATFORM") || tokenIs("DEPRECATED") || tokenIs("EXPERIMENTAL")
+           || tokenIs("UNIMPLEMENTED") || tokenKind() == TokenKind::Library) {
+        nextToken();
+        if (tokenKind() == TokenKind::String)
+            nextToken();
+    }
+}
+
+void TPascalParser::qualifiedIdentifier()
+{
+    ensureNotEnd();
+    if (isIdentifierLike())
+        nextToken();
+    else
+        expected(TokenKind::Identifier);
+    while (tokenKind() == TokenKind::Dot) {
+        nextToken();
+        ensureNotEnd();
+        if (isIdentifierLike())
+            nextToken();
+        else
+            break;
+    }
+    skipGenericArguments();
+}
+
+void TPascalParser::skipGenericArguments()
+{
+    if (tokenKind() != TokenKind::Less)
+        return;
+    int depth = 0;
+    do {
+        ensureNotEnd();
+        if (tokenKind() == TokenKind::Less)
+            ++depth;
+        else if (tokenKind() == TokenKind::Greater)
+            --depth;
+        else if (tokenKind() == TokenKind::SemiColon)
+            return;
+        nextToken();
+    } while (depth > 0);
+}
+
+// ---------------------------------------------------------------- files
+
+void TPascalParser::ProgramFile()
+{
+    expected(TokenKind::Program);
+    qualifiedIdentifier();
+    if (tokenKind() == TokenKind::LeftParen) {
+        skipTo({TokenKind::RightParen});
+        nextToken();
+    }
+    expected(TokenKind::SemiColon);
+    if (tokenKind() == TokenKind::Uses)
+        ProgramUsesClause();
+    ProgramBlock();
+}
+
+void TPascalParser::ProgramBlock()
+{
+    DeclarationSections();
+    ensureNotEnd();
+    if (tokenKind() == TokenKind::Begin)
+        CompoundStatement();
+    else if (tokenKind() == TokenKind::Asm)
+        AsmStatement();
+    else
+        expected(TokenKind::Begin);
+    expected(TokenKind::Dot);
+}
+
+void TPascalParser::LibraryFile()
+{
+    expected(TokenKind::Library);
+    qualifiedIdentifier();
+    expected(TokenKind::SemiColon);
+    if (tokenKind() == TokenKind::Uses)
+        ProgramUsesClause();
+    DeclarationSections();
+    if (tokenKind() == TokenKind::Begin)
+        CompoundStatement();
+    else
+        expected(TokenKind::End);
+    expected(TokenKind::Dot);
+}
+
+void TPascalParser::IncludeFile()
+{
+    // A text without heading (an include file): declarations, then maybe
+    // statements, up to the end of the text.
+    while (tokenKind() != TokenKind::EndOfText) {
+        if (tokenKind() == TokenKind::Uses) {
+            UsesClause();
+            continue;
+        }
+        DeclarationSections();
+        if (tokenKind() == TokenKind::Begin) {
+            CompoundStatement();
+            accept(TokenKind::SemiColon);
+            accept(TokenKind::Dot);
+        } else if (tokenKind() != TokenKind::EndOfText && tokenKind() != TokenKind::Uses) {
+            syntaxError(QStringLiteral("Unexpected %1").arg(tokenText()));
+            nextToken();
+        }
+    }
+}
+
+void TPascalParser::UnitFile()
+{
+    expected(TokenKind::Unit);
+    qualifiedIdentifier();
+    skipHintDirectives();
+    expected(TokenKind::SemiColon);
+    ensureNotEnd();
+    if (tokenKind() == TokenKind::Interface)
+        InterfaceSection();
+    else
+        expected(TokenKind::Interface);
+    ensureNotEnd();
+    if (tokenKind() == TokenKind::Implementation)
+        ImplementationSection();
+    else
+        expected(TokenKind::Implementation);
+    ensureNotEnd();
+    if (tokenKind() == TokenKind::Initialization || tokenKind() == TokenKind::Begin)
+        InitializationSection();
+    if (tokenKind() == TokenKind::Finalization)
+        FinalizationSection();
+    expected(TokenKind::End);
+    expected(TokenKind::Dot);
+}
+
+void TPascalParser::InterfaceSection()
+{
+    expected(TokenKind::Interface);
+    m_inInterface = true;
+    if (tokenKind() == TokenKind::Uses)
+        UsesClause();
+    DeclarationSections();
+    m_inInterface = false;
+}
+
+void TPascalParser::ImplementationSection()
+{
+    expected(TokenKind::Implementation);
+    m_inInterface = false;
+    if (tokenKind() == TokenKind::Uses)
+        UsesClause();
+    DeclarationSections();
+}
+
+void TPascalParser::InitializationSection()
+{
+    // "initialization ... [finalization ...] end" or "begin ... end"
+    const TokenKind opener = tokenKind();
+    nextToken();
+    if (opener == TokenKind::Begin) {
+        statementsUntil(TokenKind::End);
+        return;
+    }
+    for (;;) {
+        ensureNotEnd();
+        if (tokenKind() == TokenKind::End || tokenKind() == TokenKind::Finalization)
+            return;
+        statementsUntil(TokenKind::End);
+    }
+}
+
+void TPascalParser::FinalizationSection()
+{
+    expected(TokenKind::Finalization);
+    statementsUntil(TokenKind::End);
+}
+
+// ---------------------------------------------------------------- uses
+
+void TPascalParser::ProgramUsesClause()
+{
+    UsesClause();
+}
+
+void TPascalParser::UsesClause()
+{
+    expected(TokenKind::Uses);
+    for (;;) {
+        ensureNotEnd();
+        if (isIdentifierLike()) {
+            UsedUnitName();
+        } else {
+            syntaxError(QStringLiteral("Unit name expected"));
+            skipTo({TokenKind::Comma, TokenKind::SemiColon});
+        }
+        if (tokenKind() == TokenKind::In) {
+            nextToken();
+            ensureNotEnd();
+            if (tokenKind() == TokenKind::String)
+                nextToken();
+            else
+                expected(TokenKind::String);
+        }
+        if (tokenKind() == TokenKind::Comma) {
+            nextToken();
+            continue;
+        }
+        break;
+    }
+    expected(TokenKind::SemiColon);
+}
+
+void TPascalParser::UsedUnitName()
+{
+    qualifiedIdentifier();
+}
+
+// ---------------------------------------------------------------- declarations
+
+void TPascalParser::DeclarationSections()
+{
+    for (;;) {
+        ensureNotEnd();
+        switch (tokenKind()) {
+        case TokenKind::Label:
+            LabelDeclarationSection();
+            break;
+        case TokenKind::Const:
+        case TokenKind::ResourceString:
+            ConstSection();
+            break;
+        case TokenKind::Type:
+            TypeSection();
+            break;
+        case TokenKind::Var:
+        case TokenKind::ThreadVar:
+            VarSection();
+            break;
+        case TokenKind::Procedure:
+        case TokenKind::Function:
+        case TokenKind::Constructor:
+        case TokenKind::Destructor:
+        case TokenKind::Operator:
+            ProcedureDeclarationSection();
+            break;
+        case TokenKind::Class:
+            if (isRoutineKeyword(peekToken().kind)) {
+                ProcedureDeclarationSection();
+                break;
+            }
+            return;
+        case TokenKind::Exports:
+            skipTo({TokenKind::SemiColon});
+            nextToken();
+            break;
+        case TokenKind::SemiColon:
+            nextToken();
+            break;
+        default:
+            if (tokenIs("GENERIC") && (peekToken().kind == TokenKind::Procedure
+                                       || peekToken().kind == TokenKind::Function)) {
+                nextToken();
+                break;
+            }
+            return;
+        }
+    }
+}
+
+void TPascalParser::LabelDeclarationSection()
+{
+    expected(TokenKind::Label);
+    skipTo({TokenKind::SemiColon});
+    nextToken();
+}
+
+void TPascalParser::ConstSection()
+{
+    const bool resources = tokenKind() == TokenKind::ResourceString;
+    nextToken();
+    while (isIdentifierLike() && tokenKind() != TokenKind::Operator) {
+        if (resources)
+            ResourceDeclaration();
+        else
+            ConstantDeclaration();
+    }
+}
+
+void TPascalParser::ConstantDeclaration()
+{
+    ConstantName();
+    if (tokenKind() == TokenKind::Colon) {
+        nextToken();
+        TypeDefinition();
+    }
+    if (tokenKind() == TokenKind::Equal) {
+        nextToken();
+        skipExpression({});
+    } else {
+        expected(TokenKind::Equal);
+    }
+    skipHintDirectives();
+    if (tokenKind() != TokenKind::SemiColon)
+        skipExpression({});
+    expected(TokenKind::SemiColon);
+}
+
+void TPascalParser::ConstantName()
+{
+    nextToken();
+}
+
+void TPascalParser::ResourceDeclaration()
+{
+    nextToken(); // the name
+    expected(TokenKind::Equal);
+    skipExpression({});
+    skipHintDirectives();
+    expected(TokenKind::SemiColon);
+}
+
+void TPascalParser::TypeSection()
+{
+    expected(TokenKind::Type);
+    while (isIdentifierLike() && tokenKind() != TokenKind::Operator)
+        TypeDeclaration();
+}
+
+void TPascalParser::TypeDeclaration()
+{
+    TypeName();
+    skipGenericArguments();
+    expected(TokenKind::Equal);
+    if (tokenKind() == TokenKind::Type)
+        nextToken(); // "type X = type Integer"
+    TypeDefinition();
+    skipHintDirectives();
+    expected(TokenKind::SemiColon);
+    skipCallingConventions();
+}
+
+void TPascalParser::skipCallingConventions()
+{
+    // "TProc = procedure(x: Integer); cdecl;"
+    static const QSet<QString> words = {
+        QStringLiteral("CDECL"), QStringLiteral("STDCALL"), QStringLiteral("PASCAL"),
+        QStringLiteral("REGISTER"), QStringLiteral("SAFECALL"), QStringLiteral("SOFTFLOAT"),
+        QStringLiteral("VARARGS"), QStringLiteral("MWPASCAL"), QStringLiteral("FAR"),
+        QStringLiteral("NEAR"),
+    };
+    while (tokenKind() == TokenKind::Identifier && words.contains(tokenText().toUpper())) {
+        nextToken();
+        accept(TokenKind::SemiColon);
+    }
+}
+
+void TPascalParser::TypeName()
+{
+    nextToken();
+}
+
+void TPascalParser::VarSection()
+{
+    nextToken();
+    while (isIdentifierLike() && tokenKind() != TokenKind::Operator)
+        VarDeclaration();
+}
+
+void TPascalParser::VarDeclaration()
+{
+    for (;;) {
+        ensureNotEnd();
+        if (isIdentifierLike())
+            VarName();
+        else
+            expected(TokenKind::Identifier);
+        if (tokenKind() == TokenKind::Comma) {
+            nextToken();
+            continue;
+        }
+        break;
+    }
+    expected(TokenKind::Colon);
+    TypeDefinition();
+    if (tokenIs("ABSOLUTE")) {
+        nextToken();
+        skipExpression({});
+    }
+    if (tokenKind() == TokenKind::Equal) {
+        nextToken();
+        skipExpression({});
+    }
+    skipHintDirectives();
+    expected(TokenKind::SemiColon);
+    skipCallingConventions();
+    // Variable modifiers: "cvar; external; public name 'x';"
+    while (tokenIs("CVAR") || tokenIs("EXTERNAL") || tokenIs("EXPORT")
+           || (tokenKind() == TokenKind::Identifier && tokenText().compare(QLatin1String("public"), Qt::CaseInsensitive) == 0)) {
+        skipTo({TokenKind::SemiColon});
+        nextToken();
+    }
+}
+
+void TPascalParser::VarName()
+{
+    nextToken();
+}
+
+// ---------------------------------------------------------------- routines
+
+void TPascalParser::ProcedureDeclarationSection()
+{
+    if (tokenKind() == TokenKind::Class)
+        nextToken();
+    const TokenKind keyword = tokenKind();
+    nextToken();
+    ensureNotEnd();
+
+    // Name, maybe qualified by class names: TFoo.TBar.Method
+    m_routineName.clear();
+    if (keyword == TokenKind::Operator && !isIdentifierLike()) {
+        // operator symbol
+        m_routineName = tokenText();
+        FunctionProcedureName();
+    } else if (isIdentifierLike()) {
+        PascalToken next = peekToken();
+        QString qualified = tokenText();
+        while (next.kind == TokenKind::Dot) {
+            nextToken(); // onto the dot
+            nextToken(); // past the dot
+            ensureNotEnd();
+            qualified += QLatin1Char('.') + tokenText();
+            next = peekToken();
+        }
+        m_routineName = qualified;
+        FunctionProcedureName();
+    } else {
+        expected(TokenKind::Identifier);
+    }
+    skipGenericArguments();
+
+    if (tokenKind() == TokenKind::LeftParen)
+        FormalParameterList();
+    if (tokenKind() == TokenKind::Colon) {
+        nextToken();
+        ReturnType();
+    } else if (isIdentifierLike() && keyword == TokenKind::Operator) {
+        // operator result name: "operator + (a, b: T) r: T;"
+        nextToken();
+        if (accept(TokenKind::Colon))
+            ReturnType();
+    }
+    if (tokenKind() == TokenKind::Of) { // procedural "of object" never here, but be safe
+        nextToken();
+        nextToken();
+    }
+    if (tokenKind() == TokenKind::Equal) { // "function X: T = nil" in interfaces
+        skipTo({TokenKind::SemiColon});
+    }
+    accept(TokenKind::SemiColon);
+    const bool noBody = routineDirectives();
+    if (noBody || m_inInterface || m_typeDepth > 0) {
+        RoutineHeadingEnd();
+        return;
+    }
+    RoutineBody();
+}
+
+void TPascalParser::FunctionProcedureName()
+{
+    nextToken();
+}
+
+bool TPascalParser::routineDirectives()
+{
+    bool noBody = false;
+    for (;;) {
+        ensureNotEnd();
+        if (tokenKind() == TokenKind::Inline) {
+            nextToken();
+            accept(TokenKind::SemiColon);
+            continue;
+        }
+        if (tokenKind() == TokenKind::LeftBracket) { // [public, alias: 'x']
+            skipTo({TokenKind::RightBracket});
+            nextToken();
+            accept(TokenKind::SemiColon);
+            continue;
+        }
+        if (tokenKind() != TokenKind::Identifier)
+            break;
+        const QString upper = tokenText().toUpper();
+        if (!isRoutineDirective(upper))
+            break;
+        if (upper == QLatin1String("FORWARD") || upper == QLatin1String("EXTERNAL")
+            || upper == QLatin1String("WEAKEXTERNAL") || upper == QLatin1String("ABSTRACT"))
+            noBody = true;
+        nextToken();
+        // Arguments: external 'lib' name 'x'; alias: 'x'; message 12; public name 'x'
+        while (tokenKind() != TokenKind::SemiColon && tokenKind() != TokenKind::EndOfText
+               && tokenKind() != TokenKind::Begin && tokenKind() != TokenKind::Var
+               && tokenKind() != TokenKind::Const && tokenKind() != TokenKind::Type
+               && !isRoutineKeyword(tokenKind())) {
+            if (tokenKind() == TokenKind::Identifier && isRoutineDirective(tokenText().toUpper())
+                && tokenText().compare(QLatin1String("name"), Qt::CaseInsensitive) != 0)
+                break;
+            nextToken();
+        }
+        accept(TokenKind::SemiColon);
+    }
+    return noBody;
+}
+
+void TPascalParser::FormalParameterList()
+{
+    expected(TokenKind::LeftParen);
+    while (tokenKind() != TokenKind::RightParen) {
+        ensureNotEnd();
+        const int before = m_token.offset;
+        FormalParameterSection();
+        if (tokenKind() == TokenKind::SemiColon) {
+            nextToken();
+        } else if (tokenKind() != TokenKind::RightParen) {
+            syntaxError(QStringLiteral("';' or ')' expected"));
+            if (m_token.offset == before)
+                nextToken();
+            skipTo({TokenKind::SemiColon, TokenKind::RightParen});
+            accept(TokenKind::SemiColon);
+        }
+    }
+    expected(TokenKind::RightParen);
+}
+
+void TPascalParser::FormalParameterSection()
+{
+    switch (tokenKind()) {
+    case TokenKind::Const:
+        ConstParameter();
+        break;
+    case TokenKind::Var:
+        VarParameter();
+        break;
+    case TokenKind::Out:
+        OutParameter();
+        break;
+    default:
+        break;
+    }
+    if (tokenIs("CONSTREF"))
+        nextToken();
+    for (;;) {
+        ensureNotEnd();
+        if (isIdentifierLike())
+            ParameterName();
+        else {
+            expected(TokenKind::Identifier);
+            return;
+        }
+        if (tokenKind() == TokenKind::Comma) {
+            nextToken();
+            continue;
+        }
+        break;
+    }
+    if (tokenKind() == TokenKind::Colon) {
+        nextToken();
+        ParameterType();
+    }
+    if (tokenKind() == TokenKind::Equal) {
+        nextToken();
+        skipExpression({TokenKind::RightParen});
+    }
+}
+
+void TPascalParser::ConstParameter()
+{
+    nextToken();
+}
+
+void TPascalParser::VarParameter()
+{
+    nextToken();
+}
+
+void TPascalParser::OutParameter()
+{
+    nextToken();
+}
+
+void TPascalParser::ParameterName()
+{
+    nextToken();
+}
+
+void TPascalParser::ParameterType()
+{
+    ensureNotEnd();
+    if (tokenKind() == TokenKind::Array) {
+        nextToken();
+        expected(TokenKind::Of);
+        if (tokenKind() == TokenKind::Const)
+            nextToken();
+        else
+            qualifiedIdentifier();
+        return;
+    }
+    if (tokenKind() == TokenKind::String_ || tokenKind() == TokenKind::File) {
+        nextToken();
+        return;
+    }
+    qualifiedIdentifier();
+}
+
+void TPascalParser::ReturnType()
+{
+    ensureNotEnd();
+    if (tokenKind() == TokenKind::String_)
+        nextToken();
+    else
+        qualifiedIdentifier();
+}
+
+void TPascalParser::RoutineHeadingEnd()
+{
+}
+
+void TPascalParser::RoutineBody()
+{
+    DeclarationSections();
+    ensureNotEnd();
+    if (tokenKind() == TokenKind::Asm)
+        AsmStatement();
+    else if (tokenKind() == TokenKind::Begin)
+        CompoundStatement();
+    else
+        expected(TokenKind::Begin);
+    RoutineBodyEnd();
+    accept(TokenKind::SemiColon);
+}
+
+void TPascalParser::RoutineBodyEnd()
+{
+}
+
+// ---------------------------------------------------------------- types
+
+void TPascalParser::TypeDefinition()
+{
+    ensureNotEnd();
+    if (tokenKind() == TokenKind::Packed || tokenIs("BITPACKED"))
+        nextToken();
+    ensureNotEnd();
+    switch (tokenKind()) {
+    case TokenKind::Record:
+        RecordType();
+        return;
+    case TokenKind::Class:
+        if (peekToken().kind == TokenKind::Of) {
+            nextToken();
+            nextToken();
+            qualifiedIdentifier();
+            return;
+        }
+        ClassType();
+        return;
+    case TokenKind::Object:
+    case TokenKind::Interface:
+    case TokenKind::DispInterface:
+        ClassType();
+        return;
+    case TokenKind::Array:
+        nextToken();
+        if (tokenKind() == TokenKind::LeftBracket) {
+            skipTo({TokenKind::RightBracket});
+            nextToken();
+        }
+        expected(TokenKind::Of);
+        if (tokenKind() == TokenKind::Const)
+            nextToken();
+        else
+            TypeDefinition();
+        return;
+    case TokenKind::Set:
+    case TokenKind::File:
+        nextToken();
+        if (accept(TokenKind::Of))
+            TypeDefinition();
+        return;
+    case TokenKind::Caret:
+        nextToken();
+        qualifiedIdentifier();
+        return;
+    case TokenKind::LeftParen:
+        EnumeratedType();
+        return;
+    case TokenKind::String_:
+        nextToken();
+        if (tokenKind() == TokenKind::LeftBracket) {
+            skipTo({TokenKind::RightBracket});
+            nextToken();
+        }
+        return;
+    case TokenKind::Procedure:
+    case TokenKind::Function: {
+        const bool isFunction = tokenKind() == TokenKind::Function;
+        nextToken();
+        if (tokenKind() == TokenKind::LeftParen)
+            FormalParameterList();
+        if (isFunction && accept(TokenKind::Colon))
+            ReturnType();
+        if (tokenKind() == TokenKind::Of) {
+            nextToken();
+            nextToken(); // object
+        }
+        // calling convention after ';' is left to the caller's directives
+        return;
+    }
+    default:
+        break;
+    }
+    if (tokenIs("SPECIALIZE"))
+        nextToken();
+    // A type name, maybe qualified, or a subrange "low..high".
+    if (isIdentifierLike() && peekToken().kind != TokenKind::DotDot) {
+        const PascalToken next = peekToken();
+        if (next.kind == TokenKind::Dot || next.kind == TokenKind::SemiColon
+            || next.kind == TokenKind::Equal || next.kind == TokenKind::RightParen
+            || next.kind == TokenKind::Less || next.kind == TokenKind::End
+            || next.kind == TokenKind::Identifier || next.kind == TokenKind::Comma
+            || next.kind == TokenKind::RightBracket) {
+            qualifiedIdentifier();
+            return;
+        }
+    }
+    skipExpression({TokenKind::DotDot, TokenKind::Equal});
+    if (accept(TokenKind::DotDot))
+        skipExpression({TokenKind::Equal});
+}
+
+void TPascalParser::EnumeratedType()
+{
+    expected(TokenKind::LeftParen);
+    for (;;) {
+        ensureNotEnd();
+        if (isIdentifierLike())
+            EnumeratedTypeItem();
+        else {
+            expected(TokenKind::Identifier);
+            skipTo({TokenKind::Comma, TokenKind::RightParen});
+        }
+        if (tokenKind() == TokenKind::Equal || tokenKind() == TokenKind::Assign) {
+            nextToken();
+            skipExpression({TokenKind::Comma});
+        }
+        if (tokenKind() == TokenKind::Comma) {
+            nextToken();
+            continue;
+        }
+        break;
+    }
+    expected(TokenKind::RightParen);
+}
+
+void TPascalParser::EnumeratedTypeItem()
+{
+    nextToken();
+}
+
+void TPascalParser::RecordType()
+{
+    expected(TokenKind::Record);
+    classMembers(TokenKind::End);
+    expected(TokenKind::End);
+}
+
+void TPascalParser::ClassType()
+{
+    nextToken(); // class, object, interface or dispinterface
+    if (tokenIs("ABSTRACT") || tokenIs("SEALED"))
+        nextToken();
+    if (tokenKind() == TokenKind::LeftParen) {
+        skipTo({TokenKind::RightParen});
+        nextToken();
+    }
+    if (tokenKind() == TokenKind::SemiColon)
+        return; // forward declaration
+    if (tokenKind() == TokenKind::LeftBracket) { // interface GUID
+        skipTo({TokenKind::RightBracket});
+        nextToken();
+    }
+    classMembers(TokenKind::End);
+    expected(TokenKind::End);
+}
+
+void TPascalParser::classMembers(TokenKind closer)
+{
+    for (;;) {
+        ensureNotEnd();
+        const TokenKind k = tokenKind();
+        if (k == closer || k == TokenKind::RightParen)
+            return;
+        if (k == TokenKind::Identifier && isVisibility(tokenText().toUpper())) {
+            nextToken();
+            continue;
+        }
+        if (k == TokenKind::Case) {
+            variantPart();
+            continue;
+        }
+        if (k == TokenKind::Property) {
+            PropertyDeclaration();
+            continue;
+        }
+        if (k == TokenKind::Var || k == TokenKind::Const || k == TokenKind::Type
+            || k == TokenKind::ThreadVar) {
+            // nested sections in classes: "var", "const", "type", "class var"
+            if (k == TokenKind::Const) {
+                nextToken();
+                while (isIdentifierLike() && !isVisibility(tokenText().toUpper()))
+                    ConstantDeclaration();
+            } else if (k == TokenKind::Type) {
+                nextToken();
+                while (isIdentifierLike() && !isVisibility(tokenText().toUpper()))
+                    TypeDeclaration();
+            } else {
+                nextToken();
+            }
+            continue;
+        }
+        if (k == TokenKind::Class) {
+            const TokenKind after = peekToken().kind;
+            if (after == TokenKind::Var || after == TokenKind::Property) {
+                nextToken();
+                continue;
+            }
+        }
+        if (isRoutineKeyword(k) || k == TokenKind::Class) {
+            // A method heading: no body inside a type.
+            ++m_typeDepth;
+            ProcedureDeclarationSection();
+            --m_typeDepth;
+            continue;
+        }
+        if (isIdentifierLike()) {
+            FieldDeclaration();
+            continue;
+        }
+        if (k == TokenKind::SemiColon) {
+            nextToken();
+            continue;
+        }
+        syntaxError(QStringLiteral("Unexpected %1 in type").arg(tokenText()));
+        nextToken();
+    }
+}
+
+void TPascalParser::variantPart()
+{
+    expected(TokenKind::Case);
+    // case [tag:] Type of
+    skipTo({TokenKind::Of});
+    nextToken();
+    for (;;) {
+        ensureNotEnd();
+        if (tokenKind() == TokenKind::End || tokenKind() == TokenKind::RightParen)
+            return;
+        // label list ':' '(' fields ')'
+        skipTo({TokenKind::Colon});
+        nextToken();
+        expected(TokenKind::LeftParen);
+        classMembers(TokenKind::RightParen);
+        expected(TokenKind::RightParen);
+        accept(TokenKind::SemiColon);
+    }
+}
+
+void TPascalParser::FieldDeclaration()
+{
+    for (;;) {
+        ensureNotEnd();
+        if (isIdentifierLike())
+            FieldName();
+        else
+            expected(TokenKind::Identifier);
+        if (tokenKind() == TokenKind::Comma) {
+            nextToken();
+            continue;
+        }
+        break;
+    }
+    expected(TokenKind::Colon);
+    TypeDefinition();
+    skipHintDirectives();
+    if (tokenKind() != TokenKind::End && tokenKind() != TokenKind::RightParen)
+        expected(TokenKind::SemiColon);
+}
+
+void TPascalParser::FieldName()
+{
+    nextToken();
+}
+
+void TPascalParser::PropertyDeclaration()
+{
+    expected(TokenKind::Property);
+    skipTo({TokenKind::SemiColon});
+    nextToken();
+    // "default;" / "stored False;" after the property
+    while (tokenIs("DEFAULT") || tokenIs("NODEFAULT")) {
+        skipTo({TokenKind::SemiColon});
+        nextToken();
+    }
+}
+
+// ---------------------------------------------------------------- statements
+
+void TPascalParser::statementsUntil(TokenKind closer)
+{
+    // Statements are followed only far enough to find the matching closer:
+    // begin/case/try/asm/record open a level that "end" closes, repeat one
+    // that "until" closes.
+    QVector<TokenKind> stack;
+    for (;;) {
+        ensureNotEnd();
+        const TokenKind k = tokenKind();
+        if (stack.isEmpty() && (k == closer || (closer == TokenKind::End && k == TokenKind::Finalization)))
+            return;
+        switch (k) {
+        case TokenKind::Begin:
+        case TokenKind::Case:
+        case TokenKind::Try:
+        case TokenKind::Asm:
+        case TokenKind::Record:
+            stack.append(TokenKind::End);
+            break;
+        case TokenKind::Repeat:
+            stack.append(TokenKind::Until);
+            break;
+        case TokenKind::End:
+        case TokenKind::Until:
+            if (!stack.isEmpty() && stack.last() == k)
+                stack.removeLast();
+            else if (!stack.isEmpty())
+                stack.removeLast(); // unbalanced: recover
+            else
+                return;
+            break;
+        default:
+            break;
+        }
+        nextToken();
+    }
+}
+
+void TPascalParser::CompoundStatement()
+{
+    expected(TokenKind::Begin);
+    statementsUntil(TokenKind::End);
+    expected(TokenKind::End);
+}
+
+void TPascalParser::AsmStatement()
+{
+    expected(TokenKind::Asm);
+    while (tokenKind() != TokenKind::End) {
+        ensureNotEnd();
+        nextToken();
+    }
+    nextToken();
+    if (tokenKind() == TokenKind::LeftBracket) { // register list
+        skipTo({TokenKind::RightBracket});
+        nextToken();
+    }
+}
+
+} // namespace velmora::codetools
