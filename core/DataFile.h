@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/Exceptions.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+
+namespace velmora::core {
+
+// An operation that the object's state or the file's content does not allow
+// ("Invalid file format." for a damaged container).
+class EInvalidOperation : public EVelmoraException
+{
+public:
+    using EVelmoraException::EVelmoraException;
+};
+
+// The keyed container file: records one after another from offset 0, each an
+// 80-byte header (magic 274, section name, record name, data size) followed by
+// its data. Header and data are scrambled separately with the container key.
+//
+// Look-ups scan the file from its start, reading headers and seeking over the
+// data; the first record of the section and name (both ignoring case) wins,
+// and the name "$test" stands for any record of the section.
+//
+// A container that does not exist reads as an empty one and is created by the
+// first write. Every write or delete builds the new file beside the old one
+// and renames it over, so a failure leaves the container as it was.
+//
+// Errors: "Invalid file format." (EInvalidOperation) for a bad magic, a
+// negative size or a record that runs past the end of the file; EFileError for
+// a file that cannot be opened, created or replaced.
+class TDataFile
+{
+public:
+    static constexpr qint32 Magic = 274;
+    static constexpr int HeaderSize = 80;
+    static constexpr int NameSize = 36;
+    static constexpr int KeyLength = 29;
+
+    explicit TDataFile(const QString &fileName);
+    virtual ~TDataFile();
+
+    TDataFile(const TDataFile &) = delete;
+    TDataFile &operator=(const TDataFile &) = delete;
+
+    const QString &fileName() const { return m_fileName; }
+
+    bool SectionExists(const QString &section);
+    bool ValueExists(const QString &section, const QString &name);
+
+    // Names of the section's records in file order (the list is cleared first).
+    void ReadSection(const QString &section, QStringList &list);
+    // Appends "name=value" per record of the section: mode 0 the integer value
+    // (default -1), mode 1 the text value (default '').
+    void ReadSectionValues(const QString &section, QStringList &list, int mode);
+
+    // The record's data; returns its size, or -1 when the record is missing
+    // (the target is then untouched).
+    qint64 ReadStream(const QString &section, const QString &name, QByteArray &data);
+    // The same into a buffer or a file: its content is replaced and it is left
+    // at its start.
+    qint64 ReadStream(const QString &section, const QString &name, QIODevice &stream);
+    // The data up to its first NUL, as single-byte text.
+    QString ReadString(const QString &section, const QString &name, const QString &defaultValue);
+    // The first 4 data bytes, signed little-endian; the default when missing or shorter.
+    qint32 ReadInteger(const QString &section, const QString &name, qint32 defaultValue);
+
+    // Replaces the record of that section and name by a new one at the end of
+    // the file; returns the number of data bytes written. Names longer than 36
+    // characters are refused (EInvalidOperation).
+    qint64 WriteBuffer(const QString &section, const QString &name, qint64 size, const char *buffer);
+    qint64 WriteStream(const QString &section, const QString &name, const QByteArray &data);
+    // The whole stream from its start.
+    qint64 WriteStream(const QString &section, const QString &name, QIODevice &stream);
+    // The text followed by one NUL byte.
+    void WriteString(const QString &section, const QString &name, const QString &value);
+    void WriteInteger(const QString &section, const QString &name, qint32 value);
+
+    void DeleteEntry(const QString &section, const QString &name);
+
+    // One record as it is stored (scrambled header and data), for writers that
+    // assemble a whole container at once.
+    QByteArray EncodeRecord(const QString &section, const QString &name, const QByteArray &data);
+
+    // Unscramble and scramble a buffer in place; EncodeBuffer calls DecodeBuffer.
+    virtual void DecodeBuffer(char *buffer, qint64 count);
+    virtual void EncodeBuffer(char *buffer, qint64 count);
+
+    // One record header as read from the file.
+    struct TEntryHeader {
+        QString section;
+        QString name;
+        qint64 headerOffset = 0;
+        qint64 dataOffset = 0;
+        qint64 size = 0;
+    };
+
+    // Every record header in file order (raises on a damaged file). A cut
+    // header at the very end ends the list.
+    QList<TEntryHeader> ReadHeaders();
+
+protected:
+    // The internal look-up; true when found, m_entry then describes the record.
+    bool FindEntry(const QString &section, const QString &name);
+
+private:
+    bool openForReading();
+    // Reads the header at the current position: false at the end of the file
+    // or before a cut header.
+    bool readHeader(qint64 fileSize, TEntryHeader &header);
+    QByteArray readData(const TEntryHeader &header);
+    // Writes the file anew without the bytes [skipFrom, skipTo) and with
+    // `append` at its end, then reopens it.
+    void rewrite(qint64 skipFrom, qint64 skipTo, const QByteArray &append);
+    void checkName(const QString &name) const;
+
+    QString m_fileName;
+    QByteArray m_key;
+    QFile m_file;
+    TEntryHeader m_entry;
+};
+
+} // namespace velmora::core

@@ -1,0 +1,5 @@
+# velmora-data: packs and dumps keyed containers and compresses component
+# text for the installation data. Built with the project, not installed.
+add_executable(velmora-data ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(velmora-data PRIVATE velmora_core ZLIB::ZLIB)
+velmora_warnings(velmora-data)
