@@ -4,4 +4,6 @@ list(APPEND VELMORA_SOURCES
   DataFile.h DataFile.cpp
   ComponentText.h ComponentText.cpp
   TovalekUtils.h TovalekUtils.cpp
-  EmbeddedCompilerUtils.h EmbeddedCompilerUtils.cpp)
+  EmbeddedCompilerUtils.h EmbeddedCompilerUtils.cpp
+  StreamIniFiles.h StreamIniFiles.cpp
+  ResourceLibrary.h ResourceLibrary.cpp)
