@@ -1,0 +1,297 @@
+#include "toolchain/ARMPlatformManagement.h"
+
+#include "core/Log.h"
+#include "core/ResourceLibrary.h"
+#include "core/TovalekUtils.h"
+#include "core/XMLParser.h"
+#include "core/XMLUtils.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace velmora::toolchain {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Writes lines, each ended by CR LF, as single-byte text beside the old
+// file and renames it over it.
+void saveLines(const QString &fileName, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += line.toLatin1();
+        bytes += "\r\n";
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2")
+                                   .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+}
+
+// Text split into lines at CR LF, CR or LF; a final line end adds no line.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    QString current;
+    const int n = int(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(current);
+            current.clear();
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty())
+        lines.append(current);
+    return lines;
+}
+
+QString memoryValue(const TDeviceStartupProperties &properties, const char *name)
+{
+    const TField *field =
+        TDeviceStartupProperties::FindField(properties.MemoryPage, QLatin1String(name));
+    return field != nullptr ? field->Value : QString();
+}
+
+// The eight-digit hexadecimal form of a memory value: its second to ninth
+// characters read as hexadecimal (the first character, "$", is skipped).
+quint32 memoryNumber(const QString &value)
+{
+    return core::HexToInt(value.mid(1, 8));
+}
+
+QString hex8(quint32 value)
+{
+    return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+QString ChangeFileExt(const QString &path, const QString &ext)
+{
+    int nameStart = int(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')))) + 1;
+    int dot = int(path.lastIndexOf(QLatin1Char('.')));
+    QString base = dot >= nameStart ? path.left(dot) : path;
+    return base + QLatin1Char('.') + ext;
+}
+
+TARMPlatform::TARMPlatform(core::TIDEProject *project)
+    : m_project(project), m_properties(std::make_unique<TDeviceStartupProperties>())
+{
+    TField &crystal = m_properties->Crystal;
+    crystal.Kind = fkCalc;
+    crystal.Name = QStringLiteral("XTAL");
+    crystal.GroupCaption = QStringLiteral("Informations");
+    crystal.Caption = QStringLiteral("Oscillator");
+    crystal.Comment.clear();
+    crystal.DefaultValue = QStringLiteral("12000000");
+    crystal.Value = crystal.DefaultValue;
+    crystal.EditValue = crystal.DefaultValue;
+}
+
+TARMPlatform::~TARMPlatform() = default;
+
+TARMPlatform *TARMPlatform::of(const core::TIDEProject *project)
+{
+    return project != nullptr ? dynamic_cast<TARMPlatform *>(project->Platform()) : nullptr;
+}
+
+void RegisterARMPlatform()
+{
+    core::setProjectPlatformFactory([](core::TIDEProject *project) {
+        return std::make_unique<TARMPlatform>(project);
+    });
+}
+
+void TARMPlatform::SelectDevice(const QString &deviceName)
+{
+    m_properties->SelectFamily(deviceName);
+    if (m_properties->BuildPages)
+        m_properties->BuildPages(*m_properties);
+}
+
+int TARMPlatform::GetLinkMode() const
+{
+    const TField *field = TDeviceStartupProperties::FindField(m_properties->MemoryPage,
+                                                              QStringLiteral("LINKER_SCRIPT"));
+    return field != nullptr ? core::StrToIntDef(field->Value, 0) : lmNone;
+}
+
+void TARMPlatform::CommitEditValues()
+{
+    for (TFields *page : m_properties->configurationPages()) {
+        for (TField *field : page->Fields)
+            field->Value = field->EditValue;
+    }
+    Changed();
+}
+
+void TARMPlatform::SaveConfigFile(const QString &fileName)
+{
+    SaveConfigFile(fileName, m_project != nullptr ? m_project->UsedLibraries()
+                                                  : QList<core::TProjectLibrary>());
+}
+
+void TARMPlatform::SaveConfigFile(const QString &fileName,
+                                  const QList<core::TProjectLibrary> &libraries) const
+{
+    core::TXMLParser document;
+    core::TXMLItem *root = document.root();
+    root->SetName(QStringLiteral("CONFIGURATION_FILE"));
+    core::SetXMLParam(QStringLiteral("Version"), QStringLiteral("1"), root);
+    m_properties->SaveToXML(root);
+    core::WriteProjectLibraries(root, libraries);
+    document.SaveToFile(ChangeFileExt(fileName, QStringLiteral("cfg")));
+}
+
+void TARMPlatform::LoadConfigFile(const QString &fileName)
+{
+    const QString cfg = ChangeFileExt(fileName, QStringLiteral("cfg"));
+    core::TXMLParser document;
+    try {
+        document.LoadFromFile(cfg);
+    } catch (const core::EVelmoraException &e) {
+        // The project opens with the values it has.
+        core::logWarning(QStringLiteral("Configuration file \"%1\" not read: %2").arg(cfg, e.message()));
+        return;
+    }
+    m_properties->LoadFromXML(document.root());
+    Changed();
+}
+
+TSysInitProcessResult ProcessSysInitTemplate(const QString &templateText,
+                                             TDeviceStartupProperties &properties)
+{
+    TSysInitProcessResult result;
+    QStringList &lines = result.lines;
+    lines = splitLines(templateText);
+    int i = 0;
+    while (i != lines.size()) {
+        if (lines[i] == QLatin1String("{%USES%}")) {
+            if (i + 1 >= lines.size()) {
+                result.code = 20;
+                return result;
+            }
+            lines.remove(i, 2);
+            lines.insert(i, QStringLiteral("uses"));
+            lines.insert(i + 1, QStringLiteral("  SysCfg;"));
+            lines.insert(i + 2, QString());
+            i += 2;
+        }
+        if (lines[i].contains(QLatin1String("{%SYSTEM_INITIALIZATION%}"))) {
+            if (!properties.GenerateStartupCode) {
+                result.code = 21;
+                return result;
+            }
+            try {
+                lines[i] = properties.GenerateStartupCode(properties);
+            } catch (const std::exception &) {
+                result.code = 21;
+                return result;
+            }
+        }
+        if (lines[i] == QLatin1String("{%LIBRARY_INIT%}")) {
+            lines.removeAt(i);
+            --i;
+        }
+        ++i;
+    }
+    return result;
+}
+
+core::TGenerationStatus TARMPlatform::GenerateSysInit(const QString &projectFileName)
+{
+    core::TGenerationStatus status;
+    QString templateText;
+    {
+        const core::TResourceLibrary library;
+        if (!library.isLoaded()) {
+            // Without its template there is no start-up unit to write.
+            status.code = 11;
+            return status;
+        }
+        const std::unique_ptr<QIODevice> stream = library.openText(m_properties->StartupResource);
+        try {
+            templateText = core::DecompressStreamToText(*stream);
+        } catch (const core::EVelmoraException &) {
+            status.code = 11;
+            return status;
+        }
+    }
+    TSysInitProcessResult processed = ProcessSysInitTemplate(templateText, *m_properties);
+    if (processed.code != 0) {
+        status.code = processed.code;
+        return status;
+    }
+    core::AddSysInitHeader(processed.lines);
+    saveLines(ChangeFileExt(projectFileName, core::GetSysInitExt()), processed.lines);
+    return status;
+}
+
+QStringList LinkerScriptLines(const QString &romStart, const QString &romSize,
+                              const QString &ramStart, const QString &ramSize)
+{
+    const quint32 flashOrigin = memoryNumber(romStart);
+    const quint32 flashLength = memoryNumber(romSize);
+    const quint32 ramOrigin = memoryNumber(ramStart);
+    const quint32 ramLength = memoryNumber(ramSize);
+    const quint32 stackTop = ramOrigin + ramLength; // wraps round in 32 bits
+    return {
+        QStringLiteral("ENTRY(_START)"),
+        QStringLiteral("MEMORY"),
+        QStringLiteral("{"),
+        QStringLiteral("    flash : ORIGIN = 0x") + hex8(flashOrigin) + QStringLiteral(", LENGTH = 0x") +
+            hex8(flashLength),
+        QStringLiteral("    ram : ORIGIN = 0x") + hex8(ramOrigin) + QStringLiteral(", LENGTH = 0x") +
+            hex8(ramLength),
+        QStringLiteral("}"),
+        QStringLiteral("_stack_top = 0x") + hex8(stackTop) + QStringLiteral(";"),
+        QStringLiteral("SECTIONS"),
+        QStringLiteral("{"),
+        QStringLiteral("     .text :"),
+        QStringLiteral("    {"),
+        QStringLiteral("    _text_start = .;"),
+        QStringLiteral("    KEEP(*(.init, .init.*))"),
+        QStringLiteral("    *(.text, .text.*)"),
+        QStringLiteral("    *(.strings)"),
+        QStringLiteral("    *(.rodata, .rodata.*)"),
+        QStringLiteral("    *(.comment)"),
+        QStringLiteral("    _etext = .;"),
+        QStringLiteral("    } >flash"),
+        QStringLiteral("    .note.gnu.build-id : { *(.note.gnu.build-id) } >flash"),
+        QStringLiteral("    .data :"),
+        QStringLiteral("    {"),
+        QStringLiteral("    _data = .;"),
+        QStringLiteral("    *(.data, .data.*)"),
+        QStringLiteral("    KEEP (*(.fpc .fpc.n_version .fpc.n_links))"),
+        QStringLiteral("    _edata = .;"),
+        QStringLiteral("    } >ram AT >flash"),
+        QStringLiteral("    .bss :"),
+        QStringLiteral("    {"),
+        QStringLiteral("    _bss_start = .;"),
+        QStringLiteral("    *(.bss, .bss.*)"),
+        QStringLiteral("    *(COMMON)"),
+        QStringLiteral("    } >ram"),
+        QStringLiteral(". = ALIGN(4);"),
+        QStringLiteral("_bss_end = . ;"),
+        QStringLiteral("}"),
+        QStringLiteral("_end = .;"),
+    };
+}
+
+core::TGenerationStatus TARMPlatform::GenerateLinkerScript(const QString &projectFileName) const
+{
+    const QStringList lines = LinkerScriptLines(
+        memoryValue(*m_properties, "IROM0_START"), memoryValue(*m_properties, "IROM0_SIZE"),
+        memoryValue(*m_properties, "IRAM0_START"), memoryValue(*m_properties, "IRAM0_SIZE"));
+    saveLines(ChangeFileExt(projectFileName, core::GetLinkerScriptExt()), lines);
+    return core::TGenerationStatus();
+}
+
+} // namespace velmora::toolchain

@@ -1,0 +1,154 @@
+#include "toolchain/DeviceFamilies.h"
+
+#include "core/Prompter.h"
+#include "core/XMLUtils.h"
+#include "toolchain/DeviceDefinitionUnit.h"
+#include "toolchain/LPC17xxFamilies.h"
+
+#include <cstdint>
+
+namespace velmora::toolchain {
+
+TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family)
+{
+    switch (family) {
+    case TDeviceFamilyId::LPC1760:
+        return LPC1760FamilyRoutines();
+    case TDeviceFamilyId::LPC1780:
+        return LPC1780FamilyRoutines();
+    case TDeviceFamilyId::LPC1300:
+    case TDeviceFamilyId::LPC1500:
+    case TDeviceFamilyId::SAM3S:
+    case TDeviceFamilyId::SAM3X:
+        break;
+    }
+    return {};
+}
+
+qint32 familyInt(const QString &text)
+{
+    return core::StrToInt(text);
+}
+
+qint32 familyIntDef(const QString &text, qint32 fallback)
+{
+    return core::StrToIntDef(text, fallback);
+}
+
+qint32 familyAdd(qint32 a, qint32 b)
+{
+    return qint32(std::uint32_t(a) + std::uint32_t(b));
+}
+
+qint32 familyMul(qint32 a, qint32 b)
+{
+    return qint32(std::uint32_t(a) * std::uint32_t(b));
+}
+
+qint32 familyDiv(qint32 a, qint32 b)
+{
+    if (b == 0)
+        throw EFamilyArithmeticError(QStringLiteral("Division by zero"));
+    if (b == -1 && a == INT32_MIN)
+        throw EFamilyArithmeticError(QStringLiteral("Integer overflow"));
+    return a / b;
+}
+
+TField &familyField(const TFields &page, const QString &name)
+{
+    TField *field = TDeviceStartupProperties::FindField(page, name);
+    if (field == nullptr)
+        throw core::EVelmoraException(QStringLiteral("Field %1 not found").arg(name));
+    return *field;
+}
+
+void appendStatement(QString &code, const QString &statement, TStatementBreak lineBreak)
+{
+    static const QString crlf = QStringLiteral("\r\n");
+    if (lineBreak == TStatementBreak::Before)
+        code += crlf;
+    code += statement;
+    if (lineBreak == TStatementBreak::After)
+        code += crlf;
+}
+
+namespace {
+
+struct MemoryMapTexts
+{
+    QString romStart, romSize, ramStart, ramSize;
+};
+
+MemoryMapTexts deviceMemoryMap(const QString &deviceName)
+{
+    MemoryMapTexts map;
+    GetDeviceMemoryMap(deviceName, map.romStart, map.romSize, map.ramStart, map.ramSize);
+    return map;
+}
+
+const char *const memoryFieldNames[] = {"IROM0_START", "IROM0_SIZE", "IRAM0_START", "IRAM0_SIZE"};
+
+} // namespace
+
+void AddMemoryAreasPage(TDeviceStartupProperties &properties)
+{
+    TFields &page = properties.MemoryPage;
+    page.Enabled = true;
+    page.Caption = QStringLiteral("Memory Areas Configuration");
+    const MemoryMapTexts map = deviceMemoryMap(properties.DeviceName);
+
+    const QString region = QStringLiteral("Internal Memory Region");
+    const quint8 flags = efHexDigits | efRefreshAfterAction;
+    properties.AddValueField(page, QStringLiteral("IROM0_START"), false, region,
+                             QStringLiteral("ROM Start"), QString(), QString(), {}, map.romStart,
+                             QStringLiteral("IROM0"), QStringLiteral("Start"), QString(), flags);
+    properties.AddValueField(page, QStringLiteral("IROM0_SIZE"), false, region,
+                             QStringLiteral("ROM Size"), QString(), QString(), {}, map.romSize,
+                             QStringLiteral("IROM0"), QStringLiteral("Size"), QString(), flags);
+    properties.AddValueField(page, QStringLiteral("IRAM0_START"), false, region,
+                             QStringLiteral("RAM Start"), QString(), QString(), {}, map.ramStart,
+                             QStringLiteral("IRAM0"), QStringLiteral("Start"), QString(), flags);
+    properties.AddValueField(page, QStringLiteral("IRAM0_SIZE"), false, region,
+                             QStringLiteral("RAM Size"), QString(), QString(), {}, map.ramSize,
+                             QStringLiteral("IRAM0"), QStringLiteral("Size"), QString(), flags);
+
+    const QString linkOptions = QStringLiteral("Link Options");
+    properties.AddComboStrField(page, QStringLiteral("LINKER_SCRIPT"), true, linkOptions,
+                                QStringLiteral("Linker Script Management"), QString(), QString(),
+                                {}, QStringLiteral("0,1,2"),
+                                QStringLiteral("Disabled,Automatic,\"Manual management\""),
+                                QStringLiteral("0"), QStringLiteral("SETTINGS"),
+                                QStringLiteral("LinkMode"), QStringLiteral("Value"));
+    properties.AddButtonField(page, QStringLiteral("MEMORY_RESET"), true, linkOptions,
+                              QStringLiteral("Reset memory values"), QString(), QString(), {},
+                              QStringLiteral("Reset"), ResetMemoryAreas);
+}
+
+void UpdateMemoryAreasLock(TDeviceStartupProperties &properties)
+{
+    const TField *linkMode =
+        TDeviceStartupProperties::FindField(properties.MemoryPage, QStringLiteral("LINKER_SCRIPT"));
+    const bool automatic = linkMode != nullptr && linkMode->EditValue == QLatin1String("1");
+    for (const char *name : memoryFieldNames) {
+        if (TField *field = TDeviceStartupProperties::FindField(properties.MemoryPage,
+                                                                QLatin1String(name)))
+            field->Enabled = automatic;
+    }
+}
+
+void ResetMemoryAreas(TDeviceStartupProperties &properties)
+{
+    if (core::ask(core::PromptKind::Confirmation, QStringLiteral("Confirmation"),
+                  QStringLiteral("Are you sure you want to reset all memory values ?"),
+                  core::PromptButtons::YesNo) != core::PromptAnswer::Yes)
+        return;
+    const MemoryMapTexts map = deviceMemoryMap(properties.DeviceName);
+    const QString values[] = {map.romStart, map.romSize, map.ramStart, map.ramSize};
+    for (int i = 0; i < 4; ++i) {
+        if (TField *field = TDeviceStartupProperties::FindField(properties.MemoryPage,
+                                                                QLatin1String(memoryFieldNames[i])))
+            field->EditValue = values[i];
+    }
+}
+
+} // namespace velmora::toolchain

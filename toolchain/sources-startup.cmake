@@ -1,0 +1,8 @@
+# Start-up configuration: field model, device families, project platform,
+# start-up unit and linker script generation.
+list(APPEND VELMORA_SOURCES
+  DevicePropertiesUnit.h DevicePropertiesUnit.cpp
+  DeviceFamilies.h DeviceFamilies.cpp
+  LPC17xxFamilies.h LPC17xxFamilies.cpp
+  ARMPlatformManagement.h ARMPlatformManagement.cpp
+)
