@@ -13,6 +13,7 @@ namespace velmora::core {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kMaxDepth = 1000;
 
 bool isBlankText(const QString &s)
 {
@@ -675,6 +676,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
     TXMLItem *current = m_root;
     bool rootClosed = false;   // tokens after the document element are ignored
     bool afterLineBreak = false;
+    int depth = 0;
 
     for (;;) {
         const TXMLTokenizer::TokenKind kind = tokenizer.Next();
@@ -703,8 +705,13 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
         case TXMLTokenizer::tkStartTag:
             if (rootClosed)
                 break;
-            if (!isBlankText(current->m_name))
+            if (!isBlankText(current->m_name)) {
+                // The program's files nest a few levels; a hostile file
+                // must not exhaust the stack of the recursive tree code.
+                if (++depth > kMaxDepth)
+                    throw EXMLParseError(QStringLiteral("Imbrication trop profonde à la ligne %1").arg(tokenizer.line()));
                 current = current->New();
+            }
             current->m_params.clear();
             readTag(t, n, current);
             afterLineBreak = false;
@@ -731,6 +738,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
                     rootClosed = true;
             } else {
                 current = current->m_parent;
+                --depth;
             }
             afterLineBreak = false;
             break;

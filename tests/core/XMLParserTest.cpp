@@ -177,6 +177,23 @@ TEST(XMLParser, LongLinesGoThroughTheWholeInputPass)
     EXPECT_EQ(single.GetRoot()->FindItem(QStringLiteral("a"))->Text().size(), 10000);
 }
 
+TEST(XMLParser, DeepNestingIsAParseError)
+{
+    QByteArray deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>\n";
+    TXMLParser doc;
+    EXPECT_THROW(loadBytes(doc, deep), EXMLParseError);
+    EXPECT_EQ(doc.GetRoot()->Name(), QStringLiteral("a")) << "what was read stays";
+
+    QByteArray ok;
+    for (int i = 0; i < 500; ++i)
+        ok += "<a>";
+    ok += "x\n";
+    loadBytes(doc, ok);
+    EXPECT_NE(doc.GetRoot()->FindItem(QStringLiteral("a")), nullptr);
+}
+
 TEST(XMLParser, TextSplitAcrossBufferRefillsIsJoined)
 {
     // Many short lines make the buffered reader refill mid-document; the
