@@ -1,0 +1,45 @@
+#include "core/ui/TovalekUiUtils.h"
+
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QMimeDatabase>
+
+namespace velmora::core {
+
+void SelectComboItem(const QString &text, QComboBox *combo)
+{
+    if (!combo)
+        return;
+    for (int i = combo->count() - 1; i >= 0; --i) {
+        if (combo->itemText(i) == text) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+QString FitTextToWidth(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString dots = QStringLiteral("...");
+    int n = text.size() - 1;
+    for (; n > 0; --n)
+        if (metrics.horizontalAdvance(text.left(n) + dots) <= width)
+            break;
+    return text.left(qMax(n, 0)) + dots;
+}
+
+QPixmap GetFileTypeIcon(const QString &fileName, bool small)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QFileIconProvider::File);
+    const int size = small ? 16 : 32;
+    return icon.pixmap(size, size);
+}
+
+} // namespace velmora::core

@@ -1,0 +1,23 @@
+#pragma once
+
+// The general helpers that work on widgets and fonts.
+
+#include <QPixmap>
+#include <QString>
+
+class QComboBox;
+class QFontMetrics;
+
+namespace velmora::core {
+
+// Selects the item whose text equals `text` exactly; with several equal
+// items, the last one. Nothing changes when there is none.
+void SelectComboItem(const QString &text, QComboBox *combo);
+// The text when it fits in `width` pixels, else its longest beginning
+// followed by "..." that fits ("..." alone at worst).
+QString FitTextToWidth(const QString &text, const QFontMetrics &metrics, int width);
+// The icon of files of that type (16 or 32 pixels), found by the name alone:
+// the file need not exist.
+QPixmap GetFileTypeIcon(const QString &fileName, bool small);
+
+} // namespace velmora::core
