@@ -1,13 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "shell/Velmorix.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmorix"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmora"));
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
+    return velmora::shell::runVelmorix(argc, argv);
 }

@@ -1,0 +1,653 @@
+#include "platform/ui/RibbonBar.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QEnterEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace velmora::platform::ui {
+
+namespace {
+
+constexpr int LargeIcon = 32;
+constexpr int SmallIcon = 16;
+constexpr int SmallHeight = 22;
+constexpr int ArrowSize = 5;
+
+void drawArrow(QPainter &p, const QPointF &centre, const QColor &color)
+{
+    QPainterPath path;
+    path.moveTo(centre.x() - ArrowSize / 2.0 - 0.5, centre.y() - 1.5);
+    path.lineTo(centre.x() + ArrowSize / 2.0 + 0.5, centre.y() - 1.5);
+    path.lineTo(centre.x(), centre.y() + 1.5);
+    path.closeSubpath();
+    p.fillPath(path, color);
+}
+
+// The two-part glossy face of a hovered or pressed button.
+void drawFace(QPainter &p, const QRectF &r, const TRibbonColors &c, bool pressed)
+{
+    const QColor ts = pressed ? c.pressedTopStart : c.hotTopStart;
+    const QColor te = pressed ? c.pressedTopEnd : c.hotTopEnd;
+    const QColor bs = pressed ? c.pressedBottomStart : c.hotBottomStart;
+    const QColor be = pressed ? c.pressedBottomEnd : c.hotBottomEnd;
+    const QColor border = pressed ? c.pressedBorder : c.hotBorder;
+    QPainterPath outline;
+    outline.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p.save();
+    p.setClipPath(outline);
+    const qreal mid = r.top() + r.height() * 0.4;
+    QLinearGradient top(0, r.top(), 0, mid);
+    top.setColorAt(0, ts);
+    top.setColorAt(1, te);
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), mid - r.top()), top);
+    QLinearGradient bottom(0, mid, 0, r.bottom());
+    bottom.setColorAt(0, bs);
+    bottom.setColorAt(1, be);
+    p.fillRect(QRectF(r.left(), mid, r.width(), r.bottom() - mid + 1), bottom);
+    p.restore();
+    p.setPen(border);
+    p.drawPath(outline);
+}
+
+const TRibbonColors &defaultColors()
+{
+    static const TRibbonColors colors;
+    return colors;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TRibbonButton::TRibbonButton(Kind kind, QAction *action, QWidget *parent)
+    : QToolButton(parent), m_kind(kind)
+{
+    setDefaultAction(action);
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    const int icon = kind == Kind::Large ? LargeIcon : SmallIcon;
+    setIconSize(QSize(icon, icon));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (action && action->menu())
+        setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+QString TRibbonButton::plainText() const
+{
+    QString t = text();
+    t.remove(QLatin1Char('&'));
+    return t.simplified();
+}
+
+QStringList TRibbonButton::captionLines(const QString &text, const QFontMetrics &fm, Kind kind)
+{
+    QString plain = text;
+    plain.remove(QLatin1Char('&'));
+    const QStringList words = plain.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    if (kind != Kind::Large || words.size() == 1)
+        return {words.join(QLatin1Char(' '))};
+    // Two lines, broken where the wider line is narrowest.
+    int best = 1;
+    int bestWidth = INT_MAX;
+    for (int i = 1; i < words.size(); ++i) {
+        const int w = std::max(fm.horizontalAdvance(words.mid(0, i).join(QLatin1Char(' '))),
+                               fm.horizontalAdvance(words.mid(i).join(QLatin1Char(' '))));
+        if (w < bestWidth) {
+            bestWidth = w;
+            best = i;
+        }
+    }
+    return {words.mid(0, best).join(QLatin1Char(' ')), words.mid(best).join(QLatin1Char(' '))};
+}
+
+bool TRibbonButton::hasMenuPart() const
+{
+    return menu() || (defaultAction() && defaultAction()->menu());
+}
+
+QRect TRibbonButton::menuPartRect() const
+{
+    if (!hasMenuPart())
+        return {};
+    if (popupMode() == QToolButton::InstantPopup)
+        return rect();
+    if (m_kind == Kind::Large)
+        return QRect(0, 4 + LargeIcon + 2, width(), height() - (4 + LargeIcon + 2));
+    return QRect(width() - 12, 0, 12, height());
+}
+
+QSize TRibbonButton::sizeHint() const
+{
+    const QFontMetrics fm = fontMetrics();
+    const QStringList lines = captionLines(text(), fm, m_kind);
+    const int arrow = hasMenuPart() ? ArrowSize + 6 : 0;
+    switch (m_kind) {
+    case Kind::Large: {
+        int w = LargeIcon + 8;
+        for (int i = 0; i < lines.size(); ++i) {
+            const int extra = (i == lines.size() - 1 && lines.size() == 2) ? arrow : 0;
+            w = std::max(w, fm.horizontalAdvance(lines[i]) + 10 + extra);
+        }
+        return QSize(std::max(w, 44), TRibbonGroup::ContentHeight);
+    }
+    case Kind::Small: {
+        const int textWidth = lines.isEmpty() ? 0 : fm.horizontalAdvance(lines.first()) + 5;
+        return QSize(3 + SmallIcon + 3 + textWidth + arrow + 3, SmallHeight);
+    }
+    case Kind::IconOnly:
+        return QSize(SmallIcon + 8 + arrow, SmallHeight);
+    }
+    return {};
+}
+
+void TRibbonButton::enterEvent(QEnterEvent *event)
+{
+    m_hot = true;
+    m_hotMenu = menuPartRect().contains(event->position().toPoint());
+    update();
+    QToolButton::enterEvent(event);
+}
+
+void TRibbonButton::leaveEvent(QEvent *event)
+{
+    m_hot = false;
+    m_hotMenu = false;
+    update();
+    QToolButton::leaveEvent(event);
+}
+
+void TRibbonButton::mouseMoveEvent(QMouseEvent *event)
+{
+    const bool inMenu = menuPartRect().contains(event->position().toPoint());
+    if (inMenu != m_hotMenu) {
+        m_hotMenu = inMenu;
+        update();
+    }
+    QToolButton::mouseMoveEvent(event);
+}
+
+void TRibbonButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && hasMenuPart() && isEnabled()
+        && menuPartRect().contains(event->position().toPoint())) {
+        showMenu();
+        return;
+    }
+    // The menu part is ours, not the style's: the rest is a plain button.
+    QAbstractButton::mousePressEvent(event);
+}
+
+void TRibbonButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const TRibbonColors &c = m_colors ? *m_colors : defaultColors();
+    const bool enabled = isEnabled();
+    const bool pressed = isDown() || (menu() && menu()->isVisible());
+    const bool checked = isChecked();
+    const QRectF r = QRectF(rect());
+    const QRect menuRect = menuPartRect();
+    const bool split = hasMenuPart() && popupMode() == QToolButton::MenuButtonPopup;
+
+    if (enabled && (m_hot || pressed || checked)) {
+        if (split && !pressed && !checked) {
+            // Hovered split button: the part under the mouse lights up fully,
+            // the other one only faintly.
+            drawFace(p, r, c, false);
+            QRectF other = m_hotMenu ? QRectF(rect().adjusted(1, 1, -1, 0)).intersected(QRectF(0, 0, width(), menuRect.top()))
+                                     : QRectF(menuRect).adjusted(1, 0, -1, -1);
+            if (m_kind != Kind::Large)
+                other = m_hotMenu ? QRectF(1, 1, menuRect.left() - 1, height() - 2) : QRectF(menuRect).adjusted(0, 1, -1, -1);
+            QColor veil = c.pageStart;
+            veil.setAlpha(140);
+            p.fillRect(other, veil);
+            p.setPen(c.hotBorder);
+            if (m_kind == Kind::Large)
+                p.drawLine(QPointF(2, menuRect.top() + 0.5), QPointF(width() - 2, menuRect.top() + 0.5));
+            else
+                p.drawLine(QPointF(menuRect.left() + 0.5, 2), QPointF(menuRect.left() + 0.5, height() - 2));
+        } else {
+            drawFace(p, r, c, pressed || checked);
+        }
+    }
+
+    const QIcon::Mode mode = !enabled ? QIcon::Disabled : (m_hot ? QIcon::Active : QIcon::Normal);
+    const QIcon ic = icon();
+    const QColor textColor = enabled ? c.buttonText : c.disabledText;
+    p.setPen(textColor);
+    const QFontMetrics fm = fontMetrics();
+    const QStringList lines = captionLines(text(), fm, m_kind);
+
+    switch (m_kind) {
+    case Kind::Large: {
+        const QRect iconRect((width() - LargeIcon) / 2, 4, LargeIcon, LargeIcon);
+        ic.paint(&p, iconRect, Qt::AlignCenter, mode, checked ? QIcon::On : QIcon::Off);
+        int y = iconRect.bottom() + 3;
+        const int lh = fm.height();
+        for (int i = 0; i < lines.size(); ++i) {
+            const bool arrowHere = hasMenuPart() && i == lines.size() - 1 && lines.size() == 2;
+            const int tw = fm.horizontalAdvance(lines[i]) + (arrowHere ? ArrowSize + 4 : 0);
+            const int x = (width() - tw) / 2;
+            p.drawText(QRect(x, y, fm.horizontalAdvance(lines[i]) + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            if (arrowHere)
+                drawArrow(p, QPointF(x + tw - ArrowSize / 2.0, y + lh / 2.0 + 0.5), textColor);
+            y += lh;
+        }
+        if (hasMenuPart() && lines.size() < 2)
+            drawArrow(p, QPointF(width() / 2.0, y + fm.height() / 2.0), textColor);
+        break;
+    }
+    case Kind::Small:
+    case Kind::IconOnly: {
+        const int ix = m_kind == Kind::Small ? 3 : (width() - (hasMenuPart() ? ArrowSize + 6 : 0) - SmallIcon) / 2;
+        const QRect iconRect(ix, (height() - SmallIcon) / 2, SmallIcon, SmallIcon);
+        ic.paint(&p, iconRect, Qt::AlignCenter, mode, checked ? QIcon::On : QIcon::Off);
+        if (m_kind == Kind::Small && !lines.isEmpty())
+            p.drawText(QRect(iconRect.right() + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       lines.first());
+        if (hasMenuPart())
+            drawArrow(p, QPointF(width() - 3 - ArrowSize / 2.0, height() / 2.0), textColor);
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TRibbonGroup::TRibbonGroup(const QString &caption, QWidget *parent)
+    : QWidget(parent), m_caption(caption)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(3, 2, 5, CaptionHeight);
+    outer->setSpacing(0);
+    m_columns = new QHBoxLayout;
+    m_columns->setContentsMargins(0, 0, 0, 0);
+    m_columns->setSpacing(1);
+    outer->addLayout(m_columns);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedHeight(2 + ContentHeight + CaptionHeight + 2);
+}
+
+void TRibbonGroup::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    updateGeometry();
+    update();
+}
+
+TRibbonButton *TRibbonGroup::addLargeButton(QAction *action, QToolButton::ToolButtonPopupMode mode)
+{
+    auto *button = new TRibbonButton(TRibbonButton::Kind::Large, action, this);
+    if (action->menu())
+        button->setPopupMode(mode);
+    button->setColors(m_colors);
+    m_columns->addWidget(button, 0, Qt::AlignTop);
+    m_current = nullptr;
+    return button;
+}
+
+QVBoxLayout *TRibbonGroup::smallColumn()
+{
+    if (!m_current || m_rowsInCurrent >= RowsPerColumn) {
+        m_current = new QVBoxLayout;
+        m_current->setContentsMargins(1, 0, 1, 0);
+        m_current->setSpacing(0);
+        m_current->addStretch(1);
+        m_columns->addLayout(m_current);
+        m_rowsInCurrent = 0;
+    }
+    ++m_rowsInCurrent;
+    return m_current;
+}
+
+TRibbonButton *TRibbonGroup::addSmallButton(QAction *action, QToolButton::ToolButtonPopupMode mode)
+{
+    QVBoxLayout *column = smallColumn();
+    auto *button = new TRibbonButton(TRibbonButton::Kind::Small, action, this);
+    if (action->menu())
+        button->setPopupMode(mode);
+    button->setColors(m_colors);
+    column->insertWidget(column->count() - 1, button, 0, Qt::AlignLeft);
+    return button;
+}
+
+QList<TRibbonButton *> TRibbonGroup::addButtonRow(const QList<QAction *> &actions)
+{
+    QVBoxLayout *column = smallColumn();
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    QList<TRibbonButton *> result;
+    for (QAction *action : actions) {
+        auto *button = new TRibbonButton(TRibbonButton::Kind::IconOnly, action, this);
+        button->setColors(m_colors);
+        row->addWidget(button);
+        result.append(button);
+    }
+    row->addStretch(1);
+    column->insertLayout(column->count() - 1, row);
+    return result;
+}
+
+void TRibbonGroup::addSmallWidget(QWidget *widget)
+{
+    QVBoxLayout *column = smallColumn();
+    widget->setParent(this);
+    widget->setFixedHeight(SmallHeight);
+    column->insertWidget(column->count() - 1, widget);
+}
+
+void TRibbonGroup::beginColumn()
+{
+    m_current = nullptr;
+}
+
+void TRibbonGroup::clear()
+{
+    while (QLayoutItem *item = m_columns->takeAt(0)) {
+        if (QLayout *l = item->layout()) {
+            while (QLayoutItem *inner = l->takeAt(0)) {
+                if (QLayout *row = inner->layout()) {
+                    while (QLayoutItem *cell = row->takeAt(0)) {
+                        delete cell->widget();
+                        delete cell;
+                    }
+                }
+                delete inner->widget();
+                delete inner;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    m_current = nullptr;
+    m_rowsInCurrent = 0;
+    updateGeometry();
+}
+
+QList<TRibbonButton *> TRibbonGroup::buttons() const
+{
+    return findChildren<TRibbonButton *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TRibbonGroup::setColors(const TRibbonColors *colors)
+{
+    m_colors = colors;
+    for (TRibbonButton *b : buttons())
+        b->setColors(colors);
+    update();
+}
+
+void TRibbonGroup::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const TRibbonColors &c = m_colors ? *m_colors : defaultColors();
+    const QRect captionRect(0, height() - CaptionHeight - 1, width() - 2, CaptionHeight);
+    QFont f = font();
+    p.setFont(f);
+    p.setPen(c.groupCaption);
+    p.drawText(captionRect, Qt::AlignCenter, fontMetrics().elidedText(m_caption, Qt::ElideRight, captionRect.width()));
+    // A separator that fades out towards both ends.
+    QLinearGradient g(0, 0, 0, height());
+    QColor clear = c.groupSeparator;
+    clear.setAlpha(0);
+    g.setColorAt(0, clear);
+    g.setColorAt(0.15, c.groupSeparator);
+    g.setColorAt(0.85, c.groupSeparator);
+    g.setColorAt(1, clear);
+    p.fillRect(QRect(width() - 1, 2, 1, height() - 4), g);
+}
+
+// ---------------------------------------------------------------------------
+
+TRibbonPage::TRibbonPage(const QString &caption, QWidget *parent)
+    : QWidget(parent), m_caption(caption)
+{
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(4, 1, 4, 0);
+    m_layout->setSpacing(2);
+    m_layout->addStretch(1);
+}
+
+TRibbonGroup *TRibbonPage::addGroup(const QString &caption)
+{
+    auto *group = new TRibbonGroup(caption, this);
+    group->setColors(m_colors);
+    m_layout->insertWidget(m_layout->count() - 1, group, 0, Qt::AlignTop);
+    return group;
+}
+
+TRibbonGroup *TRibbonPage::group(const QString &caption) const
+{
+    for (TRibbonGroup *g : groups())
+        if (g->caption() == caption)
+            return g;
+    return nullptr;
+}
+
+QList<TRibbonGroup *> TRibbonPage::groups() const
+{
+    QList<TRibbonGroup *> result;
+    for (int i = 0; i < m_layout->count(); ++i)
+        if (auto *g = qobject_cast<TRibbonGroup *>(m_layout->itemAt(i)->widget()))
+            result.append(g);
+    return result;
+}
+
+void TRibbonPage::setColors(const TRibbonColors *colors)
+{
+    m_colors = colors;
+    for (TRibbonGroup *g : groups())
+        g->setColors(colors);
+    update();
+}
+
+void TRibbonPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const TRibbonColors &c = m_colors ? *m_colors : defaultColors();
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, c.pageStart);
+    g.setColorAt(0.2, c.pageStart);
+    g.setColorAt(1, c.pageEnd);
+    p.fillRect(rect(), g);
+    p.setPen(c.pageBorder);
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+// ---------------------------------------------------------------------------
+
+TRibbonBar::TRibbonBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RibbonBar"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    m_titleRow = new QWidget(this);
+    m_titleRow->setObjectName(QStringLiteral("RibbonTitleRow"));
+    m_titleRow->hide();
+    m_layout->addWidget(m_titleRow);
+
+    m_tabRow = new QWidget(this);
+    m_tabRowLayout = new QHBoxLayout(m_tabRow);
+    m_tabRowLayout->setContentsMargins(4, 2, 4, 0);
+    m_tabRowLayout->setSpacing(4);
+    m_tabs = new QTabBar(m_tabRow);
+    m_tabs->setObjectName(QStringLiteral("RibbonTabs"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabRowLayout->addWidget(m_tabs, 0, Qt::AlignBottom);
+    m_tabRowLayout->addStretch(1);
+    m_layout->addWidget(m_tabRow);
+
+    m_pager = new QStackedWidget(this);
+    m_pager->setObjectName(QStringLiteral("RibbonPager"));
+    m_pager->setFixedHeight(PagerHeight);
+    m_layout->addWidget(m_pager);
+
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && index < m_pager->count())
+            m_pager->setCurrentIndex(index);
+        emit tabSelected(index);
+    });
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    applyTabStyle();
+}
+
+TRibbonPage *TRibbonBar::addPage(const QString &caption)
+{
+    auto *page = new TRibbonPage(caption, m_pager);
+    page->setColors(&m_colors);
+    m_pager->addWidget(page);
+    m_tabs->addTab(caption);
+    return page;
+}
+
+int TRibbonBar::count() const
+{
+    return m_pager->count();
+}
+
+TRibbonPage *TRibbonBar::page(int index) const
+{
+    return qobject_cast<TRibbonPage *>(m_pager->widget(index));
+}
+
+TRibbonPage *TRibbonBar::page(const QString &name) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (page(i)->caption().trimmed() == name)
+            return page(i);
+    return nullptr;
+}
+
+int TRibbonBar::indexOf(TRibbonPage *page) const
+{
+    return m_pager->indexOf(page);
+}
+
+int TRibbonBar::currentIndex() const
+{
+    return m_tabs->currentIndex();
+}
+
+TRibbonPage *TRibbonBar::currentPage() const
+{
+    return page(currentIndex());
+}
+
+void TRibbonBar::setCurrentIndex(int index)
+{
+    if (index == m_tabs->currentIndex())
+        emit tabSelected(index);
+    else
+        m_tabs->setCurrentIndex(index);
+}
+
+void TRibbonBar::setCurrentPage(TRibbonPage *page)
+{
+    const int index = indexOf(page);
+    if (index >= 0)
+        setCurrentIndex(index);
+}
+
+void TRibbonBar::setTabVisible(int index, bool visible)
+{
+    m_tabs->setTabVisible(index, visible);
+}
+
+bool TRibbonBar::isTabVisible(int index) const
+{
+    return m_tabs->isTabVisible(index);
+}
+
+void TRibbonBar::setCornerWidget(QWidget *widget, Qt::Corner corner)
+{
+    const bool left = corner == Qt::TopLeftCorner || corner == Qt::BottomLeftCorner;
+    QPointer<QWidget> &slot = left ? m_leftCorner : m_rightCorner;
+    if (slot)
+        slot->deleteLater();
+    slot = widget;
+    if (!widget)
+        return;
+    widget->setParent(m_tabRow);
+    if (left)
+        m_tabRowLayout->insertWidget(0, widget, 0, Qt::AlignVCenter);
+    else
+        m_tabRowLayout->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+QWidget *TRibbonBar::pager() const
+{
+    return m_pager;
+}
+
+void TRibbonBar::takePager()
+{
+    if (m_pagerTaken)
+        return;
+    m_layout->removeWidget(m_pager);
+    m_pagerTaken = true;
+    updateGeometry();
+}
+
+void TRibbonBar::restorePager()
+{
+    if (!m_pagerTaken)
+        return;
+    m_pager->setParent(this);
+    m_layout->addWidget(m_pager);
+    m_pager->show();
+    m_pagerTaken = false;
+    updateGeometry();
+}
+
+void TRibbonBar::setColors(const TRibbonColors &colors)
+{
+    m_colors = colors;
+    for (int i = 0; i < count(); ++i)
+        page(i)->setColors(&m_colors);
+    applyTabStyle();
+    update();
+}
+
+void TRibbonBar::applyTabStyle()
+{
+    const TRibbonColors &c = m_colors;
+    m_tabs->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: transparent; color: %1; border: 1px solid transparent;"
+        " border-bottom: none; padding: 3px 2px 4px 2px; margin: 0px 1px; min-height: 16px; }"
+        "QTabBar::tab:hover:!selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 rgba(255,255,255,0), stop:1 %3); border-color: %4; border-top-left-radius: 3px;"
+        " border-top-right-radius: 3px; }"
+        "QTabBar::tab:selected { background: %2; border-color: %4; border-top-left-radius: 3px;"
+        " border-top-right-radius: 3px; margin-bottom: -1px; }")
+                              .arg(c.tabText.name(), c.pageStart.name(), c.hotTabGlow.name(),
+                                   c.selectedTabBorder.name()));
+}
+
+void TRibbonBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect tabArea(0, 0, width(), m_tabRow->geometry().bottom() + 1);
+    QLinearGradient g(0, 0, 0, tabArea.height());
+    g.setColorAt(0, m_colors.tabRowStart);
+    g.setColorAt(1, m_colors.tabRowEnd);
+    p.fillRect(tabArea, g);
+    p.setPen(m_colors.pageBorder);
+    p.drawLine(0, tabArea.bottom(), width(), tabArea.bottom());
+}
+
+} // namespace velmora::platform::ui

@@ -1,0 +1,140 @@
+#pragma once
+
+// The main window: the ribbon with the program's commands, the editor tab
+// bar in the work area, the twelve dockable tool windows and their layout
+// file, and what happens when the window is created, shown, closed and
+// destroyed.
+
+#include "platform/ui/ActionUpdater.h"
+#include "platform/ui/DockClient.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+
+namespace velmora::shell {
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Creates the window (FormCreate); `commandLineFile` is the program's
+    // first argument, opened once the event loop runs.
+    explicit TMainForm(const QString &commandLineFile = QString(), QWidget *parent = nullptr);
+    // FormDestroy.
+    ~TMainForm() override;
+
+    // ---- Parts of the window
+    platform::ui::TRibbonBar *RibbonBar() const { return m_ribbon; }
+    // The work area: the editor tab bar above the documents' pages.
+    QWidget *WorkArea() const { return m_workArea; }
+    QTabBar *EditorBar() const { return m_editorBar; }
+    QStackedWidget *DocumentPages() const { return m_documentPages; }
+
+    // ---- Commands. Every ribbon command is an action of this window, named
+    // after its command ("CompileAction", "SaveAllAction", "NewProjectButton",
+    // ...); tags travel in the action's data. A command's handler connects to
+    // the action's triggered signal and gives its enabling rule to the
+    // updater; until then the action is disabled.
+    QAction *action(const QString &name) const;
+    QList<QAction *> commandActions() const { return m_actions.values(); }
+    platform::ui::TActionUpdater *ActionUpdater() const { return m_updater; }
+    platform::ui::TRibbonPage *ribbonPage(const QString &name) const;
+    platform::ui::TRibbonGroup *ribbonGroup(const QString &page, const QString &group) const;
+
+    QMenu *MRUPopupMenu() const { return m_mruMenu; }
+    QMenu *SavePopupMenu() const { return m_saveMenu; }
+    QMenu *AddGroupPopupMenu() const { return m_addGroupMenu; }
+    QLineEdit *QuickSearchEdit() const { return m_quickSearchEdit; }
+    QLineEdit *WebEdit() const { return m_webEdit; }
+    QComboBox *FavoriteBox() const { return m_favoriteBox; }
+    // "none", or the name of the debug back end in use.
+    QLabel *DebuggerNameLabel() const { return m_debuggerName; }
+
+    // ---- Tool windows
+    platform::ui::TDockClient *dockClient(int index) const;
+    platform::ui::TDockClient *dockClient(const QString &formName) const;
+    // The View button of a tool window (by its index).
+    QAction *viewButton(int index) const;
+
+    void CreateDockForms();
+    void InitDockLayout();
+    void DockFormsToDefaultPanels();
+    void UpdateDockedFormsButtons();
+    // A View button was toggled: checked shows its window, unchecked hides it.
+    void ShowDockedFormsButtonClick(QAction *button);
+
+    // ---- Recent projects (most recent first, at most 10)
+    QStringList &RecentProjects() { return m_recentProjects; }
+
+    // ---- Projects
+    // Closes documents and projects with their save prompts; false when the
+    // user cancelled one.
+    bool CloseEmbeddedProjects();
+    void OpenEmbeddedProjects(bool addToGroup, const QString &fileName);
+    void OpenEmbeddedProjectGroup(const QString &fileName);
+
+    // ---- Messages
+    // A second start handed `fileName` over: bring the window forward and
+    // open the file by its extension.
+    void WMInstanceOpenFile(const QString &fileName);
+    // Opens the command-line file (posted by the creation).
+    void OpenProject();
+    // The application-wide error handler: deletes the unit files unpacked
+    // into Libs/ and shows nothing.
+    void CriticalEventsException();
+
+    // The layout file beside the program.
+    static QString DockInfosFileName();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateRibbon();
+    QAction *addCommand(const QString &name, const QString &caption, const QString &icon,
+                        const QString &hint = QString(), const QKeySequence &shortcut = QKeySequence(),
+                        int tag = 0);
+    void LoadSettings();
+    void LoadCodeAssist();
+    void FormShow();
+    void applyRibbonTheme();
+    void openLastProject();
+
+    QString m_commandLineFile;
+    platform::ui::TRibbonBar *m_ribbon = nullptr;
+    QWidget *m_workArea = nullptr;
+    QTabBar *m_editorBar = nullptr;
+    QStackedWidget *m_documentPages = nullptr;
+    platform::ui::TActionUpdater *m_updater = nullptr;
+    QHash<QString, QAction *> m_actions;
+    QMenu *m_mruMenu = nullptr;
+    QMenu *m_saveMenu = nullptr;
+    QMenu *m_addGroupMenu = nullptr;
+    QLineEdit *m_quickSearchEdit = nullptr;
+    QLineEdit *m_webEdit = nullptr;
+    QComboBox *m_favoriteBox = nullptr;
+    QLabel *m_debuggerName = nullptr;
+    QList<platform::ui::TDockClient *> m_docks;
+    QList<QAction *> m_viewButtons;
+    QStringList m_recentProjects;
+    QStringList m_gotoLineHistory;
+    bool m_shownOnce = false;
+    bool m_applyDefaultSizes = false;
+};
+
+// The main window (nullptr while it does not exist).
+TMainForm *MainForm();
+void setMainForm(TMainForm *form);
+
+} // namespace velmora::shell

@@ -1,0 +1,23 @@
+#pragma once
+
+// The program's pictures: the icon set of the ribbon and the tool windows
+// (resources/icons/<name>.svg) and the named pictures "SPLASH_IMG",
+// "TITLE_IMG" and "ICON_IMG", all compiled into the program.
+
+#include <QIcon>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace velmora::shell {
+
+// Makes the compiled resources available (once per process).
+void initShellResources();
+
+// The icon `name` drawn at 16 and 32 pixels; an empty icon when unknown.
+QIcon shellIcon(const QString &name);
+
+// A named picture rendered at `size` (its own size when empty).
+QImage renderPicture(const QString &name, const QSize &size = QSize());
+
+} // namespace velmora::shell

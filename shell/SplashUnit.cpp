@@ -1,0 +1,114 @@
+#include "shell/SplashUnit.h"
+
+#include "shell/ShellResources.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace velmora::shell {
+
+namespace {
+QPointer<TSplashForm> g_splash;
+}
+
+TSplashForm *SplashForm()
+{
+    return g_splash.data();
+}
+
+void setSplashForm(TSplashForm *form)
+{
+    g_splash = form;
+}
+
+void BlendBitmaps(QImage &target, QImage &source, int percentage)
+{
+    target = target.convertToFormat(QImage::Format_RGB888);
+    source = source.convertToFormat(QImage::Format_RGB888);
+    const int a = percentage;
+    const int rows = std::min(source.height(), target.height());
+    const int bytes = 3 * std::min(source.width(), target.width());
+    for (int y = 0; y < rows; ++y) {
+        uchar *t = target.scanLine(y);
+        const uchar *s = source.constScanLine(y);
+        for (int i = 0; i < bytes; ++i)
+            t[i] = uchar(t[i] * (100 - a) / 100 + a * s[i] / 100);
+    }
+}
+
+void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap)
+{
+    QImage shot;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        shot = screen->grabWindow(0, left, top, width, height).toImage();
+    if (shot.size() != QSize(width, height)) {
+        QImage sized(width, height, QImage::Format_RGB888);
+        sized.fill(Qt::black);
+        if (!shot.isNull()) {
+            QPainter p(&sized);
+            p.drawImage(0, 0, shot);
+        }
+        shot = sized;
+    }
+    bitmap = shot.convertToFormat(QImage::Format_RGB888);
+}
+
+QImage TSplashForm::splashPicture()
+{
+    return renderPicture(QStringLiteral("SPLASH_IMG"), QSize(PictureWidth, PictureHeight));
+}
+
+TSplashForm::TSplashForm(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("SplashForm"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_image = new QLabel(this);
+    m_image->setObjectName(QStringLiteral("SplashImage"));
+    m_image->setPixmap(QPixmap::fromImage(splashPicture()));
+    m_image->setFixedSize(PictureWidth, PictureHeight);
+    layout->addWidget(m_image);
+    setFixedSize(PictureWidth, PictureHeight);
+}
+
+TSplashForm *ShowSplash(int holdMs)
+{
+    auto *splash = new TSplashForm;
+    // Centred on the screen.
+    QRect screen(0, 0, 1024, 768);
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        screen = s->geometry();
+    const int left = qRound(screen.width() / 2.0 - splash->width() / 2.0) + screen.left();
+    const int top = qRound(screen.height() / 2.0 - splash->height() / 2.0) + screen.top();
+    splash->move(left, top);
+
+    // First look like the screen behind, then fade the picture in.
+    const QImage picture = TSplashForm::splashPicture();
+    QImage capture;
+    CaptureScreenRect(left, top, splash->width(), splash->height(), capture);
+    splash->SplashImage()->setPixmap(QPixmap::fromImage(capture));
+    splash->show();
+    splash->repaint();
+    for (int k = 1; k <= TSplashForm::FadeSteps; ++k) {
+        QImage frame = picture;
+        QImage behind = capture;
+        BlendBitmaps(frame, behind, 100 - (k * 100 / TSplashForm::FadeSteps));
+        splash->SplashImage()->setPixmap(QPixmap::fromImage(frame));
+        splash->SplashImage()->setVisible(true);
+        splash->SplashImage()->repaint();
+        QCoreApplication::processEvents();
+    }
+    QThread::msleep(ulong(std::max(0, holdMs)));
+    return splash;
+}
+
+} // namespace velmora::shell

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class QLabel;
+
+namespace velmora::shell {
+
+// Target := Target*(100-A) div 100 + A*Source div 100 for each channel of
+// each pixel, over Source's rows and columns; both become 24-bit images.
+void BlendBitmaps(QImage &target, QImage &source, int percentage);
+
+// Sizes `bitmap` to width x height and copies that rectangle of the screen
+// into it (black where nothing can be read).
+void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap);
+
+// The borderless picture shown while the main window is created.
+class TSplashForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TSplashForm(QWidget *parent = nullptr);
+
+    QLabel *SplashImage() const { return m_image; }
+    // The picture "SPLASH_IMG".
+    static QImage splashPicture();
+
+    static constexpr int PictureWidth = 540;
+    static constexpr int PictureHeight = 320;
+    static constexpr int FadeSteps = 20;
+    static constexpr int HoldMs = 4000;
+
+private:
+    QLabel *m_image;
+};
+
+// Creates, centres and fades in the splash, then holds it for `holdMs`
+// without processing events; the caller frees it.
+TSplashForm *ShowSplash(int holdMs = TSplashForm::HoldMs);
+
+// The splash while it exists (from ShowSplash until the main block frees it).
+TSplashForm *SplashForm();
+void setSplashForm(TSplashForm *form);
+
+} // namespace velmora::shell

@@ -1,0 +1,208 @@
+#include "shell/Velmorix.h"
+
+#include "core/Exceptions.h"
+#include "core/Log.h"
+#include "core/Prompter.h"
+#include "core/XMLParser.h"
+#include "core/XMLUtils.h"
+#include "platform/InstallPaths.h"
+#include "platform/SingleInstance.h"
+#include "shell/ApplicationContext.h"
+#include "shell/MainUnit.h"
+#include "shell/ShellResources.h"
+#include "shell/SplashUnit.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include <memory>
+
+namespace velmora::shell {
+
+namespace {
+
+std::function<void()> &exceptionHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+void reportUnhandled(const QString &what)
+{
+    if (exceptionHandler())
+        exceptionHandler()();
+    else
+        core::logWarning(what);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TVelmorixApplication::TVelmorixApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+}
+
+bool TVelmorixApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const core::EVelmoraException &e) {
+        reportUnhandled(e.message());
+    } catch (const std::exception &e) {
+        reportUnhandled(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportUnhandled(QStringLiteral("unknown error"));
+    }
+    return false;
+}
+
+void TVelmorixApplication::setExceptionHandler(std::function<void()> handler)
+{
+    exceptionHandler() = std::move(handler);
+}
+
+// ---------------------------------------------------------------------------
+
+QString handOverFilePath()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("velmorix");
+    return platform::programPath(name + QStringLiteral(".xml"));
+}
+
+namespace {
+void writeHandOver(const QString &fileName, const QString &app, const QString &frm)
+{
+    core::TXMLParser doc;
+    core::TXMLItem *root = doc.GetRoot();
+    root->SetName(QStringLiteral("Status"));
+    core::AddXMLValueItem(QStringLiteral("HWNDApp"), QStringLiteral("Value"), app, root);
+    core::AddXMLValueItem(QStringLiteral("HWNDFrm"), QStringLiteral("Value"), frm, root);
+    doc.SaveToFile(fileName);
+}
+} // namespace
+
+void writeHandOverFile(const QString &fileName, const THandOverInfo &info)
+{
+    writeHandOver(fileName, QString::number(info.processId), info.serverName);
+}
+
+void clearHandOverFile(const QString &fileName)
+{
+    writeHandOver(fileName, QString(), QString());
+}
+
+THandOverInfo readHandOverFile(const QString &fileName)
+{
+    THandOverInfo info;
+    if (!QFileInfo::exists(fileName))
+        return info;
+    try {
+        core::TXMLParser doc;
+        doc.LoadFromFile(fileName);
+        core::TXMLItem *root = doc.GetRoot();
+        bool ok = false;
+        const qint64 pid =
+            core::ReadXMLString(root, QStringLiteral("HWNDApp"), QStringLiteral("Value"), QString()).toLongLong(&ok);
+        if (ok && pid > 0) {
+            info.processId = pid;
+            info.serverName = core::ReadXMLString(root, QStringLiteral("HWNDFrm"), QStringLiteral("Value"), QString());
+        }
+    } catch (const core::EVelmoraException &) {
+        return THandOverInfo();
+    }
+    return info;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A second start: hand the file to the running instance and end.
+int handOver(const QString &argument)
+{
+    const THandOverInfo info = readHandOverFile(handOverFilePath());
+    // Missing or emptied file, or the values of a run that ended abnormally.
+    if (!info.valid() || !platform::processAlive(info.processId))
+        return 0;
+    QString fileName = argument;
+    // The running instance has its own working folder.
+    if (!fileName.isEmpty())
+        fileName = QFileInfo(fileName).absoluteFilePath();
+    platform::handOverToInstance(info.serverName, fileName);
+    return 0;
+}
+
+} // namespace
+
+int runVelmorix(int argc, char **argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // Boolean texts are "1" and "0" throughout (core/XMLUtils).
+    TVelmorixApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmorix"));
+    const QStringList args = QCoreApplication::arguments();
+    const QString argument = args.size() > 1 ? args.at(1) : QString();
+
+    // Single-instance test.
+    const QString serverName = platform::singleInstanceServerName(platform::programDir());
+    if (platform::isInstanceRunning(serverName))
+        return handOver(argument);
+
+    // First instance.
+    QApplication::setApplicationDisplayName(ApplicationTitle);
+    initShellResources();
+    platform::TSingleInstanceServer server(serverName);
+    if (!server.listen())
+        core::logWarning(QStringLiteral("Another start may not find this instance (%1)").arg(serverName));
+
+    // The global objects, then the splash while the main window is made.
+    std::unique_ptr<TApplicationContext> context;
+    std::unique_ptr<TMainForm> mainForm;
+    const bool timing = !qEnvironmentVariableIsEmpty("VELMORA_STARTUP_TIMING");
+    qint64 splashMs = 0;
+    try {
+        context = std::make_unique<TApplicationContext>();
+        QElapsedTimer splashClock;
+        splashClock.start();
+        setSplashForm(ShowSplash());
+        splashMs = splashClock.elapsed();
+        mainForm = std::make_unique<TMainForm>(argument);
+    } catch (const core::EVelmoraException &e) {
+        delete SplashForm();
+        core::showError(ApplicationTitle, e.message());
+        return 1;
+    }
+    delete SplashForm();
+    setSplashForm(nullptr);
+
+    QObject::connect(&server, &platform::TSingleInstanceServer::handOverReceived, mainForm.get(),
+                     &TMainForm::WMInstanceOpenFile);
+    try {
+        writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), serverName});
+    } catch (const core::EVelmoraException &e) {
+        core::logWarning(e.message());
+    }
+
+    mainForm->show();
+    if (timing) {
+        // Reported once the window is on screen and the posted work is done.
+        QTimer::singleShot(0, mainForm.get(), [&] {
+            QTextStream(stdout) << "velmorix: main window shown after " << clock.elapsed() << " ms ("
+                                << splashMs << " ms of them in the splash)\n";
+            mainForm->close();
+        });
+    }
+    const int status = app.exec();
+    mainForm.reset();
+    context.reset();
+    return status;
+}
+
+} // namespace velmora::shell

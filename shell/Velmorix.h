@@ -1,0 +1,51 @@
+#pragma once
+
+// The program's entry: the single-instance test, the splash, the main window
+// and the hand-over file through which a second start finds the running one.
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+namespace velmora::shell {
+
+// The application title, used for the main window's caption.
+inline const QString ApplicationTitle = QStringLiteral("Velmora");
+
+// The application object of the program. Errors that reach the event loop are
+// caught here and handed to the handler in force (none before the main window
+// is complete: they are then written to standard error).
+class TVelmorixApplication : public QApplication
+{
+public:
+    TVelmorixApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    static void setExceptionHandler(std::function<void()> handler);
+};
+
+// ---- Hand-over file: the program's path with the extension ".xml", root
+// `Status` with `HWNDApp` (the running instance's process id) and `HWNDFrm`
+// (the name of its hand-over server), both in a `Value` attribute.
+
+struct THandOverInfo {
+    qint64 processId = 0;
+    QString serverName;
+    bool valid() const { return processId > 0 && !serverName.isEmpty(); }
+};
+
+// The hand-over file of this installation.
+QString handOverFilePath();
+// Writes the running instance's values (replacing the file).
+void writeHandOverFile(const QString &fileName, const THandOverInfo &info);
+// Writes the three elements without values: no instance to hand over to.
+void clearHandOverFile(const QString &fileName);
+// The values in the file; an invalid result when the file is missing,
+// unreadable or without values.
+THandOverInfo readHandOverFile(const QString &fileName);
+
+// The main block; returns the process's exit status.
+int runVelmorix(int argc, char **argv);
+
+} // namespace velmora::shell

@@ -1,0 +1,183 @@
+#include "platform/ui/ActionUpdater.h"
+#include "platform/ui/RibbonBar.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace velmora::platform::ui;
+using namespace velmora::test;
+
+TEST(RibbonBar, CaptionsOfLargeButtonsBreakIntoTwoBalancedLines)
+{
+    const QFontMetrics fm(QApplication::font());
+    struct Case {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {QStringLiteral("Open"), {QStringLiteral("Open")}},
+        {QStringLiteral("Compile Project"), {QStringLiteral("Compile"), QStringLiteral("Project")}},
+        // Padding blanks in a caption are not drawn.
+        {QStringLiteral(" Close  All"), {QStringLiteral("Close"), QStringLiteral("All")}},
+        {QStringLiteral("Recent Project   "), {QStringLiteral("Recent"), QStringLiteral("Project")}},
+        {QStringLiteral("New C-M3 Project"), {QStringLiteral("New C-M3"), QStringLiteral("Project")}},
+        {QString(), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TRibbonButton::captionLines(c.text, fm, TRibbonButton::Kind::Large), c.lines)
+            << c.text.toStdString();
+    EXPECT_EQ(TRibbonButton::captionLines(QStringLiteral("Save  All"), fm, TRibbonButton::Kind::Small),
+              QStringList{QStringLiteral("Save All")});
+}
+
+TEST(RibbonBar, PagesTabsAndGroups)
+{
+    TRibbonBar bar;
+    TRibbonPage *start = bar.addPage(QStringLiteral("    Start    "));
+    TRibbonPage *hidden = bar.addPage(QStringLiteral("    Addins    "));
+    TRibbonPage *view = bar.addPage(QStringLiteral("    View    "));
+    bar.setTabVisible(bar.indexOf(hidden), false);
+    start->addGroup(QStringLiteral("Start"));
+    TRibbonGroup *options = start->addGroup(QStringLiteral("Options"));
+
+    EXPECT_EQ(bar.count(), 3);
+    EXPECT_EQ(bar.page(QStringLiteral("View")), view);
+    EXPECT_EQ(bar.page(QStringLiteral("Nothing")), nullptr);
+    EXPECT_EQ(start->group(QStringLiteral("Options")), options);
+    EXPECT_EQ(start->groups().size(), 2);
+    EXPECT_FALSE(bar.isTabVisible(1));
+    EXPECT_TRUE(bar.isTabVisible(2));
+
+    QList<int> selected;
+    QObject::connect(&bar, &TRibbonBar::tabSelected, [&](int index) { selected.append(index); });
+    bar.setCurrentPage(view);
+    EXPECT_EQ(bar.currentPage(), view);
+    EXPECT_TRUE(bar.pager()->isAncestorOf(view));
+    // Selecting the current page again reports it too.
+    bar.setCurrentIndex(2);
+    EXPECT_EQ(selected, (QList<int>{2, 2}));
+}
+
+TEST(RibbonBar, ButtonsFollowTheirActions)
+{
+    TRibbonBar bar;
+    TRibbonGroup *g = bar.addPage(QStringLiteral("Run"))->addGroup(QStringLiteral("Build Mode"));
+    QAction compile(QStringLiteral("Compile Project"));
+    compile.setToolTip(QStringLiteral("Compile your project (F9)"));
+    QAction check(QStringLiteral("Messages"));
+    check.setCheckable(true);
+    TRibbonButton *large = g->addLargeButton(&compile);
+    TRibbonButton *small = g->addSmallButton(&check);
+    QList<TRibbonButton *> row = g->addButtonRow({&compile, &check});
+
+    EXPECT_EQ(g->buttons().size(), 4);
+    EXPECT_EQ(large->toolTip(), QStringLiteral("Compile your project (F9)"));
+    EXPECT_EQ(large->sizeHint().height(), TRibbonGroup::ContentHeight);
+    EXPECT_LT(row.first()->sizeHint().width(), small->sizeHint().width());
+
+    compile.setEnabled(false);
+    EXPECT_FALSE(large->isEnabled());
+    EXPECT_FALSE(row.first()->isEnabled());
+    check.setChecked(true);
+    EXPECT_TRUE(small->isChecked());
+
+    // The group's items can be rebuilt.
+    g->clear();
+    EXPECT_TRUE(g->buttons().isEmpty());
+}
+
+TEST(RibbonBar, SplitButtonRunsItsCommandAboveAndOpensItsMenuBelow)
+{
+    TRibbonBar bar;
+    TRibbonGroup *g = bar.addPage(QStringLiteral("Project"))->addGroup(QStringLiteral("Files"));
+    QMenu menu;
+    menu.addAction(QStringLiteral("Save project as..."));
+    QAction save(QStringLiteral("Save"));
+    save.setMenu(&menu);
+    QAction add(QStringLiteral("Add Project   "));
+    QMenu addMenu;
+    addMenu.addAction(QStringLiteral("Add existing Project to Group"));
+    add.setMenu(&addMenu);
+    TRibbonButton *split = g->addLargeButton(&save, QToolButton::MenuButtonPopup);
+    TRibbonButton *dropDown = g->addSmallButton(&add, QToolButton::InstantPopup);
+    bar.resize(600, bar.sizeHint().height());
+    bar.show();
+    ASSERT_TRUE(waitExposed(&bar));
+
+    int triggered = 0;
+    QObject::connect(&save, &QAction::triggered, [&] { ++triggered; });
+    int menusShown = 0;
+    for (QMenu *m : {&menu, &addMenu})
+        QObject::connect(m, &QMenu::aboutToShow, [&menusShown, m] {
+            ++menusShown;
+            QTimer::singleShot(0, m, &QMenu::close);
+        });
+
+    mouseClick(split, QPoint(split->width() / 2, 10));
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(menusShown, 0);
+
+    mouseClick(split, QPoint(split->width() / 2, split->height() - 8));
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(menusShown, 1);
+
+    // A drop-down only button opens its menu wherever it is pressed.
+    int addTriggered = 0;
+    QObject::connect(&add, &QAction::triggered, [&] { ++addTriggered; });
+    mouseClick(dropDown, QPoint(8, dropDown->height() / 2));
+    EXPECT_EQ(menusShown, 2);
+    EXPECT_EQ(addTriggered, 0);
+}
+
+TEST(RibbonBar, PagerCanLiveInAnotherWindowAndComeBack)
+{
+    TRibbonBar bar;
+    bar.addPage(QStringLiteral("Start"))->addGroup(QStringLiteral("Start"));
+    const int fullHeight = bar.sizeHint().height();
+    QWidget container;
+    bar.takePager();
+    bar.pager()->setParent(&container);
+    EXPECT_TRUE(bar.isPagerTaken());
+    EXPECT_EQ(bar.pager()->parentWidget(), &container);
+    EXPECT_LT(bar.sizeHint().height(), fullHeight);
+
+    bar.restorePager();
+    EXPECT_FALSE(bar.isPagerTaken());
+    EXPECT_EQ(bar.pager()->parentWidget(), &bar);
+    EXPECT_EQ(bar.sizeHint().height(), fullHeight);
+    EXPECT_EQ(bar.pager()->height(), TRibbonBar::PagerHeight);
+}
+
+TEST(ActionUpdater, RulesAreEvaluatedWhenTheProgramIsIdle)
+{
+    TActionUpdater updater;
+    QAction a(QStringLiteral("a"));
+    QAction b(QStringLiteral("b"));
+    bool projectOpen = false;
+    updater.setEnabledRule(&a, [&] { return projectOpen; });
+    updater.setEnabledRule(&b, [&] { return !projectOpen; });
+    EXPECT_TRUE(updater.hasRule(&a));
+
+    runEventLoop(10);
+    EXPECT_FALSE(a.isEnabled());
+    EXPECT_TRUE(b.isEnabled());
+
+    projectOpen = true;
+    runEventLoop(10);
+    EXPECT_TRUE(a.isEnabled());
+    EXPECT_FALSE(b.isEnabled());
+
+    // A replaced rule holds; an action that is gone is skipped.
+    updater.setEnabledRule(&a, [] { return false; });
+    {
+        QAction temporary(QStringLiteral("t"));
+        updater.setEnabledRule(&temporary, [] { return true; });
+    }
+    updater.updateNow();
+    EXPECT_FALSE(a.isEnabled());
+}
