@@ -2,6 +2,7 @@
 #include "core/DataFile.h"
 #include "core/TovalekUtils.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,6 +33,8 @@ const QString &container()
         QFile f(p);
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
+        // As an installed container: not written in the last seconds.
+        f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
         return p;
     }();
     return path;

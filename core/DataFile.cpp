@@ -1,10 +1,14 @@
 #include "core/DataFile.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
+
+#include <sys/stat.h>
+#include <utility>
 
 namespace velmora::core {
 
@@ -44,87 +48,116 @@ TDataFile::TDataFile(const QString &fileName)
     : m_fileName(fileName), m_key(ContainerKey)
 {
     // An existing file must open now; a missing one reads as empty and is
-    // only created by the first write.
-    if (openForReading())
-        m_file.close();
+    // only created by the first write. (No scan here: a subclass's
+    // DecodeBuffer is not in force yet.)
+    if (QFile::exists(m_fileName)) {
+        QFile probe(m_fileName);
+        if (!probe.open(QIODevice::ReadOnly) || QFileInfo(m_fileName).isDir())
+            throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(m_fileName, probe.errorString()));
+    }
 }
 
 TDataFile::~TDataFile() = default;
 
-bool TDataFile::openForReading()
+bool TDataFile::open()
 {
     m_file.close();
     m_file.setFileName(m_fileName);
-    if (!QFile::exists(m_fileName))
+    if (!QFile::exists(m_fileName)) {
+        m_scan = TScan();
         return false;
+    }
     // Unbuffered: a scan seeks after every header, a read buffer would only
     // pull in data that is skipped.
-    if (m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return true;
-    throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+    struct stat st;
+    if (::fstat(m_file.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_file.close();
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". It is not a regular file.").arg(m_fileName));
+    }
+    if (!m_scan.trusted || m_scan.device != quint64(st.st_dev) || m_scan.inode != quint64(st.st_ino)
+        || m_scan.fileSize != st.st_size || m_scan.mtimeSec != st.st_mtim.tv_sec
+        || m_scan.mtimeNsec != st.st_mtim.tv_nsec) {
+        m_scan = TScan();
+        m_scan.device = st.st_dev;
+        m_scan.inode = st.st_ino;
+        m_scan.fileSize = st.st_size;
+        m_scan.mtimeSec = st.st_mtim.tv_sec;
+        m_scan.mtimeNsec = st.st_mtim.tv_nsec;
+        // File times tick coarsely: a file changed in the last seconds could
+        // change again unseen, so its scan is not kept.
+        m_scan.trusted = QDateTime::currentSecsSinceEpoch() - qint64(st.st_mtim.tv_sec) > 2;
+        scanFile();
+    }
+    return true;
 }
 
-bool TDataFile::readHeader(qint64 fileSize, TEntryHeader &header)
+void TDataFile::scanFile()
 {
-    const qint64 pos = m_file.pos();
-    if (fileSize - pos < HeaderSize)
-        return false;
+    const qint64 fileSize = m_scan.fileSize;
+    qint64 pos = 0;
     char raw[HeaderSize];
-    if (m_file.read(raw, HeaderSize) != HeaderSize)
-        return false;
-    DecodeBuffer(raw, HeaderSize);
-    if (qFromLittleEndian<qint32>(raw) != Magic)
+    // Fewer than 80 bytes left (the end, or a cut header) ends the scan.
+    while (fileSize - pos >= HeaderSize) {
+        if (!m_file.seek(pos) || m_file.read(raw, HeaderSize) != HeaderSize)
+            break;
+        DecodeBuffer(raw, HeaderSize);
+        const qint32 size = qFromLittleEndian<qint32>(raw + 76);
+        // A bad magic, a negative size or a size past the end of the file
+        // cannot be a record.
+        if (qFromLittleEndian<qint32>(raw) != Magic || size < 0 || size > fileSize - pos - HeaderSize) {
+            m_scan.damaged = true;
+            return;
+        }
+        TEntryHeader h;
+        h.section = readName(raw + 4);
+        h.name = readName(raw + 40);
+        h.headerOffset = pos;
+        h.dataOffset = pos + HeaderSize;
+        h.size = size;
+        m_scan.headers.append(h);
+        pos = h.dataOffset + size;
+        m_scan.end = pos;
+    }
+}
+
+void TDataFile::requireSound() const
+{
+    if (m_scan.damaged)
         invalidFormat();
-    const qint32 size = qFromLittleEndian<qint32>(raw + 76);
-    // A negative size or one past the end of the file cannot be a record.
-    if (size < 0 || size > fileSize - pos - HeaderSize)
-        invalidFormat();
-    header.section = readName(raw + 4);
-    header.name = readName(raw + 40);
-    header.headerOffset = pos;
-    header.dataOffset = pos + HeaderSize;
-    header.size = size;
-    return true;
 }
 
 bool TDataFile::FindEntry(const QString &section, const QString &name)
 {
-    if (!openForReading())
+    if (!open())
         return false;
-    const qint64 fileSize = m_file.size();
-    TEntryHeader h;
-    while (readHeader(fileSize, h)) {
+    // Records before a damaged one are found; a search that reaches it fails.
+    for (const TEntryHeader &h : std::as_const(m_scan.headers)) {
         if (matches(h, section, name)) {
             m_entry = h;
             return true;
         }
-        if (!m_file.seek(h.dataOffset + h.size))
-            return false;
     }
+    close();
+    requireSound();
     return false;
 }
 
 QList<TDataFile::TEntryHeader> TDataFile::ReadHeaders()
 {
-    QList<TEntryHeader> list;
-    if (!openForReading())
-        return list;
-    const qint64 fileSize = m_file.size();
-    TEntryHeader h;
-    while (readHeader(fileSize, h)) {
-        list.append(h);
-        if (!m_file.seek(h.dataOffset + h.size))
-            break;
-    }
-    m_file.close();
-    return list;
+    if (!open())
+        return {};
+    close();
+    requireSound();
+    return m_scan.headers;
 }
 
 QByteArray TDataFile::readData(const TEntryHeader &header)
 {
     QByteArray data(int(header.size), Qt::Uninitialized);
     if (!m_file.seek(header.dataOffset) || m_file.read(data.data(), header.size) != header.size)
-        invalidFormat();
+        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(m_fileName, m_file.errorString()));
     DecodeBuffer(data.data(), data.size());
     return data;
 }
@@ -137,7 +170,7 @@ bool TDataFile::SectionExists(const QString &section)
 bool TDataFile::ValueExists(const QString &section, const QString &name)
 {
     const bool found = FindEntry(section, name);
-    m_file.close();
+    close();
     return found;
 }
 
@@ -155,7 +188,7 @@ void TDataFile::ReadSectionValues(const QString &section, QStringList &list, int
     for (const TEntryHeader &h : ReadHeaders())
         if (h.section.compare(section, Qt::CaseInsensitive) == 0)
             entries.append(h);
-    if (entries.isEmpty() || !openForReading())
+    if (entries.isEmpty() || !open())
         return;
     for (const TEntryHeader &h : entries) {
         // Each value is what a look-up of the record's name gives: the first
@@ -177,17 +210,15 @@ void TDataFile::ReadSectionValues(const QString &section, QStringList &list, int
         }
         list.append(h.name + QLatin1Char('=') + value);
     }
-    m_file.close();
+    close();
 }
 
 qint64 TDataFile::ReadStream(const QString &section, const QString &name, QByteArray &data)
 {
-    if (!FindEntry(section, name)) {
-        m_file.close();
+    if (!FindEntry(section, name))
         return -1;
-    }
     data = readData(m_entry);
-    m_file.close();
+    close();
     return data.size();
 }
 
@@ -259,8 +290,8 @@ void TDataFile::rewrite(qint64 skipFrom, qint64 skipTo, const QByteArray &append
     QSaveFile out(m_fileName);
     if (!out.open(QIODevice::WriteOnly))
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, out.errorString()));
-    if (openForReading()) {
-        const qint64 size = m_file.size();
+    if (open()) {
+        const qint64 size = m_scan.fileSize;
         char chunk[65536];
         auto copy = [&](qint64 from, qint64 to) {
             if (!m_file.seek(from))
@@ -291,18 +322,20 @@ qint64 TDataFile::WriteBuffer(const QString &section, const QString &name, qint6
     const QByteArray record = EncodeRecord(section, name, QByteArray(buffer, int(size)));
 
     // The new record goes at the end, so the file must end on a record boundary.
-    qint64 skipFrom = 0, skipTo = 0, end = 0;
-    bool found = false;
-    for (const TEntryHeader &h : ReadHeaders()) {
-        if (!found && matches(h, section, name)) {
-            found = true;
-            skipFrom = h.headerOffset;
-            skipTo = h.dataOffset + h.size;
+    qint64 skipFrom = 0, skipTo = 0;
+    if (open()) {
+        close();
+        requireSound();
+        if (m_scan.end != m_scan.fileSize)
+            invalidFormat();
+        for (const TEntryHeader &h : std::as_const(m_scan.headers)) {
+            if (matches(h, section, name)) {
+                skipFrom = h.headerOffset;
+                skipTo = h.dataOffset + h.size;
+                break;
+            }
         }
-        end = h.dataOffset + h.size;
     }
-    if (QFileInfo::exists(m_fileName) && QFileInfo(m_fileName).size() != end)
-        invalidFormat();
     rewrite(skipFrom, skipTo, record);
     return size;
 }
@@ -336,7 +369,7 @@ void TDataFile::WriteInteger(const QString &section, const QString &name, qint32
 void TDataFile::DeleteEntry(const QString &section, const QString &name)
 {
     const bool found = FindEntry(section, name);
-    m_file.close();
+    close();
     if (found)
         rewrite(m_entry.headerOffset, m_entry.dataOffset + m_entry.size, QByteArray());
 }

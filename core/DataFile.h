@@ -23,9 +23,12 @@ public:
 // 80-byte header (magic 274, section name, record name, data size) followed by
 // its data. Header and data are scrambled separately with the container key.
 //
-// Look-ups scan the file from its start, reading headers and seeking over the
-// data; the first record of the section and name (both ignoring case) wins,
-// and the name "$test" stands for any record of the section.
+// Look-ups go through the records from the start of the file; the first
+// record of the section and name (both ignoring case) wins, and the name
+// "$test" stands for any record of the section. The headers of one scan are
+// kept while the file stays the same (same inode, size and modification
+// time, the latter older than a few seconds), so look-ups in an unchanged
+// container do not read its headers again.
 //
 // A container that does not exist reads as an empty one and is created by the
 // first write. Every write or delete builds the new file beside the old one
@@ -109,13 +112,31 @@ protected:
     bool FindEntry(const QString &section, const QString &name);
 
 private:
-    bool openForReading();
-    // Reads the header at the current position: false at the end of the file
-    // or before a cut header.
-    bool readHeader(qint64 fileSize, TEntryHeader &header);
+    // The headers of the file as one scan from its start finds them: all
+    // records up to the end, a cut header at the end, or a damaged record.
+    struct TScan {
+        QList<TEntryHeader> headers;
+        bool damaged = false;   // the scan stopped at a damaged record
+        qint64 end = 0;         // the end of the last whole record
+        qint64 fileSize = 0;
+        // Identity of the file the scan was made of.
+        quint64 device = 0, inode = 0;
+        qint64 mtimeSec = -1, mtimeNsec = -1;
+        // False while the modification time is too recent to tell a later
+        // change of the same size apart (time stamps are coarse).
+        bool trusted = false;
+    };
+
+    // Opens the file and brings the scan up to date (the file is scanned
+    // again only when it changed); false when the file does not exist.
+    bool open();
+    void close() { m_file.close(); }
+    void scanFile();
+    // Raises "Invalid file format." when the scan met a damaged record.
+    void requireSound() const;
     QByteArray readData(const TEntryHeader &header);
     // Writes the file anew without the bytes [skipFrom, skipTo) and with
-    // `append` at its end, then reopens it.
+    // `append` at its end.
     void rewrite(qint64 skipFrom, qint64 skipTo, const QByteArray &append);
     void checkName(const QString &name) const;
 
@@ -123,6 +144,7 @@ private:
     QByteArray m_key;
     QFile m_file;
     TEntryHeader m_entry;
+    TScan m_scan;
 };
 
 } // namespace velmora::core

@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,6 +201,41 @@ TEST_F(DataFileTest, DeleteMovesTheFollowingRecordsDown)
 
     file.DeleteEntry(QStringLiteral("S"), QStringLiteral("nothing"));
     EXPECT_EQ(readFile(path()), after);
+}
+
+// One object sees what other writers did to the file since its last look-up.
+TEST_F(DataFileTest, LookUpsFollowChangesMadeElsewhere)
+{
+    TDataFile reader(path());
+    TDataFile writer(path());
+    writer.WriteString(QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("one"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("S"), QStringLiteral("N"), QString()), QStringLiteral("one"));
+    writer.WriteString(QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("two"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("S"), QStringLiteral("N"), QString()), QStringLiteral("two"));
+
+    // Rewritten in place by another program: same inode, same size.
+    QByteArray bytes = readFile(path());
+    TDataFile other(path(QStringLiteral("other.dat")));
+    other.WriteString(QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("six"));
+    const QByteArray replacement = readFile(path(QStringLiteral("other.dat")));
+    ASSERT_EQ(replacement.size(), bytes.size());
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(replacement);
+    }
+    EXPECT_EQ(reader.ReadString(QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("gone")), QStringLiteral("gone"));
+    EXPECT_EQ(reader.ReadString(QStringLiteral("S"), QStringLiteral("M"), QString()), QStringLiteral("six"));
+
+    // An old, unchanged container is looked up without reading it again; a
+    // changed size is still seen.
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_TRUE(reader.ValueExists(QStringLiteral("S"), QStringLiteral("M")));
+    writer.WriteString(QStringLiteral("S"), QStringLiteral("Extra"), QStringLiteral("x"));
+    EXPECT_TRUE(reader.ValueExists(QStringLiteral("S"), QStringLiteral("Extra")));
 }
 
 TEST_F(DataFileTest, NamesUpToTheHeaderWidth)
