@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::core;
-using velmora::test::dataPath;
 using velmora::test::readFile;
 using velmora::test::writeFile;
 
@@ -181,7 +180,7 @@ TEST_F(ProjectFile, ReadsHandWrittenFilesWithDefaults)
     // A fixture written by hand with every element.
     TIDEProject fixture;
     fixture.Clear();
-    fixture.LoadFromFile(dataPath(QStringLiteral("project/Sample.kvproj")));
+    fixture.LoadFromFile(QStringLiteral(VELMORA_TEST_DATA "/project/Sample.kvproj"));
     EXPECT_EQ(fixture.Device(), QStringLiteral("SAM3S4C"));
     EXPECT_EQ(fixture.UnitsOutputDir(), QStringLiteral("units\\"));
     EXPECT_EQ(fixture.SearchPaths(), QStringList({QStringLiteral("..\\common")}));
