@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace velmora;
 using namespace velmora::toolchain;
@@ -29,6 +30,7 @@ const QString &scratchTree()
             QStringLiteral("fuzz_devicedef_%1").arg(QCoreApplication::applicationPid()));
         QDir().mkpath(dir + QStringLiteral("/McuDefs"));
         platform::setProgramDirOverride(dir);
+        std::atexit([] { QDir(scratchTree()).removeRecursively(); });
         return dir;
     }();
     return path;
