@@ -3,3 +3,6 @@
 add_executable(velmora-data ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(velmora-data PRIVATE velmora_core ZLIB::ZLIB)
 velmora_warnings(velmora-data)
+add_test(NAME velmora_data_tool
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:velmora-data> -DWORK=${CMAKE_BINARY_DIR}/velmora-data-test
+          -P ${CMAKE_CURRENT_LIST_DIR}/ToolTest.cmake)
