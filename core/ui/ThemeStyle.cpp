@@ -172,8 +172,7 @@ QString ThemeStyleSheet(const TTovalekTheme &t)
              "QTabBar::tab:selected { background: %2; }\n"
              "QTabBar::tab:selected:hover { background: %3; }\n"
              "QTabWidget::pane { border: 1px solid #b4b4b4; background: white; }\n"
-             "QTabBar[shape=\"1\"]::tab, QTabBar[shape=\"5\"]::tab { border-top: none; "
-             "border-bottom: 1px solid #b4b4b4; }\n")
+             "QTabBar::tab:bottom { border-top: none; border-bottom: 1px solid #b4b4b4; }\n")
              .arg(c(tabs.HotTrackColor), vgradient(tabs.SelectedTabStartColor, tabs.SelectedTabEndColor),
                   vgradient(tabs.SelectedHotTabStartColor, tabs.SelectedHotTabEndColor),
                   c(clBtnFace));

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -60,14 +61,19 @@ struct ThemedSample {
         toolBar->addAction(st->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Run"));
         outer->addWidget(toolBar);
 
-        auto *row = new QHBoxLayout;
-        list = new QListWidget(window.get());
+        tabs = new QTabWidget(window.get());
+        auto *page = new QWidget;
+        auto *row = new QHBoxLayout(page);
+        tabs->addTab(page, QStringLiteral("Editor Options"));
+        tabs->addTab(new QWidget, QStringLiteral("Code Assist"));
+        tabs->addTab(new QWidget, QStringLiteral("Tools"));
+        list = new QListWidget(page);
         list->addItems({QStringLiteral("LPC1768"), QStringLiteral("LPC1343"), QStringLiteral("SAM3X8E"),
                         QStringLiteral("LPC1549")});
         list->setFixedSize(170, 120);
         row->addWidget(list);
 
-        values = new QTableWidget(4, 2, window.get());
+        values = new QTableWidget(4, 2, page);
         values->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
         values->verticalHeader()->hide();
         values->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -80,7 +86,7 @@ struct ThemedSample {
         values->horizontalHeader()->setStretchLastSection(true);
         values->setFixedSize(230, 120);
         row->addWidget(values);
-        outer->addLayout(row);
+        outer->addWidget(tabs);
 
         auto *options = new QHBoxLayout;
         check = new QCheckBox(QStringLiteral("Show gutter"), window.get());
@@ -112,7 +118,7 @@ struct ThemedSample {
 
         list->setCurrentRow(1);
         values->selectRow(1);
-        window->resize(460, 330);
+        window->resize(470, 380);
         window->show();
         QApplication::processEvents();
     }
@@ -131,6 +137,7 @@ struct ThemedSample {
     std::unique_ptr<QWidget> window;
     QLabel *header = nullptr;
     QToolBar *toolBar = nullptr;
+    QTabWidget *tabs = nullptr;
     QAction *checked = nullptr;
     QAction *plain = nullptr;
     QListWidget *list = nullptr;
