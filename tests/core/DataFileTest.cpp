@@ -3,7 +3,6 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,15 +10,11 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::core;
+using velmora::test::dataPath;
 using velmora::test::readFile;
 using velmora::test::writeFile;
 
 namespace {
-
-QString dataPath(const QString &relative)
-{
-    return QDir(QStringLiteral(VELMORA_TEST_DATA)).filePath(relative);
-}
 
 class DataFileTest : public ::testing::Test
 {
