@@ -10,20 +10,9 @@
 
 namespace velmora::test {
 
-namespace {
-
-// A path under tests/data (this file is compiled into the test program, which
-// is told where the fixtures lie).
-QString fixturePath(const QString &relative)
-{
-    return QDir(QStringLiteral(VELMORA_TEST_DATA)).filePath(relative);
-}
-
-} // namespace
-
 QString startupFixture(const QString &name)
 {
-    return fixturePath(QStringLiteral("startup/") + name);
+    return dataPath(QStringLiteral("startup/") + name);
 }
 
 QByteArray zlibStream(const QByteArray &bytes)
@@ -68,7 +57,7 @@ void writeResourceLibrary(const QString &programFolder,
 
 QByteArray shippedStartupTemplate(const QString &name)
 {
-    return readFile(QDir::cleanPath(fixturePath(QStringLiteral("../../data/resources/text/") + name)));
+    return readFile(QDir::cleanPath(dataPath(QStringLiteral("../../data/resources/text/") + name)));
 }
 
 } // namespace velmora::test
