@@ -1,13 +1,61 @@
 #include "shell/ApplicationContext.h"
 
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/TovalekIDEThemes.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
 namespace velmora::shell {
+
+namespace {
+
+// The group's save question asks for a file name with the desktop's dialog.
+bool askGroupFileName(const QString &filter, const QString &defaultExt, const QString &initialFileName,
+                      QString &chosen)
+{
+    QFileDialog dialog(QApplication::activeWindow(), QString(), QFileInfo(initialFileName).absolutePath());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The stored filter reads "Caption (*.ext)|*.ext|...".
+    QStringList filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(parts.at(i));
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultExt);
+    dialog.selectFile(QFileInfo(initialFileName).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    chosen = dialog.selectedFiles().first();
+    return true;
+}
+
+} // namespace
 
 TApplicationContext::TApplicationContext()
 {
+    // Subsystem 1: theme, settings object, project group.
+    m_theme = std::make_unique<core::TTovalekTheme>();
+    core::setIDETheme(m_theme.get());
+    m_settings = std::make_unique<core::TSettings>();
+    core::setIDESettings(m_settings.get());
+    m_projectGroup = std::make_unique<core::TIDEProjectGroup>();
+    core::setProjectGroup(m_projectGroup.get());
+    core::setProjectGroupSaveDialog(askGroupFileName);
 }
 
 TApplicationContext::~TApplicationContext()
 {
+    core::setProjectGroupSaveDialog(nullptr);
+    core::setProjectGroup(nullptr);
+    core::setCurrentProject(nullptr);
+    m_projectGroup.reset();
+    core::setIDESettings(nullptr);
+    m_settings.reset();
+    core::setIDETheme(nullptr);
+    m_theme.reset();
 }
 
 } // namespace velmora::shell

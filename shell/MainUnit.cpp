@@ -1,6 +1,9 @@
 #include "shell/MainUnit.h"
 
 #include "core/Log.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/TovalekIDEThemes.h"
+#include "core/ui/ThemeStyle.h"
 #include "core/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "shell/DockForms.h"
@@ -122,7 +125,14 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 
     CreateRibbon();
 
-    // 2. The colour theme.
+    // 2. The colour theme (the dock windows' title bars are our own).
+    setStyleSheet(QStringLiteral(
+        "QDockWidget::title { text-align: left; padding: 3px 6px; border-bottom: 1px solid #B6BEB8;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FAFCFA, stop:1 #DCE5DD); }"
+        "QMainWindow::separator { background: #D5DDD6; width: 4px; height: 4px; }"
+        "QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #EEF2EF, stop:1 #DCE3DD);"
+        " border-top: 1px solid #B6BEB8; }"));
+    core::ApplyTheme(this);
     applyRibbonTheme();
 
     // 3. Caption.
@@ -148,6 +158,10 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 
     // 12. The Start page comes first.
     m_ribbon->setCurrentIndex(0);
+
+    // 15. No project yet.
+    if (core::TIDEProjectGroup *group = core::ProjectGroup())
+        group->Reset();
 
     // 16./17. The command-line file once the event loop runs, else the last
     // project when so set.
@@ -175,26 +189,97 @@ TMainForm::~TMainForm()
             core::logWarning(QStringLiteral("Cannot rewrite the hand-over file: %1").arg(QString::fromUtf8(e.what())));
         }
     }
+    // 3. The recent projects.
+    if (core::TSettings *settings = core::IDESettings()) {
+        try {
+            settings->SaveRecentProjects(settings->RecentProjects);
+        } catch (const std::exception &e) {
+            core::logWarning(QString::fromUtf8(e.what()));
+        }
+    }
     if (MainForm() == this)
         setMainForm(nullptr);
 }
 
 void TMainForm::applyRibbonTheme()
 {
+    const core::TTovalekTheme *theme = core::IDETheme();
+    if (!theme)
+        return;
+    // The ribbon takes the theme's ribbon colours; the rest keeps its own.
+    const core::TRibbonButtonStyle &b = theme->RibbonButtonStyle;
+    platform::ui::TRibbonColors c = m_ribbon->colors();
+    const auto set = [](QColor &target, core::TColor color) {
+        const QColor q = core::ThemeColor(color);
+        if (q.isValid())
+            target = q;
+    };
+    set(c.hotTopStart, b.HotTopStartColor);
+    set(c.hotTopEnd, b.HotTopEndColor);
+    set(c.hotBottomStart, b.HotBottomStartColor);
+    set(c.hotBottomEnd, b.HotBottomEndColor);
+    set(c.pressedTopStart, b.ClickedTopStartColor);
+    set(c.pressedTopEnd, b.ClickedTopEndColor);
+    set(c.pressedBottomStart, b.ClickedBottomStartColor);
+    set(c.pressedBottomEnd, b.ClickedBottomEndColor);
+    set(c.hotTabGlow, theme->RibbonTabStyle.DefaultHotTabGlowEffectColor);
+    set(c.hotBorder, theme->TabSheetBandStyle.BandButtonBorderColor);
+    c.pressedBorder = c.hotBorder.darker(130);
+    m_ribbon->setColors(c);
+}
+
+const QStringList &TMainForm::RecentProjects() const
+{
+    static const QStringList none;
+    const core::TSettings *settings = core::IDESettings();
+    return settings ? settings->RecentProjects.items() : none;
+}
+
+void TMainForm::AddToMRU(const QString &fileName)
+{
+    core::TSettings *settings = core::IDESettings();
+    if (!settings)
+        return;
+    settings->RecentProjects.add(fileName);
+    settings->SaveRecentProjects(settings->RecentProjects);
 }
 
 void TMainForm::LoadSettings()
 {
-    m_recentProjects.clear();
+    core::TSettings *settings = core::IDESettings();
+    if (settings) {
+        settings->RecentProjects.clear();
+        settings->LoadSettings();
+        settings->LoadRecentProjects(settings->RecentProjects);
+        settings->LoadCompilerSettings();
+        settings->LoadDebuggerSettings();
+        settings->LoadPrintSettings(m_printSettings);
+        m_favoriteBox->clear();
+        m_favoriteBox->addItems(settings->Favorites);
+        if (m_favoriteBox->count() > 0)
+            m_favoriteBox->setCurrentIndex(0);
+    }
     LoadCodeAssist();
 }
 
 void TMainForm::LoadCodeAssist()
 {
+    m_codeAssist = core::LoadCodeAssist(platform::programPath(QString::fromLatin1(core::kCodeAssistFile)));
 }
 
 void TMainForm::openLastProject()
 {
+    const core::TSettings *settings = core::IDESettings();
+    if (!settings || !settings->OpenLastProject || settings->RecentProjects.isEmpty())
+        return;
+    const QString fileName = settings->RecentProjects.items().first();
+    if (!QFileInfo::exists(fileName))
+        return;
+    const QString ext = fileExtension(fileName);
+    if (ext == QLatin1String(".kvproj"))
+        OpenEmbeddedProjects(false, fileName);
+    else if (ext == QLatin1String(".kvprojgrp"))
+        OpenEmbeddedProjectGroup(fileName);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,29 +347,51 @@ void TMainForm::InitDockLayout()
 
 void TMainForm::DockFormsToDefaultPanels()
 {
-    // Every window joins its default panel; the windows of one panel share
-    // it as tabs along the window's edge.
-    QHash<int, platform::ui::TDockClient *> first;
+    // Every window joins its default panel, in the order of the table; the
+    // windows of one stack share it as tabs. The stacks are placed first: a
+    // window split off a tabbed one would join its tabs instead.
+    QHash<int, platform::ui::TDockClient *> heads;
     for (const TDockFormInfo &info : DockForms) {
+        const int key = int(info.panel) * 2 + info.stack;
+        if (heads.contains(key))
+            continue;
         platform::ui::TDockClient *dock = m_docks[info.index];
         dock->setFloating(false);
-        addDockWidget(info.panel, dock);
-        dock->show();
-        if (platform::ui::TDockClient *head = first.value(int(info.panel)))
-            tabifyDockWidget(head, dock);
+        platform::ui::TDockClient *above = info.stack > 0 ? heads.value(int(info.panel) * 2) : nullptr;
+        if (above)
+            splitDockWidget(above, dock, info.panel == Qt::BottomDockWidgetArea ? Qt::Horizontal : Qt::Vertical);
         else
-            first.insert(int(info.panel), dock);
+            addDockWidget(info.panel, dock);
+        dock->show();
+        heads.insert(key, dock);
     }
-    // The first window of each panel is the one in front.
-    for (platform::ui::TDockClient *head : std::as_const(first))
-        head->raise();
+    for (const TDockFormInfo &info : DockForms) {
+        platform::ui::TDockClient *dock = m_docks[info.index];
+        platform::ui::TDockClient *head = heads.value(int(info.panel) * 2 + info.stack);
+        if (head == dock)
+            continue;
+        dock->setFloating(false);
+        tabifyDockWidget(head, dock);
+        dock->show();
+    }
+    for (const TDockFormInfo &info : DockForms)
+        if (info.front)
+            m_docks[info.index]->raise();
     m_applyDefaultSizes = true;
-    if (isVisible()) {
-        resizeDocks({first.value(Qt::RightDockWidgetArea), first.value(Qt::LeftDockWidgetArea)},
-                    {DefaultRightPanelWidth, DefaultLeftPanelWidth}, Qt::Horizontal);
-        resizeDocks({first.value(Qt::BottomDockWidgetArea)}, {DefaultBottomPanelHeight}, Qt::Vertical);
-        m_applyDefaultSizes = false;
-    }
+    if (isVisible())
+        applyDefaultPanelSizes();
+}
+
+void TMainForm::applyDefaultPanelSizes()
+{
+    m_applyDefaultSizes = false;
+    QHash<int, platform::ui::TDockClient *> first;
+    for (const TDockFormInfo &info : DockForms)
+        if (info.stack == 0 && !first.contains(int(info.panel)))
+            first.insert(int(info.panel), m_docks[info.index]);
+    resizeDocks({first.value(Qt::RightDockWidgetArea), first.value(Qt::LeftDockWidgetArea)},
+                {DefaultRightPanelWidth, DefaultLeftPanelWidth}, Qt::Horizontal);
+    resizeDocks({first.value(Qt::BottomDockWidgetArea)}, {DefaultBottomPanelHeight}, Qt::Vertical);
 }
 
 void TMainForm::UpdateDockedFormsButtons()
@@ -318,16 +425,8 @@ void TMainForm::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    if (m_applyDefaultSizes) {
-        QHash<int, platform::ui::TDockClient *> first;
-        for (const TDockFormInfo &info : DockForms)
-            if (!first.contains(int(info.panel)))
-                first.insert(int(info.panel), m_docks[info.index]);
-        resizeDocks({first.value(Qt::RightDockWidgetArea), first.value(Qt::LeftDockWidgetArea)},
-                    {DefaultRightPanelWidth, DefaultLeftPanelWidth}, Qt::Horizontal);
-        resizeDocks({first.value(Qt::BottomDockWidgetArea)}, {DefaultBottomPanelHeight}, Qt::Vertical);
-        m_applyDefaultSizes = false;
-    }
+    if (m_applyDefaultSizes)
+        applyDefaultPanelSizes();
     FormShow();
 }
 
@@ -350,18 +449,73 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::CloseEmbeddedProjects()
 {
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    if (!group)
+        return true;
+    group->ClearOpenedFiles();
+    if (!group->QuerySaveAll())
+        return false;
+    const core::TSettings *settings = core::IDESettings();
+    if (group->Opened() && settings && settings->SaveUserConfig)
+        group->SaveUserFile();
+    QCoreApplication::processEvents();
+    group->Reset();
     return true;
 }
 
 void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
 {
-    Q_UNUSED(addToGroup);
-    Q_UNUSED(fileName);
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    if (!group)
+        return;
+    if (addToGroup && group->ContainsProjectFile(fileName)) {
+        core::inform(ApplicationTitle, QStringLiteral("Project \"%1\" already exists in project group !")
+                                           .arg(QFileInfo(fileName).completeBaseName()));
+        return;
+    }
+    if (!addToGroup)
+        group->Reset();
+    core::TIDEProject *previous = core::CurrentProject();
+    core::TIDEProject *project = group->AddProjectFromFile(fileName);
+    if (!project) {
+        core::setCurrentProject(previous);
+        core::showError(ApplicationTitle,
+                        QStringLiteral("An error occurred during project loading. Project \"%1\" could not be loaded.")
+                            .arg(QFileInfo(fileName).fileName()));
+        return;
+    }
+    if (!addToGroup)
+        group->LoadUserFile();
+    project->CheckFileVersion();
+    if (!addToGroup) {
+        group->MarkOpened();
+        const core::TSettings *settings = core::IDESettings();
+        if (settings && settings->OpenLastFiles)
+            group->ReopenFiles();
+        AddToMRU(fileName);
+    }
+    m_ribbon->setCurrentPage(ribbonPage(QStringLiteral("Project")));
 }
 
 void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
 {
-    Q_UNUSED(fileName);
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    if (!group)
+        return;
+    group->Reset();
+    if (!group->LoadFromFile(fileName))
+        return;
+    group->SetMultiProject(true);
+    group->MarkOpened();
+    group->LoadUserFile();
+    if (core::TIDEProject *project = core::CurrentProject())
+        project->CheckFileVersion();
+    QCoreApplication::processEvents();
+    const core::TSettings *settings = core::IDESettings();
+    if (settings && settings->OpenLastFiles)
+        group->ReopenFiles();
+    AddToMRU(fileName);
+    m_ribbon->setCurrentPage(ribbonPage(QStringLiteral("Project")));
 }
 
 // ---------------------------------------------------------------------------

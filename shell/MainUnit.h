@@ -5,6 +5,8 @@
 // file, and what happens when the window is created, shown, closed and
 // destroyed.
 
+#include "core/ApplicationSettings.h"
+#include "core/CodeAssistSettings.h"
 #include "platform/ui/ActionUpdater.h"
 #include "platform/ui/DockClient.h"
 #include "platform/ui/RibbonBar.h"
@@ -73,8 +75,16 @@ public:
     // A View button was toggled: checked shows its window, unchecked hides it.
     void ShowDockedFormsButtonClick(QAction *button);
 
-    // ---- Recent projects (most recent first, at most 10)
-    QStringList &RecentProjects() { return m_recentProjects; }
+    // ---- State loaded with the settings
+    // The recent projects (the settings object's list; empty without one).
+    const QStringList &RecentProjects() const;
+    // Puts the file at the top of the recent projects and saves MRU.xml.
+    void AddToMRU(const QString &fileName);
+    // The print component's settings (PrintSettings.xml).
+    core::TPrintSettings &PrintSettings() { return m_printSettings; }
+    // The auto-correct and auto-complete lists (CodeAssist.xml).
+    const core::TCodeAssistSettings &CodeAssist() const { return m_codeAssist; }
+    QStringList &GotoLineHistory() { return m_gotoLineHistory; }
 
     // ---- Projects
     // Closes documents and projects with their save prompts; false when the
@@ -109,6 +119,7 @@ private:
     void LoadCodeAssist();
     void FormShow();
     void applyRibbonTheme();
+    void applyDefaultPanelSizes();
     void openLastProject();
 
     QString m_commandLineFile;
@@ -127,7 +138,8 @@ private:
     QLabel *m_debuggerName = nullptr;
     QList<platform::ui::TDockClient *> m_docks;
     QList<QAction *> m_viewButtons;
-    QStringList m_recentProjects;
+    core::TPrintSettings m_printSettings;
+    core::TCodeAssistSettings m_codeAssist;
     QStringList m_gotoLineHistory;
     bool m_shownOnce = false;
     bool m_applyDefaultSizes = false;

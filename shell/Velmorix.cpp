@@ -8,6 +8,7 @@
 #include "platform/InstallPaths.h"
 #include "platform/SingleInstance.h"
 #include "shell/ApplicationContext.h"
+#include "shell/DialogPrompter.h"
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/SplashUnit.h"
@@ -157,6 +158,8 @@ int runVelmorix(int argc, char **argv)
 
     // First instance.
     QApplication::setApplicationDisplayName(ApplicationTitle);
+    TDialogPrompter dialogs;
+    core::setPrompter(&dialogs);
     initShellResources();
     platform::TSingleInstanceServer server(serverName);
     if (!server.listen())
@@ -177,6 +180,7 @@ int runVelmorix(int argc, char **argv)
     } catch (const core::EVelmoraException &e) {
         delete SplashForm();
         core::showError(ApplicationTitle, e.message());
+        core::setPrompter(nullptr);
         return 1;
     }
     delete SplashForm();
@@ -202,6 +206,7 @@ int runVelmorix(int argc, char **argv)
     const int status = app.exec();
     mainForm.reset();
     context.reset();
+    core::setPrompter(nullptr);
     return status;
 }
 

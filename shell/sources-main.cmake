@@ -3,6 +3,7 @@
 list(APPEND VELMORA_SOURCES
   Velmorix.h Velmorix.cpp
   ApplicationContext.h ApplicationContext.cpp
+  DialogPrompter.h DialogPrompter.cpp
   SplashUnit.h SplashUnit.cpp
   ShellResources.h ShellResources.cpp
   DockForms.h

@@ -55,6 +55,32 @@ void drawFace(QPainter &p, const QRectF &r, const TRibbonColors &c, bool pressed
     p.drawPath(outline);
 }
 
+// A disabled command's icon: its own picture in grey, faded.
+QPixmap disabledPixmap(const QIcon &icon, const QSize &size, qreal dpr)
+{
+    QImage image = icon.pixmap(size, dpr, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            const int g = 96 + qGray(p) * 150 / 255;
+            line[x] = qRgba(g, g, g, qAlpha(p) * 55 / 100);
+        }
+    }
+    QPixmap pm = QPixmap::fromImage(image);
+    pm.setDevicePixelRatio(dpr);
+    return pm;
+}
+
+void paintIcon(QPainter &p, const QIcon &icon, const QRect &r, bool enabled, QIcon::Mode mode, QIcon::State state,
+               qreal dpr)
+{
+    if (enabled)
+        icon.paint(&p, r, Qt::AlignCenter, mode, state);
+    else if (!icon.isNull())
+        p.drawPixmap(r.topLeft(), disabledPixmap(icon, r.size(), dpr));
+}
+
 const TRibbonColors &defaultColors()
 {
     static const TRibbonColors colors;
@@ -230,7 +256,7 @@ void TRibbonButton::paintEvent(QPaintEvent *)
     switch (m_kind) {
     case Kind::Large: {
         const QRect iconRect((width() - LargeIcon) / 2, 4, LargeIcon, LargeIcon);
-        ic.paint(&p, iconRect, Qt::AlignCenter, mode, checked ? QIcon::On : QIcon::Off);
+        paintIcon(p, ic, iconRect, enabled, mode, checked ? QIcon::On : QIcon::Off, devicePixelRatioF());
         int y = iconRect.bottom() + 3;
         const int lh = fm.height();
         for (int i = 0; i < lines.size(); ++i) {
@@ -250,7 +276,7 @@ void TRibbonButton::paintEvent(QPaintEvent *)
     case Kind::IconOnly: {
         const int ix = m_kind == Kind::Small ? 3 : (width() - (hasMenuPart() ? ArrowSize + 6 : 0) - SmallIcon) / 2;
         const QRect iconRect(ix, (height() - SmallIcon) / 2, SmallIcon, SmallIcon);
-        ic.paint(&p, iconRect, Qt::AlignCenter, mode, checked ? QIcon::On : QIcon::Off);
+        paintIcon(p, ic, iconRect, enabled, mode, checked ? QIcon::On : QIcon::Off, devicePixelRatioF());
         if (m_kind == Kind::Small && !lines.isEmpty())
             p.drawText(QRect(iconRect.right() + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
                        lines.first());
