@@ -163,7 +163,7 @@ TEST_F(ProjectFiles, MissingOrDamagedConfigurationFileKeepsTheDefaults)
     } cases[] = {
         {"no file", {}, "12000000"},
         {"one long line the reader refuses", QByteArray(9000, 'x'), "12000000"},
-        {"binary bytes", QByteArray("\x00\x01\x02<<>>\xff\r\n", 12), "12000000"},
+        {"binary bytes", QByteArray("\x00\x01\x02<<>>\xff\r\n", 10), "12000000"},
         {"main clock without oscillator",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<CONFIGURATION_FILE Version=\"1\">"
          "<CLOCKS><MAIN_CLOCK/></CLOCKS></CONFIGURATION_FILE>\r\n",
