@@ -139,7 +139,7 @@ syscfg_jobs=$cache/syscfg-jobs.txt
 : > "$syscfg_jobs"
 grep -v -E '^\s*(#|$)' "$here/devices.txt" | while read -r device unit family defines; do
   group=$family-$unit
-  [ -f "$here/syscfg/$family/syscfg.pas" ] || die "no SysCfg unit for family $family"
+  [ -f "$here/syscfg/$family/SysCfg.pas" ] || die "no SysCfg unit for family $family"
   grep -q "^$group " "$syscfg_jobs" 2>/dev/null && continue
   echo "$group $device $family ${defines:-}" >> "$syscfg_jobs"
 done
@@ -157,7 +157,7 @@ build_syscfg() { # build_syscfg GROUP DEVICE FAMILY [DEFINE]
     out=$cache/syscfg/$group/$variant
     mkdir -p "$out"
     "$ppc" "${common[@]}" "-Wp$device" "${opts[@]}" "-FU$out" \
-      "$here/syscfg/$family/syscfg.pas" || return 1
+      "$here/syscfg/$family/SysCfg.pas" || return 1
   done
 }
 while read -r group device family define; do

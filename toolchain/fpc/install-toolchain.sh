@@ -82,10 +82,10 @@ mkdir -p "$manifests"
 echo "$devices" | while read -r device unit family _; do
   for variant in $variants; do
     dir=$cur/syscfg/$family-$unit/$variant
-    [ -f "$dir/syscfg.ppu" ] || die "no SysCfg unit for $device ($dir)"
-    printf '%s\t%s_ppuFile\t%s\n' "$device" "$variant" "$dir/syscfg.ppu"
-    if [ -f "$dir/syscfg.o" ]; then
-      printf '%s\t%s_oFile\t%s\n' "$device" "$variant" "$dir/syscfg.o"
+    [ -f "$dir/SysCfg.ppu" ] || die "no SysCfg unit for $device ($dir)"
+    printf '%s\t%s_ppuFile\t%s\n' "$device" "$variant" "$dir/SysCfg.ppu"
+    if [ -f "$dir/SysCfg.o" ]; then
+      printf '%s\t%s_oFile\t%s\n' "$device" "$variant" "$dir/SysCfg.o"
     fi
   done
 done > "$manifests/SysCfg.txt"
