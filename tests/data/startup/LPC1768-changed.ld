@@ -10,10 +10,10 @@ SECTIONS
      .text :
     {
     _text_start = .;
-    KEEP(*(.init, .init.*))
-    *(.text, .text.*)
+    KEEP(*(.init .init.*))
+    *(.text .text.*)
     *(.strings)
-    *(.rodata, .rodata.*)
+    *(.rodata .rodata.*)
     *(.comment)
     _etext = .;
     } >flash
@@ -21,14 +21,14 @@ SECTIONS
     .data :
     {
     _data = .;
-    *(.data, .data.*)
+    *(.data .data.*)
     KEEP (*(.fpc .fpc.n_version .fpc.n_links))
     _edata = .;
     } >ram AT >flash
     .bss :
     {
     _bss_start = .;
-    *(.bss, .bss.*)
+    *(.bss .bss.*)
     *(COMMON)
     } >ram
 . = ALIGN(4);

@@ -31,10 +31,9 @@ ToolRun run(const QString &program, const QStringList &arguments, const QString 
     return result;
 }
 
-// Start code, code, read-only data, initialised and zeroed data in sections
-// named the way the compiler names them (".text.n_<name>" and so on). The
-// script's patterns are written "*(.text, .text.*)": ld reads ".text," as a
-// name of its own, so only the suffixed names are placed by the patterns.
+// Start code, code, read-only data, initialised and zeroed data, both in plain
+// sections (".text") and in sections named the way the compiler names them
+// (".text.n_<name>"): the script's patterns must place both kinds.
 const char *const kStartup = R"(
     .syntax unified
     .cpu cortex-m3
@@ -49,11 +48,23 @@ _START:
     ldr r2, =buffer
     ldr r3, =message
     bl helper
+    bl plain
+    ldr r1, =plaindata
     b .
     .section .text.n_helper, "ax"
     .type helper, %function
+    .global helper
 helper:
     bx lr
+    .section .text, "ax"
+    .global plain
+    .type plain, %function
+plain:
+    bx lr
+    .section .data, "aw"
+    .global plaindata
+plaindata:
+    .word 7
     .section .rodata.n_message, "a"
 message:
     .asciz "velmora"
@@ -117,12 +128,23 @@ TEST(LinkerScriptWithBinutils, TheGeneratedScriptLinksAnObject)
     EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_stack_top")), QStringLiteral("10008000"));
     EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_START")), QStringLiteral("00000000"));
     EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_text_start")), QStringLiteral("00000000"));
-    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("counter")), QStringLiteral("10000000"));
     EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_data")), QStringLiteral("10000000"));
-    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_edata")), QStringLiteral("10000004"));
-    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_bss_start")), QStringLiteral("10000004"));
-    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("buffer")), QStringLiteral("10000004"));
-    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_bss_end")), QStringLiteral("10000044"));
+    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_edata")), QStringLiteral("10000008"));
+    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_bss_start")), QStringLiteral("10000008"));
+    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("buffer")), QStringLiteral("10000008"));
+    EXPECT_EQ(symbolValue(symbols.output, QStringLiteral("_bss_end")), QStringLiteral("10000048"));
+    // Plain and suffixed sections alike lie between the section markers.
+    auto value = [&](const char *name) {
+        return symbolValue(symbols.output, QLatin1String(name)).toUInt(nullptr, 16);
+    };
+    for (const char *code : {"_START", "helper", "plain"}) {
+        EXPECT_GE(value(code), value("_text_start")) << code;
+        EXPECT_LT(value(code), value("_etext")) << code;
+    }
+    for (const char *data : {"counter", "plaindata"}) {
+        EXPECT_GE(value(data), value("_data")) << data;
+        EXPECT_LT(value(data), value("_edata")) << data;
+    }
     for (const char *name : {"_etext", "_end"})
         EXPECT_FALSE(symbolValue(symbols.output, QLatin1String(name)).isEmpty()) << name;
 
