@@ -484,6 +484,7 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
                             .arg(QFileInfo(fileName).fileName()));
         return;
     }
+    core::setCurrentProject(project);
     if (!addToGroup)
         group->LoadUserFile();
     project->CheckFileVersion();

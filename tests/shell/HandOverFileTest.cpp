@@ -1,0 +1,60 @@
+#include "shell/Velmorix.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::shell;
+
+TEST(HandOverFile, LivesBesideTheProgramUnderItsName)
+{
+    test::TempInstallTree tree;
+    // The program's name with ".xml" (here the test program's).
+    EXPECT_EQ(handOverFilePath(), tree.file(QStringLiteral("velmora_shell_tests.xml")));
+}
+
+TEST(HandOverFile, RunningInstanceAndEmptiedFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("velmorix.xml"));
+    writeHandOverFile(file, THandOverInfo{4242, QStringLiteral("velmorix-1000-abc")});
+    const THandOverInfo info = readHandOverFile(file);
+    EXPECT_TRUE(info.valid());
+    EXPECT_EQ(info.processId, 4242);
+    EXPECT_EQ(info.serverName, QStringLiteral("velmorix-1000-abc"));
+    const QByteArray running = test::readFile(file);
+    EXPECT_TRUE(running.contains("<Status>")) << running.toStdString();
+    EXPECT_TRUE(running.contains("<HWNDApp Value=\"4242\"/>")) << running.toStdString();
+    EXPECT_FALSE(running.contains("Version")) << running.toStdString();
+
+    // No instance to hand over to: the same elements without values.
+    clearHandOverFile(file);
+    EXPECT_FALSE(readHandOverFile(file).valid());
+    const QByteArray cleared = test::readFile(file);
+    EXPECT_TRUE(cleared.contains("<HWNDApp/>")) << cleared.toStdString();
+    EXPECT_TRUE(cleared.contains("<HWNDFrm/>")) << cleared.toStdString();
+    EXPECT_FALSE(cleared.contains("Value")) << cleared.toStdString();
+}
+
+TEST(HandOverFile, UnusableFilesGiveNoInstance)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("velmorix.xml"));
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"binary", QByteArray("\x01\x02\xff\xfe<<<", 7)},
+        {"cut short", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Status>\r\n<HWNDApp Val"},
+        {"no number", "<Status><HWNDApp Value=\"abc\"/><HWNDFrm Value=\"x\"/></Status>"},
+        {"negative", "<Status><HWNDApp Value=\"-5\"/><HWNDFrm Value=\"x\"/></Status>"},
+        {"no server", "<Status><HWNDApp Value=\"77\"/><HWNDFrm/></Status>"},
+    };
+    for (const Case &c : cases) {
+        test::writeFile(file, c.bytes);
+        EXPECT_FALSE(readHandOverFile(file).valid()) << c.what;
+    }
+    EXPECT_FALSE(readHandOverFile(dir.filePath(QStringLiteral("missing.xml"))).valid());
+}

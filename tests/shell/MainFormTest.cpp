@@ -1,0 +1,303 @@
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/Prompter.h"
+#include "shell/ApplicationContext.h"
+#include "shell/DockForms.h"
+#include "shell/MainUnit.h"
+#include "shell/Velmorix.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::shell;
+using core::PromptAnswer;
+
+namespace {
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    test::TempInstallTree tree;
+    std::unique_ptr<TApplicationContext> context = std::make_unique<TApplicationContext>();
+    core::RecordingPrompter prompter;
+
+    std::unique_ptr<TMainForm> makeForm(const QString &commandLineFile = QString())
+    {
+        auto form = std::make_unique<TMainForm>(commandLineFile);
+        form->resize(1280, 800);
+        form->show();
+        EXPECT_TRUE(test::waitExposed(form.get()));
+        return form;
+    }
+
+    // A saved project of its own folder.
+    QString makeProject(const QString &name)
+    {
+        const QString dir = tree.file(QStringLiteral("work/") + name);
+        QDir().mkpath(dir);
+        const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".kvproj");
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(file);
+        return file;
+    }
+
+    void writeRecentProjects(const QStringList &files)
+    {
+        core::TSettings settings;
+        settings.SaveRecentProjects(files);
+    }
+
+    static QStringList tabGroup(TMainForm &form, platform::ui::TDockClient *dock)
+    {
+        QStringList names{dock->formName()};
+        for (QDockWidget *d : form.tabifiedDockWidgets(dock))
+            names.append(d->objectName());
+        names.sort();
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, FirstStartDocksEveryToolWindowIntoItsPanel)
+{
+    ASSERT_FALSE(QFileInfo::exists(TMainForm::DockInfosFileName()));
+    auto form = makeForm();
+    EXPECT_EQ(MainForm(), form.get());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Velmora"));
+    for (const TDockFormInfo &info : DockForms) {
+        platform::ui::TDockClient *dock = form->dockClient(info.index);
+        ASSERT_TRUE(dock) << info.formName;
+        EXPECT_EQ(dock->formName(), QString::fromLatin1(info.formName));
+        EXPECT_EQ(dock->windowTitle(), QString::fromLatin1(info.caption));
+        EXPECT_EQ(form->dockWidgetArea(dock), info.panel) << info.formName;
+        EXPECT_FALSE(dock->isFloating()) << info.formName;
+        EXPECT_TRUE(dock->shown()) << info.formName;
+        // The View buttons mirror the windows.
+        EXPECT_TRUE(form->viewButton(info.index)->isChecked()) << info.formName;
+        EXPECT_EQ(form->viewButton(info.index)->data().toInt(), info.viewTag);
+        // No window has its content yet: an empty page with its caption.
+        auto *caption = dock->content()->findChild<QLabel *>();
+        ASSERT_TRUE(caption) << info.formName;
+        EXPECT_EQ(caption->text(), QString::fromLatin1(info.caption));
+    }
+    // The windows of a panel share it as tabs.
+    const auto group = [&](int index) { return tabGroup(*form, form->dockClient(index)); };
+    EXPECT_EQ(group(1), (QStringList{QStringLiteral("CompilerMsgForm"), QStringLiteral("EventLogForm")}));
+    EXPECT_EQ(group(2), (QStringList{QStringLiteral("CodeExplorerForm"), QStringLiteral("LibraryExplorerForm"),
+                                     QStringLiteral("MacroEditorForm")}));
+    EXPECT_EQ(group(5), (QStringList{QStringLiteral("BookMarkEditorForm"),
+                                     QStringLiteral("QuickDeviceStartupConfigurationForm")}));
+    EXPECT_EQ(group(7).size(), 4);
+    // The right panel is 400 pixels wide, the left one 300.
+    EXPECT_NEAR(form->dockClient(2)->width(), DefaultRightPanelWidth, 10);
+    EXPECT_NEAR(form->dockClient(4)->width(), DefaultLeftPanelWidth, 10);
+
+    // The ribbon: Start first, Addins never shown, groups waiting for content hidden.
+    platform::ui::TRibbonBar *ribbon = form->RibbonBar();
+    EXPECT_EQ(ribbon->currentPage(), form->ribbonPage(QStringLiteral("Start")));
+    EXPECT_FALSE(ribbon->isTabVisible(ribbon->indexOf(form->ribbonPage(QStringLiteral("Addins")))));
+    EXPECT_TRUE(form->ribbonGroup(QStringLiteral("Tools"), QStringLiteral("External Tools"))->isHidden());
+    EXPECT_TRUE(form->ribbonGroup(QStringLiteral("Run"), QStringLiteral("Flash Memory Options"))->isHidden());
+}
+
+TEST_F(MainFormTest, ViewButtonsShowAndHideTheirWindows)
+{
+    auto form = makeForm();
+    for (const TDockFormInfo &info : DockForms) {
+        QAction *button = form->viewButton(info.index);
+        platform::ui::TDockClient *dock = form->dockClient(info.index);
+        button->trigger();
+        EXPECT_FALSE(dock->shown()) << info.formName;
+        EXPECT_TRUE(dock->isHidden()) << info.formName;
+        EXPECT_FALSE(button->isChecked()) << info.formName;
+        button->trigger();
+        EXPECT_TRUE(dock->shown()) << info.formName;
+        EXPECT_TRUE(button->isChecked()) << info.formName;
+        // Closed by its own close button: the View button follows.
+        dock->close();
+        EXPECT_FALSE(button->isChecked()) << info.formName;
+        button->trigger();
+        EXPECT_TRUE(dock->isVisible()) << info.formName;
+    }
+}
+
+TEST_F(MainFormTest, LayoutIsSavedOnCloseAndRestoredAtTheNextStart)
+{
+    {
+        auto form = makeForm();
+        form->viewButton(11)->trigger(); // Events Log hidden
+        form->addDockWidget(Qt::RightDockWidgetArea, form->dockClient(6)); // Bookmarks to the right
+        EXPECT_TRUE(form->close());
+    }
+    ASSERT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("DockInfos.ini"))));
+    auto form = makeForm();
+    EXPECT_TRUE(form->dockClient(11)->isHidden());
+    EXPECT_FALSE(form->viewButton(11)->isChecked());
+    EXPECT_TRUE(form->viewButton(1)->isChecked());
+    EXPECT_EQ(form->dockWidgetArea(form->dockClient(6)), Qt::RightDockWidgetArea);
+    EXPECT_EQ(form->dockWidgetArea(form->dockClient(5)), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(MainFormTest, DamagedLayoutFileGivesTheDefaultLayout)
+{
+    test::writeFile(tree.file(QStringLiteral("DockInfos.ini")), "[MainDockServer]\r\nVersion=1\r\nState=AAAA\r\n");
+    auto form = makeForm();
+    for (const TDockFormInfo &info : DockForms) {
+        EXPECT_EQ(form->dockWidgetArea(form->dockClient(info.index)), info.panel) << info.formName;
+        EXPECT_TRUE(form->viewButton(info.index)->isChecked()) << info.formName;
+    }
+}
+
+TEST_F(MainFormTest, RegisteredWindowGoesIntoItsDock)
+{
+    platform::ui::registerDockForm(QStringLiteral("CodeExplorerForm"), [](QWidget *parent) {
+        auto *w = new QLabel(QStringLiteral("the code explorer"), parent);
+        w->setObjectName(QStringLiteral("RealCodeExplorer"));
+        return w;
+    });
+    auto form = makeForm();
+    platform::ui::registerDockForm(QStringLiteral("CodeExplorerForm"), {});
+    EXPECT_EQ(form->dockClient(QStringLiteral("CodeExplorerForm"))->content()->objectName(),
+              QStringLiteral("RealCodeExplorer"));
+    EXPECT_EQ(form->dockClient(QStringLiteral("LibraryExplorerForm"))->content()->objectName(),
+              QStringLiteral("EmptyDockPage"));
+}
+
+TEST_F(MainFormTest, ErrorsReachingTheEventLoopRemoveTheUnpackedUnits)
+{
+    for (const char *f : {"Libs/system.ppu", "Libs/system.o", "Libs/lpc1768.ppu", "Libs/keep.tps", "Libs/sub/deep.ppu"})
+        test::writeFile(tree.file(QString::fromLatin1(f)), "x");
+    auto form = makeForm();
+    QTimer::singleShot(0, form.get(), [] { throw core::EFileError(QStringLiteral("a failed build")); });
+    test::runEventLoop(20);
+    EXPECT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("Libs/system.ppu"))));
+    EXPECT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("Libs/system.o"))));
+    EXPECT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("Libs/lpc1768.ppu"))));
+    EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("Libs/keep.tps"))));
+    EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("Libs/sub/deep.ppu"))));
+    // Nothing is shown.
+    EXPECT_TRUE(prompter.questions().isEmpty());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainFormTest, ClosingWithAModifiedProjectAsksToSaveIt)
+{
+    const QString file = makeProject(QStringLiteral("Blinky"));
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, file);
+    core::TIDEProject *project = core::CurrentProject();
+    ASSERT_TRUE(project);
+    project->SetDevice(QStringLiteral("LPC1343"));
+    ASSERT_TRUE(project->Modified());
+    const QString question =
+        QStringLiteral("Project \"Blinky\" has been changed. Do you want to save changes ?");
+
+    // Cancel keeps everything open, but the layout is written.
+    prompter.queue(PromptAnswer::Cancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(prompter.texts(), QStringList{question});
+    EXPECT_EQ(core::CurrentProject(), project);
+    EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("DockInfos.ini"))));
+
+    // Yes saves the project and closes.
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(prompter.texts(), QStringList{question});
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+    EXPECT_TRUE(test::readFile(file).contains("LPC1343"));
+}
+
+TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
+{
+    const QString project = makeProject(QStringLiteral("Last"));
+    const QString capitals = tree.file(QStringLiteral("work/Last/Copy.KVPROJ"));
+    QFile::copy(project, capitals);
+    struct Case {
+        const char *what;
+        QString first;
+        bool openLastProject;
+        bool opened;
+    } cases[] = {
+        {"set", project, true, true},
+        {"not set", project, false, false},
+        {"deleted from disk", tree.file(QStringLiteral("work/Gone/Gone.kvproj")), true, false},
+        {"extension in capitals", capitals, true, false},
+    };
+    for (const Case &c : cases) {
+        core::IDESettings()->OpenLastProject = c.openLastProject;
+        core::IDESettings()->SaveSettings();
+        writeRecentProjects({c.first, project});
+        auto form = makeForm();
+        core::TIDEProject *current = core::CurrentProject();
+        EXPECT_EQ(current != nullptr, c.opened) << c.what;
+        if (current && c.opened)
+            EXPECT_EQ(current->FileName(), project) << c.what;
+        EXPECT_EQ(form->RecentProjects().first(), c.first) << c.what;
+        ASSERT_TRUE(form->close()) << c.what;
+    }
+}
+
+TEST_F(MainFormTest, HandedOverFilesAreOpenedByTheirExtension)
+{
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+    const QString capitals = tree.file(QStringLiteral("work/Second/Second.KVPROJ"));
+    QFile::copy(second, capitals);
+    core::IDESettings()->OpenLastProject = false;
+    core::IDESettings()->SaveSettings();
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, first);
+    ASSERT_TRUE(core::CurrentProject());
+
+    // Not opened: a missing file, a capital extension, no file at all.
+    for (const QString &f : {tree.file(QStringLiteral("work/none.kvproj")), capitals, QString()}) {
+        form->WMInstanceOpenFile(f);
+        EXPECT_EQ(core::CurrentProject()->FileName(), first) << f.toStdString();
+    }
+    // A project replaces the open ones, after their save prompts.
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+    prompter.queue(PromptAnswer::Cancel);
+    form->WMInstanceOpenFile(second);
+    EXPECT_EQ(core::CurrentProject()->FileName(), first);
+    prompter.queue(PromptAnswer::No);
+    form->WMInstanceOpenFile(second);
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_EQ(core::CurrentProject()->FileName(), second);
+    EXPECT_EQ(prompter.texts().size(), 2);
+    EXPECT_EQ(form->RecentProjects().first(), second);
+    EXPECT_TRUE(test::readFile(tree.file(QStringLiteral("MRU.xml"))).contains("Second.kvproj"));
+}
+
+TEST_F(MainFormTest, CommandLineProjectIsOpenedOnceTheEventLoopRuns)
+{
+    const QString project = makeProject(QStringLiteral("Cmd"));
+    TMainForm form(project);
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+    form.show();
+    test::runEventLoop(10);
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_EQ(core::CurrentProject()->FileName(), project);
+    EXPECT_EQ(form.RibbonBar()->currentPage(), form.ribbonPage(QStringLiteral("Project")));
+}
+
+TEST_F(MainFormTest, DestroyingTheWindowEmptiesTheHandOverFile)
+{
+    writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), QStringLiteral("s")});
+    makeForm().reset();
+    EXPECT_FALSE(readHandOverFile(handOverFilePath()).valid());
+    EXPECT_TRUE(QFileInfo::exists(handOverFilePath()));
+}

@@ -1,0 +1,65 @@
+#include "shell/SplashUnit.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora::shell;
+
+TEST(Splash, BlendBitmapsTruncatesEachTerm)
+{
+    struct Case {
+        int target, source, a, expected;
+    } cases[] = {
+        {200, 100, 50, 150}, {255, 0, 95, 12}, {255, 255, 95, 254}, // 12 + 242: both terms truncated
+        {10, 250, 0, 10},    {10, 250, 100, 250}, {99, 1, 33, 66},
+    };
+    for (const Case &c : cases) {
+        QImage target(3, 2, QImage::Format_RGB32);
+        target.fill(QColor(c.target, c.target, c.target));
+        QImage source(3, 2, QImage::Format_RGB32);
+        source.fill(QColor(c.source, 0, c.source));
+        BlendBitmaps(target, source, c.a);
+        EXPECT_EQ(target.format(), QImage::Format_RGB888);
+        EXPECT_EQ(source.format(), QImage::Format_RGB888);
+        const QColor px = target.pixelColor(2, 1);
+        EXPECT_EQ(px.red(), c.expected) << c.target << " " << c.source << " " << c.a;
+        EXPECT_EQ(px.green(), c.target * (100 - c.a) / 100) << c.a;
+        EXPECT_EQ(px.blue(), c.expected);
+    }
+}
+
+TEST(Splash, BlendingCoversOnlyTheSourcesArea)
+{
+    QImage target(4, 4, QImage::Format_RGB888);
+    target.fill(Qt::white);
+    QImage source(2, 2, QImage::Format_RGB888);
+    source.fill(Qt::black);
+    BlendBitmaps(target, source, 100);
+    EXPECT_EQ(target.pixelColor(1, 1), QColor(Qt::black));
+    EXPECT_EQ(target.pixelColor(3, 3), QColor(Qt::white));
+    EXPECT_EQ(target.pixelColor(2, 0), QColor(Qt::white));
+}
+
+TEST(Splash, ShowsItsPictureCentredAndHoldsIt)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<TSplashForm> splash(ShowSplash());
+    EXPECT_GE(clock.elapsed(), TSplashForm::HoldMs);
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->size(), QSize(540, 320));
+    EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(splash->geometry().center().x() / 2, screen.center().x() / 2);
+    // The last fade step shows the picture itself.
+    const QImage picture = TSplashForm::splashPicture();
+    ASSERT_FALSE(picture.isNull());
+    const QImage shown = splash->SplashImage()->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(shown, picture.convertToFormat(QImage::Format_RGB888));
+}
