@@ -458,8 +458,15 @@ void TIDEProject::LoadFromFile(const QString &fileName)
         m_platform->SelectDevice(m_device);
         m_platform->LoadConfigFile(configFile);
     }
-    if (QFileInfo::exists(configFile))
-        LoadUsedLibraries(fileName);
+    if (QFileInfo::exists(configFile)) {
+        // A damaged configuration file costs the library choice, not the project.
+        try {
+            LoadUsedLibraries(fileName);
+        } catch (const EVelmoraException &e) {
+            m_usedLibraries.clear();
+            logWarning(QStringLiteral("%1: %2").arg(configFile, e.message()));
+        }
+    }
 }
 
 void TIDEProject::LoadUsedLibraries(const QString &fileName)

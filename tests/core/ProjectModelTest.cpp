@@ -369,4 +369,13 @@ TEST_F(ProjectFile, UsedLibrariesComeFromTheConfigurationFile)
     setDeviceLibraryHook({});
     ASSERT_EQ(project.UsedLibraries().size(), 2);
     EXPECT_EQ(project.UsedLibraries().at(1).UnitName, QStringLiteral("SPI"));
+
+    // A configuration file the reader refuses leaves no library chosen, and the
+    // project still opens.
+    writeFile(path(QStringLiteral("Lib.cfg")), QByteArray("<a>").repeated(5000));
+    TIDEProject damaged;
+    damaged.Clear();
+    EXPECT_NO_THROW(damaged.LoadFromFile(file));
+    EXPECT_EQ(damaged.Device(), QStringLiteral("LPC1768"));
+    EXPECT_TRUE(damaged.UsedLibraries().isEmpty());
 }
