@@ -138,7 +138,9 @@ int FindDeclarationJump(const QStringList &lines, int caretLine);
 // comments and strings, regions nest.
 
 struct TFoldLevel {
-    int Depth = 0;       // regions open where the line begins (the least in it)
+    // Regions open where the line begins; a line that closes one region and
+    // opens another ("end else begin") takes the depth between the two.
+    int Depth = 0;
     bool Header = false; // a region opens on this line and goes on after it
     bool operator==(const TFoldLevel &o) const { return Depth == o.Depth && Header == o.Header; }
 };

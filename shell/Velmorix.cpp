@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Log.h"
+#include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
@@ -198,8 +199,12 @@ int runVelmorix(int argc, char **argv)
     if (timing) {
         // Reported once the window is on screen and the posted work is done.
         QTimer::singleShot(0, mainForm.get(), [&] {
+            const core::TIDEProject *project = core::CurrentProject();
             QTextStream(stdout) << "velmorix: main window shown after " << clock.elapsed() << " ms ("
-                                << splashMs << " ms of them in the splash)\n";
+                                << splashMs << " ms of them in the splash), "
+                                << (project ? QStringLiteral("project ") + project->FileName()
+                                            : QStringLiteral("no project"))
+                                << "\n";
             mainForm->close();
         });
     }
