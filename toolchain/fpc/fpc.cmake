@@ -25,3 +25,11 @@ add_dependencies(velmora_toolchain_tree fpcvexa velmora-data)
 # The data target is made after this folder; the normal build makes the tree.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
   CALL add_dependencies velmora_data velmora_toolchain_tree)
+
+# The tool-chain tests run what the compiler makes on a simulated core.
+function(velmora_fpc_link_tests)
+  if(TARGET velmora_toolchain_toolchain_tests AND TARGET velmora_unicorn)
+    target_link_libraries(velmora_toolchain_toolchain_tests PRIVATE velmora_unicorn)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL velmora_fpc_link_tests)

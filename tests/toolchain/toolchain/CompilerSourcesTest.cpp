@@ -55,6 +55,11 @@ quint32 lowestHexAddress(const QByteArray &hex)
     return lowest;
 }
 
+void PrintTo(const DeviceCase &c, std::ostream *os)
+{
+    *os << c.device;
+}
+
 class CompilerSources : public ::testing::TestWithParam<DeviceCase>
 {
 };

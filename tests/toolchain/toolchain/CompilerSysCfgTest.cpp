@@ -132,22 +132,22 @@ const FamilyCase kFamilies[] = {
      "_FLASH_READ_ACCESS_128BIT, _FLASH_READ_ACCESS_64BIT"},
 };
 
-QByteArray startupUnit(const FamilyCase &c)
+QByteArray startupUnitFor(const FamilyCase &c)
 {
     QString constants = QLatin1String(c.constants);
     const QString device = QLatin1String(c.device);
     if (device.startsWith(QStringLiteral("LPC13")) || device.startsWith(QStringLiteral("LPC15")))
         constants += QStringLiteral(", ") + QLatin1String(kNxpDividers);
     const int count = constants.split(QLatin1Char(',')).size();
-    return QStringLiteral(
-               "unit SysInit;\r\n\r\ninterface\r\n\r\nuses\r\n  SysCfg;\r\n\r\n"
-               "const\r\n  UsedConstants: array[1..%1] of longword = (%2);\r\n\r\n"
-               "procedure SystemInitialization;\r\n\r\nimplementation\r\n\r\n"
-               "procedure SystemInitialization;\r\nbegin\r\n%3\r\nend;\r\n\r\n"
-               "initialization\r\n  SystemInitialization;\r\nend.\r\n")
-        .arg(count)
-        .arg(constants, QLatin1String(c.statements))
-        .toLatin1();
+    return startupUnit(QLatin1String(c.statements),
+                       QStringLiteral("const\r\n  UsedConstants: array[1..%1] of longword = (%2);\r\n\r\n")
+                           .arg(count)
+                           .arg(constants));
+}
+
+void PrintTo(const FamilyCase &c, std::ostream *os)
+{
+    *os << c.device;
 }
 
 class CompilerSysCfg : public ::testing::TestWithParam<FamilyCase>
@@ -163,16 +163,14 @@ TEST_P(CompilerSysCfg, EveryVariantBuildsWithTheGeneratedStartupCalls)
     const QString libs = dir.filePath(QStringLiteral("Libs"));
     QDir().mkpath(libs);
     unpackRtl(libs, device);
-    writeFile(project + QStringLiteral("/SysInit.tps"), startupUnit(c));
+    writeFile(project + QStringLiteral("/SysInit.tps"), startupUnitFor(c));
     writeFile(project + QStringLiteral("/app.tps"),
               "program app;\r\n\r\nuses\r\n  SysInit;\r\n\r\nbegin\r\n  while true do;\r\nend.\r\n");
 
-    core::TDataFile container(treeFile(QStringLiteral("Libs/SysCfg.ecl")));
     for (const char *variant : kVariants) {
         SCOPED_TRACE(variant);
         const QString v = QLatin1String(variant);
-        ASSERT_TRUE(unpack(container, device, v + QStringLiteral("_ppuFile"), libs + QStringLiteral("/SysCfg.ppu")));
-        ASSERT_TRUE(unpack(container, device, v + QStringLiteral("_oFile"), libs + QStringLiteral("/SysCfg.o")));
+        ASSERT_TRUE(unpackSysCfg(libs, device, v));
         // The build's mode options for the variant.
         const QStringList mode = v.startsWith(QStringLiteral("DEBUG"))
                                      ? QStringList{QStringLiteral("-gs"), QStringLiteral("-gw2"), QStringLiteral("-O-"),

@@ -125,6 +125,27 @@ inline ToolRun compileForDevice(const QString &device, const QString &libs, cons
     return runTool(treeFile(QStringLiteral("Bin/fpcvexa")), args, projectFolder);
 }
 
+// A start-up unit as the IDE writes it: the family's statements in its
+// initialization, SysCfg in its uses clause; extra declarations after uses.
+inline QByteArray startupUnit(const QString &statements, const QString &declarations = {})
+{
+    return QStringLiteral("unit SysInit;\r\n\r\ninterface\r\n\r\nuses\r\n  SysCfg;\r\n\r\n%1"
+                          "procedure SystemInitialization;\r\n\r\nimplementation\r\n\r\n"
+                          "procedure SystemInitialization;\r\nbegin\r\n%2\r\nend;\r\n\r\n"
+                          "initialization\r\n  SystemInitialization;\r\nend.\r\n")
+        .arg(declarations, statements)
+        .toLatin1();
+}
+
+// Unpacks the device's SysCfg unit of one variant from Libs/SysCfg.ecl as the
+// build does ("Libs/SysCfg.ppu", "Libs/SysCfg.o"); false when a record is missing.
+inline bool unpackSysCfg(const QString &libs, const QString &device, const QString &variant)
+{
+    core::TDataFile container(treeFile(QStringLiteral("Libs/SysCfg.ecl")));
+    return unpack(container, device, variant + QStringLiteral("_ppuFile"), libs + QStringLiteral("/SysCfg.ppu"))
+           && unpack(container, device, variant + QStringLiteral("_oFile"), libs + QStringLiteral("/SysCfg.o"));
+}
+
 struct Section
 {
     quint32 vma = 0;
