@@ -241,8 +241,15 @@ void TRibbonButton::paintEvent(QPaintEvent *)
                 p.drawLine(QPointF(2, menuRect.top() + 0.5), QPointF(width() - 2, menuRect.top() + 0.5));
             else
                 p.drawLine(QPointF(menuRect.left() + 0.5, 2), QPointF(menuRect.left() + 0.5, height() - 2));
+        } else if (pressed) {
+            drawFace(p, r, c, true);
         } else {
-            drawFace(p, r, c, pressed || checked);
+            // A checked button keeps a quieter version of the hot face.
+            drawFace(p, r, c, false);
+            if (checked) {
+                p.setPen(c.pressedBorder);
+                p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+            }
         }
     }
 
@@ -301,6 +308,19 @@ TRibbonGroup::TRibbonGroup(const QString &caption, QWidget *parent)
     outer->addLayout(m_columns);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedHeight(2 + ContentHeight + CaptionHeight + 2);
+}
+
+QSize TRibbonGroup::sizeHint() const
+{
+    QSize size = QWidget::sizeHint();
+    // The caption is never cut.
+    size.setWidth(std::max(size.width(), fontMetrics().horizontalAdvance(m_caption) + 16));
+    return size;
+}
+
+QSize TRibbonGroup::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void TRibbonGroup::setCaption(const QString &caption)

@@ -115,6 +115,9 @@ public:
     QList<TRibbonButton *> buttons() const;
     void setColors(const TRibbonColors *colors);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     static constexpr int ContentHeight = 66;
     static constexpr int CaptionHeight = 17;
     static constexpr int RowsPerColumn = 3;
