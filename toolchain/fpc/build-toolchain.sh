@@ -14,7 +14,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$1
 fpcsrc=${VELMORA_FPCSRC:-/usr/share/fpcsrc/3.2.2}
-msgfile=${VELMORA_FPC_MSG:-/usr/lib/x86_64-linux-gnu/fpc/3.2.2/msg/errore.msg}
+msgfile=${VELMORA_FPC_MSG:-$(ls /usr/lib/*/fpc/3.2.2/msg/errore.msg 2>/dev/null | head -n 1)}
 prefix=arm-none-eabi-
 
 die() { echo "fpc: $*" >&2; exit 1; }
@@ -23,7 +23,7 @@ for tool in fpc fpcmake make patch ${prefix}as ${prefix}ld ${prefix}objcopy sha2
   command -v "$tool" >/dev/null || die "'$tool' is missing (scripts/setup installs the packages)"
 done
 [ -d "$fpcsrc/compiler" ] && [ -d "$fpcsrc/rtl" ] || die "no Free Pascal sources in $fpcsrc (package fpc-source-3.2.2)"
-[ -f "$msgfile" ] || die "no compiler message file $msgfile (package fp-compiler)"
+[ -n "$msgfile" ] && [ -f "$msgfile" ] || die "no compiler message file errore.msg (package fp-compiler)"
 
 versions() {
   dpkg-query -W -f='${Package} ${Version}\n' fpc-source-3.2.2 fp-compiler-3.2.2 binutils-arm-none-eabi 2>/dev/null ||
