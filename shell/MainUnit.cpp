@@ -108,13 +108,11 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     auto *workLayout = new QVBoxLayout(m_workArea);
     workLayout->setContentsMargins(0, 0, 0, 0);
     workLayout->setSpacing(0);
-    m_editorBar = new QTabBar(m_workArea);
-    m_editorBar->setObjectName(QStringLiteral("EditorBar"));
-    m_editorBar->setTabsClosable(true);
-    m_editorBar->setMovable(true);
-    m_editorBar->setDocumentMode(true);
-    m_editorBar->setExpanding(false);
+    m_editorBar = new TEditorBar(m_workArea);
     m_editorBar->hide();
+    connect(m_editorBar, &QTabBar::currentChanged, this, &TMainForm::EditorBarTabSelected);
+    connect(m_editorBar, &QTabBar::tabCloseRequested, this, &TMainForm::EditorBarTabClosed);
+    connect(m_editorBar, &TEditorBar::changed, this, &TMainForm::EditorBarChange);
     workLayout->addWidget(m_editorBar);
     m_documentPages = new QStackedWidget(m_workArea);
     m_documentPages->setObjectName(QStringLiteral("DocumentPages"));
@@ -555,6 +553,49 @@ void TMainForm::OpenProject()
     } else if (ext == QLatin1String(".kvprojgrp")) {
         OpenEmbeddedProjectGroup(fileName);
     }
+}
+
+void TMainForm::WMRefreshWelcomeMRU()
+{
+    for (int i = 0; i < m_editorBar->count(); ++i) {
+        IEditorBarDocument *document = m_editorBar->document(i);
+        if (document && document->DocumentClass() == 0) {
+            document->RefreshRecentProjects();
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Editor tab bar
+
+void TMainForm::EditorBarTabSelected(int index)
+{
+    IEditorBarDocument *document = m_editorBar->document(index);
+    if (!document)
+        return;
+    document->Activate();
+    if (document->DocumentClass() == 0)
+        document->RefreshRecentProjects();
+}
+
+void TMainForm::EditorBarTabClosed(int index)
+{
+    if (IEditorBarDocument *document = m_editorBar->document(index))
+        document->Close();
+    else if (index >= 0 && index < m_editorBar->count())
+        m_editorBar->removeTab(index);
+    if (m_editorBar->count() == 0)
+        m_editorBar->hide();
+}
+
+void TMainForm::EditorBarChange()
+{
+    if (m_editorBar->count() == 0)
+        return;
+    m_editorBar->show();
+    if (IEditorBarDocument *document = m_editorBar->document(m_editorBar->currentIndex()))
+        document->Activate();
 }
 
 void TMainForm::CriticalEventsException()

@@ -10,6 +10,7 @@
 #include "platform/ui/ActionUpdater.h"
 #include "platform/ui/DockClient.h"
 #include "platform/ui/RibbonBar.h"
+#include "shell/EditorBar.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -39,7 +40,7 @@ public:
     platform::ui::TRibbonBar *RibbonBar() const { return m_ribbon; }
     // The work area: the editor tab bar above the documents' pages.
     QWidget *WorkArea() const { return m_workArea; }
-    QTabBar *EditorBar() const { return m_editorBar; }
+    TEditorBar *EditorBar() const { return m_editorBar; }
     QStackedWidget *DocumentPages() const { return m_documentPages; }
 
     // ---- Commands. Every ribbon command is an action of this window, named
@@ -99,6 +100,17 @@ public:
     void WMInstanceOpenFile(const QString &fileName);
     // Opens the command-line file (posted by the creation).
     void OpenProject();
+    // The welcome page in the first tab that holds one rebuilds its
+    // recent-project labels.
+    void WMRefreshWelcomeMRU();
+
+    // ---- Editor tab bar
+    // A tab was selected: its document becomes active.
+    void EditorBarTabSelected(int index);
+    // A tab's close button: its document closes; without tabs the bar hides.
+    void EditorBarTabClosed(int index);
+    // Tabs came or went: the bar shows while it has tabs.
+    void EditorBarChange();
     // The application-wide error handler: deletes the unit files unpacked
     // into Libs/ and shows nothing.
     void CriticalEventsException();
@@ -125,7 +137,7 @@ private:
     QString m_commandLineFile;
     platform::ui::TRibbonBar *m_ribbon = nullptr;
     QWidget *m_workArea = nullptr;
-    QTabBar *m_editorBar = nullptr;
+    TEditorBar *m_editorBar = nullptr;
     QStackedWidget *m_documentPages = nullptr;
     platform::ui::TActionUpdater *m_updater = nullptr;
     QHash<QString, QAction *> m_actions;

@@ -7,5 +7,6 @@ list(APPEND VELMORA_SOURCES
   SplashUnit.h SplashUnit.cpp
   ShellResources.h ShellResources.cpp
   DockForms.h
+  EditorBar.h EditorBar.cpp
   MainUnit.h MainUnit.cpp MainRibbon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../resources/velmora.qrc)

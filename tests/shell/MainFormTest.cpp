@@ -301,3 +301,63 @@ TEST_F(MainFormTest, DestroyingTheWindowEmptiesTheHandOverFile)
     EXPECT_FALSE(readHandOverFile(handOverFilePath()).valid());
     EXPECT_TRUE(QFileInfo::exists(handOverFilePath()));
 }
+
+namespace {
+
+// A document as the tab bar sees it; it removes its tab when it closes,
+// unless its save prompt was cancelled.
+struct FakeDocument : IEditorBarDocument {
+    TEditorBar *bar;
+    int kind;
+    bool cancelClose = false;
+    QStringList *log;
+    QString name;
+    FakeDocument(TEditorBar *b, int k, QString n, QStringList *l) : bar(b), kind(k), log(l), name(std::move(n)) {}
+    int DocumentClass() const override { return kind; }
+    void Activate() override { log->append(QStringLiteral("activate ") + name); }
+    void Close() override
+    {
+        log->append(QStringLiteral("close ") + name);
+        if (!cancelClose)
+            bar->removeTab(bar->indexOfDocument(this));
+    }
+    void RefreshRecentProjects() override { log->append(QStringLiteral("recent ") + name); }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, EditorBarActivatesAndClosesTheDocumentsOfItsTabs)
+{
+    auto form = makeForm();
+    TEditorBar *bar = form->EditorBar();
+    EXPECT_TRUE(bar->isHidden());
+    QStringList log;
+    FakeDocument welcome(bar, 0, QStringLiteral("welcome"), &log);
+    FakeDocument unit(bar, 1, QStringLiteral("unit"), &log);
+    bar->addDocumentTab(QStringLiteral("Welcome"), &welcome);
+    EXPECT_TRUE(bar->isVisible());
+    bar->addDocumentTab(QStringLiteral("Unit1.tps"), &unit);
+    log.clear();
+
+    bar->setCurrentIndex(1);
+    EXPECT_EQ(log, QStringList{QStringLiteral("activate unit")});
+    log.clear();
+    bar->setCurrentIndex(0);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("activate welcome"), QStringLiteral("recent welcome")}));
+    log.clear();
+    form->WMRefreshWelcomeMRU();
+    EXPECT_EQ(log, QStringList{QStringLiteral("recent welcome")});
+
+    // A cancelled close keeps the tab; the last tab closed hides the bar.
+    unit.cancelClose = true;
+    log.clear();
+    form->EditorBarTabClosed(1);
+    EXPECT_EQ(log, QStringList{QStringLiteral("close unit")});
+    EXPECT_EQ(bar->count(), 2);
+    unit.cancelClose = false;
+    form->EditorBarTabClosed(1);
+    EXPECT_TRUE(bar->isVisible());
+    form->EditorBarTabClosed(0);
+    EXPECT_EQ(bar->count(), 0);
+    EXPECT_TRUE(bar->isHidden());
+}

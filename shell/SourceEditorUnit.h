@@ -1,0 +1,282 @@
+#pragma once
+
+// The view of a source document: the text editor with its gutter (bookmarks,
+// breakpoint and execution-line marks, line numbers, modified lines, fold
+// bar), the status texts it keeps up to date, the breakpoint toggles, the
+// declaration/implementation jump, the debugger's value hints and the
+// per-file editor state kept in the project group's per-user data.
+
+#include "core/EditorSettings.h"
+#include "shell/DocumentRules.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+class QAction;
+
+namespace velmora::toolchain {
+class TBreakpointStore;
+struct TBreakPoint;
+} // namespace velmora::toolchain
+
+namespace velmora::shell {
+
+class TDocument;
+class TSourceEditorForm;
+class TStatusPanels;
+class TPascalHighlighter;
+class TLinkerScriptHighlighter;
+
+// ---------------------------------------------------------------------------
+// What the editor needs of windows and engines that are not its own; each is
+// installed by its owner and may be missing.
+
+// The bookmark window's list.
+class IBookmarkListView
+{
+public:
+    virtual ~IBookmarkListView() = default;
+    virtual void ClearBookmarkRows() = 0;
+    // Caption: the line in decimal; data: the bookmark's number.
+    virtual void AddBookmarkRow(int line, const QString &comment, int number) = 0;
+};
+IBookmarkListView *BookmarkListView();
+void setBookmarkListView(IBookmarkListView *view);
+
+// The debug session, for the value hints.
+class IDebugSession
+{
+public:
+    virtual ~IDebugSession() = default;
+    virtual bool InSession() const = 0;
+    // NAME=VALUE lines of the debug window.
+    virtual QStringList RegisterList() const = 0;
+    virtual QStringList GlobalVariableList() const = 0;
+    // address=value lines gathered from gdb's replies to "x".
+    virtual QStringList MemoryReplies() const = 0;
+    virtual void ClearMemoryReplies() = 0;
+    virtual void SendCommand(const QString &command, const QString &argument) = 0;
+};
+IDebugSession *DebugSession();
+void setDebugSession(IDebugSession *session);
+
+// The main window's editor menus; without them the editor shows its own.
+struct TEditorMenus {
+    QPointer<QMenu> EditorPopupMenu;
+    QPointer<QMenu> BreakpointPopupMenu;
+    QPointer<QAction> BPActivationItem;
+    QPointer<QAction> BPPropertiesItem;
+};
+void setEditorMenus(const TEditorMenus &menus);
+const TEditorMenus &EditorMenus();
+
+// ---------------------------------------------------------------------------
+
+// The editor component of the form.
+class TSourceEditor : public QsciScintilla
+{
+    Q_OBJECT
+public:
+    explicit TSourceEditor(TSourceEditorForm *form, QWidget *parent = nullptr);
+
+    // Margins, left to right.
+    enum Margin { mgBookmarks = 0, mgDebug = 1, mgLineNumbers = 2, mgModified = 3, mgFold = 4 };
+
+    int lineCount() const { return lines(); }
+    // The 1-based line under a point of the viewport (margins included).
+    int lineAtPoint(const QPoint &pos) const;
+    int gutterWidth() const;
+    int topLine() const;           // 1-based
+    void setTopLine(int line);     // 1-based
+    // Whether the 1-based line is shown (not inside a collapsed fold).
+    bool isLineVisible(int line) const;
+    // The 1-based lines whose folds are collapsed.
+    QList<int> collapsedLines() const;
+    // Collapses or expands the fold that starts on the 1-based line.
+    void setLineFolded(int line, bool folded);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    TSourceEditorForm *m_form;
+};
+
+class TSourceEditorForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // FormCreate.
+    explicit TSourceEditorForm(QWidget *parent = nullptr);
+    // FormDestroy: the file's breakpoints leave the store.
+    ~TSourceEditorForm() override;
+
+    TSourceEditor *Editor() const { return m_editor; }
+
+    QString FileName;
+    TDocument *Document = nullptr;
+    std::function<void(TDocument *document, bool modified)> OnModifiedChange;
+    QString LastHoverWord;
+    bool SuppressNextKey = false;
+
+    // Where status texts go (none: nowhere).
+    void SetStatusPanels(TStatusPanels *panels) { m_status = panels; }
+
+    // ---- Text
+    // Replaces the whole text; bookmarks and breakpoint marks stay on their
+    // lines and the fold regions are rebuilt.
+    void SetText(const QString &text);
+    QString Text() const;
+    // The line ends the editor writes for new lines.
+    void SetLineEnd(TLineEnd lineEnd);
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const;
+
+    // ---- Set-up
+    void UsePascalHighlighter();
+    void UseLinkerScriptHighlighter();
+    void SetupFoldRegions();
+    bool HasFoldRegions() const { return m_foldRegions; }
+    // GENERAL, CODE_FOLDING and GUTTER of the editor settings.
+    void ApplyEditorAppearance(const core::TEditorAppearance &appearance);
+    // HIGHLIGHT_ATTRIBUTES.
+    void ApplyHighlightAppearance(const core::TEditorAppearance &appearance);
+    // The gutter's modified-line marks.
+    void ShowModifiedLines(bool show);
+    bool ModifiedLinesShown() const { return m_modifiedShown; }
+    // Lines changed since the last save turn to saved lines.
+    void MarkLinesSaved();
+    // 0 none, 1 changed since the last save, 2 changed and saved.
+    int LineModification(int line) const;
+
+    // ---- Debugger
+    int ExecutionLine() const { return m_executionLine; }
+    void SetExecutionLine(int line);
+    int MarkedLine() const { return m_markedLine; }
+    void SetMarkedLine(int line);
+    // Adds or removes the breakpoint of the 1-based line.
+    void ToggleBreakpoint(int line);
+    // The look the debugger gives the 1-based line.
+    TDebugLineLook LineLook(int line) const;
+
+    // ---- Bookmarks
+    struct TBookmark {
+        int Line = 0;
+        QString Comment;
+        QString ProjectGUID;
+        int Number = 0;
+        bool Visible = true;
+    };
+    QList<TBookmark> Bookmarks() const;
+    // Appends a bookmark; returns its number.
+    int AddBookmark(int line, const QString &comment, const QString &projectGUID);
+    // The first bookmark of that number gets the line and comment.
+    bool SetBookmark(int number, const QString &comment, int line);
+    // The last bookmark of that number leaves the editor.
+    bool DeleteBookmark(int number);
+    void ClearBookmarks();
+    void RefreshBookmarkList();
+
+    // ---- Stored editor state
+    void SaveUnitInfos(const QString &fileName);
+    void RestoreUnitInfos(const QString &fileName);
+
+    // ---- Status
+    // Panels 1 to 4 from the editor.
+    void RefreshStatus();
+    // The change handler: size panel, breakpoint lines, marked line.
+    void EditorChange();
+
+    // ---- Commands of the editor's keys
+    void JumpDeclaration();
+    // The caret to the start of the 1-based line, no selection.
+    void GotoLine(int line);
+
+signals:
+    // The text changed (after the form's own handling).
+    void EditorChanged();
+    // Ctrl+Space.
+    void CompletionRequested();
+    // Mouse presses and scrolling end completion proposals.
+    void CancelProposals();
+    // Caret line changes for the completion engine (1-based).
+    void CaretLineChanged(int line);
+    // Files dropped on the editor.
+    void FilesDropped(const QStringList &fileNames);
+    // Ctrl+S.
+    void SaveRequested();
+
+private:
+    friend class TSourceEditor;
+
+    void connectStore();
+    void onBreakpointAdded(toolchain::TBreakPoint *bp);
+    void onBreakpointRemoving(toolchain::TBreakPoint *bp);
+    void onBreakpointChanged(toolchain::TBreakPoint *bp);
+    void trackBreakpoint(toolchain::TBreakPoint *bp);
+    void followBreakpointLines();
+    void refreshDebugMarks();
+    void rebuildFoldLevels();
+    void scheduleFoldLevels();
+    void onModified(int position, int type, int length, int linesAdded, int line);
+    void onCursorPositionChanged(int line, int index);
+    void onModificationChanged(bool modified);
+    void onMarginClicked(int margin, int line, Qt::KeyboardModifiers state);
+    void updateSizePanel();
+    void updateCaretPanel();
+    void updateModifiedPanel();
+    void updateInsertPanel();
+    bool isActiveView() const;
+    void setPanel(int panel, const QString &text);
+    void defineMarkers();
+    void layoutGutter();
+    // Keys and mouse, from the editor component.
+    bool handleKey(QKeyEvent *event);
+    void handleMousePress(QMouseEvent *event);
+    void handleMouseMove(QMouseEvent *event);
+    bool handleContextMenu(QContextMenuEvent *event);
+    void clearHint();
+
+    TSourceEditor *m_editor = nullptr;
+    TPascalHighlighter *m_pascal = nullptr;
+    TLinkerScriptHighlighter *m_linker = nullptr;
+    QPointer<TStatusPanels> m_status;
+    QPointer<toolchain::TBreakpointStore> m_store;
+    // Breakpoint -> handle of the invisible marker that follows its line.
+    QHash<toolchain::TBreakPoint *, int> m_breakpointHandles;
+    struct TBookmarkMark {
+        int Handle = -1;
+        QString Comment;
+        QString ProjectGUID;
+        int Number = 0;
+        bool Visible = true;
+    };
+    QList<TBookmarkMark> m_bookmarks;
+    core::TEditorAppearance m_appearance;
+    int m_executionLine = 0;
+    int m_markedLine = -1;
+    int m_caretLine = -1;
+    bool m_foldRegions = false;
+    bool m_foldCaseSensitive = false;
+    bool m_foldPending = false;
+    bool m_modifiedShown = false;
+    bool m_settingText = false;
+    bool m_readOnly = false;
+    QString m_hintText;
+    TLineEnd m_lineEnd = TLineEnd::CrLf;
+};
+
+} // namespace velmora::shell
