@@ -548,6 +548,7 @@ TRibbonBar::TRibbonBar(QWidget *parent) : QWidget(parent)
             m_pager->setCurrentIndex(index);
         emit tabSelected(index);
     });
+    connect(m_tabs, &QTabBar::tabBarClicked, this, &TRibbonBar::tabClicked);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     applyTabStyle();
 }

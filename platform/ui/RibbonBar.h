@@ -200,6 +200,8 @@ public:
 signals:
     // A tab was selected, by the user or by setCurrentIndex.
     void tabSelected(int index);
+    // The user clicked a tab (also the one already selected).
+    void tabClicked(int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
