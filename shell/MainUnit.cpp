@@ -425,11 +425,6 @@ void TMainForm::showEvent(QShowEvent *event)
     m_shownOnce = true;
     if (m_applyDefaultSizes)
         applyDefaultPanelSizes();
-    FormShow();
-}
-
-void TMainForm::FormShow()
-{
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

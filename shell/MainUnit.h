@@ -129,7 +129,6 @@ private:
                         int tag = 0);
     void LoadSettings();
     void LoadCodeAssist();
-    void FormShow();
     void applyRibbonTheme();
     void applyDefaultPanelSizes();
     void openLastProject();
