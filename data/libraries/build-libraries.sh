@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Compiles the Pascal unit of every library in this folder and packs it into
+# its unit container Libs/<ID>.ecl: one section per device the index lists
+# for the library, holding the eight records RELEASE_ANSI_ppuFile ...
+# DEBUG_SHORT_oFile, and the section HEADER with the record Version (the
+# Version of the library description, a 4-byte integer).
+#
+#   build-libraries.sh SOURCES WORK LIBS PACKER FPCWORK DEVICES
+#
+# FPCWORK is the tool-chain build's folder (its current/ holds the cross
+# compiler and the run-time units); DEVICES the device list of the tool chain
+# (device, controller unit, ...): each device's unit is compiled for its
+# controller. A container is made again only when its inputs changed.
+set -euo pipefail
+sources=$1
+work=$2
+libs=$3
+packer=$4
+fpcwork=$5
+devices=$6
+prefix=arm-none-eabi-
+
+die() { echo "libraries: $*" >&2; exit 1; }
+
+ppc=$fpcwork/current/bin/ppcrossarm
+units=$fpcwork/current/units
+[ -x "$ppc" ] || die "no cross compiler in $fpcwork (the tool-chain build makes it)"
+mkdir -p "$work" "$libs"
+
+le32() { # le32 VALUE FILE
+  local v=$(( $1 & 0xFFFFFFFF ))
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)) $(((v >> 16) & 255)) $(((v >> 24) & 255)))" > "$2"
+}
+
+for dir in "$sources"/*/; do
+  id=$(basename "$dir")
+  description=$dir/$id.lib.txt
+  [ -f "$description" ] || continue
+  unit=$(ls "$dir"/*.pas 2>/dev/null | head -n 1)
+  [ -n "$unit" ] || die "$id has no Pascal unit"
+  version=$(sed -n "s/^  Version = '\([0-9]*\)'.*/\1/p" "$description" | head -n 1)
+  [ -n "$version" ] || die "$description: no numeric Version"
+  targets=$(awk -v id="$id" '$1 !~ /^#/ && $1 != "LIBRARY_TYPE" && $2 == id { print $1 }' "$sources/libinfos.txt")
+  [ -n "$targets" ] || die "the index lists no device for $id"
+
+  key=$( {
+    sha256sum "$ppc" "$unit" "$description" "$sources/libinfos.txt" "$devices" "$0" "$packer"
+    ls -l "$units" | sha256sum
+  } | sha256sum | cut -c1-16)
+  out=$work/$id
+  if [ -f "$out/key" ] && [ "$(cat "$out/key")" = "$key" ] && [ -f "$libs/$id.ecl" ] &&
+     [ "$(cat "$out/ecl.sum")" = "$(sha256sum < "$libs/$id.ecl")" ]; then
+    continue
+  fi
+  rm -rf "$out"
+  mkdir -p "$out"
+  manifest=$out/manifest.txt
+  : > "$manifest"
+  for device in $targets; do
+    controller=$(awk -v d="$device" '$1 == d { print $2 }' "$devices")
+    [ -n "$controller" ] || die "$device (index of $id) is not a device of the tool chain"
+    for variant in RELEASE_ANSI RELEASE_SHORT DEBUG_ANSI DEBUG_SHORT; do
+      case $variant in
+        RELEASE_*) opts=(-O2) ;;
+        DEBUG_*) opts=(-O- -gw2) ;;
+      esac
+      case $variant in
+        *_ANSI) opts+=(-Sh) ;;
+      esac
+      build=$out/$controller/$variant
+      if [ ! -d "$build" ]; then
+        mkdir -p "$build"
+        if ! "$ppc" -n -Tembedded -Parm -Cparmv7m "-XP$prefix" "-Fu$units" -vew "-Wp$device" "${opts[@]}" \
+              "-FU$build" "$unit" > "$build/log.txt" 2>&1; then
+          cat "$build/log.txt" >&2
+          die "$id did not compile for $device ($variant)"
+        fi
+      fi
+      base=$(basename "$unit" .pas)
+      printf '%s\t%s_ppuFile\t%s\n' "$device" "$variant" "$build/$base.ppu" >> "$manifest"
+      printf '%s\t%s_oFile\t%s\n' "$device" "$variant" "$build/$base.o" >> "$manifest"
+    done
+  done
+  le32 "$version" "$out/version.int"
+  printf 'HEADER\tVersion\t%s\n' "$out/version.int" >> "$manifest"
+  rm -f "$libs/$id.ecl.tmp"
+  "$packer" pack "$libs/$id.ecl.tmp" "$manifest"
+  mv -f "$libs/$id.ecl.tmp" "$libs/$id.ecl"
+  sha256sum < "$libs/$id.ecl" > "$out/ecl.sum"
+  echo "$key" > "$out/key"
+  echo "libraries: packed Libs/$id.ecl"
+done
