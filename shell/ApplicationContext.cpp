@@ -3,6 +3,8 @@
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/TovalekIDEThemes.h"
+#include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/DeviceDefinitionUtils.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -44,10 +46,22 @@ TApplicationContext::TApplicationContext()
     m_projectGroup = std::make_unique<core::TIDEProjectGroup>();
     core::setProjectGroup(m_projectGroup.get());
     core::setProjectGroupSaveDialog(askGroupFileName);
+
+    // Subsystem 3: projects get their start-up configuration and the compiler
+    // defines of their device.
+    toolchain::RegisterARMPlatform();
+    core::setDeviceCompilerDirectivesHook([](const QString &device) {
+        try {
+            return toolchain::GetDeviceCompilerDirectives(device);
+        } catch (const core::EVelmoraException &) {
+            return QString();
+        }
+    });
 }
 
 TApplicationContext::~TApplicationContext()
 {
+    core::setDeviceCompilerDirectivesHook({});
     core::setProjectGroupSaveDialog(nullptr);
     core::setProjectGroup(nullptr);
     core::setCurrentProject(nullptr);
