@@ -1,0 +1,439 @@
+#include "platform/cm3sim/Cm3Machine.h"
+
+#include <algorithm>
+#include <limits>
+#include <unicorn/unicorn.h>
+
+namespace velmora::platform {
+
+namespace {
+
+// An address execution never reaches: uc_emu_start wants an end address, and
+// Thumb code only runs at even ones.
+constexpr quint64 NeverReached = 0xFFFFFFFFu;
+
+// The longest block Unicorn translates in one piece.
+constexpr int MaxBlockInstructions = 512;
+
+const int RegisterIds[Cm3Machine::RegisterCount] = {
+    UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R4,  UC_ARM_REG_R5,
+    UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+    UC_ARM_REG_R12, UC_ARM_REG_SP,  UC_ARM_REG_LR, UC_ARM_REG_PC, UC_ARM_REG_XPSR};
+
+// Exception numbers of the core that Unicorn reports through its interrupt
+// hook.
+constexpr quint32 ExceptionUndefined = 1;
+constexpr quint32 ExceptionSupervisorCall = 2;
+constexpr quint32 ExceptionBreakpoint = 7;
+constexpr quint32 ExceptionNoCoprocessor = 17;
+constexpr quint32 ExceptionInvalidState = 18;
+constexpr quint32 ExceptionUnaligned = 22;
+
+void check(uc_err err, const char *what)
+{
+    if (err != UC_ERR_OK)
+        throw Cm3Error(std::string(what) + ": " + uc_strerror(err));
+}
+
+bool isWideThumb(quint16 firstHalf)
+{
+    const int top = firstHalf >> 11;
+    return top == 0x1D || top == 0x1E || top == 0x1F;
+}
+
+bool isDataFault(int err)
+{
+    return err == UC_ERR_READ_UNMAPPED || err == UC_ERR_WRITE_UNMAPPED || err == UC_ERR_READ_PROT
+           || err == UC_ERR_WRITE_PROT || err == UC_ERR_READ_UNALIGNED
+           || err == UC_ERR_WRITE_UNALIGNED;
+}
+
+} // namespace
+
+// Unicorn's callbacks, with the exact signatures it calls them with.
+struct Cm3Hooks
+{
+    static void breakpoint(uc_engine *uc, uint64_t address, uint32_t, void *data)
+    {
+        auto *m = static_cast<Cm3Machine *>(data);
+        if (m->m_skipPending && address == m->m_skipAddress) {
+            // Resuming from this breakpoint: its instruction runs once.
+            m->m_skipPending = false;
+            return;
+        }
+        m->m_breakpointHit = true;
+        uc_emu_stop(uc);
+    }
+
+    static void block(uc_engine *uc, uint64_t, uint32_t, void *data)
+    {
+        // Time slices end here, between two blocks: stopping Unicorn from
+        // outside (its own time-out) loses instructions of the block it was
+        // running.
+        auto *m = static_cast<Cm3Machine *>(data);
+        if ((++m->m_blockCount & 0x3FFF) == 0 && m->m_clock.nsecsElapsed() >= m->m_deadline) {
+            m->m_sliceEnded = true;
+            uc_emu_stop(uc);
+        }
+    }
+
+    static void step(uc_engine *uc, uint64_t, uint32_t, void *data)
+    {
+        auto *m = static_cast<Cm3Machine *>(data);
+        if (!m->m_stepping)
+            return;
+        if (++m->m_stepCount > 1)
+            uc_emu_stop(uc);
+    }
+
+    static void interrupt(uc_engine *uc, uint32_t number, void *data)
+    {
+        auto *m = static_cast<Cm3Machine *>(data);
+        switch (number) {
+        case ExceptionBreakpoint:
+            m->m_exceptionSignal = GdbSignal::Trap;
+            break;
+        case ExceptionSupervisorCall:
+            m->m_exceptionSignal = GdbSignal::Sys;
+            break;
+        case ExceptionUnaligned:
+            m->m_exceptionSignal = GdbSignal::Bus;
+            break;
+        case ExceptionUndefined:
+        case ExceptionNoCoprocessor:
+        case ExceptionInvalidState:
+        default:
+            m->m_exceptionSignal = GdbSignal::Ill;
+            break;
+        }
+        uc_emu_stop(uc);
+    }
+
+    static bool invalidAccess(uc_engine *, uc_mem_type type, uint64_t address, int, int64_t,
+                              void *data)
+    {
+        auto *m = static_cast<Cm3Machine *>(data);
+        m->m_faultType = type;
+        m->m_faultAddress = address;
+        return false;
+    }
+
+    static void undoLog(uc_engine *uc, uc_mem_type, uint64_t address, int size, int64_t,
+                        void *data)
+    {
+        auto *m = static_cast<Cm3Machine *>(data);
+        if (!m->m_undoLog || size <= 0)
+            return;
+        QByteArray old(size, '\0');
+        if (uc_mem_read(uc, address, old.data(), size) == UC_ERR_OK)
+            m->m_undoLog->append({quint32(address), old});
+    }
+};
+
+Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable)
+    : m_regions(regions), m_vectorTable(vectorTable)
+{
+    std::sort(m_regions.begin(), m_regions.end(),
+              [](const Cm3Region &a, const Cm3Region &b) { return a.base < b.base; });
+    for (int i = 0; i < m_regions.size(); ++i) {
+        const Cm3Region &r = m_regions[i];
+        if (r.size == 0 || r.base % 1024 || r.size % 1024 || r.end() > 0x100000000ull)
+            throw Cm3Error("memory blocks must start and end on a whole KiB inside 4 GiB");
+        if (i > 0 && m_regions[i - 1].end() > r.base)
+            throw Cm3Error("memory blocks overlap");
+    }
+
+    check(uc_open(UC_ARCH_ARM, uc_mode(UC_MODE_THUMB | UC_MODE_MCLASS), &m_uc), "uc_open");
+    try {
+        check(uc_ctl_set_cpu_model(m_uc, UC_CPU_ARM_CORTEX_M3), "CPU model");
+        for (const Cm3Region &r : std::as_const(m_regions)) {
+            uint32_t perms = UC_PROT_READ | UC_PROT_WRITE;
+            if (r.kind == Cm3Region::Flash)
+                perms = UC_PROT_READ | UC_PROT_EXEC;
+            else if (r.kind == Cm3Region::Ram)
+                perms = UC_PROT_ALL;
+            check(uc_mem_map(m_uc, r.base, r.size, perms), "mapping memory");
+        }
+        check(uc_hook_add(m_uc, &m_blockHook, UC_HOOK_BLOCK, (void *)Cm3Hooks::block, this, 1, 0),
+              "block hook");
+        check(uc_hook_add(m_uc, &m_interruptHook, UC_HOOK_INTR, (void *)Cm3Hooks::interrupt, this,
+                          1, 0),
+              "exception hook");
+        check(uc_hook_add(m_uc, &m_invalidHook, UC_HOOK_MEM_INVALID,
+                          (void *)Cm3Hooks::invalidAccess, this, 1, 0),
+              "memory fault hook");
+    } catch (...) {
+        uc_close(m_uc);
+        throw;
+    }
+    reset();
+}
+
+Cm3Machine::~Cm3Machine()
+{
+    uc_close(m_uc);
+}
+
+const Cm3Region *Cm3Machine::regionAt(quint32 address) const
+{
+    for (const Cm3Region &r : m_regions)
+        if (r.contains(address))
+            return &r;
+    return nullptr;
+}
+
+quint32 Cm3Machine::read32(quint32 address) const
+{
+    QByteArray bytes;
+    if (!readMemory(address, 4, bytes) || bytes.size() < 4)
+        return 0;
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    return b[0] | b[1] << 8 | b[2] << 16 | quint32(b[3]) << 24;
+}
+
+void Cm3Machine::reset()
+{
+    for (int i = 0; i <= 12; ++i)
+        writeRegister(i, 0);
+    writeRegister(13, read32(m_vectorTable) & ~3u);
+    writeRegister(14, 0xFFFFFFFFu);
+    writeRegister(15, read32(m_vectorTable + 4));
+    writeRegister(XpsrIndex, 0x01000000u);
+    quint32 zero = 0;
+    uc_reg_write(m_uc, UC_ARM_REG_CONTROL, &zero);
+    uc_reg_write(m_uc, UC_ARM_REG_PRIMASK, &zero);
+    uc_reg_write(m_uc, UC_ARM_REG_BASEPRI, &zero);
+}
+
+quint32 Cm3Machine::readRegister(int index) const
+{
+    quint32 value = 0;
+    if (index >= 0 && index < RegisterCount)
+        uc_reg_read(m_uc, RegisterIds[index], &value);
+    if (index == 15)
+        value &= ~1u;
+    return value;
+}
+
+void Cm3Machine::writeRegister(int index, quint32 value)
+{
+    if (index < 0 || index >= RegisterCount)
+        return;
+    // The core only runs Thumb code: PC keeps its Thumb bit.
+    if (index == 15)
+        value |= 1u;
+    uc_reg_write(m_uc, RegisterIds[index], &value);
+}
+
+bool Cm3Machine::readMemory(quint32 address, quint32 length, QByteArray &out) const
+{
+    out.clear();
+    quint64 at = address;
+    const quint64 end = quint64(address) + length;
+    while (at < end) {
+        const Cm3Region *r = at <= 0xFFFFFFFFu ? regionAt(quint32(at)) : nullptr;
+        if (!r)
+            break;
+        const quint64 chunkEnd = std::min(end, r->end());
+        const int n = int(chunkEnd - at);
+        const int old = out.size();
+        out.resize(old + n);
+        if (uc_mem_read(m_uc, at, out.data() + old, n) != UC_ERR_OK) {
+            out.resize(old);
+            break;
+        }
+        at = chunkEnd;
+    }
+    return length == 0 ? regionAt(address) != nullptr : !out.isEmpty();
+}
+
+bool Cm3Machine::writeMemory(quint32 address, const QByteArray &data)
+{
+    const quint64 end = quint64(address) + quint64(data.size());
+    for (quint64 at = address; at < end;) {
+        const Cm3Region *r = at <= 0xFFFFFFFFu ? regionAt(quint32(at)) : nullptr;
+        if (!r)
+            return false;
+        at = r->end();
+    }
+    if (data.isEmpty())
+        return true;
+    if (uc_mem_write(m_uc, address, data.constData(), size_t(data.size())) != UC_ERR_OK)
+        return false;
+    dropTranslations(address, quint32(std::min<quint64>(end, 0xFFFFFFFFu)));
+    if (address < quint64(m_vectorTable) + 8 && end > m_vectorTable)
+        reset();
+    return true;
+}
+
+void Cm3Machine::dropTranslations(quint32 from, quint32 to)
+{
+    uc_ctl_remove_cache(m_uc, uint64_t(from), uint64_t(to));
+}
+
+void Cm3Machine::dropAllTranslations()
+{
+    // Only flash and RAM hold code. A full flush would make Unicorn touch its
+    // whole translation buffer (about 1 GB of resident memory).
+    for (const Cm3Region &r : std::as_const(m_regions))
+        if (r.kind != Cm3Region::Device)
+            uc_ctl_remove_cache(m_uc, uint64_t(r.base), uint64_t(r.end()));
+}
+
+void Cm3Machine::insertBreakpoint(quint32 address)
+{
+    address &= ~1u;
+    if (m_breakpoints.contains(address))
+        return;
+    uc_hook hook = 0;
+    if (uc_hook_add(m_uc, &hook, UC_HOOK_CODE, (void *)Cm3Hooks::breakpoint, this, address,
+                    address)
+        != UC_ERR_OK)
+        return;
+    m_breakpoints.insert(address, hook);
+    // Blocks translated before the hook existed would run past it.
+    dropTranslations(address, address + 4);
+}
+
+void Cm3Machine::removeBreakpoint(quint32 address)
+{
+    address &= ~1u;
+    const auto it = m_breakpoints.find(address);
+    if (it == m_breakpoints.end())
+        return;
+    uc_hook_del(m_uc, it.value());
+    m_breakpoints.erase(it);
+    dropTranslations(address, address + 4);
+}
+
+void Cm3Machine::setSteppingHook(bool on)
+{
+    m_stepping = on;
+    if (on && !m_stepHook) {
+        uc_hook_add(m_uc, &m_stepHook, UC_HOOK_CODE, (void *)Cm3Hooks::step, this, 1, 0);
+        dropAllTranslations();
+    } else if (!on && m_stepHook) {
+        uc_hook_del(m_uc, m_stepHook);
+        m_stepHook = 0;
+        dropAllTranslations();
+    }
+}
+
+int Cm3Machine::step()
+{
+    m_clock.start();
+    m_deadline = std::numeric_limits<qint64>::max();
+    return execute(true);
+}
+
+int Cm3Machine::run(int micros)
+{
+    m_clock.start();
+    m_deadline = qint64(micros) * 1000;
+    for (;;) {
+        const int signal = execute(false);
+        if (signal != GdbSignal::None || m_sliceEnded || m_clock.nsecsElapsed() >= m_deadline)
+            return signal;
+    }
+}
+
+int Cm3Machine::execute(bool singleStep)
+{
+    const quint32 pc = readRegister(15);
+    m_breakpointHit = false;
+    m_exceptionSignal = GdbSignal::None;
+    m_faultType = 0;
+    m_stepCount = 0;
+    m_sliceEnded = false;
+    m_skipAddress = pc;
+    m_skipPending = m_breakpoints.contains(pc);
+    // The stepping hook stays while steps follow each other (gdb steps through
+    // a source line one instruction at a time) and goes when the program runs.
+    setSteppingHook(singleStep);
+
+    const uc_err err = uc_emu_start(m_uc, pc | 1u, NeverReached, 0, 0);
+    if (m_breakpointHit)
+        return GdbSignal::Trap;
+    if (err != UC_ERR_OK)
+        return stopSignal(err);
+    if (m_exceptionSignal != GdbSignal::None)
+        return m_exceptionSignal;
+    if (singleStep)
+        return GdbSignal::Trap;
+    // Out of time, or the core waits for an interrupt (WFI) that never comes
+    // here: either way it goes on.
+    return GdbSignal::None;
+}
+
+int Cm3Machine::stopSignal(int ucError)
+{
+    if (isDataFault(ucError)) {
+        // Unicorn leaves PC at the start of the block the faulting access was
+        // in; the other registers are those before the faulting instruction.
+        locateDataFault(ucError, readRegister(15));
+        if (ucError == UC_ERR_READ_UNALIGNED || ucError == UC_ERR_WRITE_UNALIGNED)
+            return GdbSignal::Bus;
+        return GdbSignal::Segv;
+    }
+    switch (ucError) {
+    case UC_ERR_FETCH_UNMAPPED:
+    case UC_ERR_FETCH_PROT:
+    case UC_ERR_FETCH_UNALIGNED:
+        return GdbSignal::Segv;
+    default:
+        return GdbSignal::Ill;
+    }
+}
+
+quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
+{
+    // Try each instruction of the block in turn, from the saved registers and
+    // with its memory writes undone, until one raises the same fault.
+    const int type = m_faultType;
+    const quint64 address = m_faultAddress;
+    uc_context *saved = nullptr;
+    if (uc_context_alloc(m_uc, &saved) != UC_ERR_OK)
+        return blockStart;
+    uc_context_save(m_uc, saved);
+
+    QVector<QPair<quint32, QByteArray>> undo;
+    m_undoLog = &undo;
+    uc_hook writeHook = 0;
+    uc_hook_add(m_uc, &writeHook, UC_HOOK_MEM_WRITE, (void *)Cm3Hooks::undoLog, this, 1, 0);
+    setSteppingHook(true);
+
+    quint32 found = blockStart;
+    quint32 at = blockStart;
+    for (int i = 0; i < MaxBlockInstructions; ++i) {
+        QByteArray half;
+        if (!readMemory(at, 2, half) || half.size() < 2)
+            break;
+        uc_context_restore(m_uc, saved);
+        m_faultType = 0;
+        m_stepCount = 0;
+        m_skipAddress = at;
+        m_skipPending = true;
+        const uc_err err = uc_emu_start(m_uc, at | 1u, NeverReached, 0, 0);
+        for (auto it = undo.crbegin(); it != undo.crend(); ++it)
+            uc_mem_write(m_uc, it->first, it->second.constData(), size_t(it->second.size()));
+        undo.clear();
+        if (err == ucError && m_faultType == type && m_faultAddress == address) {
+            found = at;
+            break;
+        }
+        const quint16 first = quint8(half[0]) | quint8(half[1]) << 8;
+        at += isWideThumb(first) ? 4 : 2;
+    }
+
+    uc_hook_del(m_uc, writeHook);
+    m_undoLog = nullptr;
+    setSteppingHook(false);
+    uc_context_restore(m_uc, saved);
+    uc_context_free(saved);
+    m_faultType = type;
+    m_faultAddress = address;
+    writeRegister(15, found);
+    return found;
+}
+
+} // namespace velmora::platform

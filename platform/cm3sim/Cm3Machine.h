@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <stdexcept>
+
+struct uc_struct;
+
+namespace velmora::platform {
+
+// Signal numbers as gdb's remote protocol counts them.
+namespace GdbSignal {
+constexpr int None = 0;
+constexpr int Int = 2;   // the debugger interrupted the program
+constexpr int Ill = 4;   // undefined instruction, invalid state
+constexpr int Trap = 5;  // breakpoint, step, BKPT instruction
+constexpr int Bus = 10;  // unaligned access
+constexpr int Segv = 11; // unmapped or protected memory
+constexpr int Sys = 12;  // SVC: no supervisor call handling here
+} // namespace GdbSignal
+
+class Cm3Error : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One block of the simulated address space.
+struct Cm3Region
+{
+    enum Kind { Flash, Ram, Device };
+    quint32 base = 0;
+    quint32 size = 0;
+    Kind kind = Ram;
+
+    quint64 end() const { return quint64(base) + size; }
+    bool contains(quint32 address) const { return address >= base && address < end(); }
+};
+
+// One Cortex-M3 core on Unicorn with plain memory blocks and no peripherals:
+// flash (read and execute), RAM (everything) and device ranges (read and
+// write). Execution runs in long slices without per-instruction hooks; a
+// breakpoint costs a hook on its own address only, and stepping installs a
+// hook for the duration of the steps.
+class Cm3Machine
+{
+public:
+    // r0-r12, sp, lr, pc, xpsr.
+    static constexpr int RegisterCount = 17;
+    static constexpr int XpsrIndex = 16;
+
+    // Maps the regions (bases and sizes in whole KiB, no overlaps) and resets
+    // the core from the vector table at `vectorTable`. Throws Cm3Error.
+    Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable);
+    ~Cm3Machine();
+    Cm3Machine(const Cm3Machine &) = delete;
+    Cm3Machine &operator=(const Cm3Machine &) = delete;
+
+    const QVector<Cm3Region> &regions() const { return m_regions; }
+
+    // The core's reset: SP from the first word of the vector table, PC from
+    // the second, LR 0xFFFFFFFF, xPSR with only the Thumb bit, r0-r12 zero.
+    void reset();
+
+    quint32 readRegister(int index) const;
+    void writeRegister(int index, quint32 value);
+
+    // Reads up to `length` bytes from `address` on; stops at the first byte
+    // outside every region. False when not even the first byte is mapped.
+    bool readMemory(quint32 address, quint32 length, QByteArray &out) const;
+    // Writes all bytes or none: false when any byte falls outside the regions.
+    // The debugger writes flash as well. Writing the first two words of the
+    // vector table (as loading a program does) resets the core.
+    bool writeMemory(quint32 address, const QByteArray &data);
+
+    void insertBreakpoint(quint32 address);
+    void removeBreakpoint(quint32 address);
+    bool hasBreakpoint(quint32 address) const { return m_breakpoints.contains(address); }
+
+    // Executes one instruction; returns the stop signal (Trap when it ended
+    // normally, or the fault it raised).
+    int step();
+    // Runs for about `micros` microseconds (checked every few thousand
+    // blocks). Returns GdbSignal::None when the time ran out with the program
+    // still running, otherwise the stop signal.
+    int run(int micros);
+
+private:
+    int execute(bool singleStep);
+    int stopSignal(int ucError);
+    quint32 locateDataFault(int ucError, quint32 blockStart);
+    void setSteppingHook(bool on);
+    void dropTranslations(quint32 from, quint32 to);
+    void dropAllTranslations();
+    const Cm3Region *regionAt(quint32 address) const;
+    quint32 read32(quint32 address) const;
+
+    friend struct Cm3Hooks;
+
+    uc_struct *m_uc = nullptr;
+    QVector<Cm3Region> m_regions;
+    quint32 m_vectorTable = 0;
+    QMap<quint32, size_t> m_breakpoints; // address -> hook
+    size_t m_stepHook = 0;
+    size_t m_blockHook = 0;
+    size_t m_interruptHook = 0;
+    size_t m_invalidHook = 0;
+
+    // State of the current execution, set by the hooks.
+    quint32 m_skipAddress = 0;
+    bool m_skipPending = false;
+    bool m_breakpointHit = false;
+    bool m_stepping = false;
+    int m_stepCount = 0;
+    quint32 m_blockCount = 0;
+    QElapsedTimer m_clock;
+    qint64 m_deadline = 0; // nanoseconds on m_clock
+    bool m_sliceEnded = false;
+    int m_exceptionSignal = GdbSignal::None;
+    int m_faultType = 0;
+    quint64 m_faultAddress = 0;
+    // Memory writes of a trial step, undone afterwards (address, old bytes).
+    QVector<QPair<quint32, QByteArray>> *m_undoLog = nullptr;
+};
+
+} // namespace velmora::platform

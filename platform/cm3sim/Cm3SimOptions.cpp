@@ -1,0 +1,214 @@
+#include "platform/cm3sim/Cm3SimOptions.h"
+
+#include <algorithm>
+
+namespace velmora::platform {
+
+namespace {
+
+constexpr quint32 KiB = 1024;
+
+// Ranges of every Cortex-M3 device: the peripherals and the core's own
+// registers (NVIC, SysTick, SCB), plain memory here.
+const Cm3Region PeripheralRange{0x40000000u, 0x20000000u, Cm3Region::Device};
+const Cm3Region SystemRange{0xE0000000u, 0x00100000u, Cm3Region::Device};
+
+struct ExtraBlock
+{
+    const char *device;
+    quint32 base;
+    quint32 size;
+};
+
+const ExtraBlock ExtraBlocks[] = {
+    {"LPC1317", 0x20000000u, 2 * KiB},
+    {"LPC1345", 0x20004000u, 2 * KiB},
+    {"LPC1346", 0x20004000u, 2 * KiB},
+    {"LPC1347", 0x20000000u, 2 * KiB},
+    {"LPC1347", 0x20004000u, 2 * KiB},
+    {"LPC1754", 0x2007C000u, 16 * KiB},
+    {"LPC1756", 0x2007C000u, 16 * KiB},
+    {"LPC1758", 0x2007C000u, 32 * KiB},
+    {"LPC1759", 0x2007C000u, 32 * KiB},
+    {"LPC1763", 0x2007C000u, 32 * KiB},
+    {"LPC1764", 0x2007C000u, 16 * KiB},
+    {"LPC1765", 0x2007C000u, 32 * KiB},
+    {"LPC1766", 0x2007C000u, 32 * KiB},
+    {"LPC1767", 0x2007C000u, 32 * KiB},
+    {"LPC1768", 0x2007C000u, 32 * KiB},
+    {"LPC1769", 0x2007C000u, 32 * KiB},
+    {"LPC1774", 0x20000000u, 8 * KiB},
+    {"LPC1776", 0x20000000u, 16 * KiB},
+    {"LPC1777", 0x20000000u, 32 * KiB},
+    {"LPC1778", 0x20000000u, 32 * KiB},
+    {"LPC1785", 0x20000000u, 16 * KiB},
+    {"LPC1786", 0x20000000u, 16 * KiB},
+    {"LPC1787", 0x20000000u, 32 * KiB},
+    {"LPC1788", 0x20000000u, 32 * KiB},
+    {"ATSAM3X4C", 0x20080000u, 32 * KiB},
+    {"ATSAM3X4E", 0x20080000u, 32 * KiB},
+    {"ATSAM3X8C", 0x20080000u, 32 * KiB},
+    {"ATSAM3X8E", 0x20080000u, 32 * KiB},
+    {"ATSAM3X8H", 0x20080000u, 32 * KiB},
+    {"ATSAM3A4C", 0x20080000u, 32 * KiB},
+    {"ATSAM3A8C", 0x20080000u, 32 * KiB},
+};
+
+QString hex(quint64 value)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}
+
+QString describe(const Cm3Region &r)
+{
+    return hex(r.base) + QLatin1Char('-') + hex(r.end() - 1);
+}
+
+// A decimal or 0x-hexadecimal number, with an optional K or M factor.
+bool parseNumber(QString text, quint64 &value)
+{
+    text = text.trimmed();
+    quint64 factor = 1;
+    if (text.endsWith(QLatin1Char('K'), Qt::CaseInsensitive)) {
+        factor = KiB;
+        text.chop(1);
+    } else if (text.endsWith(QLatin1Char('M'), Qt::CaseInsensitive)) {
+        factor = KiB * KiB;
+        text.chop(1);
+    }
+    bool ok = false;
+    quint64 n = 0;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        n = text.mid(2).toULongLong(&ok, 16);
+    else if (!text.isEmpty() && text[0].isDigit())
+        n = text.toULongLong(&ok, 10);
+    if (!ok || n > 0x100000000ull)
+        return false;
+    value = n * factor;
+    return value <= 0x100000000ull;
+}
+
+Cm3Region parseBlock(const QString &option, const QString &text, Cm3Region::Kind kind)
+{
+    const int colon = text.indexOf(QLatin1Char(':'));
+    quint64 base = 0;
+    quint64 size = 0;
+    if (colon < 0 || !parseNumber(text.left(colon), base) || !parseNumber(text.mid(colon + 1), size))
+        throw Cm3Error(QStringLiteral("%1 %2: expected BASE:SIZE, for example %1 0x10000000:32K")
+                           .arg(option, text)
+                           .toStdString());
+    if (size == 0)
+        throw Cm3Error(QStringLiteral("%1 %2: the size is zero").arg(option, text).toStdString());
+    if (base % KiB || size % KiB)
+        throw Cm3Error(QStringLiteral("%1 %2: base and size must be whole KiB")
+                           .arg(option, text)
+                           .toStdString());
+    if (base + size > 0x100000000ull)
+        throw Cm3Error(
+            QStringLiteral("%1 %2: the block ends beyond 4 GiB").arg(option, text).toStdString());
+    return Cm3Region{quint32(base), quint32(size), kind};
+}
+
+} // namespace
+
+QVector<Cm3Region> extraRamBlocks(const QString &device)
+{
+    QVector<Cm3Region> blocks;
+    for (const ExtraBlock &b : ExtraBlocks)
+        if (device.compare(QLatin1String(b.device), Qt::CaseInsensitive) == 0)
+            blocks.append(Cm3Region{b.base, b.size, Cm3Region::Ram});
+    return blocks;
+}
+
+QString cm3SimUsage()
+{
+    return QStringLiteral(
+        "usage: cm3sim --flash BASE:SIZE --ram BASE:SIZE [--ram BASE:SIZE ...]\n"
+        "       cm3sim --device NAME\n"
+        "Simulates one Cortex-M3 core and talks gdb's remote protocol on standard\n"
+        "input and output: in gdb, target remote | cm3sim ARGUMENTS\n"
+        "  --flash BASE:SIZE  flash memory; the vector table is at its start\n"
+        "  --ram BASE:SIZE    a RAM block (may be given more than once)\n"
+        "  --device NAME      flash and RAM of a device of the installation\n"
+        "Numbers are decimal or 0x-hexadecimal; sizes may end in K or M.\n"
+        "The peripheral range 0x40000000-0x5FFFFFFF and the system range\n"
+        "0xE0000000-0xE00FFFFF are plain memory.\n");
+}
+
+Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLookup &lookup)
+{
+    Cm3SimOptions options;
+    QVector<Cm3Region> flash;
+    QVector<Cm3Region> ram;
+    QString device;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+            return options;
+        }
+        QString option = arg;
+        QString value;
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (arg.startsWith(QLatin1String("--")) && eq > 0) {
+            option = arg.left(eq);
+            value = arg.mid(eq + 1);
+        } else if (option == QLatin1String("--flash") || option == QLatin1String("--ram")
+                   || option == QLatin1String("--device")) {
+            if (i + 1 >= args.size())
+                throw Cm3Error(QStringLiteral("%1 needs a value").arg(option).toStdString());
+            value = args[++i];
+        }
+        if (option == QLatin1String("--flash"))
+            flash.append(parseBlock(option, value, Cm3Region::Flash));
+        else if (option == QLatin1String("--ram"))
+            ram.append(parseBlock(option, value, Cm3Region::Ram));
+        else if (option == QLatin1String("--device")) {
+            if (value.trimmed().isEmpty())
+                throw Cm3Error("--device needs a device name");
+            if (!device.isEmpty())
+                throw Cm3Error("--device is given twice");
+            device = value.trimmed();
+        } else
+            throw Cm3Error(QStringLiteral("unknown argument %1 (see --help)").arg(arg).toStdString());
+    }
+
+    if (!device.isEmpty()) {
+        if (!flash.isEmpty() || !ram.isEmpty())
+            throw Cm3Error("--device takes the place of --flash and --ram: give one or the other");
+        if (!lookup)
+            throw Cm3Error("--device is not available in this build");
+        Cm3Region f{0, 0, Cm3Region::Flash};
+        Cm3Region r{0, 0, Cm3Region::Ram};
+        QString error;
+        if (!lookup(device, f, r, error))
+            throw Cm3Error(error.toStdString());
+        f.kind = Cm3Region::Flash;
+        r.kind = Cm3Region::Ram;
+        flash.append(f);
+        ram.append(r);
+        ram += extraRamBlocks(device);
+    }
+
+    if (flash.isEmpty())
+        throw Cm3Error("no flash given: use --flash BASE:SIZE or --device NAME");
+    if (flash.size() > 1)
+        throw Cm3Error("--flash is given twice");
+    if (ram.isEmpty())
+        throw Cm3Error("no RAM given: use --ram BASE:SIZE or --device NAME");
+
+    options.vectorTable = flash.first().base;
+    options.regions = flash + ram;
+    options.regions << PeripheralRange << SystemRange;
+    QVector<Cm3Region> sorted = options.regions;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Cm3Region &a, const Cm3Region &b) { return a.base < b.base; });
+    for (int i = 1; i < sorted.size(); ++i)
+        if (sorted[i - 1].end() > sorted[i].base)
+            throw Cm3Error(QStringLiteral("memory blocks %1 and %2 overlap")
+                               .arg(describe(sorted[i - 1]), describe(sorted[i]))
+                               .toStdString());
+    return options;
+}
+
+} // namespace velmora::platform

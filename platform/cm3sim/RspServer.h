@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/cm3sim/Cm3Machine.h"
+#include "platform/cm3sim/RspFramer.h"
+
+#include <QByteArray>
+
+namespace velmora::platform {
+
+// The stub side of gdb's remote protocol for one simulated core: turns the
+// bytes gdb sends into machine operations and the bytes to send back. The
+// caller owns the I/O: it passes what it reads to receive(), writes what comes
+// back, and while running() calls run() for slices of execution, still
+// passing input on so that an interrupt byte stops the program.
+class RspServer
+{
+public:
+    explicit RspServer(Cm3Machine &machine);
+
+    QByteArray receive(const QByteArray &bytes);
+    // Runs the program for about `micros` microseconds; returns the stop
+    // reply when it stopped, else nothing.
+    QByteArray run(int micros);
+
+    bool running() const { return m_running; }
+    // gdb killed the program or detached: the simulator ends.
+    bool finished() const { return m_finished; }
+
+    // The reply payload to one packet payload (for the stop of a resume
+    // command, only once the program stops).
+    QByteArray handle(const QByteArray &packet);
+
+private:
+    QByteArray send(const QByteArray &payload);
+    QByteArray stopReply(int signal);
+    QByteArray resume(const QByteArray &args, bool step, bool withSignal);
+    QByteArray readRegisters() const;
+    QByteArray writeRegisters(const QByteArray &hex);
+    QByteArray readRegister(const QByteArray &args) const;
+    QByteArray writeRegister(const QByteArray &args);
+    QByteArray readMemory(const QByteArray &args) const;
+    QByteArray writeMemory(const QByteArray &args, bool binary);
+    QByteArray breakpoint(const QByteArray &packet, bool insert);
+    QByteArray query(const QByteArray &packet) const;
+    QByteArray vPacket(const QByteArray &packet);
+
+    Cm3Machine &m_machine;
+    RspFramer m_framer;
+    QByteArray m_lastSent;
+    bool m_running = false;
+    bool m_finished = false;
+    bool m_extended = false;
+    int m_lastSignal = GdbSignal::Trap;
+};
+
+// The target description gdb reads with qXfer:features:read (M-profile core
+// registers: r0-r12, sp, lr, pc, xpsr).
+QByteArray cm3TargetDescription();
+
+} // namespace velmora::platform

@@ -1,0 +1,120 @@
+// cm3sim: one simulated Cortex-M3 core that gdb attaches to through a pipe,
+//   target remote | cm3sim --flash 0x0:512K --ram 0x10000000:32K
+// gdb's remote protocol runs on standard input and output; messages go to
+// standard error.
+#include "platform/cm3sim/Cm3SimOptions.h"
+#include "platform/cm3sim/RspServer.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace velmora::platform;
+
+namespace {
+
+// Execution slice between two looks at the input: the delay of an interrupt.
+constexpr int SliceMicros = 50000;
+
+bool writeAll(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Reads what standard input holds, waiting at most `timeoutMs` (-1: until
+// something comes). False at the end of input or on an error.
+bool readInput(int timeoutMs, QByteArray &bytes)
+{
+    bytes.clear();
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&fd, 1, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return false;
+    if (ready == 0)
+        return true;
+    char buffer[4096];
+    ssize_t n;
+    do
+        n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return false;
+    bytes = QByteArray(buffer, int(n));
+    return true;
+}
+
+int serve(RspServer &server)
+{
+    QByteArray input;
+    while (!server.finished()) {
+        if (server.running()) {
+            if (!readInput(0, input))
+                return 0;
+            if (!input.isEmpty() && !writeAll(server.receive(input)))
+                return 0;
+            if (!writeAll(server.run(SliceMicros)))
+                return 0;
+        } else {
+            if (!readInput(-1, input))
+                return 0;
+            if (!writeAll(server.receive(input)))
+                return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+
+    Cm3SimOptions options;
+    try {
+        options = parseCm3SimArguments(args, Cm3DeviceLookup());
+    } catch (const Cm3Error &e) {
+        std::fprintf(stderr, "cm3sim: %s\n", e.what());
+        return 1;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(cm3SimUsage()), stdout);
+        return 0;
+    }
+
+    // gdb going away shows as the end of input, not as a signal; an
+    // interrupt reaches us from gdb as a byte.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!isatty(STDIN_FILENO))
+        std::signal(SIGINT, SIG_IGN);
+
+    try {
+        Cm3Machine machine(options.regions, options.vectorTable);
+        RspServer server(machine);
+        return serve(server);
+    } catch (const Cm3Error &e) {
+        std::fprintf(stderr, "cm3sim: %s\n", e.what());
+        return 2;
+    }
+}
