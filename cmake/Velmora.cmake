@@ -18,14 +18,17 @@ function(velmora_library)
   velmora_warnings(${V_NAME})
 endfunction()
 
-# velmora_test(NAME <target> [LABELS <labels>] [WIDGETS] DEPS <targets> SOURCES <files>)
-# A GoogleTest executable registered with CTest.
+# velmora_test(NAME <target> [LABELS <labels>] [WIDGETS | OWNMAIN] DEPS <targets> SOURCES <files>)
+# A GoogleTest executable registered with CTest. WIDGETS gives it a QApplication
+# (offscreen); OWNMAIN means one of its sources defines main() itself.
 function(velmora_test)
-  cmake_parse_arguments(V "WIDGETS" "NAME" "LABELS;DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(V "WIDGETS;OWNMAIN" "NAME" "LABELS;DEPS;SOURCES" ${ARGN})
   add_executable(${V_NAME} ${V_SOURCES})
   target_link_libraries(${V_NAME} PRIVATE ${V_DEPS} GTest::gtest GTest::gmock)
-  if(V_WIDGETS)
-    target_link_libraries(${V_NAME} PRIVATE velmora_test_main_widgets)
+  if(V_OWNMAIN)
+    target_link_libraries(${V_NAME} PRIVATE velmora_test_support Qt6::Widgets Qt6::Test)
+  elseif(V_WIDGETS)
+    target_link_libraries(${V_NAME} PRIVATE velmora_test_main_widgets Qt6::Test)
   else()
     target_link_libraries(${V_NAME} PRIVATE velmora_test_main)
   endif()
