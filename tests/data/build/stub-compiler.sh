@@ -1,0 +1,29 @@
+#!/bin/sh
+# A stand-in for Bin/fpcvexa in the build tests. It records how it was run
+# and what the build had unpacked, then behaves as the files beside it say:
+#   stub-output.txt  printed to standard output as it is
+#   stub-hex.txt     copied as <program>.hex into the -FE folder (else the
+#                    program's folder)
+#   stub-sleep       seconds to wait before printing
+bin=$(cd "$(dirname "$0")" && pwd)
+libs=$bin/../Libs
+printf '%s\n' "$@" > "$bin/stub-args.txt"
+pwd > "$bin/stub-cwd.txt"
+(cd "$libs" && ls -1 | LC_ALL=C sort) > "$bin/stub-libs.txt"
+: > "$bin/stub-units.txt"
+for f in "$libs"/*.ppu "$libs"/*.o; do
+  [ -f "$f" ] && printf '%s=%s\n' "$(basename "$f")" "$(cat "$f")" >> "$bin/stub-units.txt"
+done
+out=
+for a in "$@"; do
+  case $a in -FE*) out=${a#-FE} ;; esac
+  program=$a
+done
+[ -f "SysInit.tps" ] && cp SysInit.tps "$bin/stub-sysinit.txt"
+[ -f "$bin/stub-sleep" ] && sleep "$(cat "$bin/stub-sleep")"
+[ -f "$bin/stub-output.txt" ] && cat "$bin/stub-output.txt"
+if [ -f "$bin/stub-hex.txt" ]; then
+  [ -n "$out" ] || out=$(dirname "$program")
+  cp "$bin/stub-hex.txt" "$out/$(basename "$program" .tps).hex"
+fi
+exit 0

@@ -1,0 +1,806 @@
+#include "toolchain/CompilerWindowUnit.h"
+
+#include "codetools/PascalLanguageEngine.h"
+#include "core/ApplicationSettings.h"
+#include "core/CodeAssistSettings.h"
+#include "core/DataFile.h"
+#include "core/EmbeddedCompilerUtils.h"
+#include "core/EmbeddedLibraryUtils.h"
+#include "core/Exceptions.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/Prompter.h"
+#include "core/ResourceLibrary.h"
+#include "core/TovalekUtils.h"
+#include "platform/InstallPaths.h"
+#include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/DeviceDefinitionUnit.h"
+#include "toolchain/DeviceDefinitionUtils.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+
+#include <optional>
+
+namespace velmora::toolchain {
+
+namespace {
+
+TBuildHooks g_hooks;
+
+const QChar Q = QLatin1Char('"');
+
+QString slashes(const QString &path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p;
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The program's folder with a trailing '/'.
+QString programFolder()
+{
+    return withSlash(QDir::cleanPath(platform::programDir()));
+}
+
+QString libsFile(const QString &name)
+{
+    return programFolder() + QStringLiteral("Libs/") + name;
+}
+
+// Lines of a text split at CR LF, CR or LF; a final line end adds no line.
+QStringList textLines(const QString &text)
+{
+    QStringList lines;
+    QString current;
+    bool open = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << current;
+            current.clear();
+            open = false;
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            current += c;
+            open = true;
+        }
+    }
+    if (open)
+        lines << current;
+    return lines;
+}
+
+QStringList loadLines(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw core::EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    return textLines(QString::fromLatin1(file.readAll()));
+}
+
+void saveLines(const QString &fileName, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toLatin1() + "\r\n";
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+// Creates `fileName` and fills it with the record's data; the file stays
+// empty when the record is missing or no record is named.
+void unpackRecord(core::TDataFile &container, const QString &section, const QString &name,
+                  const QString &fileName)
+{
+    QByteArray data;
+    if (!name.isEmpty())
+        container.ReadStream(section, name, data);
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+// Writes the record to `fileName` only when the container holds it.
+void unpackIfPresent(core::TDataFile &container, const QString &section, const QString &name,
+                     const QString &fileName)
+{
+    QByteArray data;
+    if (container.ReadStream(section, name, data) < 0)
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+QString exceptionMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const core::EVelmoraException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+int toBuildNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        throw core::EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+} // namespace
+
+void setBuildHooks(const TBuildHooks &hooks)
+{
+    g_hooks = hooks;
+}
+
+const TBuildHooks &buildHooks()
+{
+    return g_hooks;
+}
+
+// ---------------------------------------------------------------- command
+
+void TCompilerCommand::add(const QString &text, bool quoted)
+{
+    if (quoted)
+        commandLine += Q + text + Q + QLatin1Char(' ');
+    else
+        commandLine += text + QLatin1Char(' ');
+    if (program.isEmpty() && arguments.isEmpty())
+        program = text;
+    else
+        arguments << text;
+}
+
+void TCompilerCommand::addOptions(const QString &options)
+{
+    commandLine += options;
+    arguments << options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QString CompilerPath(const QString &path)
+{
+    const QString p = slashes(path);
+    if (p.isEmpty())
+        return QString();
+    const QFileInfo info(p);
+    if (!info.exists())
+        return QString();
+    QString result = QDir::cleanPath(info.absoluteFilePath());
+    if (p.endsWith(QLatin1Char('/')))
+        result = withSlash(result);
+    return result;
+}
+
+qint64 HexDataSize(const QString &fileName)
+{
+    QFile file(slashes(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 size = 0;
+    for (const QString &raw : textLines(QString::fromLatin1(file.readAll()))) {
+        bool ok = false;
+        const int count = raw.trimmed().mid(1, 2).toInt(&ok, 16);
+        if (ok)
+            size += count;
+    }
+    return size;
+}
+
+// ---------------------------------------------------------------- job
+
+TBuildJob::TBuildJob(core::TIDEProject *project, QObject *parent) : QObject(parent), m_project(project)
+{
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_timedOut = true;
+            m_process->kill();
+        }
+    });
+}
+
+TBuildJob::~TBuildJob()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(2000);
+        }
+    }
+    if (m_running) {
+        try {
+            CleanBuildUnits();
+        } catch (...) {
+        }
+    }
+}
+
+void TBuildJob::rethrowError() const
+{
+    if (m_error)
+        std::rethrow_exception(m_error);
+}
+
+bool TBuildJob::BuildProject(int mode)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection c = connect(this, &TBuildJob::finished, &loop, &QEventLoop::quit);
+    start(mode);
+    if (m_running)
+        loop.exec();
+    disconnect(c);
+    rethrowError();
+    return m_result;
+}
+
+void TBuildJob::setAction(const QString &text)
+{
+    m_action = text;
+    emit actionChanged(text);
+}
+
+void TBuildJob::setTask(const QString &text)
+{
+    m_task = text;
+    emit taskChanged(text);
+}
+
+void TBuildJob::setPicture(int picture)
+{
+    m_picture = picture;
+    emit pictureChanged(picture);
+}
+
+void TBuildJob::enableTimer(int intervalMs)
+{
+    m_timerInterval = intervalMs;
+    m_timerEnabled = true;
+    emit closeRequested(intervalMs);
+}
+
+void TBuildJob::StepProgress(int n)
+{
+    m_progress = qMin(100, m_progress + n);
+    emit progressChanged(m_progress);
+}
+
+void TBuildJob::fail(const QString &task, const QString &row, int intervalMs)
+{
+    setPicture(picFailure);
+    setTask(task);
+    AddMessage(QString(), QString(), row, MsgFailure);
+    enableTimer(intervalMs);
+}
+
+void TBuildJob::start(int mode)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_result = false;
+    m_error = nullptr;
+    m_errorMessage.clear();
+    m_mode = mode;
+    m_progress = 0;
+    m_picture = picWorking;
+    m_timerEnabled = false;
+    m_timerInterval = 1000;
+    m_command = TCompilerCommand();
+    m_outputLines.clear();
+    m_pending.clear();
+    m_timedOut = false;
+    m_compilerDone = false;
+    m_elapsedMs = 0;
+    m_clock.start();
+    m_buildProject = m_project ? m_project : core::CurrentProject();
+    m_projectDir.clear();
+    try {
+        if (!m_buildProject || !prepare()) {
+            finish(false);
+            return;
+        }
+        runCompiler();
+    } catch (...) {
+        failRaised(std::current_exception());
+    }
+}
+
+QString TBuildJob::unitVariant(int mode, const QString &kind) const
+{
+    QString prefix;
+    if (mode == bmRelease)
+        prefix = QStringLiteral("RELEASE");
+    else if (mode == bmSimulatorDebug || mode == bmHardwareDebug)
+        prefix = QStringLiteral("DEBUG");
+    else
+        return QString();
+    const core::TSettings *settings = core::IDESettings();
+    const bool ansi = settings && settings->UseAnsiString;
+    return prefix + (ansi ? QStringLiteral("_ANSI_") : QStringLiteral("_SHORT_")) + kind;
+}
+
+bool TBuildJob::ExtractRtlUnits()
+{
+    try {
+        core::TDataFile container(libsFile(QStringLiteral("System.ecl")));
+        const std::optional<QString> systemUnits = core::ReadResourceText(QStringLiteral("SYSTEMUNITS"));
+        if (!systemUnits)
+            return true;
+        for (const QString &unit : textLines(*systemUnits)) {
+            unpackIfPresent(container, unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu")));
+            unpackIfPresent(container, unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o")));
+            StepProgress(1);
+        }
+        const std::optional<QString> targetUnits = core::ReadResourceText(QStringLiteral("TARGETUNITS"));
+        const QStringList targets = targetUnits ? textLines(*targetUnits) : QStringList();
+        const QString device = m_buildProject ? m_buildProject->Device() : QString();
+        // The line after the device's section names its controller unit; a
+        // device without a section takes the first line, which names no unit.
+        const int at = int(targets.indexOf(QLatin1Char('[') + device + QLatin1Char(']'))) + 1;
+        if (at >= targets.size())
+            throw core::EVelmoraException(QStringLiteral("List index out of bounds (%1)").arg(at));
+        const QString controller = targets.at(at);
+        unpackIfPresent(container, controller, QStringLiteral("ppuFile"), libsFile(controller + QStringLiteral(".ppu")));
+        unpackIfPresent(container, controller, QStringLiteral("oFile"), libsFile(controller + QStringLiteral(".o")));
+        StepProgress(1);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TBuildJob::ExtractSysCfgUnit(int mode)
+{
+    const QString containerFile = libsFile(QStringLiteral("SysCfg.ecl"));
+    if (!QFileInfo(containerFile).isFile())
+        return false;
+    try {
+        core::TDataFile container(containerFile);
+        const QString device = m_buildProject ? m_buildProject->Device() : QString();
+        unpackRecord(container, device, unitVariant(mode, QStringLiteral("ppuFile")), libsFile(QStringLiteral("SysCfg.ppu")));
+        StepProgress(1);
+        unpackRecord(container, device, unitVariant(mode, QStringLiteral("oFile")), libsFile(QStringLiteral("SysCfg.o")));
+        StepProgress(1);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TBuildJob::CleanBuildUnits()
+{
+    const QDir libs(programFolder() + QStringLiteral("Libs"));
+    for (const char *pattern : {"*.ppu", "*.o"}) {
+        const QStringList files = libs.entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden);
+        for (auto it = files.crbegin(); it != files.crend(); ++it)
+            QFile::remove(libs.filePath(*it));
+    }
+    if (!m_projectDir.isEmpty())
+        QFile::remove(m_projectDir + QStringLiteral("SysInit.tps"));
+}
+
+void TBuildJob::unpackLibraries(QString &defines, QStringList &arguments)
+{
+    core::TIDEProject &project = *m_buildProject;
+    const QString device = project.Device();
+
+    codetools::TPascalUsesClauseEngine uses;
+    uses.Recursive = true;
+    uses.SearchPaths << m_projectDir;
+    for (const QString &path : project.SearchPaths())
+        uses.SearchPaths << slashes(path);
+    QStringList used;
+    uses.CollectUses(project.GetProgramFile(), used);
+    core::SortUnique(used);
+    const QString usedText = used.join(QStringLiteral("\r\n")).toUpper();
+
+    const QStringList entries = core::CommaTextToList(core::GetDeviceLibraries(device));
+    for (const QString &entry : entries) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        if (name.isEmpty() || !usedText.contains(name.toUpper()) || !core::IsValidLibraryName(name))
+            continue;
+        const QString folder = core::GetLibraryFolder(name);
+        if (folder.isEmpty())
+            continue;
+        const QString containerFile = folder + name + QStringLiteral(".ecl");
+        if (QFileInfo(containerFile).isFile()) {
+            core::TDataFile container(containerFile);
+            unpackRecord(container, device, unitVariant(m_mode, QStringLiteral("ppuFile")),
+                         libsFile(name + QStringLiteral(".ppu")));
+            StepProgress(1);
+            unpackRecord(container, device, unitVariant(m_mode, QStringLiteral("oFile")),
+                         libsFile(name + QStringLiteral(".o")));
+            StepProgress(1);
+            const qint32 version = container.ReadInteger(QStringLiteral("HEADER"), QStringLiteral("Version"), 0);
+            const QString define = QStringLiteral("-d") + name + QStringLiteral("Version:=") + QString::number(version);
+            defines += Q + define + Q + QLatin1Char(' ');
+            arguments << define;
+            StepProgress(1);
+        }
+        if (m_mode == bmSimulatorDebug) {
+            const QString simFile = folder + name + QStringLiteral(".sim");
+            if (QFileInfo(simFile).isFile() && g_hooks.loadSimFile)
+                g_hooks.loadSimFile(device, simFile);
+        }
+    }
+}
+
+bool TBuildJob::prepare()
+{
+    core::TIDEProject &project = *m_buildProject;
+
+    // 1. to 3.: the tool chain.
+    if (TCompilerMessages *messages = CompilerMessages())
+        messages->Clear();
+    setAction(QStringLiteral("Initialization ..."));
+    if (!QFileInfo(programFolder() + QStringLiteral("Bin/fpcvexa")).isFile()) {
+        fail(QStringLiteral("Error."), QStringLiteral("Error: Freepascal compiler was not found. Compilation aborted."), 1000);
+        return false;
+    }
+    StepProgress(1);
+    for (const char *tool : {"as", "ar", "ld", "objcopy", "objdump", "strip"}) {
+        if (!QFileInfo(programFolder() + QStringLiteral("Bin/") + QString::fromLatin1(tool)).isFile()) {
+            fail(QStringLiteral("Error."),
+                 QStringLiteral("Error: One or many GNU Bin Utils were not found. Compilation aborted."), 1000);
+            return false;
+        }
+    }
+    StepProgress(1);
+
+    // 4. Output folder and HEX file.
+    m_projectDir = slashes(project.GetProjectDir());
+    const QString appOutput = slashes(project.AppOutputDir());
+    m_outputDir = appOutput.isEmpty() ? m_projectDir : withSlash(appOutput);
+    m_hexFile = m_outputDir + ChangeFileExt(project.GetProjectFileName(), QStringLiteral("hex"));
+    setAction(QStringLiteral("Compiling ..."));
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    AddMessage(QString(), QString(),
+               QStringLiteral("Compilation Started at ") + locale.toString(now.date(), QLocale::ShortFormat)
+                   + QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat),
+               MsgPlain);
+    StepProgress(1);
+
+    // 5. The old HEX file.
+    if (QFileInfo::exists(m_hexFile)) {
+        if (core::IsFileInUse(m_hexFile)) {
+            core::showError(QStringLiteral("Error"), QStringLiteral("File ") + QFileInfo(m_hexFile).fileName()
+                                                         + QStringLiteral(" is already in use. Compilation aborted."));
+            setPicture(picFailure);
+            enableTimer(1000);
+            return false;
+        }
+        QFile::remove(m_hexFile);
+    }
+
+    // 6. Run-time units.
+    setAction(QStringLiteral("Compiling RTL..."));
+    AddMessage(QString(), QString(), QStringLiteral("Recompiling the RTL..."), MsgPlain);
+    StepProgress(1);
+    if (!ExtractRtlUnits()) {
+        fail(QStringLiteral("Unable to build the RTL."), QStringLiteral("Error: Unable to build the RTL. Compilation aborted."),
+             2000);
+        return false;
+    }
+
+    // 7. Libraries: their defines are kept until the command line is made.
+    AddMessage(QString(), QString(), QStringLiteral("Compiling Libraries..."), MsgPlain);
+    setAction(QStringLiteral("Compiling Libraries..."));
+    StepProgress(1);
+    if (m_mode == bmSimulatorDebug && g_hooks.clearSimScripts)
+        g_hooks.clearSimScripts();
+    m_libraryDefines.clear();
+    m_libraryArguments.clear();
+    unpackLibraries(m_libraryDefines, m_libraryArguments);
+
+    // 8. to 10.: the start-up unit.
+    const QString projectFileName = project.GetProjectFileName();
+    AddMessage(QString(), QString(), QStringLiteral("Compiling Project...") + projectFileName, MsgPlain);
+    setAction(QStringLiteral("Compiling Project..."));
+    StepProgress(10);
+    setTask(QStringLiteral("Generate \"SysInit\" unit..."));
+    TARMPlatform *platform = TARMPlatform::of(&project);
+    if (!project.ManualSysInit()) {
+        if (g_hooks.closeSourceDocument) {
+            g_hooks.closeSourceDocument(4);
+            emit focusRequested();
+        }
+        if (platform) {
+            const core::TGenerationStatus status = platform->GenerateSysInit(project.FileName());
+            if (status.code != 0) {
+                const QString text = core::SysInitStatusText(status);
+                setPicture(picFailure);
+                setTask(text);
+                AddMessage(QString(), QString(),
+                           QStringLiteral("SysInit generation error: ") + text + QStringLiteral(". Compilation aborted."),
+                           MsgFailure);
+                enableTimer(2000);
+                return false;
+            }
+        }
+        StepProgress(5);
+    }
+    try {
+        QStringList lines = loadLines(ChangeFileExt(project.FileName(), core::GetSysInitExt()));
+        if (!core::HasSysInitHeader(lines)) {
+            fail(QStringLiteral("SysInit failure."),
+                 QStringLiteral("SysInit generation error: \"SysInit.tps\" markup error. Compilation aborted."), 2000);
+            return false;
+        }
+        core::StripSysInitHeader(lines);
+        saveLines(m_projectDir + QStringLiteral("SysInit.tps"), lines);
+    } catch (const std::exception &) {
+        fail(QStringLiteral("SysInit failure."),
+             QStringLiteral("SysInit generation error: \"SysInit.tps\" creation failure. Compilation aborted."), 2000);
+        return false;
+    }
+    StepProgress(5);
+    StepProgress(1);
+
+    // 11. The start-up configuration unit.
+    if (!ExtractSysCfgUnit(m_mode)) {
+        fail(QStringLiteral("Unable to configure \"Startup\" sequence."),
+             QStringLiteral("Error: Unable to configure the \"Startup\" sequence. Compilation aborted."), 2000);
+        return false;
+    }
+
+    // 12. The command line and the linker script.
+    return prepareCommand();
+}
+
+bool TBuildJob::prepareCommand()
+{
+    core::TIDEProject &project = *m_buildProject;
+    const QString program = programFolder();
+    const QString device = project.Device().toUpper();
+    TCompilerCommand &c = m_command;
+
+    c.add(CompilerPath(program) + QStringLiteral("Bin/fpcvexa"), true);
+    auto quoted = [&c](const QString &option, const QString &path) {
+        c.commandLine += option + Q + path + Q + QLatin1Char(' ');
+        c.arguments << option + path;
+    };
+    auto option = [&c](const QString &text) {
+        c.commandLine += text + QLatin1Char(' ');
+        c.arguments << text;
+    };
+    quoted(QStringLiteral("-FD"), CompilerPath(program) + QStringLiteral("Bin"));
+    quoted(QStringLiteral("-Fu"), CompilerPath(program) + QStringLiteral("Libs"));
+    quoted(QStringLiteral("-Fu"), CompilerPath(m_projectDir));
+    for (const QString &path : project.SearchPaths())
+        if (QFileInfo(slashes(path)).isDir())
+            quoted(QStringLiteral("-Fu"), CompilerPath(path));
+    const QString appOutput = slashes(project.AppOutputDir());
+    if (!appOutput.isEmpty() && QFileInfo(appOutput).isDir()) {
+        quoted(QStringLiteral("-FE"), CompilerPath(appOutput));
+        quoted(QStringLiteral("-FU"), CompilerPath(m_projectDir));
+    }
+    const QString unitsOutput = slashes(project.UnitsOutputDir());
+    if (!unitsOutput.isEmpty() && QFileInfo(unitsOutput).isDir())
+        quoted(QStringLiteral("-FU"), CompilerPath(unitsOutput));
+    option(QStringLiteral("-d") + device);
+    switch (m_mode) {
+    case bmRelease:
+        c.addOptions(QStringLiteral("-dRELEASE "));
+        break;
+    case bmSimulatorDebug:
+        c.addOptions(QStringLiteral("-gs -gw2 -O- "));
+        break;
+    case bmHardwareDebug:
+        c.addOptions(QStringLiteral("-gs -gw2 -O- "));
+        c.addOptions(QStringLiteral("-dDEBUG "));
+        break;
+    default:
+        break;
+    }
+    c.addOptions(QStringLiteral("-dFPC_VERSION_271 "));
+    c.addOptions(QStringLiteral("-dCM3 -dCORTEXM3 -Cparmv7m "));
+    if (!FindDeviceDefinitionFile(project.Device()).isEmpty()) {
+        const TDeviceDefinition definition = LoadDeviceDefinition(project.Device());
+        for (const QString &item : core::CommaTextToList(definition.CompilerDirectives))
+            option(QStringLiteral("-d") + item);
+    }
+    c.commandLine += QStringLiteral("-Sm ") + m_libraryDefines;
+    c.arguments << QStringLiteral("-Sm") << m_libraryArguments;
+
+    StepProgress(10);
+    setTask(QStringLiteral("Linking ") + project.GetProjectFileName() + QStringLiteral("..."));
+    const int linkMode = project.Platform() ? project.Platform()->GetLinkMode() : lmNone;
+    if (linkMode == lmAutomatic) {
+        if (g_hooks.closeSourceDocument) {
+            g_hooks.closeSourceDocument(6);
+            emit focusRequested();
+        }
+        if (TARMPlatform *platform = TARMPlatform::of(&project)) {
+            const core::TGenerationStatus status = platform->GenerateLinkerScript(project.FileName());
+            if (status.code != 0) {
+                const QString text = core::LinkerScriptStatusText(status);
+                setPicture(picFailure);
+                setTask(text);
+                AddMessage(QString(), QString(),
+                           QStringLiteral("Linker script error: ") + text + QStringLiteral(". Compilation aborted."),
+                           MsgFailure);
+                enableTimer(2000);
+                return false;
+            }
+        }
+        StepProgress(5);
+    }
+    if (linkMode != lmNone)
+        quoted(QStringLiteral("-k"), CompilerPath(ChangeFileExt(project.FileName(), QStringLiteral("ld"))));
+    c.addOptions(QStringLiteral("-vi -vh "));
+    c.addOptions(QStringLiteral("-vw "));
+    c.addOptions(QStringLiteral("-Parm -Tembedded "));
+    option(QStringLiteral("-Wp") + device);
+    const QString programFile = CompilerPath(project.GetProgramFile());
+    c.commandLine += Q + programFile + Q;
+    c.arguments << programFile;
+    return true;
+}
+
+void TBuildJob::runCompiler()
+{
+    m_process = new QProcess(this);
+    m_process->setProgram(m_command.program);
+    m_process->setArguments(m_command.arguments);
+    m_process->setWorkingDirectory(CompilerPath(m_projectDir));
+    // Standard error goes where the program's own goes.
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(false); });
+    connect(m_process, &QProcess::finished, this, [this](int, QProcess::ExitStatus) { compilerEnded(!m_timedOut); });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            compilerEnded(false);
+    });
+    m_timeout.start(m_timeoutMs);
+    m_process->start(QIODevice::ReadWrite);
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->closeWriteChannel();
+}
+
+void TBuildJob::readOutput(bool atEnd)
+{
+    if (m_process)
+        m_pending += m_process->readAllStandardOutput();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = m_pending.indexOf('\n', start);
+        if (nl < 0)
+            break;
+        qsizetype end = nl;
+        if (end > start && m_pending.at(end - 1) == '\r')
+            --end;
+        m_outputLines << QString::fromLatin1(m_pending.constData() + start, end - start);
+        start = nl + 1;
+    }
+    m_pending.remove(0, start);
+    if (atEnd && !m_pending.isEmpty()) {
+        if (m_pending.endsWith('\r'))
+            m_pending.chop(1);
+        m_outputLines << QString::fromLatin1(m_pending);
+        m_pending.clear();
+    }
+}
+
+void TBuildJob::compilerEnded(bool runnerOk)
+{
+    if (m_compilerDone)
+        return;
+    m_compilerDone = true;
+    m_timeout.stop();
+    readOutput(true);
+    m_elapsedMs = m_clock.elapsed();
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    try {
+        core::TIDEProject &project = *m_buildProject;
+        if (!runnerOk) {
+            CleanBuildUnits();
+            AddMessage(QString(), QString(), QStringLiteral("Fatal error: compiler execution failure."), MsgFailure);
+            AddMessage(QString(), QString(), QStringLiteral("Compilation Aborted."), MsgFailure);
+        }
+        StepProgress(10);
+
+        // 14. The compiler's messages.
+        const TCompilerOutputResult parsed =
+            ParseCompilerOutput(m_outputLines, TParseProject{project.FileName(), project.SearchPaths()});
+        if (!parsed.ok) {
+            setPicture(picFailure);
+            setAction(QStringLiteral("Compilation aborted."));
+            setTask(QStringLiteral("There are %1 error(s) !").arg(parsed.errorCount));
+            CleanBuildUnits();
+            enableTimer(1000);
+            finish(false);
+            return;
+        }
+
+        // 15. The HEX file.
+        StepProgress(10);
+        CleanBuildUnits();
+        StepProgress(5);
+        if (!QFileInfo(m_hexFile).isFile()) {
+            // Nothing was produced: the window still closes.
+            setPicture(picFailure);
+            enableTimer(1000);
+            finish(false);
+            return;
+        }
+        setAction(QStringLiteral("Compilation completed."));
+        StepProgress(5);
+        setPicture(picSuccess);
+        const QString projectFileName = project.GetProjectFileName();
+        if (project.UseVersion()) {
+            if (project.AutoIncrementBuild()) {
+                project.SetBuildNumber(QString::number(toBuildNumber(project.BuildNumber()) + 1));
+                if (g_hooks.refreshProjectVersion)
+                    g_hooks.refreshProjectVersion(&project);
+            }
+            AddMessage(QString(), QString(),
+                       QStringLiteral("The project ") + projectFileName
+                           + QStringLiteral(" was compiled successfully  - version ") + project.MajorVersion()
+                           + QLatin1Char('.') + project.MinorVersion() + QLatin1Char('.') + project.ReleaseVersion()
+                           + QStringLiteral(" Build ") + project.BuildNumber(),
+                       MsgSuccess);
+        } else {
+            AddMessage(QString(), QString(), projectFileName + QStringLiteral(" was compiled successfully !"),
+                       MsgSuccess);
+        }
+        m_progress = 100;
+        emit progressChanged(m_progress);
+        setTask(QStringLiteral("Hex file size: ") + QString::number(HexDataSize(m_hexFile)) + QStringLiteral(" bytes."));
+        enableTimer(m_timerInterval);
+        finish(true);
+    } catch (...) {
+        failRaised(std::current_exception());
+    }
+}
+
+void TBuildJob::failRaised(std::exception_ptr error)
+{
+    m_error = error;
+    m_errorMessage = exceptionMessage(error);
+    // The window does not stay open over a build that has ended.
+    setPicture(picFailure);
+    enableTimer(1000);
+    finish(false);
+}
+
+void TBuildJob::finish(bool ok)
+{
+    // 16. In every case the unpacked units go.
+    try {
+        CleanBuildUnits();
+    } catch (...) {
+    }
+    m_result = ok;
+    m_running = false;
+    emit finished(ok);
+}
+
+} // namespace velmora::toolchain

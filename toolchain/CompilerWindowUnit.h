@@ -1,0 +1,183 @@
+#pragma once
+
+// The build of a project into an Intel HEX file: the tool-chain checks, the
+// run-time, start-up configuration and library units unpacked from their
+// containers into Libs/ of the program's folder, the start-up unit and linker
+// script, the compiler run with its output captured, the Messages rows, and
+// the clean-up of the unpacked units.
+//
+// TBuildJob holds no widget: the build window (toolchain/ui) shows its
+// phase, sub-task, picture and progress and closes itself when the job asks.
+// Everything up to the compiler run happens at once; the compiler then runs
+// as a child process whose output and end arrive as QProcess signals, so the
+// event loop keeps going while it runs.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+
+namespace velmora::core {
+class TIDEProject;
+}
+
+namespace velmora::toolchain {
+
+// Build modes.
+enum TBuildMode : int { bmRelease = 0, bmSimulatorDebug = 1, bmHardwareDebug = 2 };
+
+// What the build asks of windows and subsystems it does not own. Each hook
+// may be left empty; the build then skips that part.
+struct TBuildHooks {
+    // Closes the first open document of the source kind (4 the start-up
+    // unit, 6 the linker script), offering to save it.
+    std::function<void(int sourceKind)> closeSourceDocument;
+    // The project's build number changed: refresh its version node.
+    std::function<void(core::TIDEProject *project)> refreshProjectVersion;
+    // The debugger's simulator scripts (simulator debug builds).
+    std::function<void()> clearSimScripts;
+    std::function<void(const QString &device, const QString &fileName)> loadSimFile;
+};
+void setBuildHooks(const TBuildHooks &hooks);
+const TBuildHooks &buildHooks();
+
+// The compiler command line: the text the user reads (with its quotes) and
+// the program and argument list that is actually started.
+struct TCompilerCommand {
+    QString commandLine;
+    QString program;
+    QStringList arguments;
+
+    // Appends `text` to the command line, quoted when asked; it becomes one
+    // argument (the program for the first one).
+    void add(const QString &text, bool quoted);
+    // Appends options separated by blanks ("-gs -gw2 -O-"), each one argument.
+    void addOptions(const QString &options);
+};
+
+// The short form of a path the compiler is given: the absolute path (a
+// trailing '/' kept), or '' when the path does not exist.
+QString CompilerPath(const QString &path);
+
+// The data bytes of an Intel HEX file: the byte counts of all its records
+// (characters 2 and 3 of each trimmed line) added up. Lines without a
+// hexadecimal count add nothing; a file that cannot be read gives 0.
+qint64 HexDataSize(const QString &fileName);
+
+class TBuildJob : public QObject
+{
+    Q_OBJECT
+public:
+    enum Picture { picWorking = 0, picSuccess = 1, picFailure = 2 };
+    static constexpr int DefaultCompilerTimeout = 60000;
+
+    // Builds `project`, or the current project when it is null at start.
+    explicit TBuildJob(core::TIDEProject *project = nullptr, QObject *parent = nullptr);
+    ~TBuildJob() override;
+
+    // Runs the whole build and returns when it has ended: true only when the
+    // HEX file was produced. An exception from a step (a damaged container,
+    // a non-numeric build number, ...) is raised here after the clean-up.
+    bool BuildProject(int mode);
+    // Starts the build; `finished` reports its end (at once when it ends
+    // before the compiler runs). errorMessage() names an exception that
+    // ended it, rethrowError() raises it again.
+    void start(int mode);
+    bool isRunning() const { return m_running; }
+    bool result() const { return m_result; }
+    QString errorMessage() const { return m_errorMessage; }
+    void rethrowError() const;
+
+    // What the build window shows.
+    const QString &actionText() const { return m_action; }
+    const QString &taskText() const { return m_task; }
+    int picture() const { return m_picture; }
+    int progress() const { return m_progress; }
+    // The close timer the job asked for (ms), and whether it is enabled.
+    int timerInterval() const { return m_timerInterval; }
+    bool timerEnabled() const { return m_timerEnabled; }
+
+    // The command of the last build and the compiler's output lines.
+    const TCompilerCommand &command() const { return m_command; }
+    const QStringList &outputLines() const { return m_outputLines; }
+    // Milliseconds from the start of the build to the end of the compiler run.
+    qint64 elapsedMs() const { return m_elapsedMs; }
+
+    // The compiler's time limit; 60000 ms unless a test sets another.
+    void setCompilerTimeout(int ms) { m_timeoutMs = ms; }
+
+    // Steps of the build, usable on their own.
+    bool ExtractRtlUnits();
+    bool ExtractSysCfgUnit(int mode);
+    void CleanBuildUnits();
+    void StepProgress(int n);
+
+signals:
+    void actionChanged(const QString &text);
+    void taskChanged(const QString &text);
+    void pictureChanged(int picture);
+    void progressChanged(int position);
+    // The window gives itself the focus again (after closing a document).
+    void focusRequested();
+    // Enable the close timer with this interval.
+    void closeRequested(int intervalMs);
+    void finished(bool ok);
+
+private:
+    bool prepare();
+    bool prepareCommand();
+    void runCompiler();
+    void compilerEnded(bool runnerOk);
+    void finish(bool ok);
+    void fail(const QString &task, const QString &row, int intervalMs);
+    void failRaised(std::exception_ptr error);
+    void readOutput(bool atEnd);
+
+    void setAction(const QString &text);
+    void setTask(const QString &text);
+    void setPicture(int picture);
+    void enableTimer(int intervalMs);
+    void unpackLibraries(QString &defines, QStringList &arguments);
+    QString unitVariant(int mode, const QString &kind) const;
+
+    core::TIDEProject *m_project = nullptr;
+    core::TIDEProject *m_buildProject = nullptr;
+    int m_mode = 0;
+    bool m_running = false;
+    bool m_result = false;
+    std::exception_ptr m_error;
+    QString m_errorMessage;
+
+    QString m_action;
+    QString m_task;
+    int m_picture = picWorking;
+    int m_progress = 0;
+    int m_timerInterval = 1000;
+    bool m_timerEnabled = false;
+
+    // Paths of the running build.
+    QString m_projectDir;
+    QString m_outputDir;
+    QString m_hexFile;
+    // The library defines of step 7, as text and as arguments.
+    QString m_libraryDefines;
+    QStringList m_libraryArguments;
+
+    TCompilerCommand m_command;
+    QStringList m_outputLines;
+    QByteArray m_pending;
+    QProcess *m_process = nullptr;
+    QTimer m_timeout;
+    bool m_timedOut = false;
+    bool m_compilerDone = false;
+    int m_timeoutMs = DefaultCompilerTimeout;
+    QElapsedTimer m_clock;
+    qint64 m_elapsedMs = 0;
+};
+
+} // namespace velmora::toolchain
