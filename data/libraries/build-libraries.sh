@@ -36,8 +36,10 @@ for dir in "$sources"/*/; do
   id=$(basename "$dir")
   description=$dir/$id.lib.txt
   [ -f "$description" ] || continue
-  unit=$(ls "$dir"/*.pas 2>/dev/null | head -n 1)
-  [ -n "$unit" ] || die "$id has no Pascal unit"
+  # The unit's file is named as the unit (and the library), so the object
+  # file its .ppu names is the one the build unpacks beside it.
+  unit=$dir/$id.pas
+  [ -f "$unit" ] || die "$id has no Pascal unit $id.pas"
   version=$(sed -n "s/^  Version = '\([0-9]*\)'.*/\1/p" "$description" | head -n 1)
   [ -n "$version" ] || die "$description: no numeric Version"
   targets=$(awk -v id="$id" '$1 !~ /^#/ && $1 != "LIBRARY_TYPE" && $2 == id { print $1 }' "$sources/libinfos.txt")
@@ -76,9 +78,8 @@ for dir in "$sources"/*/; do
           die "$id did not compile for $device ($variant)"
         fi
       fi
-      base=$(basename "$unit" .pas)
-      printf '%s\t%s_ppuFile\t%s\n' "$device" "$variant" "$build/$base.ppu" >> "$manifest"
-      printf '%s\t%s_oFile\t%s\n' "$device" "$variant" "$build/$base.o" >> "$manifest"
+      printf '%s\t%s_ppuFile\t%s\n' "$device" "$variant" "$build/$id.ppu" >> "$manifest"
+      printf '%s\t%s_oFile\t%s\n' "$device" "$variant" "$build/$id.o" >> "$manifest"
     done
   done
   le32 "$version" "$out/version.int"

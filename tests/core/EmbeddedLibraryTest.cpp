@@ -266,6 +266,8 @@ TEST(ShippedLibraries, DescriptionsMatchTheIndex)
         lib.LoadFromText(QString::fromLatin1(test::readFile(root + '/' + id + '/' + id + QStringLiteral(".lib.txt"))));
         EXPECT_EQ(lib.ID, id);
         EXPECT_TRUE(IsValidLibraryName(lib.ID));
+        // The unit's source is named as the library, like the files the build unpacks.
+        EXPECT_TRUE(QFileInfo::exists(root + '/' + id + '/' + id + QStringLiteral(".pas"))) << id.toStdString();
         EXPECT_TRUE(typed.contains(id)) << id.toStdString();
         EXPECT_TRUE(lib.IsPublished);
         bool numericVersion = false;

@@ -1,0 +1,204 @@
+// Whole builds through the build job with the real cross compiler, the
+// shipped containers, the resource library, the device definitions and the
+// shipped GPIO library, in a program folder of its own: its Bin/, McuDefs/
+// and containers link to the installation tree the build made, while the
+// units the build unpacks land in its own Libs/.
+
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "platform/InstallPaths.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/CompilerWindowUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::toolchain;
+
+namespace {
+
+const char kBlink[] = "program Blink;\r\n"
+                      "\r\n"
+                      "uses\r\n"
+                      "  SysInit, LPC17xxGPIO;\r\n"
+                      "\r\n"
+                      "const\r\n"
+                      "  LED = 1 shl 18;\r\n"
+                      "\r\n"
+                      "var\r\n"
+                      "  Delay: LongWord;\r\n"
+                      "\r\n"
+                      "begin\r\n"
+                      "  GPIO_SetDir(GPIO_PORT1, LED, GPIO_OUTPUT);\r\n"
+                      "  while True do\r\n"
+                      "  begin\r\n"
+                      "    GPIO_Toggle(GPIO_PORT1, LED);\r\n"
+                      "    for Delay := 0 to 100000 do\r\n"
+                      "      ;\r\n"
+                      "  end;\r\n"
+                      "end.\r\n";
+
+// Line 13 names a routine that does not exist, line 16 passes a text.
+const char kBroken[] = "program Blink;\r\n"
+                       "\r\n"
+                       "uses\r\n"
+                       "  SysInit, LPC17xxGPIO;\r\n"
+                       "\r\n"
+                       "const\r\n"
+                       "  LED = 1 shl 18;\r\n"
+                       "\r\n"
+                       "var\r\n"
+                       "  Delay: LongWord;\r\n"
+                       "\r\n"
+                       "begin\r\n"
+                       "  GPIO_SetDirection(GPIO_PORT1, LED, GPIO_OUTPUT);\r\n"
+                       "  while True do\r\n"
+                       "  begin\r\n"
+                       "    GPIO_Toggle(GPIO_PORT1, 'LED');\r\n"
+                       "  end;\r\n"
+                       "end.\r\n";
+
+// The data bytes of an Intel HEX file counted from the length of each record
+// (a different reading from the byte-count field the build adds up).
+qint64 recordBytes(const QString &hex)
+{
+    qint64 n = 0;
+    for (const QByteArray &line : test::readFile(hex).split('\n')) {
+        const QByteArray record = line.trimmed();
+        if (record.startsWith(':'))
+            n += (record.size() - 11) / 2;
+    }
+    return n;
+}
+
+class BuildProjectTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir programDir;
+    QTemporaryDir projectDir;
+    core::TSettings settings;
+    TCompilerMessages messages;
+    std::unique_ptr<core::TIDEProject> project;
+    QString root;
+    QString folder;
+
+    void SetUp() override
+    {
+        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
+        root = QDir::cleanPath(programDir.path()) + '/';
+        folder = QDir::cleanPath(projectDir.path()) + '/';
+        for (const char *sub : {"Bin", "Libs", "McuDefs"}) {
+            QDir().mkpath(root + sub);
+            const QDir from(tree + '/' + sub);
+            for (const QString &name : from.entryList(QDir::Files))
+                if (!name.endsWith(".ppu") && !name.endsWith(".o"))
+                    QFile::link(from.filePath(name), root + sub + '/' + name);
+        }
+        QFile::link(tree + "/libvexa.rcc", root + "libvexa.rcc");
+        ASSERT_TRUE(QFileInfo(root + "Libs/LPC17xxGPIO.ecl").isFile()) << "the build makes the library containers";
+        platform::setProgramDirOverride(root);
+        core::setIDESettings(&settings);
+        setCompilerMessages(&messages);
+        RegisterARMPlatform();
+
+        project = std::make_unique<core::TIDEProject>();
+        project->SetDevice("LPC1768");
+        TARMPlatform::of(project.get())->SelectDevice("LPC1768");
+        project->SetFileName(folder + "Blink.kvproj");
+        project->SaveToFile(project->FileName());
+    }
+
+    void TearDown() override
+    {
+        setCompilerMessages(nullptr);
+        core::setIDESettings(nullptr);
+        platform::setProgramDirOverride(QString());
+    }
+
+    QStringList unpacked() const { return QDir(root + "Libs").entryList({"*.ppu", "*.o"}, QDir::Files); }
+
+    QList<TMessageRow> rowsOfKind(int kind) const
+    {
+        QList<TMessageRow> out;
+        for (const TMessageRow &r : messages.rows())
+            if (r.Kind == kind)
+                out << r;
+        return out;
+    }
+
+    QString allRows() const
+    {
+        QStringList out;
+        for (const TMessageRow &r : messages.rows())
+            out << QStringLiteral("%1|%2|%3|%4").arg(r.LineCol, r.UnitName, r.Text).arg(r.Kind);
+        for (const QString &l : lastOutput)
+            out << "> " + l;
+        return out.join('\n');
+    }
+    QStringList lastOutput;
+};
+
+} // namespace
+
+TEST_F(BuildProjectTest, ProgramUsingTheLibraryBuildsIntoAHexFile)
+{
+    test::writeFile(folder + "Blink.tps", kBlink);
+    for (const int mode : {bmRelease, bmHardwareDebug}) {
+        for (const bool ansi : {false, true}) {
+            settings.UseAnsiString = ansi;
+            TBuildJob job(project.get());
+            const bool ok = job.BuildProject(mode);
+            lastOutput = job.outputLines();
+            ASSERT_TRUE(ok) << allRows().toStdString();
+            const QString hex = folder + "Blink.hex";
+            ASSERT_TRUE(QFileInfo(hex).isFile());
+            const qint64 size = recordBytes(hex);
+            EXPECT_GT(size, 1000);
+            EXPECT_EQ(job.taskText(), QStringLiteral("Hex file size: %1 bytes.").arg(size));
+            EXPECT_EQ(messages.rows().last().Text, "Blink.kvproj was compiled successfully !");
+            EXPECT_TRUE(rowsOfKind(MsgFailure).isEmpty()) << allRows().toStdString();
+            // The library's define reached the compiler and its unit was linked.
+            EXPECT_TRUE(job.command().arguments.contains("-dLPC17xxGPIOVersion:=1"));
+            EXPECT_TRUE(QFileInfo(folder + "Blink.elf").isFile());
+            EXPECT_TRUE(unpacked().isEmpty()) << unpacked().join(' ').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(folder + "SysInit.tps"));
+            // Well inside the time limit.
+            EXPECT_LT(job.elapsedMs(), 20000);
+        }
+    }
+}
+
+TEST_F(BuildProjectTest, ProgramWithTwoErrorsGivesTwoRowsAndNoHex)
+{
+    test::writeFile(folder + "Blink.tps", kBroken);
+    TBuildJob job(project.get());
+    EXPECT_FALSE(job.BuildProject(bmRelease));
+    lastOutput = job.outputLines();
+
+    QList<TMessageRow> errors;
+    for (const TMessageRow &r : messages.rows())
+        if (r.Text.startsWith("Error: "))
+            errors << r;
+    ASSERT_EQ(errors.size(), 2) << allRows().toStdString();
+    EXPECT_TRUE(errors[0].LineCol.startsWith("13 / ")) << errors[0].LineCol.toStdString();
+    EXPECT_TRUE(errors[1].LineCol.startsWith("16 / ")) << errors[1].LineCol.toStdString();
+    for (const TMessageRow &e : errors) {
+        EXPECT_EQ(e.UnitName, "Blink.tps");
+        EXPECT_EQ(e.Kind, MsgPlain);
+    }
+    EXPECT_EQ(messages.rows().at(messages.count() - 2).Text, "There are 2 error(s) !");
+    EXPECT_EQ(messages.rows().last().Text, "Compilation aborted.");
+    EXPECT_EQ(messages.rows().last().Kind, MsgFailure);
+    EXPECT_EQ(job.taskText(), "There are 2 error(s) !");
+    EXPECT_FALSE(QFileInfo::exists(folder + "Blink.hex"));
+    EXPECT_TRUE(unpacked().isEmpty()) << unpacked().join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "SysInit.tps"));
+}
