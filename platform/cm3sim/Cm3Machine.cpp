@@ -24,6 +24,8 @@ const int RegisterIds[Cm3Machine::RegisterCount] = {
 // hook.
 constexpr quint32 ExceptionUndefined = 1;
 constexpr quint32 ExceptionSupervisorCall = 2;
+constexpr quint32 ExceptionPrefetchAbort = 3;
+constexpr quint32 ExceptionDataAbort = 4;
 constexpr quint32 ExceptionBreakpoint = 7;
 constexpr quint32 ExceptionNoCoprocessor = 17;
 constexpr quint32 ExceptionInvalidState = 18;
@@ -98,6 +100,10 @@ struct Cm3Hooks
             break;
         case ExceptionUnaligned:
             m->m_exceptionSignal = GdbSignal::Bus;
+            break;
+        case ExceptionPrefetchAbort: // e.g. code fetched from a device range
+        case ExceptionDataAbort:
+            m->m_exceptionSignal = GdbSignal::Segv;
             break;
         case ExceptionUndefined:
         case ExceptionNoCoprocessor:

@@ -141,12 +141,12 @@ Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLooku
     QVector<Cm3Region> flash;
     QVector<Cm3Region> ram;
     QString device;
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        options.help = true;
+        return options;
+    }
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.help = true;
-            return options;
-        }
         QString option = arg;
         QString value;
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -201,7 +201,7 @@ Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLooku
     options.regions = flash + ram;
     options.regions << PeripheralRange << SystemRange;
     QVector<Cm3Region> sorted = options.regions;
-    std::sort(sorted.begin(), sorted.end(),
+    std::stable_sort(sorted.begin(), sorted.end(),
               [](const Cm3Region &a, const Cm3Region &b) { return a.base < b.base; });
     for (int i = 1; i < sorted.size(); ++i)
         if (sorted[i - 1].end() > sorted[i].base)

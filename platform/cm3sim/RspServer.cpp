@@ -364,7 +364,11 @@ QByteArray RspServer::vPacket(const QByteArray &packet)
         return stopReply(GdbSignal::Trap);
     }
     if (packet.startsWith("vKill")) {
-        m_machine.reset();
+        // As "k": the end of the simulator, or in extended mode of this run.
+        if (m_extended)
+            m_machine.reset();
+        else
+            m_finished = true;
         return Ok;
     }
     return {};

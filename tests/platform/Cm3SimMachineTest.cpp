@@ -1,0 +1,229 @@
+#include "platform/cm3sim/Cm3Machine.h"
+#include "platform/cm3sim/Cm3SimOptions.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::platform;
+
+namespace {
+
+// 16 KiB of flash at 0, 1 KiB of RAM at 0x10000000 and the device ranges.
+std::unique_ptr<Cm3Machine> makeMachine(const char *flash = "0x0:16K", const char *ram = "0x10000000:1K")
+{
+    const Cm3SimOptions o = parseCm3SimArguments(
+        {QStringLiteral("--flash"), QLatin1String(flash), QStringLiteral("--ram"), QLatin1String(ram)},
+        Cm3DeviceLookup());
+    return std::make_unique<Cm3Machine>(o.regions, o.vectorTable);
+}
+
+// counter.s: reset at 0x08, loop at 0x0e (counter in RAM at 0x10000000 and
+// in r0, polling the word at 0x40000000), done at 0x20, faulting load at 0x26.
+constexpr quint32 Loop = 0x0e;
+constexpr quint32 FaultingLoad = 0x26;
+
+std::unique_ptr<Cm3Machine> counterMachine()
+{
+    auto m = makeMachine();
+    EXPECT_TRUE(m->writeMemory(0, test::readFile(test::dataPath(QStringLiteral("cm3sim/counter.bin")))));
+    return m;
+}
+
+quint32 word(const Cm3Machine &m, quint32 address)
+{
+    QByteArray b;
+    EXPECT_TRUE(m.readMemory(address, 4, b));
+    EXPECT_EQ(b.size(), 4);
+    return quint8(b[0]) | quint8(b[1]) << 8 | quint8(b[2]) << 16 | quint32(quint8(b[3])) << 24;
+}
+
+QByteArray le(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (8 * i));
+    return b;
+}
+
+// Runs until the program stops; GdbSignal::None when it still runs after
+// about a second.
+int runToStop(Cm3Machine &m)
+{
+    for (int i = 0; i < 100; ++i)
+        if (const int signal = m.run(10000))
+            return signal;
+    return GdbSignal::None;
+}
+
+} // namespace
+
+TEST(Cm3SimMachine, ResetTakesStackAndEntryFromTheVectorTableAtTheFlashStart)
+{
+    auto m = makeMachine("0x80000:64K", "0x20000000:4K");
+    EXPECT_EQ(m->readRegister(13), 0u); // empty flash
+    m->writeRegister(0, 0x1234);
+
+    // Loading the vector table (as gdb's load does) resets the core.
+    ASSERT_TRUE(m->writeMemory(0x80000, le(0x20001000) + le(0x80101)));
+    EXPECT_EQ(m->readRegister(13), 0x20001000u);
+    EXPECT_EQ(m->readRegister(15), 0x80100u);
+    EXPECT_EQ(m->readRegister(14), 0xFFFFFFFFu);
+    EXPECT_EQ(m->readRegister(Cm3Machine::XpsrIndex), 0x01000000u);
+    EXPECT_EQ(m->readRegister(0), 0u);
+
+    // Other writes leave the registers alone.
+    m->writeRegister(0, 0x1234);
+    m->writeRegister(15, 0x80200);
+    ASSERT_TRUE(m->writeMemory(0x80008, le(0xFFFFFFFF)));
+    ASSERT_TRUE(m->writeMemory(0x20000000, le(0xFFFFFFFF)));
+    EXPECT_EQ(m->readRegister(0), 0x1234u);
+    EXPECT_EQ(m->readRegister(15), 0x80200u);
+    m->reset();
+    EXPECT_EQ(m->readRegister(0), 0u);
+    EXPECT_EQ(m->readRegister(15), 0x80100u);
+}
+
+TEST(Cm3SimMachine, BreakpointsStopBeforeTheirInstructionAndResumeOnce)
+{
+    auto m = counterMachine();
+    // Run a while first, so that the loop is translated before the
+    // breakpoint exists.
+    EXPECT_EQ(m->run(20000), GdbSignal::None);
+    m->insertBreakpoint(Loop);
+    ASSERT_EQ(runToStop(*m), GdbSignal::Trap);
+    EXPECT_EQ(m->readRegister(15), Loop);
+    const quint32 count = word(*m, 0x10000000);
+    EXPECT_GT(count, 0u);
+    // At the top of the loop the counter in RAM and its copy in r0 agree.
+    EXPECT_EQ(m->readRegister(0), count);
+
+    // Resuming runs the breakpoint's instruction and stops there again after
+    // exactly one more turn.
+    ASSERT_EQ(runToStop(*m), GdbSignal::Trap);
+    EXPECT_EQ(m->readRegister(15), Loop);
+    EXPECT_EQ(word(*m, 0x10000000), count + 1);
+
+    m->removeBreakpoint(Loop);
+    EXPECT_EQ(m->run(20000), GdbSignal::None);
+    EXPECT_GT(word(*m, 0x10000000), count + 1);
+}
+
+TEST(Cm3SimMachine, TimeSlicesLoseNoInstructions)
+{
+    // Many short slices: every slice boundary is a chance to resume from the
+    // wrong place.
+    auto m = counterMachine();
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(m->run(500), GdbSignal::None);
+    m->insertBreakpoint(Loop);
+    ASSERT_EQ(runToStop(*m), GdbSignal::Trap);
+    EXPECT_GT(word(*m, 0x10000000), 1000u);
+    EXPECT_EQ(m->readRegister(0), word(*m, 0x10000000));
+}
+
+TEST(Cm3SimMachine, PollingLoopEndsWhenTheStatusIsWrittenThenTheFaultStopsIt)
+{
+    auto m = counterMachine();
+    EXPECT_EQ(m->run(20000), GdbSignal::None);
+    // The status word is plain memory: the debugger writes it.
+    ASSERT_TRUE(m->writeMemory(0x40000000, le(1)));
+    ASSERT_EQ(runToStop(*m), GdbSignal::Segv);
+    EXPECT_EQ(m->readRegister(15), FaultingLoad);
+    EXPECT_EQ(m->readRegister(6), 7u); // the instruction before it ran
+    EXPECT_EQ(m->readRegister(5), 0u); // the load did not
+    // The simulator goes on: the program can be moved and run again.
+    m->writeRegister(15, Loop);
+    ASSERT_TRUE(m->writeMemory(0x40000000, le(0)));
+    EXPECT_EQ(m->run(10000), GdbSignal::None);
+}
+
+TEST(Cm3SimMachine, FaultsStopAtTheFaultingInstruction)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray code; // at 0x100
+        int signal;
+        quint32 pc;
+    } cases[] = {
+        {"load from unmapped memory in mid-block",
+         QByteArray::fromHex("05200321090709220b68fee7"), GdbSignal::Segv, 0x108},
+        {"store to flash", QByteArray::fromHex("00210860fee7"), GdbSignal::Segv, 0x102},
+        {"store to unmapped memory after a store to RAM",
+         QByteArray::fromHex("01242407256801352560032109070860fee7"), GdbSignal::Segv, 0x10e},
+        {"jump into the peripheral range", QByteArray::fromHex("0121890701310847"), GdbSignal::Segv,
+         0x40000000},
+        {"undefined instruction", QByteArray::fromHex("00de"), GdbSignal::Ill, 0x100},
+        {"BKPT", QByteArray::fromHex("00be"), GdbSignal::Trap, 0x100},
+        {"SVC", QByteArray::fromHex("00df"), GdbSignal::Sys, 0x102},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = makeMachine();
+        ASSERT_TRUE(m->writeMemory(0x100, c.code));
+        m->writeRegister(15, 0x100);
+        EXPECT_EQ(runToStop(*m), c.signal);
+        EXPECT_EQ(m->readRegister(15), c.pc);
+    }
+
+    // The trial runs that find the faulting store must not repeat the store
+    // to RAM before it: the word went from 0 to 1 once.
+    auto m = makeMachine();
+    ASSERT_TRUE(m->writeMemory(0x100, QByteArray::fromHex("01242407256801352560032109070860fee7")));
+    m->writeRegister(15, 0x100);
+    ASSERT_EQ(runToStop(*m), GdbSignal::Segv);
+    EXPECT_EQ(word(*m, 0x10000000), 1u);
+    EXPECT_EQ(m->readRegister(5), 1u);
+}
+
+TEST(Cm3SimMachine, WaitForInterruptRunsOn)
+{
+    // wfi; adds r0,#1; b back to wfi: no interrupt ever comes, the core goes on.
+    auto m = makeMachine();
+    ASSERT_TRUE(m->writeMemory(0x100, QByteArray::fromHex("30bf0130fce7")));
+    m->writeRegister(15, 0x100);
+    EXPECT_EQ(m->run(20000), GdbSignal::None);
+    EXPECT_GT(m->readRegister(0), 10u);
+}
+
+TEST(Cm3SimMachine, StepRunsOneInstruction)
+{
+    auto m = counterMachine();
+    ASSERT_EQ(m->readRegister(15), 0x08u);
+    const quint32 path[] = {0x0c, 0x0e, 0x10, 0x12, 0x14, 0x16, 0x1a, 0x1c, 0x1e, Loop};
+    m->insertBreakpoint(Loop); // a breakpoint where a step starts does not hold it
+    for (const quint32 pc : path) {
+        ASSERT_EQ(m->step(), GdbSignal::Trap);
+        EXPECT_EQ(m->readRegister(15), pc);
+    }
+    EXPECT_EQ(word(*m, 0x10000000), 1u);
+    EXPECT_EQ(m->step(), GdbSignal::Trap);
+    EXPECT_EQ(m->readRegister(15), 0x10u);
+    // Steps and runs mix.
+    m->removeBreakpoint(Loop);
+    EXPECT_EQ(m->run(10000), GdbSignal::None);
+    EXPECT_GT(word(*m, 0x10000000), 2u);
+}
+
+TEST(Cm3SimMachine, DebuggerMemoryAccessStopsAtUnmappedBytes)
+{
+    auto m = makeMachine();
+    QByteArray bytes;
+    // The last four bytes of RAM, then nothing.
+    ASSERT_TRUE(m->writeMemory(0x100003FC, QByteArray::fromHex("01020304")));
+    ASSERT_TRUE(m->readMemory(0x100003FC, 16, bytes));
+    EXPECT_EQ(bytes, QByteArray::fromHex("01020304"));
+    EXPECT_FALSE(m->readMemory(0x10000400, 4, bytes));
+    EXPECT_FALSE(m->readMemory(0xFFFFFFFC, 8, bytes));
+    // A write that does not fit writes nothing.
+    EXPECT_FALSE(m->writeMemory(0x100003FE, QByteArray::fromHex("aabbccdd")));
+    ASSERT_TRUE(m->readMemory(0x100003FC, 4, bytes));
+    EXPECT_EQ(bytes, QByteArray::fromHex("01020304"));
+    // The debugger writes flash too, and the system range up to its end.
+    EXPECT_TRUE(m->writeMemory(0x3FFC, QByteArray::fromHex("aabbccdd")));
+    EXPECT_TRUE(m->writeMemory(0xE00FFFFC, QByteArray::fromHex("aabbccdd")));
+    EXPECT_FALSE(m->writeMemory(0xE00FFFFE, QByteArray::fromHex("aabbccdd")));
+}
