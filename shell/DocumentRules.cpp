@@ -304,6 +304,9 @@ int FindDeclarationJump(const QStringList &lines, int caretLine)
         for (int i = caretLine - 1; i >= 0; --i) {
             const QString packed = withoutBlanks(lines.at(i));
             const QString packedLower = packed.toLower();
+            // The end of a class above: the routine is not one of its methods.
+            if (packedLower == QLatin1String("end;") || packedLower == QLatin1String("end"))
+                break;
             if (packedLower.contains(QLatin1String("=class(")) || packedLower.contains(QLatin1String("=class;"))) {
                 className = packed.left(packed.indexOf(QLatin1Char('=')));
                 break;
