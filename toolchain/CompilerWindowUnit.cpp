@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -136,6 +137,17 @@ QString exceptionMessage(std::exception_ptr error)
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
+}
+
+// The system's short date and long time, without the time zone.
+QString dateTimeText(const QDateTime &when)
+{
+    const QLocale locale = QLocale::system();
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    timeFormat.remove(zone);
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + locale.toString(when.time(), timeFormat.trimmed());
 }
 
 int toBuildNumber(const QString &text)
@@ -476,11 +488,7 @@ bool TBuildJob::prepare()
     m_outputDir = appOutput.isEmpty() ? m_projectDir : withSlash(appOutput);
     m_hexFile = m_outputDir + ChangeFileExt(project.GetProjectFileName(), QStringLiteral("hex"));
     setAction(QStringLiteral("Compiling ..."));
-    const QLocale locale = QLocale::system();
-    const QDateTime now = QDateTime::currentDateTime();
-    AddMessage(QString(), QString(),
-               QStringLiteral("Compilation Started at ") + locale.toString(now.date(), QLocale::ShortFormat)
-                   + QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat),
+    AddMessage(QString(), QString(), QStringLiteral("Compilation Started at ") + dateTimeText(QDateTime::currentDateTime()),
                MsgPlain);
     StepProgress(1);
 

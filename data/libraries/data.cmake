@@ -45,3 +45,12 @@ if(TARGET velmora_toolchain_tree)
   add_dependencies(velmora_library_units velmora_toolchain_tree velmora-data)
   add_dependencies(velmora_data velmora_library_units)
 endif()
+
+# The whole builds of the tool-chain tests use the shipped library, the
+# resource library and the device definitions of the installation tree.
+function(velmora_library_tests_need_data)
+  if(TARGET velmora_toolchain_toolchain_tests)
+    add_dependencies(velmora_toolchain_toolchain_tests velmora_data)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL velmora_library_tests_need_data)
