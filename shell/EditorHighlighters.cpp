@@ -5,6 +5,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSet>
 
 #include <algorithm>
@@ -41,8 +43,16 @@ QFont EditorFont()
             }
         }
     }
-    font.setPixelSize(13);
+    font.setPointSizeF(PixelsToPoints(13));
     return font;
+}
+
+qreal PixelsToPoints(int pixels)
+{
+    // The editor component takes point sizes only.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return pixels * 72.0 / (dpi > 0 ? dpi : 96.0);
 }
 
 // ---------------------------------------------------------------------------

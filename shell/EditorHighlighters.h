@@ -14,6 +14,8 @@ namespace velmora::shell {
 // The editor font: Courier New, 13 pixels (a metric-compatible monospace
 // where it is missing).
 QFont EditorFont();
+// Point size of a height in pixels on the screen.
+qreal PixelsToPoints(int pixels);
 
 class TPascalHighlighter : public QsciLexerPascal
 {

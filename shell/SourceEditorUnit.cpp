@@ -65,7 +65,7 @@ QFont gutterFont()
     QFont font(QStringLiteral("Tahoma"));
     if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
         font.setFamily(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
+    font.setPointSizeF(PixelsToPoints(11));
     return font;
 }
 
@@ -194,16 +194,17 @@ TSourceEditor::TSourceEditor(TSourceEditorForm *form, QWidget *parent) : QsciSci
 
 int TSourceEditor::lineAtPoint(const QPoint &pos) const
 {
-    const long position = SendScintilla(SCI_POSITIONFROMPOINT, long(std::max(pos.x(), gutterWidth())), long(pos.y()));
-    if (position < 0)
-        return 0;
-    // Below the last line the position is the end of the text.
-    const int lastVisible = int(SendScintilla(SCI_GETFIRSTVISIBLELINE)) + int(SendScintilla(SCI_LINESONSCREEN)) + 1;
     const int lineHeight = int(SendScintilla(SCI_TEXTHEIGHT, 0L));
-    const int display = int(SendScintilla(SCI_GETFIRSTVISIBLELINE)) + (lineHeight > 0 ? pos.y() / lineHeight : 0);
-    if (display > lastVisible)
+    if (lineHeight <= 0 || pos.y() < 0)
         return 0;
-    return int(SendScintilla(SCI_LINEFROMPOSITION, position)) + 1;
+    const long display = SendScintilla(SCI_GETFIRSTVISIBLELINE) + pos.y() / lineHeight;
+    const int count = lines();
+    // Below the last line there is no line.
+    const long lastDisplay = SendScintilla(SCI_VISIBLEFROMDOCLINE, long(count - 1)) +
+                             SendScintilla(SCI_WRAPCOUNT, long(count - 1)) - 1;
+    if (display > lastDisplay)
+        return count + 1;
+    return int(SendScintilla(SCI_DOCLINEFROMVISIBLE, display)) + 1;
 }
 
 int TSourceEditor::gutterWidth() const
@@ -268,6 +269,7 @@ void TSourceEditor::keyPressEvent(QKeyEvent *event)
 
 void TSourceEditor::mousePressEvent(QMouseEvent *event)
 {
+    m_pressPos = event->position().toPoint();
     m_form->handleMousePress(event);
     if (event->button() == Qt::RightButton && event->position().x() >= gutterWidth()) {
         // The right button moves the caret unless it hits the selection.
@@ -1127,7 +1129,9 @@ void TSourceEditorForm::onMarginClicked(int margin, int line, Qt::KeyboardModifi
         }
         return;
     }
-    ToggleBreakpoint(line + 1);
+    Q_UNUSED(line);
+    // The line under the click, which may be below the text.
+    ToggleBreakpoint(m_editor->lineAtPoint(m_editor->m_pressPos));
 }
 
 // ---------------------------------------------------------------------------

@@ -112,7 +112,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class TSourceEditorForm;
     TSourceEditorForm *m_form;
+    QPoint m_pressPos;
 };
 
 class TSourceEditorForm : public QWidget
