@@ -19,8 +19,9 @@ velmora_library(NAME velmora_cm3sim QT Core DEPS velmora_unicorn SOURCES
   ${_cm3sim}/RspFramer.h ${_cm3sim}/RspFramer.cpp
   ${_cm3sim}/RspServer.h ${_cm3sim}/RspServer.cpp)
 
+# The program reads device definitions (--device) through the tool-chain layer.
 add_executable(cm3sim ${_cm3sim}/main.cpp)
-target_link_libraries(cm3sim PRIVATE velmora_cm3sim)
+target_link_libraries(cm3sim PRIVATE velmora_cm3sim velmora_toolchain)
 velmora_warnings(cm3sim)
 set_target_properties(cm3sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_INSTALL_TREE}/Bin)
 

@@ -88,6 +88,18 @@ bool parseNumber(QString text, quint64 &value)
     return value <= 0x100000000ull;
 }
 
+// Checks a block against what the machine can map; `label` names it in the
+// message ("--ram 0x10000000:32K", "flash of LPC1768").
+void checkBlock(const QString &label, quint64 base, quint64 size)
+{
+    if (size == 0)
+        throw Cm3Error(QStringLiteral("%1: the size is zero").arg(label).toStdString());
+    if (base % KiB || size % KiB)
+        throw Cm3Error(QStringLiteral("%1: base and size must be whole KiB").arg(label).toStdString());
+    if (base + size > 0x100000000ull)
+        throw Cm3Error(QStringLiteral("%1: the block ends beyond 4 GiB").arg(label).toStdString());
+}
+
 Cm3Region parseBlock(const QString &option, const QString &text, Cm3Region::Kind kind)
 {
     const int colon = text.indexOf(QLatin1Char(':'));
@@ -97,15 +109,7 @@ Cm3Region parseBlock(const QString &option, const QString &text, Cm3Region::Kind
         throw Cm3Error(QStringLiteral("%1 %2: expected BASE:SIZE, for example %1 0x10000000:32K")
                            .arg(option, text)
                            .toStdString());
-    if (size == 0)
-        throw Cm3Error(QStringLiteral("%1 %2: the size is zero").arg(option, text).toStdString());
-    if (base % KiB || size % KiB)
-        throw Cm3Error(QStringLiteral("%1 %2: base and size must be whole KiB")
-                           .arg(option, text)
-                           .toStdString());
-    if (base + size > 0x100000000ull)
-        throw Cm3Error(
-            QStringLiteral("%1 %2: the block ends beyond 4 GiB").arg(option, text).toStdString());
+    checkBlock(option + QLatin1Char(' ') + text, base, size);
     return Cm3Region{quint32(base), quint32(size), kind};
 }
 
@@ -183,6 +187,8 @@ Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLooku
         QString error;
         if (!lookup(device, f, r, error))
             throw Cm3Error(error.toStdString());
+        checkBlock(QStringLiteral("flash of ") + device, f.base, f.size);
+        checkBlock(QStringLiteral("RAM of ") + device, r.base, r.size);
         f.kind = Cm3Region::Flash;
         r.kind = Cm3Region::Ram;
         flash.append(f);

@@ -2,10 +2,14 @@
 //   target remote | cm3sim --flash 0x0:512K --ram 0x10000000:32K
 // gdb's remote protocol runs on standard input and output; messages go to
 // standard error.
+#include "core/Exceptions.h"
+#include "platform/InstallPaths.h"
 #include "platform/cm3sim/Cm3SimOptions.h"
 #include "platform/cm3sim/RspServer.h"
+#include "toolchain/DeviceDefinitionUtils.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+using namespace velmora;
 using namespace velmora::platform;
 
 namespace {
@@ -62,6 +67,36 @@ bool readInput(int timeoutMs, QByteArray &bytes)
     return true;
 }
 
+// Flash and RAM of a device from its definition in McuDefs/ of the
+// installation.
+bool lookupDevice(const QString &device, Cm3Region &flash, Cm3Region &ram, QString &error)
+{
+    if (toolchain::FindDeviceDefinitionFile(device).isEmpty()) {
+        error = QStringLiteral("no device definition for %1 in %2")
+                    .arg(device, QDir::toNativeSeparators(programPath(QStringLiteral("McuDefs"))));
+        return false;
+    }
+    QString texts[4];
+    try {
+        toolchain::GetDeviceMemoryMap(device, texts[0], texts[1], texts[2], texts[3]);
+    } catch (const core::EVelmoraException &e) {
+        error = QStringLiteral("device definition of %1: %2").arg(device, e.message());
+        return false;
+    }
+    quint32 values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = texts[i].mid(1).toUInt(&ok, 16);
+        if (!texts[i].startsWith(QLatin1Char('$')) || !ok) {
+            error = QStringLiteral("device definition of %1: no memory map").arg(device);
+            return false;
+        }
+    }
+    flash = {values[0], values[1], Cm3Region::Flash};
+    ram = {values[2], values[3], Cm3Region::Ram};
+    return true;
+}
+
 int serve(RspServer &server)
 {
     QByteArray input;
@@ -90,10 +125,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
+    // The program's folder is the installation tree above Bin/.
+    if (qEnvironmentVariableIsEmpty("VELMORA_HOME"))
+        setProgramDirOverride(QDir(app.applicationDirPath()).filePath(QStringLiteral("..")));
 
     Cm3SimOptions options;
     try {
-        options = parseCm3SimArguments(args, Cm3DeviceLookup());
+        options = parseCm3SimArguments(args, lookupDevice);
     } catch (const Cm3Error &e) {
         std::fprintf(stderr, "cm3sim: %s\n", e.what());
         return 1;
