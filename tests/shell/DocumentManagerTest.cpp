@@ -1,0 +1,443 @@
+#include "core/EditorSettings.h"
+#include "core/EmbeddedCompilerUtils.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/Prompter.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/SourceEditorUnit.h"
+#include "shell/StatusPanels.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/DeviceDefinitionUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::shell;
+using core::PromptAnswer;
+
+namespace {
+
+class DocumentManagerTest : public ::testing::Test
+{
+protected:
+    test::TempInstallTree tree;
+    toolchain::TBreakpointStore store;
+    core::RecordingPrompter prompter;
+    core::TIDEProjectGroup group;
+    std::unique_ptr<TDocumentManager> manager;
+    QString work = tree.file(QStringLiteral("work"));
+    QStringList saveAsAnswers;
+
+    DocumentManagerTest()
+    {
+        QDir().mkpath(work);
+        core::SaveEditorSettings(core::TEditorSettings{});
+        toolchain::setBreakpointStore(&store);
+        core::setProjectGroup(&group);
+        manager = std::make_unique<TDocumentManager>();
+        manager->SetSaveAsDialog([this](const QString &, QString &chosen) {
+            if (saveAsAnswers.isEmpty())
+                return false;
+            chosen = saveAsAnswers.takeFirst();
+            return true;
+        });
+    }
+    ~DocumentManagerTest() override
+    {
+        setDocumentManager(nullptr);
+        manager.reset();
+        core::setCurrentProject(nullptr);
+        core::setProjectGroup(nullptr);
+        toolchain::setBreakpointStore(nullptr);
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = work + QLatin1Char('/') + name;
+        test::writeFile(path, bytes);
+        return path;
+    }
+    QString fixture(const QString &name)
+    {
+        return file(name, test::readFile(test::dataPath(QStringLiteral("documents/") + name)));
+    }
+    QStringList captions() const
+    {
+        QStringList result;
+        TEditorBar *bar = manager->EditorBar();
+        for (int i = 0; i < bar->count(); ++i)
+            result.append(bar->tabText(i));
+        return result;
+    }
+    static void type(TDocument *document, const QString &text)
+    {
+        document->GetEditor()->insertAt(text, 0, 0);
+    }
+};
+
+// A viewer of any class: a label naming its file; help views record pages.
+struct FakeHelpView : QLabel, IHelpCenterView {
+    QStringList pages;
+    using QLabel::QLabel;
+    void ShowPage(int source, const QString &page, const QString &anchor) override
+    {
+        pages.append(QStringLiteral("%1:%2#%3").arg(source).arg(page, anchor));
+    }
+};
+
+struct ViewerRegistration {
+    explicit ViewerRegistration(quint8 documentClass) : m_class(documentClass)
+    {
+        RegisterDocumentViewer(documentClass, [documentClass](TDocument &document, QWidget *parent) -> QWidget * {
+            if (documentClass == dcHelpCenter)
+                return new FakeHelpView(document.FileName, parent);
+            return new QLabel(document.FileName, parent);
+        });
+    }
+    ~ViewerRegistration() { RegisterDocumentViewer(m_class, {}); }
+    quint8 m_class;
+};
+
+} // namespace
+
+TEST_F(DocumentManagerTest, OpeningAnOpenFileActivatesItsTab)
+{
+    const QString motors = fixture(QStringLiteral("Motors.tps"));
+    const QString blink = fixture(QStringLiteral("Blink.tps"));
+    TDocument *first = manager->OpenSource(motors);
+    ASSERT_NE(first, nullptr);
+    manager->OpenSource(blink);
+    EXPECT_EQ(manager->ActiveDocument()->FileName, blink);
+
+    TDocument *again = manager->OpenSource(work + QStringLiteral("/sub/../Motors.tps"));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(manager->DocumentCount(), 2);
+    EXPECT_EQ(manager->ActiveDocument(), first);
+    EXPECT_EQ(captions(), (QStringList{"Motors.tps", "Blink.tps"}));
+    EXPECT_EQ(first->TabHint(), motors);
+    // Another letter case is another file here: it does not exist.
+    EXPECT_EQ(manager->OpenSource(work + QStringLiteral("/MOTORS.TPS")), nullptr);
+    EXPECT_EQ(manager->DocumentCount(), 2);
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_EQ(prompter.questions().first().kind, core::PromptKind::Error);
+}
+
+TEST_F(DocumentManagerTest, TheHeadingDecidesTheSourceKind)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool include;
+        quint8 kind;
+    } cases[] = {
+        {"Demo.tps", "program Demo;\r\nbegin\r\nend.\r\n", false, skProgram},
+        {"Lib.pas", "unit Lib;\r\ninterface\r\nimplementation\r\nend.\r\n", false, skUnit},
+        {"Odd.pp", "x := 1;\r\n", false, skUnit},
+        {"Regs.inc", "program NotReally;\r\n", true, skIncludeFile},
+    };
+    for (const auto &c : cases) {
+        const QString path = file(QString::fromLatin1(c.name), c.text);
+        TDocument *document = c.include ? manager->OpenIncludeFile(path) : manager->OpenSource(path);
+        ASSERT_NE(document, nullptr) << c.name;
+        EXPECT_EQ(document->DocumentClass(), dcSourceEditor) << c.name;
+        EXPECT_EQ(document->SourceKind(), c.kind) << c.name;
+        EXPECT_TRUE(document->Named) << c.name;
+        EXPECT_FALSE(document->Modified) << c.name;
+        EXPECT_TRUE(document->GetSourceEditorForm()->HasFoldRegions()) << c.name;
+    }
+}
+
+TEST_F(DocumentManagerTest, DroppedFilesOpenInDropOrderByExtension)
+{
+    const QString b = file(QStringLiteral("b.PAS"), "unit b;\r\nend.\r\n");
+    const QString c = file(QStringLiteral("c.inc"), "{ c }\r\n");
+    const QString a = file(QStringLiteral("a.tps"), "unit a;\r\nend.\r\n");
+    const QString other = file(QStringLiteral("x.xyz"), "?");
+    QDir().mkpath(work + QStringLiteral("/folder.tps"));
+    manager->DocumentDropFiles({b, other, work + QStringLiteral("/folder.tps"), c, a});
+    EXPECT_EQ(captions(), (QStringList{"b.PAS", "c.inc", "a.tps"}));
+    EXPECT_EQ(manager->GetDocument(1)->SourceKind(), skIncludeFile);
+    EXPECT_EQ(manager->ActiveDocument()->FileName, a);
+}
+
+TEST_F(DocumentManagerTest, UntitledTextsAreNumberedUntilAllAreClosed)
+{
+    TDocument *unit = manager->NewUnit();
+    TDocument *include = manager->NewIncludeFile();
+    EXPECT_EQ(captions(), (QStringList{"Untitled1.tps", "Untitled2.inc"}));
+    EXPECT_EQ(unit->TabHint(), QStringLiteral("Untitled1.tps"));
+    EXPECT_FALSE(unit->Named);
+    EXPECT_TRUE(unit->Modified);
+    EXPECT_TRUE(include->Modified);
+    EXPECT_EQ(unit->SourceKind(), skUnit);
+    EXPECT_EQ(include->SourceKind(), skIncludeFile);
+    EXPECT_EQ(include->GetSourceEditorForm()->Text(), QString());
+    EXPECT_TRUE(unit->GetSourceEditorForm()->Text().startsWith(QStringLiteral("unit Untitled1;\r\n\r\ninterface")));
+
+    prompter.queue(PromptAnswer::No);
+    prompter.queue(PromptAnswer::No);
+    EXPECT_TRUE(manager->CloseAll());
+    EXPECT_EQ(prompter.texts(), (QStringList{"Do you want to save changes to the file \"Untitled2.inc\" ?",
+                                             "Do you want to save changes to the file \"Untitled1.tps\" ?"}));
+    EXPECT_EQ(manager->DocumentCount(), 0);
+    manager->NewUnit();
+    EXPECT_EQ(captions(), QStringList{"Untitled1.tps"});
+}
+
+TEST_F(DocumentManagerTest, SavingANewUnitNamesItAfterItsFile)
+{
+    TDocument *unit = manager->NewUnit();
+    const QString target = work + QStringLiteral("/Motors.tps");
+    saveAsAnswers = {target};
+    ASSERT_TRUE(unit->Save());
+    EXPECT_TRUE(unit->Named);
+    EXPECT_FALSE(unit->Modified);
+    EXPECT_EQ(unit->FileName, target);
+    EXPECT_EQ(captions(), QStringList{"Motors.tps"});
+    EXPECT_EQ(test::readFile(target), QByteArray("unit Motors;\r\n\r\ninterface\r\n\r\n  // your code here !\r\n\r\n"
+                                                 "implementation\r\n\r\n  // your code here !\r\n\r\nend."));
+    EXPECT_EQ(unit->GetSourceEditorForm()->FileName, target);
+
+    // A unit without a unit clause is not written.
+    TDocument *other = manager->NewUnit();
+    other->GetEditor()->setText(QStringLiteral("interface\r\nend."));
+    saveAsAnswers = {work + QStringLiteral("/Other.tps")};
+    EXPECT_FALSE(other->Save());
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Unable to find \"unit\" clause. Unable to save file."));
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/Other.tps")));
+    EXPECT_FALSE(other->Named);
+    EXPECT_TRUE(other->Modified);
+
+    // A cancelled dialog changes nothing.
+    EXPECT_FALSE(other->Save());
+    EXPECT_EQ(other->FileName, QStringLiteral("Untitled2.tps"));
+}
+
+TEST_F(DocumentManagerTest, ClosePromptsAnswerCancelNoOrYes)
+{
+    const QString motors = fixture(QStringLiteral("Motors.tps"));
+    TDocument *document = manager->OpenSource(motors);
+    type(document, QStringLiteral("{ edited }"));
+    ASSERT_TRUE(document->Modified);
+
+    prompter.queue(PromptAnswer::Cancel);
+    EXPECT_EQ(document->Close(), 2);
+    EXPECT_EQ(manager->DocumentCount(), 1);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Do you want to save changes to the file \"Motors.tps\" ?"));
+    EXPECT_EQ(prompter.questions().last().buttons, core::PromptButtons::YesNoCancel);
+
+    prompter.queue(PromptAnswer::No);
+    EXPECT_EQ(document->Close(), 7);
+    EXPECT_EQ(manager->DocumentCount(), 0);
+    EXPECT_FALSE(test::readFile(motors).startsWith("{ edited }"));
+
+    document = manager->OpenSource(motors);
+    type(document, QStringLiteral("{ edited }"));
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_EQ(document->Close(), 6);
+    EXPECT_TRUE(test::readFile(motors).startsWith("{ edited }unit Motors;\r\n"));
+
+    // Nothing to save: no question.
+    prompter.clear();
+    EXPECT_EQ(manager->OpenSource(motors)->Close(), 7);
+    EXPECT_TRUE(prompter.questions().isEmpty());
+}
+
+TEST_F(DocumentManagerTest, CloseAllStopsAtTheFirstCancel)
+{
+    for (const char *name : {"One.tps", "Two.tps", "Three.tps"}) {
+        TDocument *document = manager->OpenSource(file(QString::fromLatin1(name), "unit X;\r\nend.\r\n"));
+        type(document, QStringLiteral(" "));
+    }
+    manager->ShowWelcomePage(); // no viewer: nothing
+    prompter.queue(PromptAnswer::No);
+    prompter.queue(PromptAnswer::Cancel);
+    EXPECT_FALSE(manager->CloseAll());
+    EXPECT_EQ(prompter.questions().size(), 2);
+    EXPECT_EQ(captions(), (QStringList{"One.tps", "Two.tps"}));
+}
+
+TEST_F(DocumentManagerTest, AFailedSaveKeepsTheDocumentModifiedAndSaysWhy)
+{
+    QDir().mkpath(work + QStringLiteral("/gone"));
+    const QString path = file(QStringLiteral("gone/Lost.tps"), "unit Lost;\r\nend.\r\n");
+    TDocument *document = manager->OpenSource(path);
+    type(document, QStringLiteral("{ keep me }"));
+    QDir(work + QStringLiteral("/gone")).removeRecursively();
+
+    EXPECT_FALSE(document->Save());
+    EXPECT_TRUE(document->Modified);
+    EXPECT_TRUE(document->GetEditor()->isModified());
+    ASSERT_FALSE(prompter.questions().isEmpty());
+    EXPECT_EQ(prompter.questions().last().kind, core::PromptKind::Error);
+    EXPECT_TRUE(prompter.texts().last().contains(path));
+    EXPECT_EQ(manager->StatusPanels()->text(3), QStringLiteral("Modified"));
+
+    // Closing with Yes after a failed save keeps the document.
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_EQ(document->Close(), 2);
+    EXPECT_EQ(manager->DocumentCount(), 1);
+}
+
+TEST_F(DocumentManagerTest, SavedFilesKeepTheirEncodingLineEndsAndLoseTrailingBlanks)
+{
+    const QString latin = file(QStringLiteral("Latin.tps"), "unit Latin;\n{ \xE9t\xE9 }   \nend.\n");
+    TDocument *document = manager->OpenSource(latin);
+    EXPECT_EQ(document->Encoding, TTextEncoding::Latin1);
+    EXPECT_EQ(document->LineEnd, TLineEnd::Lf);
+    document->GetEditor()->setCursorPosition(2, 4);
+    document->GetEditor()->insert(QStringLiteral("\n  x"));
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(test::readFile(latin), QByteArray("unit Latin;\n{ \xE9t\xE9 }\nend.\n  x\n"));
+
+    const QString program = work + QStringLiteral("/Blink/Blink.tps");
+    QDir().mkpath(work + QStringLiteral("/Blink"));
+    TDocument *created = manager->NewProgramFile(QStringLiteral("LPC1768"), program);
+    EXPECT_TRUE(created->Named);
+    EXPECT_FALSE(created->Modified);
+    EXPECT_EQ(created->SourceKind(), skProgram);
+    EXPECT_EQ(test::readFile(program),
+              QByteArray("program Blink;\r\n\r\n{ LPC1768 }\r\n\r\nuses\r\n  SysInit, GlobalTypes;\r\n\r\nbegin\r\n"
+                         "  SystemInitialization;\r\n\r\n  // your code here !\r\n\r\nend."));
+    EXPECT_EQ(manager->ActiveDocument(), created);
+}
+
+TEST_F(DocumentManagerTest, StartupUnitFilesAreEditableOnlyWhenTheProjectKeepsThemByHand)
+{
+    QStringList lines{"unit SysInit;", "", "interface", "", "implementation", "", "end."};
+    core::AddSysInitHeader(lines);
+    const QByteArray original = lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+    const QString path = file(QStringLiteral("Blink.sysinit"), original);
+    const QString bare = file(QStringLiteral("Bare.sysinit"), "unit SysInit;\r\nend.\r\n");
+
+    EXPECT_EQ(manager->OpenSysInit(bare), nullptr);
+    EXPECT_EQ(manager->DocumentCount(), 0);
+
+    // No project: read-only, nothing written.
+    TDocument *document = manager->OpenSysInit(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->SourceKind(), skStartupUnit);
+    EXPECT_TRUE(document->GetSourceEditorForm()->Text().startsWith(QStringLiteral("unit SysInit;")));
+    EXPECT_TRUE(document->GetSourceEditorForm()->IsReadOnly());
+    EXPECT_TRUE(document->Save());
+    EXPECT_EQ(test::readFile(path), original);
+    EXPECT_EQ(document->Close(), 7);
+
+    core::TIDEProject *project = group.AddNewProject();
+    core::setCurrentProject(project);
+    project->SetManualSysInit(true);
+    document = manager->OpenSysInit(path);
+    EXPECT_FALSE(document->GetSourceEditorForm()->IsReadOnly());
+    document->GetEditor()->insertAt(QStringLiteral("{ mine }\r\n"), 1, 0);
+    ASSERT_TRUE(document->Save());
+    QStringList expected{"unit SysInit;", "{ mine }", "", "interface", "", "implementation", "", "end."};
+    core::AddSysInitHeader(expected);
+    EXPECT_EQ(test::readFile(path), expected.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+}
+
+TEST_F(DocumentManagerTest, ViewersOpenWhenTheirUnitProvidesThem)
+{
+    const QString picture = file(QStringLiteral("board.png"), "not really");
+    EXPECT_EQ(manager->OpenImage(picture), nullptr);
+    EXPECT_EQ(manager->DocumentCount(), 0);
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_TRUE(prompter.texts().first().contains(picture));
+
+    ViewerRegistration web(dcWebPage);
+    ViewerRegistration welcome(dcWelcomePage);
+    ViewerRegistration help(dcHelpCenter);
+    manager->OpenSource(fixture(QStringLiteral("Blink.tps")));
+    const QString page = file(QStringLiteral("page.html"), "<p>x</p>");
+    manager->OpenWebPage(QStringLiteral("https://example.org/datasheet"));
+    manager->OpenWebPage(page);
+    manager->ShowWelcomePage();
+    manager->ShowWelcomePage();
+    EXPECT_EQ(captions(), (QStringList{"Welcome Page", "Blink.tps", "https://example.org/datasheet", "page.html"}));
+    EXPECT_EQ(manager->GetDocument(2)->TabHint(), page);
+
+    manager->ShowHelpCenter(1, QStringLiteral("GPIO"), QStringLiteral("GPIO_SetDir"));
+    manager->ShowHelpCenter(0, QString(), QString());
+    EXPECT_EQ(captions().last(), QStringLiteral("Help Center"));
+    EXPECT_EQ(manager->DocumentCount(), 5);
+    auto *helpView = dynamic_cast<FakeHelpView *>(manager->GetDocument(4)->View());
+    ASSERT_NE(helpView, nullptr);
+    EXPECT_EQ(helpView->pages, (QStringList{"1:GPIO#GPIO_SetDir", "0:#"}));
+
+    // Device documents reach the web view through the opener.
+    setDocumentManager(manager.get());
+    manager->GetDocument(1)->Activate();
+    EXPECT_EQ(manager->StatusPanels()->text(5), QStringLiteral("  ") + manager->GetDocument(1)->FileName);
+    // Closing every document leaves the welcome page and empties nothing else.
+    prompter.clear();
+    EXPECT_TRUE(manager->CloseAll());
+    EXPECT_EQ(captions(), QStringList{"Welcome Page"});
+}
+
+TEST_F(DocumentManagerTest, TheMessagesListAndTheProjectGroupReachTheDocuments)
+{
+    setDocumentManager(manager.get());
+    ASSERT_EQ(toolchain::SourceNavigator(), manager.get());
+    ASSERT_EQ(core::projectDocuments(), manager.get());
+
+    const QString motors = fixture(QStringLiteral("Motors.tps"));
+    const QString blink = fixture(QStringLiteral("Blink.tps"));
+    core::TIDEProject *project = group.AddNewProject();
+    core::setCurrentProject(project);
+    group.AddOpenedFile(motors);
+    group.AddOpenedFile(blink);
+    group.AddOpenedFile(work + QStringLiteral("/missing.tps"));
+    group.ReopenFiles();
+    EXPECT_EQ(captions(), (QStringList{"Motors.tps", "Blink.tps"}));
+
+    EXPECT_TRUE(manager->activateSourceTabByCaption(QStringLiteral("Motors.tps")));
+    EXPECT_EQ(manager->activeDocumentFileName(), QStringLiteral("Motors.tps"));
+    EXPECT_FALSE(manager->activateSourceTabByCaption(QStringLiteral("motors.tps")));
+    EXPECT_TRUE(manager->activateSourceTabByFileName(QStringLiteral("BLINK.TPS")));
+    EXPECT_EQ(manager->activeDocumentFileName(), QStringLiteral("Blink.tps"));
+
+    TDocument *active = manager->ActiveDocument();
+    manager->showErrorLine(14);
+    EXPECT_EQ(active->GetSourceEditorForm()->MarkedLine(), 14);
+    EXPECT_EQ(active->GetSourceEditorForm()->LineLook(14).Background, 0xFF0000);
+
+    const QString script = file(QStringLiteral("Blink.ld"), "MEMORY\r\n{\r\n}\r\n");
+    manager->OpenLinkerScript(script);
+    TDocument *ld = manager->ActiveDocument();
+    EXPECT_EQ(ld->SourceKind(), skLinkerScript);
+    EXPECT_FALSE(ld->GetSourceEditorForm()->HasFoldRegions());
+    // No start-up configuration says the script is kept by hand.
+    EXPECT_FALSE(ld->GetSourceEditorForm()->IsReadOnly());
+}
+
+TEST_F(DocumentManagerTest, ClosingKeepsTheEditorStateForTheNextOpening)
+{
+    core::TIDEProject *project = group.AddNewProject();
+    core::setCurrentProject(project);
+    const QString motors = fixture(QStringLiteral("Motors.tps"));
+    TDocument *document = manager->OpenSource(motors);
+    TSourceEditorForm *form = document->GetSourceEditorForm();
+    form->AddBookmark(20, QStringLiteral("method"), QString());
+    form->ToggleBreakpoint(23);
+    document->GotoLine(26);
+    EXPECT_EQ(document->Close(), 7);
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(manager->StatusPanels()->text(5), QString());
+
+    document = manager->OpenSource(motors);
+    form = document->GetSourceEditorForm();
+    ASSERT_EQ(form->Bookmarks().size(), 1);
+    EXPECT_EQ(form->Bookmarks().first().Line, 20);
+    ASSERT_NE(store.FindBreakpoint(23, motors), nullptr);
+    int line = 0;
+    int index = 0;
+    document->GetEditor()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 25);
+    EXPECT_EQ(index, 0);
+}
