@@ -3,6 +3,8 @@
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/TovalekIDEThemes.h"
+#include "shell/DocumentManagerUnit.h"
+#include "toolchain/BreakpointStore.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 
@@ -47,6 +49,10 @@ TApplicationContext::TApplicationContext()
     core::setProjectGroup(m_projectGroup.get());
     core::setProjectGroupSaveDialog(askGroupFileName);
 
+    // Subsystem 2: the open documents.
+    m_documentManager = std::make_unique<TDocumentManager>();
+    setDocumentManager(m_documentManager.get());
+
     // Subsystem 3: projects get their start-up configuration and the compiler
     // defines of their device.
     toolchain::RegisterARMPlatform();
@@ -57,10 +63,18 @@ TApplicationContext::TApplicationContext()
             return QString();
         }
     });
+    // The user's breakpoints, kept for the debugger.
+    m_breakpointStore = std::make_unique<toolchain::TBreakpointStore>();
+    toolchain::setBreakpointStore(m_breakpointStore.get());
 }
 
 TApplicationContext::~TApplicationContext()
 {
+    // The documents go first: their editors hand their breakpoints back.
+    setDocumentManager(nullptr);
+    m_documentManager.reset();
+    toolchain::setBreakpointStore(nullptr);
+    m_breakpointStore.reset();
     core::setDeviceCompilerDirectivesHook({});
     core::setProjectGroupSaveDialog(nullptr);
     core::setProjectGroup(nullptr);

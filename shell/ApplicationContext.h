@@ -13,6 +13,10 @@ class TSettings;
 class TTovalekTheme;
 } // namespace velmora::core
 
+namespace velmora::toolchain {
+class TBreakpointStore;
+} // namespace velmora::toolchain
+
 namespace velmora::shell {
 
 class TApplicationContext
@@ -27,6 +31,8 @@ private:
     std::unique_ptr<core::TTovalekTheme> m_theme;
     std::unique_ptr<core::TSettings> m_settings;
     std::unique_ptr<core::TIDEProjectGroup> m_projectGroup;
+    std::unique_ptr<class TDocumentManager> m_documentManager;
+    std::unique_ptr<toolchain::TBreakpointStore> m_breakpointStore;
 };
 
 } // namespace velmora::shell

@@ -10,6 +10,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "shell/DocumentRules.h"
 #include "shell/EditorBar.h"
+#include "shell/SourceEditorUnit.h"
 #include "toolchain/CompilerMsgUnit.h"
 
 #include <QObject>

@@ -7,6 +7,7 @@
 #include "core/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "shell/DockForms.h"
+#include "shell/DocumentManagerUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/Velmorix.h"
 
@@ -446,6 +447,22 @@ bool TMainForm::CloseEmbeddedProjects()
     if (!group)
         return true;
     group->ClearOpenedFiles();
+    // The source documents other than the program file reopen next time;
+    // then every document closes with its save question.
+    if (TDocumentManager *documents = DocumentManager()) {
+        const core::TIDEProject *project = core::CurrentProject();
+        const QString programFile = project ? project->GetProgramFile() : QString();
+        for (int i = 0; i < m_editorBar->count(); ++i) {
+            for (int d = 0; d < documents->DocumentCount(); ++d) {
+                TDocument *document = documents->GetDocument(d);
+                if (document->TabIndex() == i && document->DocumentClass() == dcSourceEditor &&
+                    document->FileName != programFile)
+                    group->AddOpenedFile(document->FileName);
+            }
+        }
+        if (!documents->CloseAll())
+            return false;
+    }
     if (!group->QuerySaveAll())
         return false;
     const core::TSettings *settings = core::IDESettings();
@@ -527,7 +544,12 @@ void TMainForm::WMInstanceOpenFile(const QString &fileName)
         return;
     const QString ext = fileExtension(fileName);
     if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
-        // Opened by the document manager.
+        if (TDocumentManager *documents = DocumentManager()) {
+            if (ext == QLatin1String(".tps"))
+                documents->OpenSourceFile(fileName);
+            else
+                documents->OpenIncludeFile(fileName);
+        }
     } else if (ext == QLatin1String(".kvproj")) {
         if (CloseEmbeddedProjects())
             OpenEmbeddedProjects(false, fileName);
@@ -542,7 +564,12 @@ void TMainForm::OpenProject()
     const QString fileName = m_commandLineFile;
     const QString ext = fileExtension(fileName);
     if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
-        // Opened by the document manager.
+        if (TDocumentManager *documents = DocumentManager()) {
+            if (ext == QLatin1String(".tps"))
+                documents->OpenSourceFile(fileName);
+            else
+                documents->OpenIncludeFile(fileName);
+        }
     } else if (ext == QLatin1String(".kvproj")) {
         OpenEmbeddedProjects(false, fileName);
     } else if (ext == QLatin1String(".kvprojgrp")) {

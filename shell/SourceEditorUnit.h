@@ -8,6 +8,7 @@
 
 #include "core/EditorSettings.h"
 #include "shell/DocumentRules.h"
+#include "shell/StatusPanels.h"
 
 #include <Qsci/qsciscintilla.h>
 
