@@ -26,7 +26,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace velmora::toolchain {
 
@@ -125,6 +129,80 @@ void unpackIfPresent(core::TDataFile &container, const QString &section, const Q
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
         throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }
+
+struct TUnpackItem {
+    QString section;
+    QString name;
+    QString fileName;
+};
+
+// Writes the records of a container that it holds to their files. The
+// run-time units are several megabytes, so a few workers share them, each
+// with its own reader of the container.
+void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items)
+{
+    const int workers = int(qBound<qsizetype>(1, qMin<qsizetype>(std::thread::hardware_concurrency(), 8), items.size()));
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::exception_ptr error;
+    auto work = [&] {
+        try {
+            core::TDataFile container(containerFile);
+            for (int i = next++; i < items.size(); i = next++)
+                unpackIfPresent(container, items[i].section, items[i].name, items[i].fileName);
+        } catch (...) {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (!error)
+                error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; ++w)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// The units a program uses, collected on a worker while the run-time units
+// are unpacked; take() waits for it and raises what the collection raised.
+class TUsesCollector
+{
+public:
+    void start(const QString &programFile, const QStringList &searchPaths)
+    {
+        m_worker = std::thread([this, programFile, searchPaths] {
+            try {
+                codetools::TPascalUsesClauseEngine uses;
+                uses.Recursive = true;
+                uses.SearchPaths = searchPaths;
+                uses.CollectUses(programFile, m_used);
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+        });
+    }
+    QStringList take()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return m_used;
+    }
+    ~TUsesCollector()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+private:
+    std::thread m_worker;
+    QStringList m_used;
+    std::exception_ptr m_error;
+};
 
 QString exceptionMessage(std::exception_ptr error)
 {
@@ -327,7 +405,8 @@ void TBuildJob::start(int mode)
     m_compilerDone = false;
     m_elapsedMs = 0;
     m_clock.start();
-    m_buildProject = m_project ? m_project : core::CurrentProject();
+    m_buildProject = nullptr;
+    m_buildProject = activeProject();
     m_projectDir.clear();
     try {
         if (!m_buildProject || !prepare()) {
@@ -338,6 +417,13 @@ void TBuildJob::start(int mode)
     } catch (...) {
         failRaised(std::current_exception());
     }
+}
+
+core::TIDEProject *TBuildJob::activeProject() const
+{
+    if (m_buildProject)
+        return m_buildProject;
+    return m_project ? m_project : core::CurrentProject();
 }
 
 QString TBuildJob::unitVariant(int mode, const QString &kind) const
@@ -357,27 +443,30 @@ QString TBuildJob::unitVariant(int mode, const QString &kind) const
 bool TBuildJob::ExtractRtlUnits()
 {
     try {
-        core::TDataFile container(libsFile(QStringLiteral("System.ecl")));
+        const QString containerFile = libsFile(QStringLiteral("System.ecl"));
         const std::optional<QString> systemUnits = core::ReadResourceText(QStringLiteral("SYSTEMUNITS"));
         if (!systemUnits)
             return true;
-        for (const QString &unit : textLines(*systemUnits)) {
-            unpackIfPresent(container, unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu")));
-            unpackIfPresent(container, unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o")));
-            StepProgress(1);
-        }
+        QStringList units = textLines(*systemUnits);
         const std::optional<QString> targetUnits = core::ReadResourceText(QStringLiteral("TARGETUNITS"));
         const QStringList targets = targetUnits ? textLines(*targetUnits) : QStringList();
-        const QString device = m_buildProject ? m_buildProject->Device() : QString();
+        const core::TIDEProject *project = activeProject();
+        const QString device = project ? project->Device() : QString();
         // The line after the device's section names its controller unit; a
         // device without a section takes the first line, which names no unit.
         const int at = int(targets.indexOf(QLatin1Char('[') + device + QLatin1Char(']'))) + 1;
         if (at >= targets.size())
             throw core::EVelmoraException(QStringLiteral("List index out of bounds (%1)").arg(at));
-        const QString controller = targets.at(at);
-        unpackIfPresent(container, controller, QStringLiteral("ppuFile"), libsFile(controller + QStringLiteral(".ppu")));
-        unpackIfPresent(container, controller, QStringLiteral("oFile"), libsFile(controller + QStringLiteral(".o")));
-        StepProgress(1);
+        units << targets.at(at);
+
+        QList<TUnpackItem> items;
+        for (const QString &unit : units) {
+            items.append({unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu"))});
+            items.append({unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o"))});
+        }
+        unpackRecords(containerFile, items);
+        for (int i = 0; i < units.size(); ++i)
+            StepProgress(1);
         return true;
     } catch (...) {
         return false;
@@ -391,7 +480,8 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
         return false;
     try {
         core::TDataFile container(containerFile);
-        const QString device = m_buildProject ? m_buildProject->Device() : QString();
+        const core::TIDEProject *project = activeProject();
+        const QString device = project ? project->Device() : QString();
         unpackRecord(container, device, unitVariant(mode, QStringLiteral("ppuFile")), libsFile(QStringLiteral("SysCfg.ppu")));
         StepProgress(1);
         unpackRecord(container, device, unitVariant(mode, QStringLiteral("oFile")), libsFile(QStringLiteral("SysCfg.o")));
@@ -405,27 +495,33 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
 void TBuildJob::CleanBuildUnits()
 {
     const QDir libs(programFolder() + QStringLiteral("Libs"));
+    QStringList files;
     for (const char *pattern : {"*.ppu", "*.o"}) {
-        const QStringList files = libs.entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden);
-        for (auto it = files.crbegin(); it != files.crend(); ++it)
-            QFile::remove(libs.filePath(*it));
+        const QStringList found = libs.entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden);
+        for (auto it = found.crbegin(); it != found.crend(); ++it)
+            files << libs.filePath(*it);
     }
+    // Freeing several megabytes of units takes a while: a few workers share it.
+    const int workers = int(qBound<qsizetype>(1, qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < files.size(); i = next++)
+            QFile::remove(files.at(i));
+    };
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; ++w)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
     if (!m_projectDir.isEmpty())
         QFile::remove(m_projectDir + QStringLiteral("SysInit.tps"));
 }
 
-void TBuildJob::unpackLibraries(QString &defines, QStringList &arguments)
+void TBuildJob::unpackLibraries(QStringList used, QString &defines, QStringList &arguments)
 {
     core::TIDEProject &project = *m_buildProject;
     const QString device = project.Device();
-
-    codetools::TPascalUsesClauseEngine uses;
-    uses.Recursive = true;
-    uses.SearchPaths << m_projectDir;
-    for (const QString &path : project.SearchPaths())
-        uses.SearchPaths << slashes(path);
-    QStringList used;
-    uses.CollectUses(project.GetProgramFile(), used);
     core::SortUnique(used);
     const QString usedText = used.join(QStringLiteral("\r\n")).toUpper();
 
@@ -504,6 +600,15 @@ bool TBuildJob::prepare()
         QFile::remove(m_hexFile);
     }
 
+    // The used units are collected while the run-time units are unpacked.
+    TUsesCollector uses;
+    {
+        QStringList searchPaths{m_projectDir};
+        for (const QString &path : project.SearchPaths())
+            searchPaths << slashes(path);
+        uses.start(project.GetProgramFile(), searchPaths);
+    }
+
     // 6. Run-time units.
     setAction(QStringLiteral("Compiling RTL..."));
     AddMessage(QString(), QString(), QStringLiteral("Recompiling the RTL..."), MsgPlain);
@@ -522,7 +627,7 @@ bool TBuildJob::prepare()
         g_hooks.clearSimScripts();
     m_libraryDefines.clear();
     m_libraryArguments.clear();
-    unpackLibraries(m_libraryDefines, m_libraryArguments);
+    unpackLibraries(uses.take(), m_libraryDefines, m_libraryArguments);
 
     // 8. to 10.: the start-up unit.
     const QString projectFileName = project.GetProjectFileName();

@@ -142,8 +142,11 @@ private:
     void setTask(const QString &text);
     void setPicture(int picture);
     void enableTimer(int intervalMs);
-    void unpackLibraries(QString &defines, QStringList &arguments);
+    void unpackLibraries(QStringList used, QString &defines, QStringList &arguments);
     QString unitVariant(int mode, const QString &kind) const;
+    // The project of the running build, else the one the job was made for,
+    // else the current project.
+    core::TIDEProject *activeProject() const;
 
     core::TIDEProject *m_project = nullptr;
     core::TIDEProject *m_buildProject = nullptr;
