@@ -659,9 +659,10 @@ void TSourceEditorForm::ApplyEditorAppearance(const core::TEditorAppearance &a)
     e->setIndentationGuides(a.IndentationGuides);
     const QColor lines = core::ThemeColor(a.FoldMarginLinesColor).isValid() ? core::ThemeColor(a.FoldMarginLinesColor)
                                                                               : QColor(0x80, 0x80, 0x80);
+    // Boxes filled white, outlined and joined in the bar's line colour.
     for (int m = int(QsciScintilla::SC_MARKNUM_FOLDEREND); m <= int(QsciScintilla::SC_MARKNUM_FOLDEROPEN); ++m) {
-        e->setMarkerForegroundColor(QColor(Qt::white), m);
-        e->setMarkerBackgroundColor(lines, m);
+        e->SendScintilla(QsciScintilla::SCI_MARKERSETFORE, long(m), QColor(Qt::white));
+        e->SendScintilla(QsciScintilla::SCI_MARKERSETBACK, long(m), lines);
     }
     e->SendScintilla(QsciScintilla::SCI_FOLDDISPLAYTEXTSETSTYLE,
                      long(a.CollapsedCodeHint ? QsciScintilla::SC_FOLDDISPLAYTEXT_BOXED
@@ -679,9 +680,11 @@ void TSourceEditorForm::ApplyEditorAppearance(const core::TEditorAppearance &a)
                                  ? core::ThemeColor(a.GutterGradientEndColor)
                                  : gutter;
     e->setMarginsBackgroundColor(gutter);
-    // The gutter fades towards its right edge: the fold bar takes the end
-    // colour of the gradient.
-    e->setFoldMarginColors(gutterEnd, gutterEnd);
+    // The gutter fades towards its right edge: the fold bar takes a colour
+    // between the two ends of the gradient.
+    const QColor foldBar((gutter.red() + gutterEnd.red()) / 2, (gutter.green() + gutterEnd.green()) / 2,
+                         (gutter.blue() + gutterEnd.blue()) / 2);
+    e->setFoldMarginColors(foldBar, foldBar);
     e->setMarginsFont(gutterFont());
     e->setMarginsForegroundColor(QColor(0x80, 0x80, 0x80));
     e->setMarginLineNumbers(TSourceEditor::mgLineNumbers, a.LineNumbers);
