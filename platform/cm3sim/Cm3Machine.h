@@ -44,9 +44,10 @@ struct Cm3Region
 
 // One Cortex-M3 core on Unicorn with plain memory blocks and no peripherals:
 // flash (read and execute), RAM (everything) and device ranges (read and
-// write). Execution runs in long slices without per-instruction hooks; a
-// breakpoint costs a hook on its own address only, and stepping installs a
-// hook for the duration of the steps.
+// write). Execution runs in time slices without per-instruction hooks (a
+// block hook ends a slice); a breakpoint costs a hook on its own address only,
+// and stepping installs a hook for the duration of the steps. Faults stop the
+// program with a signal for gdb, at the faulting instruction.
 class Cm3Machine
 {
 public:
