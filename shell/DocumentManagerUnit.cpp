@@ -345,6 +345,8 @@ void TDocument::Activate()
     // 2.
     if (IBookmarkListView *bookmarks = BookmarkListView())
         bookmarks->ClearBookmarkRows();
+    // 3. The code explorer leaves the previous document.
+    emit m_manager->DocumentActivating(this);
     // 4.
     QWidget *view = m_sourceEditorForm ? static_cast<QWidget *>(m_sourceEditorForm) : m_view.data();
     if (view && m_manager->m_pages) {

@@ -216,6 +216,8 @@ public:
 signals:
     // A source editor was made: the shared editor components attach to it.
     void EditorCreated(velmora::shell::TSourceEditorForm *form);
+    // A document is about to become the active one (before its view shows).
+    void DocumentActivating(velmora::shell::TDocument *document);
     // A document became the active one.
     void DocumentActivated(velmora::shell::TDocument *document);
     // The welcome page was closed (its toggle goes off).

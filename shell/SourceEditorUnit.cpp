@@ -392,7 +392,11 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
             [this](int position, int type, const char *, int length, int linesAdded, int line, int, int, int, int) {
                 onModified(position, type, length, linesAdded, line);
             });
-    connect(e->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit CancelProposals(); });
+    connect(e->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        emit CancelProposals();
+        if (isVisible())
+            m_editor->setFocus();
+    });
 
     connectStore();
 }
@@ -643,9 +647,9 @@ void TSourceEditorForm::ApplyEditorAppearance(const core::TEditorAppearance &a)
         m_linker->ApplyAppearance(m_appearance);
 
     // GENERAL
-    e->setCaretLineVisible(a.CaretLineVisible);
     if (a.CaretLineVisible)
         e->setCaretLineBackgroundColor(core::ThemeColor(a.CaretLineBackground));
+    updateCaretLine();
     if (a.EdgeVisible && a.EdgeColumn > 0) {
         e->setEdgeMode(QsciScintilla::EdgeLine);
         e->setEdgeColumn(a.EdgeColumn);
@@ -895,6 +899,7 @@ void TSourceEditorForm::refreshDebugMarks()
             e->SendScintilla(QsciScintilla::SCI_INDICATORFILLRANGE, start, end - start);
         }
     }
+    updateCaretLine();
     e->viewport()->update();
 }
 
@@ -1111,8 +1116,20 @@ void TSourceEditorForm::onCursorPositionChanged(int line, int)
     if (line != m_caretLine) {
         m_caretLine = line;
         RefreshBookmarkList();
+        updateCaretLine();
     }
     updateCaretPanel();
+}
+
+void TSourceEditorForm::updateCaretLine()
+{
+    // The debugger's line colours win over the caret line's.
+    int line = 0;
+    int index = 0;
+    m_editor->getCursorPosition(&line, &index);
+    const bool visible = m_appearance.CaretLineVisible && LineLook(line + 1).Background < 0;
+    if (bool(m_editor->SendScintilla(QsciScintilla::SCI_GETCARETLINEVISIBLE)) != visible)
+        m_editor->setCaretLineVisible(visible);
 }
 
 void TSourceEditorForm::onModificationChanged(bool modified)

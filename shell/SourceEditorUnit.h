@@ -242,6 +242,7 @@ private:
     void updateCaretPanel();
     void updateModifiedPanel();
     void updateInsertPanel();
+    void updateCaretLine();
     bool isActiveView() const;
     void setPanel(int panel, const QString &text);
     void defineMarkers();

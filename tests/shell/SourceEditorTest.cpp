@@ -167,7 +167,15 @@ TEST_F(SourceEditorTest, MarksFollowTheTextAndSurviveAReload)
 
 TEST_F(SourceEditorTest, ExecutionAndMarkedLines)
 {
+    core::TEditorSettings settings;
+    settings.ActiveLineColor = 0xE0FFFF;
+    form->ApplyEditorAppearance(core::EditorAppearance(settings));
+    editor()->setCursorPosition(25, 0);
+    test::waitMs(10);
+    EXPECT_TRUE(editor()->SendScintilla(QsciScintilla::SCI_GETCARETLINEVISIBLE));
     form->SetExecutionLine(26);
+    // The execution line's colours win over the caret line's.
+    EXPECT_FALSE(editor()->SendScintilla(QsciScintilla::SCI_GETCARETLINEVISIBLE));
     EXPECT_EQ(imageOn(26), diExecutionLine);
     EXPECT_EQ(form->LineLook(26).Background, 0x0000FF);
     store.AddBreakpoint(26, true, fileName);
