@@ -1,0 +1,29 @@
+// The simulator's protocol layer must answer any bytes gdb (or anything else
+// on its pipe) may send: framing errors, bad packets, wild addresses and
+// resumes into garbage code never crash or hang it.
+#include "platform/cm3sim/Cm3Machine.h"
+#include "platform/cm3sim/RspServer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+using namespace velmora::platform;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    try {
+        Cm3Machine machine({{0x0, 16 * 1024, Cm3Region::Flash}, {0x10000000, 4 * 1024, Cm3Region::Ram}}, 0x0);
+        RspServer server(machine);
+        // As a packet payload, and as raw bytes on the pipe.
+        server.handle(bytes);
+        server.receive(bytes);
+        for (int i = 0; i < 3 && server.running(); ++i)
+            server.run(500);
+        if (server.running())
+            server.receive(QByteArray(1, '\x03'));
+    } catch (const Cm3Error &) {
+    }
+    return 0;
+}
