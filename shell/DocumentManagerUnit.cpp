@@ -17,7 +17,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QDropEvent>
 #include <QHash>
+#include <QMimeData>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -84,6 +86,62 @@ void trimTrailingBlanks(QsciScintilla *e)
     if (grouped)
         e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
 }
+
+// Files dropped on a viewer open as documents.
+class TFileDropFilter : public QObject
+{
+public:
+    TFileDropFilter(TDocumentManager *manager, QObject *parent) : QObject(parent), m_manager(manager) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (!localFiles(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QStringList files = localFiles(drop->mimeData());
+            if (!files.isEmpty() && m_manager) {
+                drop->acceptProposedAction();
+                QPointer<TDocumentManager> manager(m_manager);
+                QTimer::singleShot(0, manager, [manager, files] {
+                    if (manager)
+                        manager->DocumentDropFiles(files);
+                });
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static QStringList localFiles(const QMimeData *mime)
+    {
+        QStringList files;
+        if (!mime || !mime->hasUrls())
+            return files;
+        for (const QUrl &url : mime->urls()) {
+            const QFileInfo info(url.toLocalFile());
+            if (url.isLocalFile() && info.exists() && !info.isDir())
+                files.append(info.absoluteFilePath());
+        }
+        return files;
+    }
+
+    QPointer<TDocumentManager> m_manager;
+};
 
 } // namespace
 
@@ -306,6 +364,11 @@ bool TDocument::InitViewer(quint8 documentClass, const QString &fileName)
         return false;
     m_view = view;
     pages->addWidget(view);
+    // The welcome page and web pages take no dropped files.
+    if (documentClass != dcWelcomePage && documentClass != dcWebPage) {
+        view->setAcceptDrops(true);
+        view->installEventFilter(new TFileDropFilter(m_manager, view));
+    }
     switch (documentClass) {
     case dcWelcomePage:
         createTab(FileName, FileName, true);

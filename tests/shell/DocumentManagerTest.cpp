@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -440,4 +442,35 @@ TEST_F(DocumentManagerTest, ClosingKeepsTheEditorStateForTheNextOpening)
     document->GetEditor()->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 25);
     EXPECT_EQ(index, 0);
+}
+
+TEST_F(DocumentManagerTest, FilesDroppedOnAViewerOpenAsDocuments)
+{
+    ViewerRegistration image(dcImage);
+    ViewerRegistration web(dcWebPage);
+    TDocument *picture = manager->OpenImage(file(QStringLiteral("board.png"), "png"));
+    TDocument *page = manager->OpenWebPage(QStringLiteral("https://example.org"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(page, nullptr);
+    const QString unit = fixture(QStringLiteral("Blink.tps"));
+
+    // Drops arrive only during a real drag: hand the event to what the view
+    // filters its events through, as the application would.
+    const auto drop = [&unit](QWidget *view) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(unit)});
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        bool taken = false;
+        for (QObject *filter : view->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly))
+            taken = filter->eventFilter(view, &event) || taken;
+        return taken && event.isAccepted() && view->acceptDrops();
+    };
+    EXPECT_FALSE(drop(page->View())); // web pages take no files
+    test::waitMs(10);
+    EXPECT_EQ(manager->DocumentCount(), 2);
+    EXPECT_TRUE(drop(picture->View()));
+    test::waitMs(10);
+    EXPECT_EQ(manager->DocumentCount(), 3);
+    EXPECT_EQ(manager->ActiveDocument()->FileName, unit);
 }
