@@ -408,6 +408,11 @@ TSourceEditorForm::~TSourceEditorForm()
         if (!FileName.isEmpty())
             m_store->DeleteBreakpointsOfFile(FileName);
     }
+    // The editor goes while the form is whole: its last events (focus out)
+    // still reach the form.
+    disconnect(m_editor, nullptr, this, nullptr);
+    delete m_editor;
+    m_editor = nullptr;
 }
 
 void TSourceEditorForm::connectStore()
