@@ -2,6 +2,7 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
+#include "core/EmbeddedLibraryUtils.h"
 #include "core/TovalekIDEThemes.h"
 #include "shell/DocumentManagerUnit.h"
 #include "toolchain/BreakpointStore.h"
@@ -56,6 +57,13 @@ TApplicationContext::TApplicationContext()
     // Subsystem 3: projects get their start-up configuration and the compiler
     // defines of their device.
     toolchain::RegisterARMPlatform();
+    core::setDeviceLibraryHook([](const QString &device, const QString &unitName) {
+        try {
+            return core::IsDeviceLibrary(device, unitName);
+        } catch (const core::EVelmoraException &) {
+            return false;
+        }
+    });
     core::setDeviceCompilerDirectivesHook([](const QString &device) {
         try {
             return toolchain::GetDeviceCompilerDirectives(device);
@@ -76,6 +84,7 @@ TApplicationContext::~TApplicationContext()
     toolchain::setBreakpointStore(nullptr);
     m_breakpointStore.reset();
     core::setDeviceCompilerDirectivesHook({});
+    core::setDeviceLibraryHook({});
     core::setProjectGroupSaveDialog(nullptr);
     core::setProjectGroup(nullptr);
     core::setCurrentProject(nullptr);

@@ -1,4 +1,5 @@
 #include "shell/MainUnit.h"
+#include "shell/MainCommands.h"
 
 #include "core/Log.h"
 #include "core/ProjectDefinitionUnit.h"
@@ -123,6 +124,8 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     statusBar()->setSizeGripEnabled(true);
 
     CreateRibbon();
+    InstallOpenCommands(this);
+    InstallBuildCommands(this);
 
     // 2. The colour theme (the dock windows' title bars are our own).
     setStyleSheet(QStringLiteral(
@@ -497,6 +500,8 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
     core::setCurrentProject(project);
     if (!addToGroup)
         group->LoadUserFile();
+    if (TDocumentManager *documents = DocumentManager(); documents && QFileInfo::exists(project->GetProgramFile()))
+        documents->OpenSourceFile(project->GetProgramFile());
     project->CheckFileVersion();
     if (!addToGroup) {
         group->MarkOpened();
@@ -519,9 +524,14 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
     group->SetMultiProject(true);
     group->MarkOpened();
     group->LoadUserFile();
+    QCoreApplication::processEvents();
+    if (TDocumentManager *documents = DocumentManager()) {
+        for (core::TIDEProject *member : group->Projects())
+            if (member->Active() && QFileInfo::exists(member->GetProgramFile()))
+                documents->OpenSourceFile(member->GetProgramFile());
+    }
     if (core::TIDEProject *project = core::CurrentProject())
         project->CheckFileVersion();
-    QCoreApplication::processEvents();
     const core::TSettings *settings = core::IDESettings();
     if (settings && settings->OpenLastFiles)
         group->ReopenFiles();

@@ -244,8 +244,9 @@ TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
         auto form = makeForm();
         core::TIDEProject *current = core::CurrentProject();
         EXPECT_EQ(current != nullptr, c.opened) << c.what;
-        if (current && c.opened)
+        if (current && c.opened) {
             EXPECT_EQ(current->FileName(), project) << c.what;
+        }
         EXPECT_EQ(form->RecentProjects().first(), c.first) << c.what;
         ASSERT_TRUE(form->close()) << c.what;
     }

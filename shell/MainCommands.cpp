@@ -1,0 +1,158 @@
+#include "shell/MainCommands.h"
+
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/MainUnit.h"
+#include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/ui/CompilerWindowForm.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace velmora::shell {
+
+namespace {
+
+const char kOpenFilter[] = "Tovalek Pascal Source file (*.tps)|*.tps|Include file (*.inc)|*.inc|"
+                           "Velmora Project (*.kvproj)|*.kvproj|Velmora Project Group (*.kvprojgrp)|*.kvprojgrp";
+const char kOpenProjectFilter[] =
+    "Velmora Project (*.kvproj)|*.kvproj|Velmora Project Group (*.kvprojgrp)|*.kvprojgrp";
+
+// An open-file dialog from a stored filter "Caption (*.ext)|*.ext|...".
+QString askOpenFileName(QWidget *parent, const QString &filter, const QString &defaultExt, const QString &folder)
+{
+    QFileDialog dialog(parent, QString(), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QStringList filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(parts.at(i));
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultExt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+// Extensions are compared as written: "Unit1.TPS" is no source file.
+void openByExtension(TMainForm *form, const QString &fileName, bool sourcesToo)
+{
+    if (fileName.endsWith(QLatin1String(".kvproj"))) {
+        if (form->CloseEmbeddedProjects())
+            form->OpenEmbeddedProjects(false, fileName);
+    } else if (fileName.endsWith(QLatin1String(".kvprojgrp"))) {
+        if (form->CloseEmbeddedProjects())
+            form->OpenEmbeddedProjectGroup(fileName);
+    } else if (sourcesToo && fileName.endsWith(QLatin1String(".tps"))) {
+        if (TDocumentManager *dm = DocumentManager())
+            dm->OpenSource(fileName);
+    } else if (sourcesToo && fileName.endsWith(QLatin1String(".inc"))) {
+        if (TDocumentManager *dm = DocumentManager())
+            dm->OpenIncludeFile(fileName);
+    }
+}
+
+QString activeSourceFolder()
+{
+    TDocumentManager *dm = DocumentManager();
+    TDocument *doc = dm ? dm->ActiveDocument() : nullptr;
+    if (doc && doc->DocumentClass() == 1 && !doc->FileName.isEmpty())
+        return QFileInfo(doc->FileName).absolutePath();
+    return QString();
+}
+
+// True while a build runs: a second one would collide with its unpacked units.
+bool g_building = false;
+
+void saveAll()
+{
+    if (TDocumentManager *dm = DocumentManager())
+        dm->SaveAll();
+    if (core::TIDEProjectGroup *group = core::ProjectGroup())
+        group->SaveAll();
+}
+
+bool buildCurrentProject(TMainForm *form, int mode)
+{
+    if (g_building || !core::CurrentProject())
+        return false;
+    const core::TSettings *settings = core::IDESettings();
+    if (settings && settings->SaveBeforeCompile)
+        saveAll();
+    g_building = true;
+    auto *window = new toolchain::ui::TCompilerWindowForm(core::CurrentProject(), form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    toolchain::ui::setCompilerWindowForm(window);
+    if (!settings || settings->ShowCompilerWindow)
+        window->show();
+    bool ok = false;
+    try {
+        ok = window->BuildProject(mode);
+    } catch (...) {
+        g_building = false;
+        throw;
+    }
+    g_building = false;
+    return ok;
+}
+
+void installBuildHooks()
+{
+    toolchain::TBuildHooks hooks = toolchain::buildHooks();
+    hooks.closeSourceDocument = [](int sourceKind) {
+        TDocumentManager *dm = DocumentManager();
+        if (!dm)
+            return;
+        for (int i = 0; i < dm->DocumentCount(); ++i) {
+            TDocument *doc = dm->GetDocument(i);
+            if (doc->DocumentClass() == 1 && doc->SourceKind() == sourceKind) {
+                doc->Close();
+                return;
+            }
+        }
+    };
+    toolchain::setBuildHooks(hooks);
+}
+
+} // namespace
+
+void InstallOpenCommands(TMainForm *form)
+{
+    if (QAction *open = form->action(QStringLiteral("OpenProjectButton"))) {
+        QObject::connect(open, &QAction::triggered, form, [form] {
+            const QString file = askOpenFileName(form, QLatin1String(kOpenFilter), QStringLiteral("tps"),
+                                                 activeSourceFolder());
+            if (!file.isEmpty())
+                openByExtension(form, file, true);
+        });
+        form->ActionUpdater()->setEnabledRule(open, [] { return true; });
+    }
+    if (QAction *open = form->action(QStringLiteral("OpenDocumentsButton"))) {
+        QObject::connect(open, &QAction::triggered, form, [form] {
+            const QString file = askOpenFileName(form, QLatin1String(kOpenProjectFilter),
+                                                 QStringLiteral("kvproj"), QString());
+            if (!file.isEmpty())
+                openByExtension(form, file, false);
+        });
+        form->ActionUpdater()->setEnabledRule(open, [] { return true; });
+    }
+}
+
+void InstallBuildCommands(TMainForm *form)
+{
+    installBuildHooks();
+    auto hasProject = [] { return core::CurrentProject() != nullptr && !g_building; };
+    for (const char *name : {"CompileAction", "CompileProjectAction", "BuildAction"}) {
+        QAction *action = form->action(QLatin1String(name));
+        if (!action)
+            continue;
+        QObject::connect(action, &QAction::triggered, form, [form] { buildCurrentProject(form, toolchain::bmRelease); });
+        form->ActionUpdater()->setEnabledRule(action, hasProject);
+    }
+}
+
+} // namespace velmora::shell

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace velmora::shell {
+
+class TMainForm;
+
+// The main window's commands that open projects and sources, and that build
+// the current project; each connects to its ribbon action and gives the
+// action its enabling rule.
+void InstallOpenCommands(TMainForm *form);
+void InstallBuildCommands(TMainForm *form);
+
+} // namespace velmora::shell
