@@ -1,5 +1,7 @@
 #include "toolchain/DevicePropertiesUnit.h"
 
+#include "core/CodeAssistSettings.h"
+
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
 #include "toolchain/DeviceFamilies.h"
@@ -87,48 +89,6 @@ void readPage(TFields &page, TXMLItem *element)
 
 } // namespace
 
-QStringList commaTextToList(const QString &text)
-{
-    QStringList items;
-    const int n = text.size();
-    auto isBlank = [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; };
-    int i = 0;
-    while (i < n && isBlank(text[i]))
-        ++i;
-    while (i < n) {
-        QString item;
-        if (text[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-        } else {
-            while (i < n && text[i].unicode() > 32 && text[i] != QLatin1Char(','))
-                item += text[i++];
-        }
-        items.append(item);
-        while (i < n && isBlank(text[i]))
-            ++i;
-        if (i < n && text[i] == QLatin1Char(',')) {
-            ++i;
-            if (i == n)
-                items.append(QString());
-            while (i < n && isBlank(text[i]))
-                ++i;
-        }
-    }
-    return items;
-}
-
 QString TField::GetSysInitValue() const
 {
     return entryAt(SysInitValues, Value);
@@ -202,8 +162,8 @@ TField *TDeviceStartupProperties::AddComboStrField(
 {
     TField *field = newField(page, fkComboStr, name, enabled, groupCaption, caption, hint,
                              comment, commentProvider);
-    field->SysInitValues = commaTextToList(sysInitValues);
-    field->DisplayItems = commaTextToList(displayItems);
+    field->SysInitValues = core::CommaTextToList(sysInitValues);
+    field->DisplayItems = core::CommaTextToList(displayItems);
     setDefault(field, defaultValue);
     setXMLNames(field, xmlGroup, xmlName, xmlAttribute);
     return field;
@@ -218,8 +178,8 @@ TField *TDeviceStartupProperties::AddComboIntField(
 {
     TField *field = newField(page, fkComboInt, name, enabled, groupCaption, caption, hint,
                              comment, commentProvider);
-    field->SysInitValues = commaTextToList(sysInitValues);
-    field->DisplayItems = commaTextToList(displayItems);
+    field->SysInitValues = core::CommaTextToList(sysInitValues);
+    field->DisplayItems = core::CommaTextToList(displayItems);
     setDefault(field, defaultValue);
     setXMLNames(field, xmlGroup, xmlName, xmlAttribute);
     return field;
@@ -379,9 +339,9 @@ TField *TDeviceFunctionProperties::AddComboStrField(
 {
     TField *field = newFunctionField(Fields, fkComboStr, name, enabled, caption, hint, comment,
                                      commentProvider);
-    field->DisplayItems = commaTextToList(displayItems);
-    field->Values = commaTextToList(values);
-    field->SysInitValues = commaTextToList(sysInitValues);
+    field->DisplayItems = core::CommaTextToList(displayItems);
+    field->Values = core::CommaTextToList(values);
+    field->SysInitValues = core::CommaTextToList(sysInitValues);
     setDefault(field, defaultValue);
     return field;
 }
@@ -393,8 +353,8 @@ TField *TDeviceFunctionProperties::AddComboIntField(
 {
     TField *field = newFunctionField(Fields, fkComboInt, name, enabled, caption, hint, comment,
                                      commentProvider);
-    field->DisplayItems = commaTextToList(displayItems);
-    field->SysInitValues = commaTextToList(sysInitValues);
+    field->DisplayItems = core::CommaTextToList(displayItems);
+    field->SysInitValues = core::CommaTextToList(sysInitValues);
     setDefault(field, defaultValue);
     return field;
 }
@@ -406,7 +366,7 @@ TField *TDeviceFunctionProperties::AddComboBoolField(
 {
     TField *field = newFunctionField(Fields, fkComboBool, name, enabled, caption, hint, comment,
                                      commentProvider);
-    field->DisplayItems = commaTextToList(displayItems);
+    field->DisplayItems = core::CommaTextToList(displayItems);
     setDefault(field, defaultValue);
     return field;
 }

@@ -236,9 +236,4 @@ public:
     }
 };
 
-// Splits a comma text: items separated by commas, blanks ending an unquoted
-// item, an item holding blanks or commas in double quotes (two double quotes
-// inside stand for one); a comma that ends the text adds one empty item.
-QStringList commaTextToList(const QString &text);
-
 } // namespace velmora::toolchain

@@ -1,3 +1,4 @@
+#include "core/CodeAssistSettings.h"
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
 #include "toolchain/DevicePropertiesUnit.h"
@@ -30,7 +31,7 @@ TEST(CommaText, QuotedItemsBlanksAndEmptyItems)
         {"  a b ,c", {"a", "b", "c"}}, // an unquoted blank ends an item
     };
     for (const Case &c : cases)
-        EXPECT_EQ(commaTextToList(QString::fromLatin1(c.text)), c.items) << c.text;
+        EXPECT_EQ(core::CommaTextToList(QString::fromLatin1(c.text)), c.items) << c.text;
 }
 
 TEST(DeviceStartupProperties, CreationStateAndAdders)
