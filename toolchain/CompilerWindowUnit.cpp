@@ -141,7 +141,7 @@ struct TUnpackItem {
 // with its own reader of the container.
 void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items)
 {
-    const int workers = int(qBound<qsizetype>(1, qMin<qsizetype>(std::thread::hardware_concurrency(), 8), items.size()));
+    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 8), items.size())));
     std::atomic<int> next{0};
     std::mutex lock;
     std::exception_ptr error;
@@ -502,7 +502,7 @@ void TBuildJob::CleanBuildUnits()
             files << libs.filePath(*it);
     }
     // Freeing several megabytes of units takes a while: a few workers share it.
-    const int workers = int(qBound<qsizetype>(1, qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8));
+    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8)));
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i = next++; i < files.size(); i = next++)
