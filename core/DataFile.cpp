@@ -376,11 +376,32 @@ void TDataFile::DeleteEntry(const QString &section, const QString &name)
 
 void TDataFile::DecodeBuffer(char *buffer, qint64 count)
 {
+    // Byte i (from 1 on) is XORed with key byte (i - 1) mod the key length.
+    // Large buffers go through the key repeated to a whole number of 64-byte
+    // blocks, which the compiler turns into wide XORs.
     const QByteArray &key = m_key;
     const int keyLength = key.size();
+    if (keyLength == 0 || count <= 1)
+        return;
+    char *p = buffer + 1;
+    qint64 n = count - 1;
+    constexpr int Blocks = 64;
+    if (n >= keyLength * Blocks) {
+        if (m_pattern.size() != keyLength * Blocks)
+            m_pattern = key.repeated(Blocks);
+        const char *pattern = m_pattern.constData();
+        const qint64 period = m_pattern.size();
+        while (n >= period) {
+            for (qint64 j = 0; j < period; ++j)
+                p[j] = char(p[j] ^ pattern[j]);
+            p += period;
+            n -= period;
+        }
+    }
+    // The rest starts at a whole period, so at key byte 0.
     int k = 0;
-    for (qint64 i = 1; i < count; ++i) {
-        buffer[i] = char(buffer[i] ^ key[k]);
+    for (qint64 i = 0; i < n; ++i) {
+        p[i] = char(p[i] ^ key[k]);
         if (++k == keyLength)
             k = 0;
     }

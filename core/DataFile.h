@@ -142,6 +142,7 @@ private:
 
     QString m_fileName;
     QByteArray m_key;
+    QByteArray m_pattern; // the key repeated, for decoding large buffers
     QFile m_file;
     TEntryHeader m_entry;
     TScan m_scan;

@@ -353,3 +353,24 @@ TEST_F(DataFileTest, ScramblingIsOverridable)
     EXPECT_EQ(plain.ReadString(QStringLiteral("Sec"), QStringLiteral("Name"), QString()), QStringLiteral("visible"));
     EXPECT_THROW(TDataFile(path()).SectionExists(QStringLiteral("Sec")), EInvalidOperation);
 }
+
+TEST_F(DataFileTest, LargeBuffersScrambleLikeTheByteByByteRule)
+{
+    // Byte i from 1 on is XORed with key byte (i - 1) mod 29; a zero buffer
+    // gives the key away, which then checks every size against that rule.
+    TDataFile file(path());
+    QByteArray key(TDataFile::KeyLength + 1, '\0');
+    file.DecodeBuffer(key.data(), key.size());
+    key.remove(0, 1);
+    for (const qint64 size : {qint64(0), qint64(1), qint64(2), qint64(29), qint64(30), qint64(29 * 64),
+                              qint64(29 * 64 + 1), qint64(29 * 64 + 2), qint64(29 * 64 * 3 + 17), qint64(100000)}) {
+        QByteArray data(size, '\0');
+        for (qint64 i = 0; i < size; ++i)
+            data[i] = char((i * 131 + 7) & 0xFF);
+        QByteArray expected = data;
+        for (qint64 i = 1; i < size; ++i)
+            expected[i] = char(expected[i] ^ key[(i - 1) % TDataFile::KeyLength]);
+        file.DecodeBuffer(data.data(), size);
+        EXPECT_EQ(data, expected) << "size " << size;
+    }
+}
