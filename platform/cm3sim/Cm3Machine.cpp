@@ -358,6 +358,10 @@ int Cm3Machine::execute(bool singleStep)
     setSteppingHook(singleStep);
 
     const uc_err err = uc_emu_start(m_uc, pc | 1u, NeverReached, 0, 0);
+    if (m_dropTranslationsAfterRun) {
+        m_dropTranslationsAfterRun = false;
+        dropAllTranslations();
+    }
     if (m_breakpointHit)
         return GdbSignal::Trap;
     if (err != UC_ERR_OK)
@@ -431,7 +435,11 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
         at += isWideThumb(first) ? 4 : 2;
     }
 
+    // Unicorn keeps a deleted hook until the end of the next uc_emu_start,
+    // and while a memory hook exists it translates every load and store to
+    // its slow path: the code translated meanwhile goes after that run.
     uc_hook_del(m_uc, writeHook);
+    m_dropTranslationsAfterRun = true;
     m_undoLog = nullptr;
     setSteppingHook(false);
     uc_context_restore(m_uc, saved);

@@ -111,6 +111,8 @@ private:
     size_t m_blockHook = 0;
     size_t m_interruptHook = 0;
     size_t m_invalidHook = 0;
+    // Set when a memory hook was deleted: see locateDataFault.
+    bool m_dropTranslationsAfterRun = false;
 
     // State of the current execution, set by the hooks.
     quint32 m_skipAddress = 0;

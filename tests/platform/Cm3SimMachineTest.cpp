@@ -227,3 +227,38 @@ TEST(Cm3SimMachine, DebuggerMemoryAccessStopsAtUnmappedBytes)
     EXPECT_TRUE(m->writeMemory(0xE00FFFFC, QByteArray::fromHex("aabbccdd")));
     EXPECT_FALSE(m->writeMemory(0xE00FFFFE, QByteArray::fromHex("aabbccdd")));
 }
+
+TEST(Cm3SimMachine, AFaultLeavesTheProgramItsSpeed)
+{
+    // Finding the faulting instruction watches memory writes for a while;
+    // code translated afterwards must not keep paying for that. The loop
+    // (r0 counts, each turn loads a word of RAM) runs on two machines, one
+    // of them after a fault, for the same time in turns.
+    const QByteArray code = QByteArray::fromHex("01221207" "11680130fce7");
+    constexpr quint32 Start = 0x100, Fault = 0x200;
+    auto fresh = makeMachine();
+    auto faulted = makeMachine();
+    for (Cm3Machine *m : {fresh.get(), faulted.get()})
+        ASSERT_TRUE(m->writeMemory(Start, code));
+    // ldr r3, [r4] with r4 outside every region.
+    ASSERT_TRUE(faulted->writeMemory(Fault, QByteArray::fromHex("2368fee7")));
+    faulted->writeRegister(4, 0x00100000);
+    faulted->writeRegister(15, Fault);
+    ASSERT_EQ(runToStop(*faulted), GdbSignal::Segv);
+    ASSERT_EQ(faulted->readRegister(15), Fault);
+
+    quint32 best[2] = {0, 0};
+    for (int round = 0; round < 3; ++round) {
+        int i = 0;
+        for (Cm3Machine *m : {fresh.get(), faulted.get()}) {
+            m->writeRegister(0, 0);
+            m->writeRegister(15, Start);
+            for (int slice = 0; slice < 5; ++slice)
+                ASSERT_EQ(m->run(20000), GdbSignal::None);
+            best[i] = std::max(best[i], m->readRegister(0));
+            ++i;
+        }
+    }
+    ASSERT_GT(best[0], 100000u);
+    EXPECT_GT(best[1], best[0] / 2) << "fresh " << best[0] << " turns, after a fault " << best[1];
+}
