@@ -1,1 +1,1 @@
-list(APPEND VELMORA_SOURCES InstallPaths.h InstallPaths.cpp)
+list(APPEND VELMORA_SOURCES InstallPaths.h InstallPaths.cpp AtomicFile.h AtomicFile.cpp)

@@ -1,0 +1,57 @@
+#pragma once
+
+// The one way the program replaces a file on disk.
+//
+// A write goes to a temporary file beside the target; the bytes are written,
+// flushed, checked for a device error and synced before the temporary file is
+// renamed over the target. On any failure the temporary file is removed, the
+// old file stays as it was, and the caller gets the file's name and the
+// system's reason. (A plain QSaveFile::commit() of Qt 6.4 reports success when
+// its last flush fails on a full disk, leaving an empty file behind.)
+//
+// TAtomicWriteSet replaces several files together: every new file is prepared
+// first, then all are renamed into place; when a rename fails, the ones already
+// renamed get their old contents back, so either all files change or none.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace velmora::platform {
+
+class TAtomicWriteSet
+{
+public:
+    TAtomicWriteSet() = default;
+    TAtomicWriteSet(const TAtomicWriteSet &) = delete;
+    TAtomicWriteSet &operator=(const TAtomicWriteSet &) = delete;
+    ~TAtomicWriteSet();
+
+    // Queues `bytes` as the new contents of `fileName` (a later add of the same
+    // name replaces the earlier one).
+    void add(const QString &fileName, const QByteArray &bytes);
+
+    // Writes every queued file. Returns an empty text on success, otherwise
+    // "<file>: <reason>" for the first failure; nothing was changed then.
+    // The set is empty afterwards either way.
+    QString commit();
+
+    bool isEmpty() const { return m_files.empty(); }
+
+private:
+    struct Entry {
+        QString target;
+        QByteArray bytes;
+        QString temp;    // prepared new contents
+        QString backup;  // hard link to the old contents while renaming
+        bool replaced = false;
+    };
+    void discard();
+    std::vector<Entry> m_files;
+};
+
+// Replaces one file; returns an empty text on success, else "<file>: <reason>".
+QString writeFileAtomically(const QString &fileName, const QByteArray &bytes);
+
+} // namespace velmora::platform

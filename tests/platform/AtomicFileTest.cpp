@@ -1,0 +1,165 @@
+#include "platform/AtomicFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace velmora;
+
+namespace {
+
+// A small tmpfs mounted for one test; tests that need one skip when the
+// machine refuses the mount (not root, or no mount rights in a container).
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const char *size)
+    {
+        const QByteArray where = QFile::encodeName(m_dir.path());
+        const QByteArray options = QByteArray("size=") + size;
+        m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    // Fills the disk to the last byte with one file.
+    void fill() const
+    {
+        QFile f(file(QStringLiteral("filler")));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+        const QByteArray byte(1, 'x');
+        while (f.write(byte) == 1 && f.flush()) {
+        }
+    }
+    bool remountReadOnly() const
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.tmp*"), QStringLiteral("*.old*")}, QDir::Files);
+}
+
+} // namespace
+
+TEST(AtomicFile, WritesAndReplacesWithTheOldModeKept)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("a.xml"));
+    EXPECT_EQ(platform::writeFileAtomically(name, "first"), QString());
+    QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(platform::writeFileAtomically(name, "second"), QString());
+    EXPECT_EQ(test::readFile(name), QByteArray("second"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+TEST(AtomicFile, FailuresNameTheFileAndLeaveTheOldBytes)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("sub"));
+    QDir().mkpath(folder);
+    const QString missing = dir.filePath(QStringLiteral("no/such/a.txt"));
+    const QString error = platform::writeFileAtomically(missing, "x");
+    EXPECT_TRUE(error.startsWith(missing + QStringLiteral(": "))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_NE(platform::writeFileAtomically(folder, "x"), QString());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(AtomicFile, FullDiskIsAnErrorAndTheOldFileStays)
+{
+    SmallDisk disk("64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs is refused here";
+    const QString name = disk.file(QStringLiteral("P.kvproj"));
+    ASSERT_EQ(platform::writeFileAtomically(name, QByteArray(100, 'o')), QString());
+    disk.fill();
+    // Small and large writes: a small one fits Qt's buffer and used to pass.
+    for (int size : {100, 200000}) {
+        const QString error = platform::writeFileAtomically(name, QByteArray(size, 'n'));
+        EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
+        EXPECT_EQ(test::readFile(name), QByteArray(100, 'o'));
+    }
+    EXPECT_TRUE(leftovers(disk.file(QString())).isEmpty());
+}
+
+TEST(AtomicFile, ReadOnlyDiskIsAnError)
+{
+    SmallDisk disk("64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs is refused here";
+    const QString name = disk.file(QStringLiteral("Settings.xml"));
+    ASSERT_EQ(platform::writeFileAtomically(name, "old"), QString());
+    ASSERT_TRUE(disk.remountReadOnly());
+    const QString error = platform::writeFileAtomically(name, "new");
+    EXPECT_TRUE(error.contains(QStringLiteral("Read-only file system"))) << error.toStdString();
+    EXPECT_EQ(test::readFile(name), QByteArray("old"));
+}
+
+TEST(AtomicFile, ASetChangesAllFilesOrNone)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("A.kvproj"));
+    const QString b = dir.filePath(QStringLiteral("A.cfg"));
+    const QString c = dir.filePath(QStringLiteral("new.txt"));
+    test::writeFile(a, "old project");
+    test::writeFile(b, "old cfg");
+    {
+        platform::TAtomicWriteSet set;
+        set.add(a, "new project");
+        set.add(b, "new cfg");
+        set.add(c, "brand new");
+        EXPECT_EQ(set.commit(), QString());
+    }
+    EXPECT_EQ(test::readFile(a), QByteArray("new project"));
+    EXPECT_EQ(test::readFile(b), QByteArray("new cfg"));
+    EXPECT_EQ(test::readFile(c), QByteArray("brand new"));
+
+    // The second target turned into a folder: nothing changes.
+    QFile::remove(b);
+    QDir().mkpath(b);
+    {
+        platform::TAtomicWriteSet set;
+        set.add(a, "newer project");
+        set.add(b, "newer cfg");
+        EXPECT_NE(set.commit(), QString());
+    }
+    EXPECT_EQ(test::readFile(a), QByteArray("new project"));
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+TEST(AtomicFile, ALinkedFileIsWrittenThroughTheLink)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.tps"));
+    const QString link = dir.filePath(QStringLiteral("link.tps"));
+    test::writeFile(real, "old");
+    ASSERT_TRUE(QFile::link(real, link));
+    EXPECT_EQ(platform::writeFileAtomically(link, "new"), QString());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(test::readFile(real), QByteArray("new"));
+}
