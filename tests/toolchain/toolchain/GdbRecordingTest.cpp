@@ -1,0 +1,225 @@
+// gdb's own output at annotation level 1 through the output parser: a small
+// LPC1768 program built with the installation's compiler, debugged on cm3sim
+// with the commands the debugger sends. The same run records the fixtures of
+// GdbOutputParserTest: with VELMORA_GDB_RECORD=<folder> set, the program is
+// built in <folder>/with:colon/ and each group's output is written to
+// <folder>/<group>.out.
+#include "tests/support/TestSupport.h"
+#include "toolchain/debug/GdbOutputParser.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using velmora::toolchain::TGdbOutputParser;
+using velmora::toolchain::TGdbRecord;
+
+namespace {
+
+QString treeFile(const QString &relative)
+{
+    return QDir(QStringLiteral(VELMORA_INSTALL_TREE)).filePath(relative);
+}
+
+QString gdbProgram()
+{
+    const QString own = treeFile(QStringLiteral("Bin/gdb"));
+    return QFileInfo::exists(own) ? own : QStandardPaths::findExecutable(QStringLiteral("gdb-multiarch"));
+}
+
+struct Group {
+    const char *name;
+    QStringList commands;
+};
+
+// Runs the groups' commands in one gdb; each command's output up to gdb's
+// next prompt goes to its group. The first prompt belongs to the first group.
+QList<QByteArray> runGdb(const QList<Group> &groups)
+{
+    QList<QByteArray> outputs;
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(gdbProgram(), {QStringLiteral("-q"), QStringLiteral("-nx"), QStringLiteral("--annotate=1")});
+    if (!gdb.waitForStarted(10000))
+        return outputs;
+    QByteArray all;
+    int prompts = 0;
+    auto waitPrompt = [&](int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (all.count("(gdb) ") < count && clock.elapsed() < 30000 && gdb.state() == QProcess::Running) {
+            gdb.waitForReadyRead(100);
+            all += gdb.readAll();
+        }
+    };
+    qsizetype taken = 0;
+    waitPrompt(++prompts);
+    for (const Group &g : groups) {
+        for (const QString &c : g.commands) {
+            gdb.write(c.toUtf8() + "\r\n");
+            waitPrompt(++prompts);
+        }
+        // Up to the end of the last prompt seen.
+        const qsizetype end = all.lastIndexOf("(gdb) ") + 6;
+        outputs.append(all.mid(taken, end - taken));
+        taken = end;
+    }
+    gdb.write("kill\r\nquit\r\n");
+    if (!gdb.waitForFinished(10000)) {
+        gdb.kill();
+        gdb.waitForFinished(5000);
+    }
+    return outputs;
+}
+
+const TGdbRecord *firstOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind, int skip = 0)
+{
+    for (const TGdbRecord &r : records)
+        if (r.kind == kind && skip-- == 0)
+            return &r;
+    return nullptr;
+}
+
+int countOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind)
+{
+    int n = 0;
+    for (const TGdbRecord &r : records)
+        n += r.kind == kind;
+    return n;
+}
+
+} // namespace
+
+TEST(GdbRecording, ParsesALiveSessionOnTheSimulator)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    ASSERT_FALSE(gdbProgram().isEmpty()) << "gdb-multiarch is missing";
+    const QString simulator = treeFile(QStringLiteral("Bin/cm3sim"));
+    ASSERT_TRUE(QFileInfo::exists(simulator));
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+
+    QTemporaryDir temporary;
+    const QString record = qEnvironmentVariable("VELMORA_GDB_RECORD");
+    const QString work = QDir(record.isEmpty() ? temporary.path() : record).filePath(QStringLiteral("with:colon"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString source = QDir(work).filePath(QStringLiteral("stops.pas"));
+    QFile::remove(source);
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    QProcess fpc;
+    fpc.setWorkingDirectory(work);
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
+                         QStringLiteral("-Fu") + units, QStringLiteral("-g"), QStringLiteral("-FE") + work, source});
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+    const QString elf = QDir(work).filePath(QStringLiteral("stops.elf"));
+
+    const QList<Group> groups = {
+        {"startup",
+         {QStringLiteral("maint set target-async off"), QStringLiteral("file ") + elf,
+          QStringLiteral("target remote | ") + simulator + QStringLiteral(" --device LPC1768"),
+          QStringLiteral("load"), QStringLiteral("set language c"), QStringLiteral("break main"),
+          QStringLiteral("continue")}},
+        {"breaks",
+         {QStringLiteral("break \"nosuch.pas\":3"), QStringLiteral("break NOSUCH"),
+          QStringLiteral("break \"stops.pas\":500"), QStringLiteral("break \"stops.pas\":15"),
+          QStringLiteral("tbreak \"stops.pas\":27")}},
+        {"display", {QStringLiteral("display *0x10000054"), QStringLiteral("display/x COUNTER")}},
+        {"stop-main", {QStringLiteral("continue")}},
+        {"step", {QStringLiteral("next"), QStringLiteral("step")}},
+        {"stop", {QStringLiteral("continue")}},
+        {"registers", {QStringLiteral("info registers"), QStringLiteral("stepi")}},
+        {"values",
+         {QStringLiteral("print TWICE"),
+          QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x\\n\",&TWICE,TWICE"),
+          QStringLiteral("x/4x &COUNTER"), QStringLiteral("bt"), QStringLiteral("bt 1"),
+          QStringLiteral("info breakpoints")}},
+    };
+    const QList<QByteArray> out = runGdb(groups);
+    ASSERT_EQ(out.size(), groups.size());
+    if (!record.isEmpty())
+        for (int i = 0; i < groups.size(); ++i)
+            test::writeFile(QDir(record).filePath(QLatin1String(groups[i].name) + QStringLiteral(".out")), out[i]);
+
+    QList<QList<TGdbRecord>> parsed;
+    for (const QByteArray &bytes : out) {
+        TGdbOutputParser parser;
+        parsed.append(parser.feed(bytes));
+        EXPECT_TRUE(parser.pending().isEmpty()) << bytes.toStdString();
+    }
+    // One prompt per command (and gdb's first one).
+    for (int i = 0; i < groups.size(); ++i)
+        EXPECT_EQ(countOf(parsed[i], TGdbRecord::Prompt), groups[i].commands.size() + (i == 0)) << groups[i].name;
+
+    const TGdbRecord *r = firstOf(parsed[0], TGdbRecord::BreakpointSet);
+    ASSERT_TRUE(r) << out[0].toStdString();
+    EXPECT_EQ(r->number, 1);
+    EXPECT_EQ(r->function, QStringLiteral("main"));
+    EXPECT_EQ(r->locations, 2);
+    r = firstOf(parsed[0], TGdbRecord::StopLocation);
+    ASSERT_TRUE(r) << out[0].toStdString();
+    EXPECT_EQ(r->file, source);
+    EXPECT_EQ(r->line, 24);
+
+    // Three failed breaks take no number: the next good one is 2, then 3.
+    EXPECT_EQ(countOf(parsed[1], TGdbRecord::BreakpointFailed), 3) << out[1].toStdString();
+    r = firstOf(parsed[1], TGdbRecord::NoSourceFile);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->file, QStringLiteral("nosuch.pas"));
+    r = firstOf(parsed[1], TGdbRecord::BreakpointSet);
+    ASSERT_TRUE(r) << out[1].toStdString();
+    EXPECT_EQ(r->number, 2);
+    EXPECT_EQ(r->line, 15);
+    r = firstOf(parsed[1], TGdbRecord::BreakpointSet, 1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->number, 3);
+
+    r = firstOf(parsed[2], TGdbRecord::DisplayRow);
+    ASSERT_TRUE(r) << out[2].toStdString();
+    EXPECT_EQ(r->number, 1);
+    EXPECT_EQ(r->name, QStringLiteral("*0x10000054"));
+
+    r = firstOf(parsed[3], TGdbRecord::BreakpointHit);
+    ASSERT_TRUE(r) << out[3].toStdString();
+    EXPECT_EQ(r->number, 1);
+    EXPECT_EQ(r->location, 2);
+    r = firstOf(parsed[3], TGdbRecord::StopLocation);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->line, 25);
+
+    r = firstOf(parsed[4], TGdbRecord::StopLocation, 1);
+    ASSERT_TRUE(r) << out[4].toStdString();
+    EXPECT_EQ(r->line, 13);
+
+    r = firstOf(parsed[5], TGdbRecord::BreakpointHit);
+    ASSERT_TRUE(r) << out[5].toStdString();
+    EXPECT_EQ(r->number, 2);
+    EXPECT_EQ(r->function, QStringLiteral("BUMP"));
+    EXPECT_EQ(countOf(parsed[5], TGdbRecord::DisplayRow), 2) << out[5].toStdString();
+
+    QStringList names;
+    for (const TGdbRecord &row : parsed[6])
+        if (row.kind == TGdbRecord::RegisterRow)
+            names << row.name;
+    EXPECT_EQ(names.join(QLatin1Char(' ')), QStringLiteral("r0 r1 r2 r3 r4 r5 r6 r7 r8 r9 r10 r11 r12 sp lr pc cpsr"));
+    r = firstOf(parsed[6], TGdbRecord::StopLocation);
+    ASSERT_TRUE(r) << out[6].toStdString();
+    EXPECT_FALSE(r->atBeginning);
+
+    r = firstOf(parsed[7], TGdbRecord::LocalVariable);
+    ASSERT_TRUE(r) << out[7].toStdString();
+    EXPECT_EQ(r->name, QStringLiteral("TWICE"));
+    EXPECT_EQ(r->integer, 2u);
+    EXPECT_TRUE(firstOf(parsed[7], TGdbRecord::ValueRow)) << out[7].toStdString();
+    EXPECT_TRUE(firstOf(parsed[7], TGdbRecord::MemoryRow)) << out[7].toStdString();
+    r = firstOf(parsed[7], TGdbRecord::Frame);
+    ASSERT_TRUE(r) << out[7].toStdString();
+    EXPECT_EQ(r->line, 15);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+// Simulator scripts: what a peripheral library tells the debugger to write
+// into memory when the simulated program reaches a line of one of its
+// routines, so that a loop polling a status register that the simulator
+// does not model ends.
+//
+// A library ships its scripts in a keyed container "<library>.sim" beside
+// its units: one section per device name, one entry per script; an entry's
+// value is a comma text whose items are the lines of the component text of
+// one TSimObject:
+//
+//   object WaitForPin: TSimObject
+//     FunctionName = 'WaitForPin'
+//     ContextFunctionName = 'WAITFORPIN'
+//     SimActions = <
+//       item
+//         SimActionType = 'ACTION_BREAKLOOP'
+//         RegisterName = 'FIO0PIN'
+//         RegisterAddress = '$2009C014'
+//         Value = '1'
+//         LineNumber = 42
+//       end>
+//   end
+//
+// TSimScripts is the debugger's list of loaded scripts and its current
+// object (a copy of the script whose context was last seen, so the Passed
+// marks live on the copy). It does no I/O besides reading containers and
+// sends nothing: ApplyActions answers with the gdb commands the session
+// driver is to send for a stop, and InternalBreakCommands with the
+// breakpoints that make gdb stop where a script acts.
+//
+// The continue loop this serves: instead of stepping the simulator one
+// source line at a time and asking for a backtrace after each step, the
+// driver plants one internal breakpoint per action line
+// ("break -function CONTEXT -line N", hidden from the user's list), lets gdb
+// continue at full speed and, when gdb stops on one of them, hands the
+// reported frame line and source line to ApplyActions, sends what it
+// answers and continues. A stop at a user breakpoint ends the continue.
+//
+// Errors: LoadSimFile returns "" or a message naming the file (a damaged
+// container or component text loads nothing of that file); ApplyActions
+// refuses an address or value that is not a number ("$" or "0x"
+// hexadecimal, or decimal) with a message and no command.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora::toolchain {
+
+class TSimAction
+{
+public:
+    QString SimActionType;     // "ACTION_BREAKLOOP" is the one the driver acts on
+    QString RegisterName;      // informative
+    QString RegisterAddress;   // the address written to
+    QString Value;             // the value written
+    int LineNumber = -1;       // the source line at which the action applies
+    bool Passed = false;       // set once the action has been applied
+};
+
+// The actions of one script, in order; copying copies the items.
+using TSimActions = QList<TSimAction>;
+
+class TSimObject
+{
+public:
+    QString FunctionName;
+    // The text looked for in the upper-cased frame line that gdb reports;
+    // written in upper case, it names the routine as gdb knows it.
+    QString ContextFunctionName;
+    TSimActions SimActions;
+
+    // Reads the object from its component text (raises EComponentTextError;
+    // the root object must be of class TSimObject).
+    void LoadFromText(const QString &text);
+};
+
+// One command line for gdb: the driver writes Command + " " + Argument.
+struct TGdbCommand {
+    QString Command;
+    QString Argument;
+    bool operator==(const TGdbCommand &o) const { return Command == o.Command && Argument == o.Argument; }
+};
+
+// What a stop asks for.
+struct TSimStepResult {
+    QList<TGdbCommand> Commands;
+    QStringList Errors;        // each for a kind-20 row
+};
+
+class TSimScripts
+{
+public:
+    TSimScripts();
+    ~TSimScripts();
+    TSimScripts(const TSimScripts &) = delete;
+    TSimScripts &operator=(const TSimScripts &) = delete;
+
+    // Appends the scripts of the container's section named Device, in file
+    // order; a container without that section loads nothing. Returns "" or
+    // the error, which names the file (nothing of that file is loaded then).
+    QString LoadSimFile(const QString &device, const QString &fileName);
+    // Empties the list and drops the current object (before a simulator build).
+    void Clear();
+    const QList<TSimObject> &Objects() const { return m_objects; }
+    void Append(const TSimObject &object) { m_objects.append(object); }
+
+    // The current object for an upper-cased frame line: the first loaded
+    // object whose (non-empty) context occurs in it; a copy of it becomes the current
+    // object unless the current one has the same context (which then keeps
+    // its Passed marks). nullptr when no object matches.
+    TSimObject *FindSimObject(const QString &upperLine);
+    TSimObject *CurrentObject() const { return m_current.get(); }
+    // A simulator session starts.
+    void DropCurrentObject() { m_current.reset(); }
+
+    // The stop at `line` (-1 when gdb gave none) in the frame that gdb's line
+    // `frameLine` reports ("#0  WAITREADY () at polling.pas:17", or a
+    // breakpoint hit): the first action of the current object that is not
+    // passed and is at that line is marked passed and, for
+    // "ACTION_BREAKLOOP", gives "set" " *((int *) ADDRESS) = VALUE"; when it
+    // is the object's last action the current object is dropped.
+    TSimStepResult ApplyActions(const QString &frameLine, int line);
+
+    // The internal breakpoints of the fast continue loop: one "break"
+    // "-function CONTEXT -line N" per distinct context and line of the loaded
+    // actions, in list order (actions left at line -1 take none).
+    QList<TGdbCommand> InternalBreakCommands() const;
+
+    // A number as a script writes one, for gdb's C expressions: "$" or "0x"
+    // hexadecimal becomes "0x..." and decimal stays; false otherwise.
+    static bool ScriptNumber(const QString &text, QString &forGdb);
+
+private:
+    QList<TSimObject> m_objects;
+    std::unique_ptr<TSimObject> m_current;
+};
+
+} // namespace velmora::toolchain
