@@ -40,7 +40,7 @@
 // - The local-variable query's answer "LOCAL_VAR:NAME=N:ADDR=A:HEX=H".
 // - Anything else, including damaged forms of the above, is PlainText.
 //
-// Line ends are LF or CR LF. Bytes are read as UTF-8 (invalid sequences
+// Line ends are LF or CR LF; an empty line gives no record. Bytes are read as UTF-8 (invalid sequences
 // become replacement characters). A line longer than MaxLineLength bytes is
 // cut there: the part already received is handled as a line of its own.
 
@@ -54,7 +54,8 @@ struct TGdbRecord {
     enum Kind {
         Prompt,           // one "(gdb) "
         StopLocation,     // the source annotation: file, line, offset, atBeginning, address
-        BreakpointSet,    // number, address (hasAddress), file, line, function, locations, pending
+        BreakpointSet,    // number, address (hasAddress), file, line, function, locations,
+                          // pending (function: the location gdb waits for)
         BreakpointHit,    // number, location (-1 without one), function, file, line
         BreakpointFailed, // gdb answered its pending question itself: no breakpoint
         NoSourceFile,     // file: the name gdb does not know
