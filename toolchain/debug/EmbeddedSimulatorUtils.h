@@ -122,13 +122,20 @@ public:
     // `frameLine` reports ("#0  WAITREADY () at polling.pas:17", or a
     // breakpoint hit): the first action of the current object that is not
     // passed and is at that line is marked passed and, for
-    // "ACTION_BREAKLOOP", gives "set" " *((int *) ADDRESS) = VALUE"; when it
-    // is the object's last action the current object is dropped.
+    // "ACTION_BREAKLOOP", gives "set" " *((int *) ADDRESS) = VALUE" (an
+    // action of another type is neither applied nor marked, but ends the
+    // search); when it is the object's last action the current object is
+    // dropped. An address or value that is not a number gives an error and
+    // no command, and the action still counts as passed, so a polling loop
+    // does not report it on every turn.
     TSimStepResult ApplyActions(const QString &frameLine, int line);
 
     // The internal breakpoints of the fast continue loop: one "break"
     // "-function CONTEXT -line N" per distinct context and line of the loaded
-    // actions, in list order (actions left at line -1 take none).
+    // actions, in list order (actions left at line -1 take none). The
+    // context is the routine's name as gdb knows it (upper case for our
+    // compiler's debug information); the line is the file's own line number,
+    // as gdb takes it with -function.
     QList<TGdbCommand> InternalBreakCommands() const;
 
     // A number as a script writes one, for gdb's C expressions: "$" or "0x"
