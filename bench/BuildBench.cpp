@@ -149,7 +149,7 @@ void BM_BuildThroughTheJobAgainstTheBareCompiler(benchmark::State &state)
     core::setIDESettings(&settings);
     toolchain::TCompilerMessages messages;
     toolchain::setCompilerMessages(&messages);
-    toolchain::RegisterARMPlatform();
+    core::setProjectPlatformFactory(toolchain::CreateARMPlatform);
     core::TIDEProject project;
     project.SetFileName(ideProject + "Blink.kvproj");
     project.SetDevice("LPC1768");

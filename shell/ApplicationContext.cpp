@@ -5,13 +5,17 @@
 #include "core/EmbeddedLibraryUtils.h"
 #include "core/TovalekIDEThemes.h"
 #include "shell/DocumentManagerUnit.h"
-#include "toolchain/BreakpointStore.h"
 #include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/CompilerWindowUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/debug/DebugSession.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace velmora::shell {
 
@@ -41,57 +45,147 @@ bool askGroupFileName(const QString &filter, const QString &defaultExt, const QS
 
 TApplicationContext::TApplicationContext()
 {
-    // Subsystem 1: theme, settings object, project group.
     m_theme = std::make_unique<core::TTovalekTheme>();
-    core::setIDETheme(m_theme.get());
     m_settings = std::make_unique<core::TSettings>();
-    core::setIDESettings(m_settings.get());
     m_projectGroup = std::make_unique<core::TIDEProjectGroup>();
-    core::setProjectGroup(m_projectGroup.get());
-    core::setProjectGroupSaveDialog(askGroupFileName);
-
-    // Subsystem 2: the open documents.
-    m_documentManager = std::make_unique<TDocumentManager>();
-    setDocumentManager(m_documentManager.get());
-
-    // Subsystem 3: projects get their start-up configuration and the compiler
-    // defines of their device.
-    toolchain::RegisterARMPlatform();
-    core::setDeviceLibraryHook([](const QString &device, const QString &unitName) {
-        try {
-            return core::IsDeviceLibrary(device, unitName);
-        } catch (const core::EVelmoraException &) {
-            return false;
-        }
-    });
-    core::setDeviceCompilerDirectivesHook([](const QString &device) {
-        try {
-            return toolchain::GetDeviceCompilerDirectives(device);
-        } catch (const core::EVelmoraException &) {
-            return QString();
-        }
-    });
-    // The user's breakpoints, kept for the debugger.
     m_breakpointStore = std::make_unique<toolchain::TBreakpointStore>();
-    toolchain::setBreakpointStore(m_breakpointStore.get());
+    m_documentManager = std::make_unique<TDocumentManager>();
+    m_parts.Theme = m_theme.get();
+    m_parts.Settings = m_settings.get();
+    m_parts.ProjectGroup = m_projectGroup.get();
+    m_parts.ProjectGroupSaveDialog = askGroupFileName;
+    m_parts.ARMPlatform = true;
+    m_parts.Breakpoints = m_breakpointStore.get();
+    m_parts.Documents = m_documentManager.get();
+    m_parts.BuildHooks = true;
+    start();
+}
+
+TApplicationContext::TApplicationContext(const TParts &parts) : m_parts(parts)
+{
+    start();
 }
 
 TApplicationContext::~TApplicationContext()
 {
-    // The documents go first: their editors hand their breakpoints back.
-    setDocumentManager(nullptr);
+    stop();
+}
+
+void TApplicationContext::start()
+{
+    const TParts &p = m_parts;
+    // 1. Theme, 2. settings object, 3. project group.
+    if (p.Theme)
+        core::setIDETheme(p.Theme);
+    if (p.Settings)
+        core::setIDESettings(p.Settings);
+    if (p.ProjectGroup)
+        core::setProjectGroup(p.ProjectGroup);
+    if (p.ProjectGroupSaveDialog)
+        core::setProjectGroupSaveDialog(p.ProjectGroupSaveDialog);
+
+    // 4. Projects get their start-up configuration and the compiler defines
+    // of their device.
+    if (p.ARMPlatform) {
+        core::setProjectPlatformFactory(toolchain::CreateARMPlatform);
+        core::setDeviceLibraryHook([](const QString &device, const QString &unitName) {
+            try {
+                return core::IsDeviceLibrary(device, unitName);
+            } catch (const core::EVelmoraException &) {
+                return false;
+            }
+        });
+        core::setDeviceCompilerDirectivesHook([](const QString &device) {
+            try {
+                return toolchain::GetDeviceCompilerDirectives(device);
+            } catch (const core::EVelmoraException &) {
+                return QString();
+            }
+        });
+    }
+
+    // 5. The user's breakpoints, kept for the debugger.
+    if (p.Breakpoints)
+        toolchain::setBreakpointStore(p.Breakpoints);
+
+    // 6. The open documents, and what reaches them: the project group
+    // (reopening files), the Messages list (jumping to a message's line)
+    // and the devices' data-sheet links.
+    if (p.Documents) {
+        setDocumentManager(p.Documents);
+        core::setProjectDocuments(p.Documents);
+        toolchain::setSourceNavigator(p.Documents);
+        QPointer<TDocumentManager> documents(p.Documents);
+        toolchain::SetWebPageOpener([documents](const QString &address) {
+            if (documents)
+                documents->OpenWebPage(address);
+        });
+    }
+
+    // 7. A build closes the generated source it is about to rewrite.
+    if (p.BuildHooks) {
+        toolchain::TBuildHooks hooks;
+        hooks.closeSourceDocument = [](int sourceKind) {
+            TDocumentManager *documents = DocumentManager();
+            if (!documents)
+                return;
+            for (int i = 0; i < documents->DocumentCount(); ++i) {
+                TDocument *document = documents->GetDocument(i);
+                if (document->DocumentClass() == dcSourceEditor && document->SourceKind() == sourceKind) {
+                    document->Close();
+                    return;
+                }
+            }
+        };
+        toolchain::setBuildHooks(hooks);
+    }
+
+    // 8. The debug session, for the editors' value hints.
+    if (p.DebugSession)
+        toolchain::setDebugSession(p.DebugSession);
+}
+
+void TApplicationContext::stop()
+{
+    const TParts &p = m_parts;
+    // 8.
+    if (p.DebugSession)
+        toolchain::setDebugSession(nullptr);
+    // 7.
+    if (p.BuildHooks)
+        toolchain::setBuildHooks({});
+    // 6. The documents go while the store is there: their editors hand
+    // their breakpoints back.
+    if (p.Documents) {
+        toolchain::SetWebPageOpener({});
+        toolchain::setSourceNavigator(nullptr);
+        core::setProjectDocuments(nullptr);
+        setDocumentManager(nullptr);
+    }
     m_documentManager.reset();
-    toolchain::setBreakpointStore(nullptr);
+    // 5.
+    if (p.Breakpoints)
+        toolchain::setBreakpointStore(nullptr);
     m_breakpointStore.reset();
-    core::setDeviceCompilerDirectivesHook({});
-    core::setDeviceLibraryHook({});
-    core::setProjectGroupSaveDialog(nullptr);
-    core::setProjectGroup(nullptr);
-    core::setCurrentProject(nullptr);
+    // 4.
+    if (p.ARMPlatform) {
+        core::setDeviceCompilerDirectivesHook({});
+        core::setDeviceLibraryHook({});
+        core::setProjectPlatformFactory({});
+    }
+    // 3, 2, 1.
+    if (p.ProjectGroupSaveDialog)
+        core::setProjectGroupSaveDialog(nullptr);
+    if (p.ProjectGroup) {
+        core::setCurrentProject(nullptr);
+        core::setProjectGroup(nullptr);
+    }
     m_projectGroup.reset();
-    core::setIDESettings(nullptr);
+    if (p.Settings)
+        core::setIDESettings(nullptr);
     m_settings.reset();
-    core::setIDETheme(nullptr);
+    if (p.Theme)
+        core::setIDETheme(nullptr);
     m_theme.reset();
 }
 

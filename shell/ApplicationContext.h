@@ -1,38 +1,84 @@
 #pragma once
 
-// The program's global objects, created in start-up order when the program
-// starts and freed in reverse order when it ends. Each is reached through
-// its unit's accessor (IDETheme(), IDESettings(), ProjectGroup(), ...),
-// which this context sets and clears.
+// The program's global objects and every global accessor that points at
+// them or at what they offer (IDETheme(), IDESettings(), ProjectGroup(),
+// DocumentManager(), the hooks between the subsystems, ...). This one place
+// sets them at start-up, in the order below, and clears them at shutdown in
+// the mirror order. The program's context makes every object; a test's
+// context points the same list at the test's own objects and leaves the
+// parts it does not bring unset (tests/shell/ShellGlobals.h).
+//
+// Start-up order:
+//  1. the colour theme                IDETheme()
+//  2. the settings object             IDESettings()
+//  3. the project group               ProjectGroup(), the group's save dialog
+//  4. the ARM platform                projects' platform factory, the device
+//                                     library and compiler directives hooks
+//  5. the breakpoint store            BreakpointStore()
+//  6. the document manager            DocumentManager(), the project group's
+//                                     documents, the Messages list's source
+//                                     navigator, the devices' web page opener
+//  7. the build's hooks               closing a generated source document
+//  8. the debug session               DebugSession() (the program has none yet)
+// Shutdown: 8 to 1; the current project is forgotten with the group. Each
+// object the context made is freed right after its accessors are cleared,
+// so the documents go before the store they hand their breakpoints back to.
+
+#include "core/ProjectDefinitionUnit.h"
 
 #include <memory>
 
 namespace velmora::core {
-class TIDEProjectGroup;
 class TSettings;
 class TTovalekTheme;
 } // namespace velmora::core
 
 namespace velmora::toolchain {
+class IDebugSession;
 class TBreakpointStore;
 } // namespace velmora::toolchain
 
 namespace velmora::shell {
 
+class TDocumentManager;
+
 class TApplicationContext
 {
 public:
+    // What the globals point at; a part left empty is neither set nor cleared.
+    struct TParts {
+        core::TTovalekTheme *Theme = nullptr;
+        core::TSettings *Settings = nullptr;
+        core::TIDEProjectGroup *ProjectGroup = nullptr;
+        core::TSaveDialogHook ProjectGroupSaveDialog;
+        bool ARMPlatform = false;
+        toolchain::TBreakpointStore *Breakpoints = nullptr;
+        TDocumentManager *Documents = nullptr;
+        bool BuildHooks = false;
+        toolchain::IDebugSession *DebugSession = nullptr;
+    };
+
+    // The program: makes every object and sets everything.
     TApplicationContext();
+    // Sets the given parts (owned by the caller).
+    explicit TApplicationContext(const TParts &parts);
     ~TApplicationContext();
     TApplicationContext(const TApplicationContext &) = delete;
     TApplicationContext &operator=(const TApplicationContext &) = delete;
 
+    const TParts &Parts() const { return m_parts; }
+
 private:
+    void start();
+    void stop();
+
+    TParts m_parts;
+    // The objects of the program's context.
     std::unique_ptr<core::TTovalekTheme> m_theme;
     std::unique_ptr<core::TSettings> m_settings;
     std::unique_ptr<core::TIDEProjectGroup> m_projectGroup;
-    std::unique_ptr<class TDocumentManager> m_documentManager;
     std::unique_ptr<toolchain::TBreakpointStore> m_breakpointStore;
+    std::unique_ptr<TDocumentManager> m_documentManager;
 };
 
 } // namespace velmora::shell

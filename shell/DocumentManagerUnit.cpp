@@ -166,17 +166,6 @@ TDocumentManager *DocumentManager()
 void setDocumentManager(TDocumentManager *manager)
 {
     g_documentManager = manager;
-    core::setProjectDocuments(manager);
-    toolchain::setSourceNavigator(manager);
-    if (manager) {
-        QPointer<TDocumentManager> m(manager);
-        toolchain::SetWebPageOpener([m](const QString &address) {
-            if (m)
-                m->OpenWebPage(address);
-        });
-    } else {
-        toolchain::SetWebPageOpener({});
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -622,8 +611,6 @@ TDocumentManager::TDocumentManager(QObject *parent) : QObject(parent), m_status(
 
 TDocumentManager::~TDocumentManager()
 {
-    if (DocumentManager() == this)
-        setDocumentManager(nullptr);
     // Views first, while the work area still exists.
     while (!m_documents.empty())
         m_documents.pop_back();

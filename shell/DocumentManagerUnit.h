@@ -243,9 +243,10 @@ private:
     TSaveAsDialog m_saveAs;
 };
 
-// The program's document manager (nullptr while there is none). Setting it
-// also makes it the project group's and the Messages list's way to the
-// documents and the devices' web page opener.
+// The program's document manager (nullptr while there is none; it forgets a
+// manager that is destroyed). The application context sets it together with
+// what reaches the documents through it (the project group's documents, the
+// Messages list's navigator, the devices' web page opener).
 TDocumentManager *DocumentManager();
 void setDocumentManager(TDocumentManager *manager);
 

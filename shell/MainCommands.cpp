@@ -100,24 +100,6 @@ bool buildCurrentProject(TMainForm *form, int mode)
     return ok;
 }
 
-void installBuildHooks()
-{
-    toolchain::TBuildHooks hooks = toolchain::buildHooks();
-    hooks.closeSourceDocument = [](int sourceKind) {
-        TDocumentManager *dm = DocumentManager();
-        if (!dm)
-            return;
-        for (int i = 0; i < dm->DocumentCount(); ++i) {
-            TDocument *doc = dm->GetDocument(i);
-            if (doc->DocumentClass() == 1 && doc->SourceKind() == sourceKind) {
-                doc->Close();
-                return;
-            }
-        }
-    };
-    toolchain::setBuildHooks(hooks);
-}
-
 } // namespace
 
 void InstallOpenCommands(TMainForm *form)
@@ -129,7 +111,7 @@ void InstallOpenCommands(TMainForm *form)
             if (!file.isEmpty())
                 openByExtension(form, file, true);
         });
-        form->ActionUpdater()->setEnabledRule(open, [] { return true; });
+        form->ActionUpdater()->setEnabledRule(open, [form] { return !form->ProjectOperationRunning(); });
     }
     if (QAction *open = form->action(QStringLiteral("OpenDocumentsButton"))) {
         QObject::connect(open, &QAction::triggered, form, [form] {
@@ -138,14 +120,15 @@ void InstallOpenCommands(TMainForm *form)
             if (!file.isEmpty())
                 openByExtension(form, file, false);
         });
-        form->ActionUpdater()->setEnabledRule(open, [] { return true; });
+        form->ActionUpdater()->setEnabledRule(open, [form] { return !form->ProjectOperationRunning(); });
     }
 }
 
 void InstallBuildCommands(TMainForm *form)
 {
-    installBuildHooks();
-    auto hasProject = [] { return core::CurrentProject() != nullptr && !g_building; };
+    auto hasProject = [form] {
+        return core::CurrentProject() != nullptr && !g_building && !form->ProjectOperationRunning();
+    };
     for (const char *name : {"CompileAction", "CompileProjectAction", "BuildAction"}) {
         QAction *action = form->action(QLatin1String(name));
         if (!action)

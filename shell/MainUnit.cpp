@@ -444,11 +444,31 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+namespace {
+
+// Marks a project operation as running for as long as it lasts.
+class TProjectOperation
+{
+public:
+    explicit TProjectOperation(bool &running) : m_running(running) { m_running = true; }
+    ~TProjectOperation() { m_running = false; }
+    TProjectOperation(const TProjectOperation &) = delete;
+    TProjectOperation &operator=(const TProjectOperation &) = delete;
+
+private:
+    bool &m_running;
+};
+
+} // namespace
+
 bool TMainForm::CloseEmbeddedProjects()
 {
+    if (m_projectOperation)
+        return false;
     core::TIDEProjectGroup *group = core::ProjectGroup();
     if (!group)
         return true;
+    const TProjectOperation operation(m_projectOperation);
     group->ClearOpenedFiles();
     // The source documents other than the program file reopen next time;
     // then every document closes with its save question.
@@ -471,7 +491,6 @@ bool TMainForm::CloseEmbeddedProjects()
     const core::TSettings *settings = core::IDESettings();
     if (group->Opened() && settings && settings->SaveUserConfig)
         group->SaveUserFile();
-    QCoreApplication::processEvents();
     group->Reset();
     return true;
 }
@@ -479,8 +498,9 @@ bool TMainForm::CloseEmbeddedProjects()
 void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
 {
     core::TIDEProjectGroup *group = core::ProjectGroup();
-    if (!group)
+    if (!group || m_projectOperation)
         return;
+    const TProjectOperation operation(m_projectOperation);
     if (addToGroup && group->ContainsProjectFile(fileName)) {
         core::inform(ApplicationTitle, QStringLiteral("Project \"%1\" already exists in project group !")
                                            .arg(QFileInfo(fileName).completeBaseName()));
@@ -516,15 +536,15 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
 void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
 {
     core::TIDEProjectGroup *group = core::ProjectGroup();
-    if (!group)
+    if (!group || m_projectOperation)
         return;
+    const TProjectOperation operation(m_projectOperation);
     group->Reset();
     if (!group->LoadFromFile(fileName))
         return;
     group->SetMultiProject(true);
     group->MarkOpened();
     group->LoadUserFile();
-    QCoreApplication::processEvents();
     if (TDocumentManager *documents = DocumentManager()) {
         for (core::TIDEProject *member : group->Projects())
             if (member->Active() && QFileInfo::exists(member->GetProgramFile()))

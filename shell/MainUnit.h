@@ -89,10 +89,15 @@ public:
 
     // ---- Projects
     // Closes documents and projects with their save prompts; false when the
-    // user cancelled one.
+    // user cancelled one, or when another project operation is still running.
     bool CloseEmbeddedProjects();
+    // Both do nothing while another project operation runs.
     void OpenEmbeddedProjects(bool addToGroup, const QString &fileName);
     void OpenEmbeddedProjectGroup(const QString &fileName);
+    // True while a project is being closed or opened. Its save questions and
+    // messages are modal, so events still arrive meanwhile: the commands that
+    // would open or close projects, or build, are disabled until it is over.
+    bool ProjectOperationRunning() const { return m_projectOperation; }
 
     // ---- Messages
     // A second start handed `fileName` over: bring the window forward and
@@ -153,6 +158,7 @@ private:
     core::TCodeAssistSettings m_codeAssist;
     QStringList m_gotoLineHistory;
     bool m_shownOnce = false;
+    bool m_projectOperation = false;
     bool m_applyDefaultSizes = false;
 };
 

@@ -5,11 +5,10 @@
 #include "shell/EditorHighlighters.h"
 #include "shell/StatusPanels.h"
 #include "toolchain/BreakpointStore.h"
+#include "toolchain/debug/DebugSession.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenu>
@@ -28,7 +27,6 @@ namespace velmora::shell {
 namespace {
 
 IBookmarkListView *g_bookmarkList = nullptr;
-IDebugSession *g_debugSession = nullptr;
 TEditorMenus g_editorMenus;
 
 // Markers. Images and bookmarks have their margins; the background markers
@@ -160,16 +158,6 @@ IBookmarkListView *BookmarkListView()
 void setBookmarkListView(IBookmarkListView *view)
 {
     g_bookmarkList = view;
-}
-
-IDebugSession *DebugSession()
-{
-    return g_debugSession;
-}
-
-void setDebugSession(IDebugSession *session)
-{
-    g_debugSession = session;
 }
 
 void setEditorMenus(const TEditorMenus &menus)
@@ -1246,61 +1234,69 @@ void TSourceEditorForm::clearHint()
 
 void TSourceEditorForm::handleMouseMove(QMouseEvent *event)
 {
-    IDebugSession *session = DebugSession();
+    toolchain::IDebugSession *session = toolchain::DebugSession();
     if (!session || !session->InSession()) {
+        m_hover = {};
         clearHint();
         return;
     }
     const QString word = m_editor->wordAtPoint(event->position().toPoint()).trimmed().toUpper();
     if (word.isEmpty()) {
+        m_hover = {};
         clearHint();
         QToolTip::hideText();
         return;
     }
-    const auto findValue = [&word](const QStringList &list, QString &value) {
-        for (const QString &entry : list) {
-            const int eq = int(entry.indexOf(QLatin1Char('=')));
-            if (eq >= 0 && entry.left(eq) == word) {
-                value = entry.mid(eq + 1);
+    // A register of the device first, then a global variable.
+    QString address;
+    const auto find = [&word, &address](const auto &rows) {
+        for (const auto &row : rows) {
+            if (row.Name == word) {
+                address = row.Address;
                 return true;
             }
         }
         return false;
     };
-    QString value;
-    if (!findValue(session->RegisterList(), value) && !findValue(session->GlobalVariableList(), value)) {
+    if (!find(session->RegisterRows()) && !find(session->GlobalVariables())) {
+        m_hover = {};
         clearHint();
         QToolTip::hideText();
         return;
     }
-    const QPoint globalPos = event->globalPosition().toPoint();
+    m_hover = {word, address, event->globalPosition().toPoint()};
     if (word != LastHoverWord) {
-        session->ClearMemoryReplies();
-        session->SendCommand(QStringLiteral("x"), value);
-        QPointer<TSourceEditorForm> self(this);
-        QCoreApplication::processEvents();
-        if (!self)
-            return;
+        // gdb reads the value; the hint shows when its answer comes. An
+        // answer to an earlier word, or to an editor that is gone, is dropped.
         LastHoverWord = word;
-        // Give gdb a moment to answer while the events go on.
-        QEventLoop wait;
-        QTimer::singleShot(10, &wait, &QEventLoop::quit);
-        wait.exec();
-        if (!self || !DebugSession())
-            return;
-        session = DebugSession();
-    }
-    if (m_hintText.isEmpty()) {
-        const QString address = value.toUpper();
-        for (const QString &reply : session->MemoryReplies()) {
-            const int eq = int(reply.indexOf(QLatin1Char('=')));
-            if (eq >= 0 && reply.left(eq).toUpper() == address) {
-                m_hintText = word + QStringLiteral(" = ") + reply.mid(eq + 1);
-                QToolTip::showText(globalPos, m_hintText, m_editor);
-                break;
+        m_hoverMemory.clear();
+        const quint64 request = ++m_hoverRequest;
+        QPointer<TSourceEditorForm> self(this);
+        session->Request(QStringLiteral("x"), address, [self, request](const toolchain::TDebugAnswer &answer) {
+            if (!self || self->m_hoverRequest != request)
+                return;
+            for (const toolchain::TMemoryAnswer &row : answer.Memory) {
+                const QString key = row.Address.toUpper();
+                if (!self->m_hoverMemory.contains(key))
+                    self->m_hoverMemory.insert(key, row.Value);
             }
-        }
+            self->showValueHint();
+        });
+        return;
     }
+    showValueHint();
+}
+
+// The hint of the word under the mouse, once gdb told its value.
+void TSourceEditorForm::showValueHint()
+{
+    if (m_hover.Word.isEmpty() || !m_hintText.isEmpty())
+        return;
+    const auto value = m_hoverMemory.constFind(m_hover.Address.toUpper());
+    if (value == m_hoverMemory.cend())
+        return;
+    m_hintText = m_hover.Word + QStringLiteral(" = ") + *value;
+    QToolTip::showText(m_hover.GlobalPos, m_hintText, m_editor);
 }
 
 // ---------------------------------------------------------------------------

@@ -50,23 +50,6 @@ public:
 IBookmarkListView *BookmarkListView();
 void setBookmarkListView(IBookmarkListView *view);
 
-// The debug session, for the value hints.
-class IDebugSession
-{
-public:
-    virtual ~IDebugSession() = default;
-    virtual bool InSession() const = 0;
-    // NAME=VALUE lines of the debug window.
-    virtual QStringList RegisterList() const = 0;
-    virtual QStringList GlobalVariableList() const = 0;
-    // address=value lines gathered from gdb's replies to "x".
-    virtual QStringList MemoryReplies() const = 0;
-    virtual void ClearMemoryReplies() = 0;
-    virtual void SendCommand(const QString &command, const QString &argument) = 0;
-};
-IDebugSession *DebugSession();
-void setDebugSession(IDebugSession *session);
-
 // The main window's editor menus; without them the editor shows its own.
 struct TEditorMenus {
     QPointer<QMenu> EditorPopupMenu;
@@ -174,6 +157,8 @@ public:
     void ToggleBreakpoint(int line);
     // The look the debugger gives the 1-based line.
     TDebugLineLook LineLook(int line) const;
+    // The value hint shown (word = value), empty when none.
+    QString HintText() const { return m_hintText; }
 
     // ---- Bookmarks
     struct TBookmark {
@@ -253,6 +238,7 @@ private:
     void handleMouseMove(QMouseEvent *event);
     bool handleContextMenu(QContextMenuEvent *event);
     void clearHint();
+    void showValueHint();
 
     TSourceEditor *m_editor = nullptr;
     TPascalHighlighter *m_pascal = nullptr;
@@ -280,6 +266,16 @@ private:
     bool m_settingText = false;
     bool m_readOnly = false;
     QString m_hintText;
+    // The value hint: the word under the mouse with the address it names and
+    // where the mouse was; gdb's answer to the last "x" request (address in
+    // upper case -> value) and that request's number.
+    struct THover {
+        QString Word;
+        QString Address;
+        QPoint GlobalPos;
+    } m_hover;
+    QHash<QString, QString> m_hoverMemory;
+    quint64 m_hoverRequest = 0;
     TLineEnd m_lineEnd = TLineEnd::CrLf;
 };
 

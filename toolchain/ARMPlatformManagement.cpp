@@ -102,11 +102,9 @@ TARMPlatform *TARMPlatform::of(const core::TIDEProject *project)
     return project != nullptr ? dynamic_cast<TARMPlatform *>(project->Platform()) : nullptr;
 }
 
-void RegisterARMPlatform()
+std::unique_ptr<core::TProjectPlatformBase> CreateARMPlatform(core::TIDEProject *project)
 {
-    core::setProjectPlatformFactory([](core::TIDEProject *project) {
-        return std::make_unique<TARMPlatform>(project);
-    });
+    return std::make_unique<TARMPlatform>(project);
 }
 
 void TARMPlatform::SelectDevice(const QString &deviceName)

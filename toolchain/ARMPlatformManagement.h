@@ -20,8 +20,8 @@ namespace velmora::toolchain {
 // Link modes.
 enum TLinkMode { lmNone = 0, lmAutomatic = 1, lmManual = 2 };
 
-// Every project owns one; RegisterARMPlatform makes the project model create
-// it.
+// Every project owns one; the project model creates it through
+// CreateARMPlatform, its platform factory.
 class TARMPlatform : public core::TProjectPlatformBase
 {
 public:
@@ -77,9 +77,9 @@ private:
     std::unique_ptr<TDeviceStartupProperties> m_properties;
 };
 
-// Makes every project created from now on own a TARMPlatform. The
-// application and the tests call it once.
-void RegisterARMPlatform();
+// The project platform factory (core::setProjectPlatformFactory) that gives
+// every project a TARMPlatform.
+std::unique_ptr<core::TProjectPlatformBase> CreateARMPlatform(core::TIDEProject *project);
 
 // The path with its file extension replaced by ext (given without the dot);
 // a name without extension gets one.

@@ -6,6 +6,7 @@
 #include "shell/SourceEditorUnit.h"
 #include "shell/StatusPanels.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
+#include "tests/shell/ShellGlobals.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/CompilerMsgUnit.h"
@@ -34,6 +35,9 @@ protected:
     core::RecordingPrompter prompter;
     core::TIDEProjectGroup group;
     std::unique_ptr<TDocumentManager> manager;
+    test::TShellGlobals globals;
+    // The manager as the program's, for the tests that need it.
+    test::TShellGlobals withDocuments;
     QString work = tree.file(QStringLiteral("work"));
     QStringList saveAsAnswers;
 
@@ -41,8 +45,7 @@ protected:
     {
         QDir().mkpath(work);
         core::SaveEditorSettings(core::TEditorSettings{});
-        toolchain::setBreakpointStore(&store);
-        core::setProjectGroup(&group);
+        globals.with(&store).with(&group).set();
         manager = std::make_unique<TDocumentManager>();
         manager->SetSaveAsDialog([this](const QString &, QString &chosen) {
             if (saveAsAnswers.isEmpty())
@@ -53,11 +56,9 @@ protected:
     }
     ~DocumentManagerTest() override
     {
-        setDocumentManager(nullptr);
+        withDocuments.clear();
         manager.reset();
-        core::setCurrentProject(nullptr);
-        core::setProjectGroup(nullptr);
-        toolchain::setBreakpointStore(nullptr);
+        globals.clear();
     }
 
     QString file(const QString &name, const QByteArray &bytes)
@@ -373,7 +374,7 @@ TEST_F(DocumentManagerTest, ViewersOpenWhenTheirUnitProvidesThem)
     EXPECT_EQ(helpView->pages, (QStringList{"1:GPIO#GPIO_SetDir", "0:#"}));
 
     // Device documents reach the web view through the opener.
-    setDocumentManager(manager.get());
+    withDocuments.with(manager.get()).set();
     manager->GetDocument(1)->Activate();
     EXPECT_EQ(manager->StatusPanels()->text(5), QStringLiteral("  ") + manager->GetDocument(1)->FileName);
     // Closing every document leaves the welcome page and empties nothing else.
@@ -384,7 +385,7 @@ TEST_F(DocumentManagerTest, ViewersOpenWhenTheirUnitProvidesThem)
 
 TEST_F(DocumentManagerTest, TheMessagesListAndTheProjectGroupReachTheDocuments)
 {
-    setDocumentManager(manager.get());
+    withDocuments.with(manager.get()).set();
     ASSERT_EQ(toolchain::SourceNavigator(), manager.get());
     ASSERT_EQ(core::projectDocuments(), manager.get());
 

@@ -221,6 +221,58 @@ TEST_F(MainFormTest, ClosingWithAModifiedProjectAsksToSaveIt)
     EXPECT_TRUE(test::readFile(file).contains("LPC1343"));
 }
 
+// A save question is modal, so events still arrive while it waits: a second
+// start hands a file over, the user closes the window, the idle rules run.
+TEST_F(MainFormTest, ProjectCommandsWaitWhileASaveQuestionIsOpen)
+{
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, first);
+    ASSERT_TRUE(core::CurrentProject());
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+
+    struct WhileAsking : core::IPrompter {
+        TMainForm *form = nullptr;
+        QString second;
+        QStringList questions;
+        bool running = false;
+        QStringList enabled;
+        core::PromptAnswer ask(core::PromptKind, const QString &, const QString &text,
+                               core::PromptButtons) override
+        {
+            questions.append(text);
+            if (questions.size() == 1) {
+                running = form->ProjectOperationRunning();
+                form->ActionUpdater()->updateNow();
+                for (const char *name : {"OpenProjectButton", "OpenDocumentsButton", "CompileAction"})
+                    if (form->action(QLatin1String(name))->isEnabled())
+                        enabled.append(QLatin1String(name));
+                form->WMInstanceOpenFile(second);
+                form->OpenEmbeddedProjectGroup(second);
+                EXPECT_FALSE(form->close());
+            }
+            return core::PromptAnswer::Cancel;
+        }
+    } asking;
+    asking.form = form.get();
+    asking.second = second;
+    core::IPrompter *previous = core::setPrompter(&asking);
+    EXPECT_FALSE(form->CloseEmbeddedProjects());
+    core::setPrompter(previous);
+
+    EXPECT_TRUE(asking.running);
+    EXPECT_TRUE(asking.enabled.isEmpty()) << asking.enabled.join(' ').toStdString();
+    // Nothing ran inside the question: no second question, same project.
+    EXPECT_EQ(asking.questions.size(), 1) << asking.questions.join('\n').toStdString();
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_EQ(core::CurrentProject()->FileName(), first);
+    EXPECT_FALSE(form->ProjectOperationRunning());
+    form->ActionUpdater()->updateNow();
+    EXPECT_TRUE(form->action(QStringLiteral("OpenProjectButton"))->isEnabled());
+    EXPECT_TRUE(form->action(QStringLiteral("CompileAction"))->isEnabled());
+}
+
 TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
 {
     const QString project = makeProject(QStringLiteral("Last"));

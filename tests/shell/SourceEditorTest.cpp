@@ -3,8 +3,10 @@
 #include "shell/SourceEditorUnit.h"
 #include "shell/StatusPanels.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
+#include "tests/shell/ShellGlobals.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/BreakpointStore.h"
+#include "toolchain/debug/DebugSession.h"
 
 #include <Qsci/qscilexer.h>
 
@@ -12,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,19 +30,19 @@ class SourceEditorTest : public ::testing::Test
 protected:
     test::TempInstallTree tree;
     toolchain::TBreakpointStore store;
+    test::TShellGlobals globals;
     TStatusPanels panels;
     std::unique_ptr<TSourceEditorForm> form;
     QString fileName = test::dataPath(QStringLiteral("documents/Motors.tps"));
 
     SourceEditorTest()
     {
-        toolchain::setBreakpointStore(&store);
+        globals.with(&store).set();
         form = makeForm(fileName);
     }
     ~SourceEditorTest() override
     {
         form.reset();
-        toolchain::setBreakpointStore(nullptr);
     }
 
     std::unique_ptr<TSourceEditorForm> makeForm(const QString &file, const core::TEditorSettings &settings = {},
@@ -69,6 +72,16 @@ protected:
         const int y = int(editor()->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos));
         const int h = int(editor()->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
         return QPoint(x, y + h / 2);
+    }
+    // The mouse moves over the 1-based line at the 0-based column.
+    void moveTo(int line, int column)
+    {
+        const long pos = editor()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, long(line - 1)) + column;
+        const QPoint at(int(editor()->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos)),
+                        pointOfLine(line, 0).y());
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(editor()->viewport()->mapToGlobal(at)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(editor()->viewport(), &event);
     }
     void clickGutter(int line) { test::mouseClick(editor()->viewport(), pointOfLine(line, 20)); }
     void clickFoldBar(int line) { test::mouseClick(editor()->viewport(), pointOfLine(line, editor()->gutterWidth() - 6)); }
@@ -286,7 +299,8 @@ TEST_F(SourceEditorTest, ModifiedLinesTurnSavedAfterASave)
 TEST_F(SourceEditorTest, EditorStateGoesToThePerUserDataAndBack)
 {
     core::TIDEProjectGroup group;
-    core::setProjectGroup(&group);
+    test::TShellGlobals withGroup;
+    withGroup.with(&group).set();
     core::TIDEProject *project = group.AddNewProject();
     core::setCurrentProject(project);
 
@@ -328,8 +342,6 @@ TEST_F(SourceEditorTest, EditorStateGoesToThePerUserDataAndBack)
     EXPECT_EQ(caretLine(), 27);
 
     form.reset();
-    core::setCurrentProject(nullptr);
-    core::setProjectGroup(nullptr);
 }
 
 TEST_F(SourceEditorTest, EditorSettingsShapeTheGutterAndText)
@@ -397,20 +409,37 @@ TEST_F(SourceEditorTest, RightClickOnABreakpointOffersItsMenu)
 }
 
 namespace {
-// A debug session that answers "x" with a value from memory.
-struct FakeSession : IDebugSession {
+// A debug session that keeps each request until the test answers it, first
+// in first out, as gdb does.
+struct FakeSession : toolchain::IDebugSession {
     bool running = true;
     QStringList commands;
-    QStringList replies;
+    QList<toolchain::TDebugAnswerHandler> pending;
     bool InSession() const override { return running; }
-    QStringList RegisterList() const override { return {QStringLiteral("PC=0x00000120")}; }
-    QStringList GlobalVariableList() const override { return {QStringLiteral("FSPEED=0x10000004")}; }
-    QStringList MemoryReplies() const override { return replies; }
-    void ClearMemoryReplies() override { replies.clear(); }
+    QList<toolchain::TRegisterRow> RegisterRows() const override
+    {
+        return {{QStringLiteral("PC"), QStringLiteral("0x00000120")}};
+    }
+    QList<toolchain::TVariableRow> GlobalVariables() const override
+    {
+        return {{QStringLiteral("FSPEED"), QStringLiteral("0x10000004")},
+                {QStringLiteral("RESULT"), QStringLiteral("0x10000008")}};
+    }
     void SendCommand(const QString &command, const QString &argument) override
     {
         commands.append(command + QLatin1Char(' ') + argument);
-        replies.append(QStringLiteral("0x10000004=7"));
+    }
+    void Request(const QString &command, const QString &argument, toolchain::TDebugAnswerHandler onAnswer) override
+    {
+        commands.append(command + QLatin1Char(' ') + argument);
+        pending.append(std::move(onAnswer));
+    }
+    // gdb answers the oldest request with the value at one address.
+    void answer(const QString &address, const QString &value)
+    {
+        toolchain::TDebugAnswer reply;
+        reply.Memory.append({address, value});
+        pending.takeFirst()(reply);
     }
 };
 } // namespace
@@ -418,16 +447,10 @@ struct FakeSession : IDebugSession {
 TEST_F(SourceEditorTest, HoveringAVariableDuringASessionAsksGdbOnce)
 {
     FakeSession session;
-    setDebugSession(&session);
+    test::TShellGlobals withSession;
+    withSession.with(&session).set();
     // "FSpeed" on line 23, a few characters in.
-    const long pos = editor()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 22L) + 4;
-    const QPoint at(int(editor()->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos)),
-                    pointOfLine(23, 0).y());
-    const auto move = [this, at] {
-        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(editor()->viewport()->mapToGlobal(at)),
-                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(editor()->viewport(), &event);
-    };
+    const auto move = [this] { moveTo(23, 4); };
     move();
     move();
     EXPECT_EQ(session.commands, QStringList{QStringLiteral("x 0x10000004")});
@@ -438,5 +461,54 @@ TEST_F(SourceEditorTest, HoveringAVariableDuringASessionAsksGdbOnce)
     form->LastHoverWord.clear();
     move();
     EXPECT_TRUE(session.commands.isEmpty());
-    setDebugSession(nullptr);
+}
+
+TEST_F(SourceEditorTest, TheValueHintShowsWhenGdbAnswers)
+{
+    FakeSession session;
+    test::TShellGlobals withSession;
+    withSession.with(&session).set();
+    moveTo(23, 4);
+    ASSERT_EQ(session.pending.size(), 1);
+    EXPECT_TRUE(form->HintText().isEmpty());
+    // gdb writes addresses in its own case.
+    session.answer(QStringLiteral("0X10000004"), QStringLiteral("7"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 7"));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("FSPEED = 7"));
+
+    // Leaving the word hides the hint; coming back shows the answer kept,
+    // without asking again.
+    moveTo(22, 1);
+    EXPECT_TRUE(form->HintText().isEmpty());
+    moveTo(23, 5);
+    EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 7"));
+    EXPECT_EQ(session.commands.size(), 1);
+
+    // An answer that comes after the mouse went to another word is not shown.
+    moveTo(22, 1);
+    moveTo(32, 3); // Result
+    moveTo(23, 4);
+    ASSERT_EQ(session.pending.size(), 2);
+    EXPECT_EQ(session.commands.mid(1), (QStringList{"x 0x10000008", "x 0x10000004"}));
+    session.answer(QStringLiteral("0x10000008"), QStringLiteral("3"));
+    EXPECT_TRUE(form->HintText().isEmpty());
+    session.answer(QStringLiteral("0x10000004"), QStringLiteral("9"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 9"));
+}
+
+TEST_F(SourceEditorTest, AnAnswerForAClosedEditorIsDropped)
+{
+    FakeSession session;
+    test::TShellGlobals withSession;
+    withSession.with(&session).set();
+    moveTo(23, 4);
+    ASSERT_EQ(session.pending.size(), 1);
+    form.reset();
+    session.answer(QStringLiteral("0x10000004"), QStringLiteral("7"));
+    // A new editor asks again and gets its own answer.
+    form = makeForm(fileName);
+    moveTo(23, 4);
+    ASSERT_EQ(session.pending.size(), 1);
+    session.answer(QStringLiteral("0x10000004"), QStringLiteral("8"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 8"));
 }

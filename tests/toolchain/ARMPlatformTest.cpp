@@ -77,7 +77,7 @@ TEST_F(ProjectFiles, Lpc1768DefaultConfigurationFiles)
 // the libraries it uses and reads it back when it is opened.
 TEST_F(ProjectFiles, Lpc1768ChangedConfigurationFiles)
 {
-    RegisterARMPlatform();
+    core::setProjectPlatformFactory(CreateARMPlatform);
     struct Unregister {
         ~Unregister() { core::setProjectPlatformFactory({}); }
     } unregister;

@@ -46,7 +46,7 @@ public:
     QString root;    // the program folder, with '/'
     QString folder;  // the project folder, with '/'
 
-    static void SetUpTestSuite() { RegisterARMPlatform(); }
+    static void SetUpTestSuite() { core::setProjectPlatformFactory(CreateARMPlatform); }
 
     void SetUp() override
     {

@@ -107,7 +107,7 @@ protected:
         platform::setProgramDirOverride(root);
         core::setIDESettings(&settings);
         setCompilerMessages(&messages);
-        RegisterARMPlatform();
+        core::setProjectPlatformFactory(CreateARMPlatform);
 
         project = std::make_unique<core::TIDEProject>();
         project->SetDevice("LPC1768");

@@ -1,0 +1,79 @@
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/TovalekIDEThemes.h"
+#include "shell/ApplicationContext.h"
+#include "shell/DocumentManagerUnit.h"
+#include "tests/shell/ShellGlobals.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/debug/DebugSession.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::shell;
+
+namespace {
+
+// What the accessors point at, in start-up order.
+QList<const void *> globals()
+{
+    core::TIDEProject project;
+    return {core::IDETheme(),
+            core::IDESettings(),
+            core::ProjectGroup(),
+            toolchain::TARMPlatform::of(&project),
+            toolchain::BreakpointStore(),
+            DocumentManager(),
+            core::projectDocuments(),
+            toolchain::SourceNavigator(),
+            toolchain::buildHooks().closeSourceDocument ? &toolchain::buildHooks() : nullptr,
+            toolchain::DebugSession()};
+}
+
+} // namespace
+
+TEST(ApplicationContext, SetsTheProgramsGlobalsAndClearsThemAtShutdown)
+{
+    test::TempInstallTree tree;
+    const QList<const void *> none(globals().size(), nullptr);
+    ASSERT_EQ(globals(), none);
+    {
+        TApplicationContext context;
+        const QList<const void *> set = globals();
+        for (int i = 0; i + 1 < set.size(); ++i)
+            EXPECT_NE(set.at(i), nullptr) << "global " << i;
+        // The program has no debug session yet.
+        EXPECT_EQ(set.last(), nullptr);
+        EXPECT_EQ(core::projectDocuments(), DocumentManager());
+        EXPECT_EQ(toolchain::SourceNavigator(), DocumentManager());
+    }
+    EXPECT_EQ(globals(), none);
+}
+
+TEST(ApplicationContext, ATestSetsOnlyWhatItBrings)
+{
+    test::TempInstallTree tree;
+    toolchain::TBreakpointStore store;
+    core::TIDEProjectGroup group;
+    {
+        test::TShellGlobals outer;
+        outer.with(&store).set();
+        {
+            test::TShellGlobals inner;
+            inner.with(&group).withARMPlatform().set();
+            EXPECT_EQ(toolchain::BreakpointStore(), &store);
+            EXPECT_EQ(core::ProjectGroup(), &group);
+            EXPECT_EQ(core::IDESettings(), nullptr);
+            EXPECT_EQ(DocumentManager(), nullptr);
+            core::TIDEProject project;
+            EXPECT_NE(toolchain::TARMPlatform::of(&project), nullptr);
+        }
+        EXPECT_EQ(core::ProjectGroup(), nullptr);
+        EXPECT_EQ(toolchain::BreakpointStore(), &store);
+    }
+    EXPECT_EQ(toolchain::BreakpointStore(), nullptr);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The debug session as the windows see it: whether a session runs, the
+// names the debug window can show with the addresses gdb reads them at, and
+// gdb commands. A command is either sent without looking at its answer, or
+// sent as a request whose answer handler runs once gdb has answered it.
+// Requests are answered in the order they were sent (an answer is what gdb
+// writes up to its next prompt), so no caller ever waits for gdb: a window
+// asks, returns to the event loop, and draws when its handler runs.
+//
+// A handler never runs inside the call that sent its request, and never
+// after the session has ended. It may outlive the window that asked: a
+// window's handler checks that the window still exists (a QPointer) before
+// touching it. Qt Core only.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace velmora::toolchain {
+
+// A row of the debug window's watch list.
+enum class TWatchKind : quint8 { Register = 0, GlobalVariable = 1, LocalVariable = 2 };
+
+struct TWatch {
+    QString Name;             // the caption, upper-cased
+    TWatchKind Kind = TWatchKind::Register;
+    QString Address;          // "0x" + hexadecimal digits; "0" for a local variable until gdb answers
+    int DisplayNumber = 0;    // gdb's display number while a session runs, else 0
+    QString HexValue;         // "$" + eight hexadecimal digits
+    QString DecValue;         // decimal
+};
+
+// A register of the project's device in the debug window's register list.
+struct TRegisterRow {
+    QString Name;
+    QString Address;          // "0x" + hexadecimal digits
+};
+
+// A global variable gdb named, with its address.
+struct TVariableRow {
+    QString Name;
+    QString Address;
+};
+
+// One value gdb gave to "x": the address it read and the value there, both
+// as gdb wrote them.
+struct TMemoryAnswer {
+    QString Address;
+    QString Value;
+};
+
+// What gdb answered to one request, up to its next prompt.
+struct TDebugAnswer {
+    QList<TMemoryAnswer> Memory;
+    QStringList Lines;        // the other lines, as gdb wrote them
+};
+using TDebugAnswerHandler = std::function<void(const TDebugAnswer &answer)>;
+
+class IDebugSession
+{
+public:
+    virtual ~IDebugSession() = default;
+
+    // A session runs (from its launch until it is stopped).
+    virtual bool InSession() const = 0;
+    // The debug window's register list and global-variable list.
+    virtual QList<TRegisterRow> RegisterRows() const = 0;
+    virtual QList<TVariableRow> GlobalVariables() const = 0;
+
+    // Writes `command`, a blank and `argument` to gdb as one line (line
+    // breaks removed); the answer goes to the session alone.
+    virtual void SendCommand(const QString &command, const QString &argument) = 0;
+    // The same line; `onAnswer` runs once with gdb's answer to it, after the
+    // handlers of every request sent before.
+    virtual void Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer) = 0;
+};
+
+// The session of the program (nullptr while there is none).
+IDebugSession *DebugSession();
+void setDebugSession(IDebugSession *session);
+
+} // namespace velmora::toolchain
