@@ -260,6 +260,29 @@ TXMLItem *FindXMLItem(TXMLItem *parent, const QString &name)
     return parent ? parent->FindItem(name) : nullptr;
 }
 
+QMap<int, TXMLItem *> NumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count)
+{
+    QMap<int, TXMLItem *> found;
+    if (!parent || count <= 0)
+        return found;
+    const qint64 end = qint64(first) + count;
+    for (int i = 0; i < parent->SubItemCount(); ++i) {
+        TXMLItem *child = parent->GetItem(i);
+        const QString &name = child->Name();
+        if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QStringView digits = QStringView(name).mid(prefix.size());
+        bool ok = false;
+        const int n = digits.toInt(&ok);
+        // Only the canonical spelling: "Item01" is not "Item1".
+        if (!ok || n < first || n >= end || QString::number(n) != digits)
+            continue;
+        if (!found.contains(n))
+            found.insert(n, child);
+    }
+    return found;
+}
+
 QString ReadXMLText(TXMLItem *parent, const QString &name, const QString &def)
 {
     TXMLItem *item = FindXMLItem(parent, name);

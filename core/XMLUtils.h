@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "core/XMLParser.h"
 
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -113,6 +114,11 @@ void SetXMLParam(const QString &paramName, const QString &value, TXMLItem *item)
 // --- Reading a tree. --------------------------------------------------------
 
 TXMLItem *FindXMLItem(TXMLItem *parent, const QString &name);
+// The children of parent named prefix + n (n in decimal, names compared
+// ignoring case) for n in [first, first + count), the first child of each
+// name, by n. One pass over the children, however large count is.
+QMap<int, TXMLItem *> NumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count);
+
 // The child's text; the default only when the child is missing.
 QString ReadXMLText(TXMLItem *parent, const QString &name, const QString &def);
 // The child's attribute; the default when the child or the attribute is
