@@ -118,29 +118,6 @@ void TSettingsReader::load(TXMLParser &document, const QString &path) const
     }
 }
 
-QMap<int, TXMLItem *> NumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count)
-{
-    QMap<int, TXMLItem *> found;
-    if (!parent || count <= 0)
-        return found;
-    const qint64 end = qint64(first) + count;
-    for (int i = 0; i < parent->SubItemCount(); ++i) {
-        TXMLItem *child = parent->GetItem(i);
-        const QString &name = child->Name();
-        if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const QStringView digits = QStringView(name).mid(prefix.size());
-        bool ok = false;
-        const int n = digits.toInt(&ok);
-        // Only the canonical spelling: "Item01" is not "Item1".
-        if (!ok || n < first || n >= end || QString::number(n) != digits)
-            continue;
-        if (!found.contains(n))
-            found.insert(n, child);
-    }
-    return found;
-}
-
 void AddSettingsValue(TXMLItem *parent, const QString &name, const QString &value)
 {
     AddXMLValueItem(name, kValue, value, parent);
@@ -412,8 +389,9 @@ void TSettings::LoadDebuggerSettings()
     d.Protocol = r.value(debugging, QStringLiteral("Protocol"), QStringLiteral("JTAG"));
     d.Speed = r.intValue(debugging, QStringLiteral("Speed"), 500);
 
-    d.TargetCorrespondence.clear();
+    // Without the element the list stays as it was.
     if (TXMLItem *targets = FindXMLItem(jlink, QStringLiteral("TARGET_CORRESPONDENCE"))) {
+        d.TargetCorrespondence.clear();
         const int count = targets->SubItemCount();
         const auto items = NumberedChildren(targets, QStringLiteral("Item"), 0, count);
         for (int k = 0; k < count; ++k) {

@@ -61,11 +61,6 @@ private:
     QString m_file;
 };
 
-// The children of parent named prefix + n (n in decimal, names compared
-// ignoring case) for n in [first, first + count), the first child of each
-// name, by n. One pass over the children, however large count is.
-QMap<int, TXMLItem *> NumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count);
-
 // Children with one Value attribute (an empty text gives a bare element).
 void AddSettingsValue(TXMLItem *parent, const QString &name, const QString &value);
 void AddSettingsBool(TXMLItem *parent, const QString &name, bool value);

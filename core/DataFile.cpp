@@ -1,10 +1,11 @@
 #include "core/DataFile.h"
 
+#include "core/AtomicSave.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <sys/stat.h>
@@ -287,32 +288,28 @@ QByteArray TDataFile::EncodeRecord(const QString &section, const QString &name, 
 
 void TDataFile::rewrite(qint64 skipFrom, qint64 skipTo, const QByteArray &append)
 {
-    QSaveFile out(m_fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, out.errorString()));
+    const QString cannotWrite = QStringLiteral("Cannot write file \"%1\". %2");
+    QByteArray bytes;
     if (open()) {
         const qint64 size = m_scan.fileSize;
-        char chunk[65536];
+        bytes.reserve(size - (skipTo - skipFrom) + append.size());
         auto copy = [&](qint64 from, qint64 to) {
+            if (from >= to)
+                return true;
             if (!m_file.seek(from))
                 return false;
-            while (from < to) {
-                const qint64 n = m_file.read(chunk, qMin<qint64>(sizeof chunk, to - from));
-                if (n <= 0 || out.write(chunk, n) != n)
-                    return false;
-                from += n;
-            }
-            return true;
+            const qsizetype start = bytes.size();
+            bytes.resize(start + (to - from));
+            return m_file.read(bytes.data() + start, to - from) == to - from;
         };
         const bool ok = copy(0, skipFrom) && copy(skipTo, size);
+        const QString reason = m_file.errorString();
         m_file.close();
-        if (!ok) {
-            out.cancelWriting();
-            throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, out.errorString()));
-        }
+        if (!ok)
+            throw EFileError(cannotWrite.arg(m_fileName, reason));
     }
-    if (out.write(append) != append.size() || !out.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, out.errorString()));
+    bytes.append(append);
+    SaveBytesToFile(m_fileName, bytes, cannotWrite);
 }
 
 qint64 TDataFile::WriteBuffer(const QString &section, const QString &name, qint64 size, const char *buffer)

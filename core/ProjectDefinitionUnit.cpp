@@ -1,11 +1,13 @@
 #include "core/ProjectDefinitionUnit.h"
 
+#include "core/AtomicSave.h"
 #include "core/Exceptions.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "core/TovalekUtils.h"
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,8 +133,10 @@ QList<TProjectLibrary> readLibraries(TXMLItem *root, const QString &device)
     if (!libraries)
         return result;
     const TDeviceLibraryHook &isDeviceLibrary = libraryHook();
-    for (int n = 0; n < libraries->Count(); ++n) {
-        TXMLItem *lib = FindXMLItem(libraries, numbered("LIB_", n));
+    const int count = libraries->Count();
+    const auto libs = NumberedChildren(libraries, QStringLiteral("LIB_"), 0, count);
+    for (int n = 0; n < count; ++n) {
+        TXMLItem *lib = libs.value(n);
         if (!lib)
             continue;
         TProjectLibrary entry;
@@ -356,16 +360,20 @@ void TIDEProject::readSections(TXMLItem *root)
     TXMLItem *sections = FindXMLItem(root, QStringLiteral("PROJECT_SECTIONS"));
     if (!sections)
         return;
-    for (int i = 0; i < sections->Count(); ++i) {
-        TXMLItem *element = FindXMLItem(sections, numbered("SECTION_", i));
+    const int sectionCount = sections->Count();
+    const auto elements = NumberedChildren(sections, QStringLiteral("SECTION_"), 0, sectionCount);
+    for (int i = 0; i < sectionCount; ++i) {
+        TXMLItem *element = elements.value(i);
         if (!element)
             continue;
         TProjectSection section;
         section.Name = element->paramValue(QStringLiteral("Name"));
         if (section.Name.isEmpty())
             section.Name = QStringLiteral("Undefined");
-        for (int j = 0; j < element->Count(); ++j) {
-            TXMLItem *file = FindXMLItem(element, numbered("File", j));
+        const int fileCount = element->Count();
+        const auto files = NumberedChildren(element, QStringLiteral("File"), 0, fileCount);
+        for (int j = 0; j < fileCount; ++j) {
+            TXMLItem *file = files.value(j);
             if (!file)
                 continue;
             TProjectSectionEntry entry;
@@ -415,9 +423,12 @@ void TIDEProject::SaveToFile(const QString &fileName)
         AddXMLTextItem(numbered("File", n), m_searchPaths.at(n), search);
     writeSections(root);
 
-    doc.SaveToFile(fileName);
+    // Both new files are prepared before either old one is replaced.
+    platform::TAtomicWriteSet files;
+    files.add(fileName, doc.saveToBytes());
     if (m_platform)
-        m_platform->SaveConfigFile(changeFileExt(fileName, QStringLiteral(".cfg")));
+        files.add(changeFileExt(fileName, QStringLiteral(".cfg")), m_platform->ConfigFileBytes());
+    CommitFiles(files);
     m_modified = false;
 }
 
@@ -448,8 +459,12 @@ void TIDEProject::LoadFromFile(const QString &fileName)
     SetAppOutputDir(ReadXMLText(output, QStringLiteral("Application"), QString()));
     SetUnitsOutputDir(ReadXMLText(output, QStringLiteral("Units"), QString()));
     if (TXMLItem *search = FindXMLItem(paths, QStringLiteral("SEARCH"))) {
-        for (int n = 0; n < search->Count(); ++n)
-            AddSearchPath(ReadXMLText(search, numbered("File", n), QString()));
+        const int count = search->Count();
+        const auto files = NumberedChildren(search, QStringLiteral("File"), 0, count);
+        for (int n = 0; n < count; ++n) {
+            const TXMLItem *file = files.value(n);
+            AddSearchPath(file ? file->Text() : QString());
+        }
     }
     readSections(root);
 
@@ -857,8 +872,11 @@ void TIDEProjectGroup::LoadUserFile()
         doc.LoadFromFile(fileName);
         TXMLItem *root = doc.GetRoot();
         if (TXMLItem *opened = FindXMLItem(root, QStringLiteral("OPENED_FILES"))) {
-            for (int i = 0; i < opened->Count(); ++i) {
-                const QString text = ReadXMLText(opened, numbered("Item", i), QString());
+            const int count = opened->Count();
+            const auto items = NumberedChildren(opened, QStringLiteral("Item"), 0, count);
+            for (int i = 0; i < count; ++i) {
+                const TXMLItem *item = items.value(i);
+                const QString text = item ? item->Text() : QString();
                 const QString path = text.isEmpty() ? QString() : CombinePath(text, folder);
                 if (fileExists(path))
                     m_openedFiles.append(TOpenedFile{guid, path});
@@ -881,8 +899,10 @@ void TIDEProjectGroup::LoadUserFile()
             infos->CaretY = StrToInt(ReadXMLText(unit, QStringLiteral("CaretY"), QString()));
 
             TXMLItem *bookmarks = FindXMLItem(unit, QStringLiteral("Bookmarks"));
-            for (int i = 0; bookmarks && i < bookmarks->Count(); ++i) {
-                TXMLItem *item = FindXMLItem(bookmarks, numbered("Item", i));
+            const int bookmarkCount = bookmarks ? bookmarks->Count() : 0;
+            const auto bookmarkItems = NumberedChildren(bookmarks, QStringLiteral("Item"), 0, bookmarkCount);
+            for (int i = 0; i < bookmarkCount; ++i) {
+                TXMLItem *item = bookmarkItems.value(i);
                 if (!item)
                     continue;
                 const int line = StrToInt(ReadXMLText(item, QStringLiteral("Line"), QStringLiteral("-1")));
@@ -892,8 +912,10 @@ void TIDEProjectGroup::LoadUserFile()
                     TLineInfo::CreateBookmark(line, guid, ReadXMLText(item, QStringLiteral("Comment"), QString())));
             }
             TXMLItem *breakpoints = FindXMLItem(unit, QStringLiteral("Breakpoints"));
-            for (int i = 0; breakpoints && i < breakpoints->Count(); ++i) {
-                TXMLItem *item = FindXMLItem(breakpoints, numbered("Item", i));
+            const int breakpointCount = breakpoints ? breakpoints->Count() : 0;
+            const auto breakpointItems = NumberedChildren(breakpoints, QStringLiteral("Item"), 0, breakpointCount);
+            for (int i = 0; i < breakpointCount; ++i) {
+                TXMLItem *item = breakpointItems.value(i);
                 if (!item)
                     continue;
                 const int line = StrToInt(ReadXMLText(item, QStringLiteral("Line"), QStringLiteral("-1")));
@@ -927,8 +949,11 @@ bool TIDEProjectGroup::LoadFromFile(const QString &fileName)
     bool haveCurrent = false;
 
     TXMLItem *projects = FindXMLItem(root, QStringLiteral("PROJECTS"));
-    for (int i = 0; projects && i < projects->Count(); ++i) {
-        const QString text = ReadXMLText(projects, numbered("Project", i), QString());
+    const int projectCount = projects ? projects->Count() : 0;
+    const auto projectItems = NumberedChildren(projects, QStringLiteral("Project"), 0, projectCount);
+    for (int i = 0; i < projectCount; ++i) {
+        const TXMLItem *item = projectItems.value(i);
+        const QString text = item ? item->Text() : QString();
         const QString path = text.isEmpty() ? QString() : CombinePath(text, folder);
         if (fileExists(path)) {
             try {

@@ -72,6 +72,9 @@ public:
     // Both are given the ".cfg" file beside the project file.
     virtual void LoadConfigFile(const QString &fileName) = 0;
     virtual void SaveConfigFile(const QString &fileName) = 0;
+    // The contents SaveConfigFile writes: the project's save replaces the
+    // project file and the configuration file together, both or neither.
+    virtual QByteArray ConfigFileBytes() const = 0;
     // 0 no linker script, 1 automatic, 2 manual.
     virtual int GetLinkMode() const { return 0; }
 
@@ -180,8 +183,9 @@ public:
     // On the first call only: Modified := the file version is not 1.
     void CheckFileVersion();
 
-    // Writes the project file, then the configuration file; clears Modified.
-    // A failure raises and leaves the old files and Modified as they were.
+    // Writes the project file and the configuration file, both or neither
+    // (EFileError naming the file that failed); clears Modified. A failure
+    // leaves the old files and Modified as they were.
     void SaveToFile(const QString &fileName);
     // Reads the project file (sections included), then the configuration
     // file and the libraries it lists.

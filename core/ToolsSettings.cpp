@@ -23,7 +23,7 @@ QList<TToolObject> LoadTools(const QString &fileName)
 
     QList<TToolObject> tools;
     const auto items = NumberedChildren(root, QStringLiteral("TOOL_"), 0, number);
-    for (TXMLItem *item : items) {
+    for (TXMLItem *item : items.values()) {
         TToolObject tool;
         tool.Name = r.value(item, QStringLiteral("Name"), QString());
         tool.FullPath = r.value(item, QStringLiteral("FullPath"), QString());

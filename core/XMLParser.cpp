@@ -1,9 +1,11 @@
 #include "core/XMLParser.h"
 
+#include "core/AtomicSave.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -38,16 +40,25 @@ inline bool isBlankByte(char c)
 // ---------------------------------------------------------------------------
 // Escaping
 
-QString XMLEscape(const QString &value)
+namespace {
+
+// Text content writes a CR LF pair as "<br/>"; attribute values write every
+// CR and LF as a character reference, since a tag ends at the first ">".
+QString escape(const QString &value, bool attribute)
 {
     const QChar *p = value.constData();
     const qsizetype n = value.size();
-    qsizetype i = 0;
-    for (; i < n; ++i) {
+    auto special = [&](qsizetype i) {
         const ushort c = p[i].unicode();
-        if (c == '&' || c == '<' || c == '>' || c == '"' || (c == '\r' && i + 1 < n && p[i + 1] == u'\n'))
-            break;
-    }
+        if (c == '&' || c == '<' || c == '>' || c == '"')
+            return true;
+        if (attribute)
+            return c == '\r' || c == '\n';
+        return c == '\r' && i + 1 < n && p[i + 1] == u'\n';
+    };
+    qsizetype i = 0;
+    while (i < n && !special(i))
+        ++i;
     if (i == n)
         return value;
     QString out;
@@ -61,17 +72,70 @@ QString XMLEscape(const QString &value)
         case '>': out += QLatin1String("&gt;"); break;
         case '"': out += QLatin1String("&quot;"); break;
         case '\r':
-            if (i + 1 < n && p[i + 1] == u'\n') {
+            if (attribute) {
+                out += QLatin1String("&#13;");
+            } else if (i + 1 < n && p[i + 1] == u'\n') {
                 out += QLatin1String("<br/>");
                 ++i;
             } else {
                 out += c;
             }
             break;
+        case '\n':
+            if (attribute)
+                out += QLatin1String("&#10;");
+            else
+                out += c;
+            break;
         default: out += c;
         }
     }
     return out;
+}
+
+// A character reference "&#13;" or "&#x0D;" at p[i]: its length, with the
+// character in `ch`; 0 when there is none (the text then stays as it is).
+int characterReference(const QChar *p, qsizetype i, qsizetype n, char32_t &ch)
+{
+    qsizetype k = i + 2;
+    if (k >= n || p[i + 1] != u'#')
+        return 0;
+    const bool hex = p[k] == u'x' || p[k] == u'X';
+    if (hex)
+        ++k;
+    const qsizetype digitsStart = k;
+    char32_t value = 0;
+    for (; k < n && k - digitsStart < 7; ++k) {
+        const ushort c = p[k].unicode();
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+    }
+    if (k == digitsStart || k >= n || p[k] != u';')
+        return 0;
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    ch = value;
+    return int(k + 1 - i);
+}
+
+} // namespace
+
+QString XMLEscape(const QString &value)
+{
+    return escape(value, false);
+}
+
+QString XMLEscapeAttribute(const QString &value)
+{
+    return escape(value, true);
 }
 
 QString XMLUnescape(const QString &value)
@@ -86,7 +150,8 @@ QString XMLUnescape(const QString &value)
         return value;
     // One pass from left to right gives the same result as replacing
     // "<br/>", "&lt;", "&gt;", "&quot;" and "&amp;" in turn, since no
-    // replacement can form a new match.
+    // replacement can form a new match. Character references ("&#10;") are
+    // read too: attribute values carry their line breaks that way.
     struct Entity { const char *text; int length; const char *by; };
     static const Entity entities[] = {
         {"<br/>", 5, "\r\n"}, {"&lt;", 4, "<"}, {"&gt;", 4, ">"}, {"&quot;", 6, "\""}, {"&amp;", 5, "&"},
@@ -112,6 +177,14 @@ QString XMLUnescape(const QString &value)
                     i += e.length;
                     done = true;
                     break;
+                }
+            }
+            char32_t ch = 0;
+            if (!done && c == u'&') {
+                if (const int length = characterReference(p, i, n, ch)) {
+                    out += QString::fromUcs4(&ch, 1);
+                    i += length;
+                    done = true;
                 }
             }
         }
@@ -209,15 +282,6 @@ void TXMLItem::removeParam(const QString &name)
     const int i = indexOfParam(name);
     if (i >= 0)
         m_params.removeAt(i);
-}
-
-void TXMLItem::addParsedParam(const QString &name, const QString &value)
-{
-    // A repeated attribute keeps its first place and takes the later value.
-    if (m_params.isEmpty() && !value.isEmpty())
-        m_params.append(name + u'=' + value);
-    else
-        setParamValue(name, value);
 }
 
 TXMLItem *TXMLItem::GetItem(int index) const
@@ -348,7 +412,7 @@ void appendItem(const TXMLItem *item, QString &out, int indent, bool crlf)
         }
         out += QStringView(line).left(eq);
         out += QLatin1String("=\"");
-        out += XMLEscape(line.mid(eq + 1));
+        out += XMLEscapeAttribute(line.mid(eq + 1));
         out += u'"';
     }
     const bool hasText = !isBlankText(item->Text());
@@ -607,6 +671,16 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
         if (attrEnd > nameEnd && t[attrEnd - 1] == '/')
             --attrEnd;
     }
+    // A repeated attribute keeps its first place and takes the later value;
+    // an empty value removes it. Names are matched ignoring case through a
+    // table, so a tag with many attributes reads in one pass.
+    struct Param {
+        QString name;
+        QString value;
+        bool alive;
+    };
+    std::vector<Param> params;
+    QHash<QString, size_t> byName;
     int i = nameEnd + 1;
     while (i < attrEnd) {
         bool quoted = false;
@@ -640,10 +714,30 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
             } else {
                 name = QString::fromLatin1(line, len);
             }
-            item->addParsedParam(name, value);
+            const QString key = name.toCaseFolded();
+            const auto found = byName.constFind(key);
+            if (found != byName.cend()) {
+                Param &param = params[found.value()];
+                if (value.isEmpty()) {
+                    param.alive = false;
+                    byName.erase(found);
+                } else {
+                    param.name = name;
+                    param.value = value;
+                }
+            } else if (!value.isEmpty()) {
+                byName.insert(key, params.size());
+                params.push_back({name, value, true});
+            }
         }
         i = j + 1;
     }
+    QStringList lines;
+    lines.reserve(qsizetype(byName.size()));
+    for (const Param &param : params)
+        if (param.alive)
+            lines.append(param.name + u'=' + param.value);
+    item->m_params = std::move(lines);
 }
 
 namespace {
@@ -820,24 +914,13 @@ void TXMLParser::SaveToStream(QIODevice &stream, bool isStyleSheet)
 
 void TXMLParser::SaveToFile(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    bool allow = true;
+    if (BeforeSave)
+        BeforeSave(this, allow);
+    if (!allow)
+        return; // refused: the old file stays as it was
     const bool isStyleSheet = QFileInfo(fileName).suffix().toUpper() == QLatin1String("XSL");
-    bool written = false;
-    try {
-        written = writeDocument(file, isStyleSheet);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!written) {
-        // Refused by BeforeSave: the old file stays as it was.
-        file.cancelWriting();
-        return;
-    }
-    if (!file.commit())
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    SaveBytesToFile(fileName, saveToBytes(isStyleSheet));
     if (OnSaved)
         OnSaved(this);
 }

@@ -4,6 +4,8 @@
 // tree of TXMLItem elements and reads and writes the small XML subset the
 // program writes itself (a declaration, elements with double-quoted
 // attributes, text with five escapes, comments). Files are ISO-8859-1.
+// Line breaks in text are written "<br/>"; in attribute values, where a
+// "<br/>" would end the tag, as character references ("&#13;&#10;").
 
 #include "core/Exceptions.h"
 
@@ -36,8 +38,10 @@ public:
     using EVelmoraException::EVelmoraException;
 };
 
-// Escaping of text and attribute values as the files store them.
+// Escaping of text and of attribute values as the files store them; the
+// unescaping reads both (and any decimal or hexadecimal character reference).
 QString XMLEscape(const QString &value);
+QString XMLEscapeAttribute(const QString &value);
 QString XMLUnescape(const QString &value);
 
 class TXMLItem
@@ -108,7 +112,6 @@ private:
     void changed();
     void setDocumentRecursive(TXMLParser *document);
     bool isSelfOrAncestorOf(const TXMLItem *item) const;
-    void addParsedParam(const QString &name, const QString &value);
 
     QString m_name;
     QString m_text;

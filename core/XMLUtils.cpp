@@ -2,7 +2,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora::core {
 
@@ -258,6 +260,77 @@ void SetXMLParam(const QString &paramName, const QString &value, TXMLItem *item)
 TXMLItem *FindXMLItem(TXMLItem *parent, const QString &name)
 {
     return parent ? parent->FindItem(name) : nullptr;
+}
+
+namespace {
+
+// The number after the prefix in its canonical spelling ("Item01" is not
+// "Item1"); -1 when the rest is no such number or does not fit.
+qint64 canonicalNumber(QStringView digits)
+{
+    const qsizetype n = digits.size();
+    if (n == 0 || n > 10 || (n > 1 && digits[0] == u'0'))
+        return -1;
+    qint64 value = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value <= std::numeric_limits<int>::max() ? value : -1;
+}
+
+} // namespace
+
+TNumberedChildren::TNumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count)
+    : m_first(first)
+{
+    if (!parent || count <= 0)
+        return;
+    const qint64 end = qint64(first) + count;
+    // Numbers run densely from first in the files the program writes; a
+    // table as long as the children covers them, the rest goes to a map.
+    const int children = parent->SubItemCount();
+    m_dense.assign(size_t(std::min<qint64>(count, children)), nullptr);
+    for (int i = 0; i < children; ++i) {
+        TXMLItem *child = parent->GetItem(i);
+        const QString &name = child->Name();
+        if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const qint64 n = canonicalNumber(QStringView(name).mid(prefix.size()));
+        if (n < first || n >= end)
+            continue;
+        const qint64 slot = n - first;
+        if (slot < qint64(m_dense.size())) {
+            if (!m_dense[size_t(slot)])
+                m_dense[size_t(slot)] = child;
+        } else if (!m_sparse.contains(int(n))) {
+            m_sparse.insert(int(n), child);
+        }
+    }
+}
+
+TXMLItem *TNumberedChildren::value(int n) const
+{
+    const qint64 slot = qint64(n) - m_first;
+    if (slot >= 0 && slot < qint64(m_dense.size()))
+        return m_dense[size_t(slot)];
+    return m_sparse.value(n, nullptr);
+}
+
+QList<TXMLItem *> TNumberedChildren::values() const
+{
+    QList<TXMLItem *> list;
+    for (TXMLItem *child : m_dense)
+        if (child)
+            list.append(child);
+    list.append(m_sparse.values());
+    return list;
+}
+
+TNumberedChildren NumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count)
+{
+    return TNumberedChildren(parent, prefix, first, count);
 }
 
 QString ReadXMLText(TXMLItem *parent, const QString &name, const QString &def)

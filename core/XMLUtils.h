@@ -8,9 +8,12 @@
 #include "core/Exceptions.h"
 #include "core/XMLParser.h"
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace velmora::core {
 
@@ -113,6 +116,26 @@ void SetXMLParam(const QString &paramName, const QString &value, TXMLItem *item)
 // --- Reading a tree. --------------------------------------------------------
 
 TXMLItem *FindXMLItem(TXMLItem *parent, const QString &name);
+// The children of parent named prefix + n (n in decimal, names compared
+// ignoring case) for n in [first, first + count), the first child of each
+// name, by n. One pass over the children, however large count is; each look-up
+// afterwards takes constant time.
+class TNumberedChildren
+{
+public:
+    TNumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count);
+    // The child numbered n; nullptr when there is none.
+    TXMLItem *value(int n) const;
+    // The children found, in the order of their numbers.
+    QList<TXMLItem *> values() const;
+
+private:
+    int m_first = 0;
+    std::vector<TXMLItem *> m_dense;     // numbers first .. first + dense size - 1
+    QMap<int, TXMLItem *> m_sparse;      // numbers beyond (fewer than the children)
+};
+TNumberedChildren NumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count);
+
 // The child's text; the default only when the child is missing.
 QString ReadXMLText(TXMLItem *parent, const QString &name, const QString &def);
 // The child's attribute; the default when the child or the attribute is

@@ -1,5 +1,6 @@
 #include "shell/DocumentRules.h"
 
+#include "core/AtomicSave.h"
 #include "core/Exceptions.h"
 #include "toolchain/BreakpointStore.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -197,11 +197,7 @@ void WriteSourceFile(const QString &fileName, const QString &text, TTextEncoding
 {
     TTextEncoding used = encoding;
     const QByteArray bytes = EncodeSourceText(text, used);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw core::EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    core::SaveBytesToFile(fileName, bytes);
     encoding = used;
 }
 

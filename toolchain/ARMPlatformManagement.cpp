@@ -1,5 +1,6 @@
 #include "toolchain/ARMPlatformManagement.h"
 
+#include "core/AtomicSave.h"
 #include "core/Log.h"
 #include "core/ResourceLibrary.h"
 #include "core/TovalekUtils.h"
@@ -7,7 +8,6 @@
 #include "core/XMLUtils.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace velmora::toolchain {
 
@@ -24,10 +24,7 @@ void saveLines(const QString &fileName, const QStringList &lines)
         bytes += line.toLatin1();
         bytes += "\r\n";
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2")
-                                   .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString()));
+    core::SaveBytesToFile(QFileInfo(fileName).absoluteFilePath(), bytes);
 }
 
 // Text split into lines at CR LF, CR or LF; a final line end adds no line.
@@ -139,18 +136,31 @@ void TARMPlatform::SaveConfigFile(const QString &fileName)
 void TARMPlatform::SaveConfigFile(const QString &fileName,
                                   const QList<core::TProjectLibrary> &libraries) const
 {
+    core::SaveBytesToFile(ChangeFileExt(fileName, QStringLiteral("cfg")), ConfigFileBytes(libraries));
+}
+
+QByteArray TARMPlatform::ConfigFileBytes() const
+{
+    return ConfigFileBytes(m_project != nullptr ? m_project->UsedLibraries() : QList<core::TProjectLibrary>());
+}
+
+QByteArray TARMPlatform::ConfigFileBytes(const QList<core::TProjectLibrary> &libraries) const
+{
     core::TXMLParser document;
     core::TXMLItem *root = document.root();
     root->SetName(QStringLiteral("CONFIGURATION_FILE"));
     core::SetXMLParam(QStringLiteral("Version"), QStringLiteral("1"), root);
     m_properties->SaveToXML(root);
     core::WriteProjectLibraries(root, libraries);
-    document.SaveToFile(ChangeFileExt(fileName, QStringLiteral("cfg")));
+    return document.saveToBytes();
 }
 
 void TARMPlatform::LoadConfigFile(const QString &fileName)
 {
     const QString cfg = ChangeFileExt(fileName, QStringLiteral("cfg"));
+    // A new project has no configuration file yet: nothing to read or report.
+    if (!QFileInfo::exists(cfg))
+        return;
     core::TXMLParser document;
     try {
         document.LoadFromFile(cfg);

@@ -54,9 +54,14 @@ public:
     // listing the libraries the project uses. Raises core::EFileError.
     void SaveConfigFile(const QString &fileName) override;
     void SaveConfigFile(const QString &fileName, const QList<core::TProjectLibrary> &libraries) const;
+    // The contents of that file (the project's save writes them together
+    // with the project file).
+    QByteArray ConfigFileBytes() const override;
+    QByteArray ConfigFileBytes(const QList<core::TProjectLibrary> &libraries) const;
     // Reads the configuration file (fileName with the extension ".cfg") into
     // the properties. A file that is missing or cannot be read leaves every
-    // value as it was, so the project opens with its defaults.
+    // value as it was, so the project opens with its defaults; only a file
+    // that exists and does not read is logged.
     void LoadConfigFile(const QString &fileName) override;
 
     // Writes the start-up unit: projectFileName with the extension

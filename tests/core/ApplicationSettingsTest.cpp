@@ -96,7 +96,10 @@ TEST(ApplicationSettings, FirstStartGivesTheDefaultsAndWritesEveryKey)
     test::TempInstallTree tree;
     TSettings s;
     fillAll(s);
-    loadAll(s); // no file: every field back to its default
+    const QStringList targets = s.DebuggerSettings.TargetCorrespondence;
+    loadAll(s); // no file: every field back to its default but the J-Link targets
+    EXPECT_EQ(s.DebuggerSettings.TargetCorrespondence, targets) << "a missing element leaves the list";
+    s.DebuggerSettings.TargetCorrespondence.clear();
     TSettings fresh;
     EXPECT_EQ(fields(s), fields(fresh));
     EXPECT_EQ(s.COMPort, QStringLiteral("COM1"));
@@ -174,8 +177,14 @@ TEST(ApplicationSettings, ReloadingDoesNotDoubleTheLists)
     EXPECT_EQ(back.DebuggerSettings.TargetCorrespondence, s.DebuggerSettings.TargetCorrespondence);
     EXPECT_EQ(recent, (QStringList{QStringLiteral("/p/a.kvproj"), QStringLiteral("/p/b.kvprojgrp")}));
 
-    // A file without the correspondence group gives the empty default too.
+    // A file without the correspondence element leaves the J-Link targets as
+    // they were; an empty element empties them.
     writeFile(tree.file(QStringLiteral("DebuggerSettings.xml")), "<DEBUGGER_SETTINGS Version=\"1\"/>\r\n");
+    back.LoadDebuggerSettings();
+    EXPECT_EQ(back.DebuggerSettings.TargetCorrespondence, s.DebuggerSettings.TargetCorrespondence);
+    writeFile(tree.file(QStringLiteral("DebuggerSettings.xml")),
+              "<DEBUGGER_SETTINGS Version=\"1\"><JLINK_SETTINGS><TARGET_CORRESPONDENCE/></JLINK_SETTINGS>"
+              "</DEBUGGER_SETTINGS>\r\n");
     back.LoadDebuggerSettings();
     EXPECT_TRUE(back.DebuggerSettings.TargetCorrespondence.isEmpty());
 }

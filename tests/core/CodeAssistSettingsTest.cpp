@@ -67,6 +67,22 @@ TEST(CodeAssistSettings, ListsSurviveSaveAndLoad)
     EXPECT_EQ(back.AutoComplete, s.AutoComplete);
 }
 
+// An auto-correct replacement of several lines: its line breaks were written
+// as "<br/>", which ended the tag and lost the rest of the item.
+TEST(CodeAssistSettings, ReplacementOfSeveralLinesSurvivesSaveAndLoad)
+{
+    test::TempInstallTree tree;
+    TCodeAssistSettings s;
+    s.AutoCorrectActive = true;
+    s.AutoCorrect = {{QStringLiteral("bgn"), QStringLiteral("begin\r\n  \r\nend;")},
+                     {QStringLiteral("teh"), QStringLiteral("the")}};
+    SaveCodeAssist(s);
+    EXPECT_TRUE(readFile(tree.file(QStringLiteral("CodeAssist.xml")))
+                    .contains("<Item0 OriginalValue=\"bgn\" ReplacementValue=\"begin&#13;&#10;  &#13;&#10;end;\"/>"));
+    const TCodeAssistSettings back = LoadCodeAssist();
+    EXPECT_EQ(back.AutoCorrect, s.AutoCorrect);
+}
+
 TEST(CodeAssistSettings, HostileFileGivesWhatCanBeRead)
 {
     test::TempInstallTree tree;

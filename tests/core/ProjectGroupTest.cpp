@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -515,4 +516,50 @@ TEST_F(GroupFixture, UserFileNameAndWriteFailures)
     ASSERT_EQ(prompter.questions().size(), 1);
     EXPECT_EQ(prompter.questions().at(0).kind, PromptKind::Error);
     EXPECT_TRUE(prompter.texts().at(0).contains(QStringLiteral("G.user")));
+}
+
+// Hostile files with many children where lists are read (200,000 under
+// OPENED_FILES, 20,000 under SEARCH and a section): each numbered child is
+// found in one pass over its parent, not by a search per index.
+TEST_F(GroupFixture, HugeListsReadInLinearTime)
+{
+    writeFile(path(QStringLiteral("U.tps")), "unit U;");
+    auto children = [](int n, const char *prefix, const char *first, const char *last) {
+        QByteArray bytes = QByteArray("<") + prefix + "0>" + first + "</" + prefix + "0>";
+        for (int i = 1; i < n - 1; ++i)
+            bytes += "<" + QByteArray(prefix) + QByteArray::number(i) + "/>\r\n";
+        return bytes + "<" + prefix + QByteArray::number(n - 1) + ">" + last + "</" + prefix +
+               QByteArray::number(n - 1) + ">";
+    };
+    const int users = 200000;
+    const int paths = 20000;
+    const QString file = path(QStringLiteral("P.kvproj"));
+    writeFile(file, "<PROJECT_FILE Version=\"1\"><TARGET Device=\"LPC1768\"/><PATHS><SEARCH>" +
+                        children(paths, "File", "first", "last") +
+                        "</SEARCH></PATHS><PROJECT_SECTIONS><SECTION_0 Name=\"Big\">" +
+                        children(paths, "File", "a.txt", "z.txt") + "</SECTION_0></PROJECT_SECTIONS></PROJECT_FILE>\r\n");
+    writeFile(path(QStringLiteral("P.user")), "<USER_CONFIG Version=\"1\"><OPENED_FILES>" +
+                                                  children(users, "Item", "U.tps", "U.tps") +
+                                                  "</OPENED_FILES></USER_CONFIG>\r\n");
+
+    QElapsedTimer clock;
+    clock.start();
+    TIDEProjectGroup group;
+    group.Reset();
+    TIDEProject *p = group.AddProjectFromFile(file);
+    ASSERT_NE(p, nullptr);
+    group.SelectProject(p->GUID());
+    group.LoadUserFile();
+    const qint64 elapsed = clock.elapsed();
+    // Generous for sanitizer builds; the quadratic reading took minutes.
+    EXPECT_LT(elapsed, 5000) << "reading is quadratic in the number of children";
+
+    ASSERT_EQ(p->SearchPaths().size(), paths);
+    EXPECT_EQ(p->SearchPaths().first(), QStringLiteral("first"));
+    EXPECT_EQ(p->SearchPaths().last(), QStringLiteral("last"));
+    ASSERT_EQ(p->Sections().size(), 1);
+    ASSERT_EQ(p->Sections().first().Entries.size(), paths);
+    EXPECT_EQ(p->Sections().first().Entries.last().FileName, QStringLiteral("z.txt"));
+    ASSERT_EQ(group.OpenedFiles().size(), 2) << "the first and the last entry name a file";
+    EXPECT_EQ(group.OpenedFiles().last().FileName, path(QStringLiteral("U.tps")));
 }

@@ -31,6 +31,7 @@ public:
         calls << QStringLiteral("save ") + QFileInfo(fileName).fileName();
         writeFile(fileName, "cfg");
     }
+    QByteArray ConfigFileBytes() const override { return "cfg"; }
     void change() { Changed(); }
 };
 

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -330,4 +331,70 @@ TEST(XMLParser, FilesAreReplacedWholeOrNotAtAll)
     doc.SetStyleSheet(QStringLiteral("a.xsl"));
     doc.SaveToFile(dir.filePath(QStringLiteral("b.XSL")));
     EXPECT_FALSE(readFile(dir.filePath(QStringLiteral("b.XSL"))).contains("stylesheet"));
+}
+
+// A "<br/>" inside an attribute value would end the tag; line breaks in
+// values are written as character references instead, and read back.
+TEST(XMLParser, AttributeValuesWithLineBreaksRoundTrip)
+{
+    TXMLParser doc;
+    TXMLItem *root = doc.GetRoot();
+    root->SetName(QStringLiteral("R"));
+    TXMLItem *a = AddXMLValueItem(QStringLiteral("A"), QStringLiteral("Value"), QStringLiteral("l1\r\nl2"), root);
+    SetXMLParam(QStringLiteral("B"), QStringLiteral("after"), a);
+    SetXMLParam(QStringLiteral("Lone"), QStringLiteral("a\nb\rc\r\n\r\n"), a);
+    AddXMLTextItem(QStringLiteral("T"), QStringLiteral("t1\r\nt2"), root);
+    const QByteArray bytes = doc.saveToBytes();
+    EXPECT_TRUE(bytes.contains("<A Value=\"l1&#13;&#10;l2\" B=\"after\" Lone=\"a&#10;b&#13;c&#13;&#10;&#13;&#10;\"/>"))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<T>t1<br/>t2</T>")) << "text content keeps its <br/>";
+
+    TXMLParser back;
+    loadBytes(back, bytes);
+    TXMLItem *r = back.GetRoot();
+    ASSERT_EQ(r->Count(), 2);
+    EXPECT_EQ(r->GetItem(0)->Params(),
+              QStringList({"Value=l1\r\nl2", "B=after", "Lone=a\nb\rc\r\n\r\n"}));
+    EXPECT_EQ(r->GetItem(1)->Text(), QStringLiteral("t1\r\nt2"));
+
+    // Files written before never held a character reference (an "&" is
+    // always "&amp;"), so their texts read as before; well-formed references
+    // read as their character, anything else stays as it is.
+    struct Case {
+        const char *stored;
+        QString value;
+    } cases[] = {
+        {"&amp;#13;&amp;#10;", QStringLiteral("&#13;&#10;")},
+        {"&#x41;&#66;&#x00e9;", QStringLiteral("AB\u00e9")},
+        {"&#;&#x;&#0;&#65&#xZZ;&#99999999;&#xD800;", QStringLiteral("&#;&#x;&#0;&#65&#xZZ;&#99999999;&#xD800;")},
+    };
+    for (const Case &c : cases) {
+        TXMLParser in;
+        loadBytes(in, QByteArray("<R A=\"") + c.stored + "\">" + c.stored + "</R>");
+        EXPECT_EQ(in.GetRoot()->paramValue(QStringLiteral("A")), c.value) << c.stored;
+        EXPECT_EQ(in.GetRoot()->Text(), c.value) << c.stored;
+    }
+}
+
+// A tag with many attributes reads in one pass (repeated names are looked up
+// in a table, not in the list read so far).
+TEST(XMLParser, ManyAttributesReadInLinearTime)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.xml"));
+    QByteArray bytes = "<R";
+    for (int i = 0; i < 100000; ++i)
+        bytes += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    bytes += " A5=\"again\" a7=\"\"/>\r\n";
+    writeFile(path, bytes);
+    QElapsedTimer clock;
+    clock.start();
+    TXMLParser doc;
+    doc.LoadFromFile(path);
+    EXPECT_LT(clock.elapsed(), 5000) << "quadratic in the number of attributes";
+    ASSERT_EQ(doc.GetRoot()->Count(), 1);
+    const QStringList &params = doc.GetRoot()->GetItem(0)->Params();
+    ASSERT_EQ(params.size(), 100000); // a7="" is two quote characters, a value
+    EXPECT_EQ(params.at(5), QStringLiteral("A5=again")) << "a repeated name keeps its place";
+    EXPECT_EQ(params.at(7), QStringLiteral("a7=\"\""));
 }

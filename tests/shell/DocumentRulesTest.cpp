@@ -1,5 +1,6 @@
 #include "core/Exceptions.h"
 #include "shell/DocumentRules.h"
+#include "tests/core/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/BreakpointStore.h"
 
@@ -128,6 +129,30 @@ TEST(DocumentRulesTest, AFailedWriteRaisesAndLeavesTheOldFile)
     EXPECT_THROW(WriteSourceFile(blocked, QStringLiteral("new"), encoding), core::EFileError);
     EXPECT_EQ(test::readFile(file), QByteArray("old"));
     EXPECT_THROW(ReadSourceFile(dir.filePath(QStringLiteral("missing.tps"))), core::EFileError);
+}
+
+// A source file saved on a full or read-only disk: the error names the file
+// and the system's reason, the old text stays and no temporary file is left.
+TEST(DocumentRulesTest, FullOrReadOnlyDiskKeepsTheOldSource)
+{
+    test::SmallDisk disk;
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString file = disk.file(QStringLiteral("Blink.tps"));
+    test::writeFile(file, "program Blink; begin end.");
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    disk.fill();
+    for (const char *reason : {"No space left on device", "Read-only file system"}) {
+        if (QLatin1String(reason).startsWith(QLatin1String("Read-only")))
+            ASSERT_TRUE(disk.remountReadOnly());
+        try {
+            WriteSourceFile(file, QStringLiteral("program Blink;\r\nbegin\r\nend."), encoding);
+            ADD_FAILURE() << "the save reported success";
+        } catch (const core::EFileError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot create file \"%1\". %2").arg(file, QLatin1String(reason)));
+        }
+        EXPECT_EQ(test::readFile(file), QByteArray("program Blink; begin end."));
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("Blink.tps")});
+    }
 }
 
 TEST(DocumentRulesTest, StatusTexts)

@@ -1,10 +1,12 @@
 #include "core/Prompter.h"
+#include "tests/core/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/toolchain/StartupTestSupport.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/DeviceFamilies.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -268,4 +270,109 @@ TEST_F(ProjectFiles, ResetMemoryAreasAsksFirst)
     prompter.queue(core::PromptAnswer::Yes);
     field(lpc1769, "MEMORY_RESET")->Action(lpc1769.Properties());
     EXPECT_EQ(field(lpc1769, "IROM0_START")->EditValue, "");
+}
+
+// The three files the platform writes, on a full and on a read-only disk:
+// the error names the file and the system's reason; the old bytes stay.
+TEST_F(ProjectFiles, FullOrReadOnlyDiskKeepsTheOldFiles)
+{
+    test::SmallDisk disk;
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString onDisk = disk.file("Blink.kvproj");
+    TARMPlatform platform;
+    platform.SelectDevice("LPC1768");
+    const struct {
+        const char *ext;
+        std::function<void()> write;
+    } writers[] = {
+        {"cfg", [&] { platform.SaveConfigFile(onDisk, {}); }},
+        {"sysinit", [&] { platform.GenerateSysInit(onDisk); }},
+        {"ld", [&] { platform.GenerateLinkerScript(onDisk); }},
+    };
+    for (const char *reason : {"No space left on device", "Read-only file system"}) {
+        for (const auto &w : writers)
+            test::writeFile(disk.file(QStringLiteral("Blink.") + QLatin1String(w.ext)), "old");
+        if (QLatin1String(reason).startsWith(QLatin1String("No space")))
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.remountReadOnly());
+        for (const auto &w : writers) {
+            const QString file = disk.file(QStringLiteral("Blink.") + QLatin1String(w.ext));
+            try {
+                w.write();
+                ADD_FAILURE() << w.ext << ": the write reported success";
+            } catch (const core::EFileError &e) {
+                EXPECT_EQ(s(e.message()), s(QStringLiteral("Cannot create file \"%1\". %2").arg(file, reason)));
+            }
+            EXPECT_EQ(test::readFile(file), QByteArray("old")) << w.ext;
+        }
+        ASSERT_TRUE(disk.remountWritable());
+        disk.release();
+    }
+}
+
+// The project file and the configuration file are replaced together: when
+// the configuration file cannot be written, the project file keeps its old
+// contents too.
+TEST_F(ProjectFiles, ProjectAndConfigurationFileChangeTogetherOrNotAtAll)
+{
+    RegisterARMPlatform();
+    struct Unregister {
+        ~Unregister() { core::setProjectPlatformFactory({}); }
+    } unregister;
+    test::SmallDisk disk;
+
+    core::TIDEProject project;
+    project.Clear();
+    project.SetDevice("LPC1768");
+    TARMPlatform::of(&project)->SelectDevice("LPC1768");
+    project.SaveToFile(this->project);
+    const QByteArray oldProject = output("kvproj");
+    ASSERT_TRUE(oldProject.contains("LPC1768"));
+
+    const QString cfg = projectDir.filePath("Blink.cfg");
+    ASSERT_TRUE(QFile::remove(cfg));
+    ASSERT_TRUE(QDir().mkpath(cfg));
+    project.SetDevice("LPC1769");
+    try {
+        project.SaveToFile(this->project);
+        ADD_FAILURE() << "the save reported success";
+    } catch (const core::EFileError &e) {
+        EXPECT_EQ(s(e.message()), s(QStringLiteral("Cannot create file \"%1\". Filename refers to a directory").arg(cfg)));
+    }
+    EXPECT_EQ(output("kvproj"), oldProject) << "the project file changed without its configuration file";
+    EXPECT_TRUE(QFileInfo(cfg).isDir());
+    EXPECT_TRUE(project.Modified());
+
+    // The same on a full disk: neither file changes.
+    if (!disk.mounted())
+        return;
+    const QString onDisk = disk.file("Blink.kvproj");
+    project.SaveToFile(onDisk);
+    const QByteArray kvproj = test::readFile(onDisk);
+    const QByteArray config = test::readFile(disk.file("Blink.cfg"));
+    disk.fill();
+    project.SetDevice("LPC1768");
+    EXPECT_THROW(project.SaveToFile(onDisk), core::EFileError);
+    EXPECT_EQ(test::readFile(onDisk), kvproj);
+    EXPECT_EQ(test::readFile(disk.file("Blink.cfg")), config);
+}
+
+// A new project has no configuration file yet: opening it says nothing.
+// A configuration file that exists and does not read is reported.
+TEST_F(ProjectFiles, OnlyAConfigurationFileThatDoesNotReadIsLogged)
+{
+    TARMPlatform platform;
+    platform.SelectDevice("LPC1768");
+    testing::internal::CaptureStderr();
+    platform.LoadConfigFile(project);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    const QString cfg = projectDir.filePath("Blink.cfg");
+    test::writeFile(cfg, QByteArray("<a>").repeated(5000)); // nested too deep
+    testing::internal::CaptureStderr();
+    platform.LoadConfigFile(project);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find(s(QStringLiteral("Configuration file \"%1\" not read").arg(cfg))), std::string::npos)
+        << logged;
 }

@@ -1,4 +1,6 @@
 # Runs velmora-data through its commands: cmake -DTOOL=<exe> -DWORK=<dir> -P ToolTest.cmake
+# A small disk left mounted by an interrupted run goes first.
+execute_process(COMMAND umount -l ${WORK}/disk OUTPUT_QUIET ERROR_QUIET)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/in)
 
@@ -62,3 +64,41 @@ expect_equal("syntax error" "${err}" "velmora-data: in/bad.txt:3: \"=\" expected
 run(1 inflate in/bad.txt nothing.txt)
 run(1 frobnicate)
 run(1 list)
+
+# On a full disk every writing command fails with the system's reason and the
+# old files stay. Needs a small tmpfs; skipped when mounting is refused.
+file(MAKE_DIRECTORY ${WORK}/disk)
+execute_process(COMMAND mount -t tmpfs -o size=256k tmpfs ${WORK}/disk
+                RESULT_VARIABLE mounted OUTPUT_QUIET ERROR_QUIET)
+if(NOT mounted EQUAL 0)
+  message(STATUS "full-disk checks skipped: mounting a small tmpfs is refused here")
+  return()
+endif()
+file(COPY ${WORK}/units.ecl DESTINATION ${WORK}/disk)
+file(WRITE ${WORK}/disk/got.txt "old")
+file(WRITE ${WORK}/disk/dev.def "old")
+file(SHA256 ${WORK}/disk/units.ecl container_before)
+execute_process(COMMAND dd if=/dev/zero of=${WORK}/disk/filler bs=4096 OUTPUT_QUIET ERROR_QUIET)
+set(problems "")
+foreach(command "put;disk/units.ecl;LIBS;c;in/c.txt" "pack;disk/units.ecl;in/manifest.txt"
+                "get;units.ecl;libs;B;disk/got.txt" "compress;in/dev.txt;disk/dev.def")
+  execute_process(COMMAND ${TOOL} ${command} RESULT_VARIABLE rc ERROR_VARIABLE err WORKING_DIRECTORY ${WORK})
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "No space left on device")
+    string(APPEND problems "velmora-data ${command} on a full disk: exit ${rc}: ${err}\n")
+  endif()
+endforeach()
+file(SHA256 ${WORK}/disk/units.ecl container_after)
+file(READ ${WORK}/disk/got.txt got)
+file(READ ${WORK}/disk/dev.def def)
+if(NOT container_after STREQUAL container_before OR NOT got STREQUAL "old" OR NOT def STREQUAL "old")
+  string(APPEND problems "a failed write changed an old file\n")
+endif()
+file(GLOB left RELATIVE ${WORK}/disk ${WORK}/disk/*)
+list(SORT left)
+if(NOT "${left}" STREQUAL "dev.def;filler;got.txt;units.ecl")
+  string(APPEND problems "files left on the full disk: ${left}\n")
+endif()
+execute_process(COMMAND umount -l ${WORK}/disk)
+if(problems)
+  message(FATAL_ERROR "${problems}")
+endif()

@@ -1,6 +1,7 @@
 // velmora-data: the developer tool that makes and inspects the installation's
 // data files. Every error goes to standard error with exit status 1.
 
+#include "core/AtomicSave.h"
 #include "core/ComponentText.h"
 #include "core/DataFile.h"
 #include "core/TovalekUtils.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -50,9 +50,7 @@ QByteArray readAll(const QString &path)
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        fail(QStringLiteral("cannot write \"%1\": %2").arg(path, f.errorString()));
+    SaveBytesToFile(path, bytes, QStringLiteral("cannot write \"%1\": %2"));
 }
 
 void requireContainer(const QString &path)

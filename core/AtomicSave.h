@@ -1,0 +1,31 @@
+#pragma once
+
+// Replacing the user's files from model code: the bytes go through the one
+// checked atomic write (platform/AtomicFile.h) and a failure becomes an
+// EFileError that names the file and gives the system's reason. The old file
+// stays as it was whenever an error is raised.
+
+#include "core/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmora::platform {
+class TAtomicWriteSet;
+}
+
+namespace velmora::core {
+
+// The message of a file that cannot be written: "%1" the file, "%2" the reason.
+inline const QString CannotCreateFileText = QStringLiteral("Cannot create file \"%1\". %2");
+
+// Replaces fileName with bytes; raises EFileError with `message` (the file
+// and the system's reason filled in) when that fails.
+void SaveBytesToFile(const QString &fileName, const QByteArray &bytes,
+                     const QString &message = CannotCreateFileText);
+
+// Replaces every file of the set, all or none; raises EFileError naming the
+// first file that failed. The set is empty afterwards.
+void CommitFiles(platform::TAtomicWriteSet &files, const QString &message = CannotCreateFileText);
+
+} // namespace velmora::core
