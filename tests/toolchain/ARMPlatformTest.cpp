@@ -316,7 +316,7 @@ TEST_F(ProjectFiles, FullOrReadOnlyDiskKeepsTheOldFiles)
 // contents too.
 TEST_F(ProjectFiles, ProjectAndConfigurationFileChangeTogetherOrNotAtAll)
 {
-    RegisterARMPlatform();
+    core::setProjectPlatformFactory(CreateARMPlatform);
     struct Unregister {
         ~Unregister() { core::setProjectPlatformFactory({}); }
     } unregister;
