@@ -83,7 +83,7 @@ void setFamilyEditValue(const TFields &page, const char *name, qint32 value)
 }
 
 void addQuickPageFields(TDeviceStartupProperties &properties,
-                    std::initializer_list<const char *> mainClockFields)
+                        std::initializer_list<const char *> mainClockFields)
 {
     for (const char *name : mainClockFields)
         properties.QuickPage.add(&familyField(properties.MainClockPage, QLatin1String(name)));

@@ -55,7 +55,7 @@ const QString &familyValue(const TFields &page, const char *name);
 const QString &familyEditValue(const TFields &page, const char *name);
 void setFamilyEditValue(const TFields &page, const char *name, qint32 value);
 void addQuickPageFields(TDeviceStartupProperties &properties,
-                    std::initializer_list<const char *> mainClockFields);
+                        std::initializer_list<const char *> mainClockFields);
 
 // What a statement is given, checked so that a damaged value stops the
 // generation (core::EConvertError) instead of writing a start-up unit that
