@@ -137,7 +137,9 @@ protected:
         platform::setProgramDirOverride(root);
         core::setIDESettings(&settings);
         setCompilerMessages(&messages);
-        RegisterARMPlatform();
+        core::setProjectPlatformFactory([](core::TIDEProject *project) {
+            return std::unique_ptr<core::TProjectPlatformBase>(std::make_unique<TARMPlatform>(project));
+        });
     }
 
     void TearDown() override
