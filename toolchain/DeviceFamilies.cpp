@@ -3,7 +3,9 @@
 #include "core/Prompter.h"
 #include "core/XMLUtils.h"
 #include "toolchain/DeviceDefinitionUnit.h"
+#include "toolchain/LPC13xxFamilies.h"
 #include "toolchain/LPC17xxFamilies.h"
+#include "toolchain/SAM3Families.h"
 
 #include <cstdint>
 
@@ -17,10 +19,13 @@ TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family)
     case TDeviceFamilyId::LPC1780:
         return LPC1780FamilyRoutines();
     case TDeviceFamilyId::LPC1300:
+        return LPC1300FamilyRoutines();
     case TDeviceFamilyId::LPC1500:
+        return LPC1500FamilyRoutines();
     case TDeviceFamilyId::SAM3S:
+        return SAM3SFamilyRoutines();
     case TDeviceFamilyId::SAM3X:
-        break;
+        return SAM3XFamilyRoutines();
     }
     return {};
 }
@@ -60,6 +65,48 @@ TField &familyField(const TFields &page, const QString &name)
     if (field == nullptr)
         throw core::EVelmoraException(QStringLiteral("Field %1 not found").arg(name));
     return *field;
+}
+
+const QString &familyValue(const TFields &page, const char *name)
+{
+    return familyField(page, QLatin1String(name)).Value;
+}
+
+const QString &familyEditValue(const TFields &page, const char *name)
+{
+    return familyField(page, QLatin1String(name)).EditValue;
+}
+
+void setFamilyEditValue(const TFields &page, const char *name, qint32 value)
+{
+    familyField(page, QLatin1String(name)).EditValue = QString::number(value);
+}
+
+void addQuickPageFields(TDeviceStartupProperties &properties,
+                        std::initializer_list<const char *> mainClockFields)
+{
+    for (const char *name : mainClockFields)
+        properties.QuickPage.add(&familyField(properties.MainClockPage, QLatin1String(name)));
+}
+
+const QString &familyNumber(const QString &text)
+{
+    familyInt(text);
+    return text;
+}
+
+QString familyConstant(const TField &field)
+{
+    QString constant = field.GetSysInitValue();
+    if (constant.isEmpty())
+        throw core::EConvertError(
+            QStringLiteral("%1: no constant for the value '%2'").arg(field.Name, field.Value));
+    return constant;
+}
+
+QString familyConstant(const TFields &page, const char *name)
+{
+    return familyConstant(familyField(page, QLatin1String(name)));
 }
 
 void appendStatement(QString &code, const QString &statement, TStatementBreak lineBreak)

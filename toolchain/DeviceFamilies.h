@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace velmora::toolchain {
 
 // An integer division by zero (or the one quotient that does not fit) in a
@@ -29,7 +31,7 @@ struct TDeviceFamilyRoutines
     TDeviceStartupProperties::TGenerateStartupCodeProc GenerateStartupCode;
 };
 
-// The routines of a family; empty routines for a family this build has none for.
+// The routines of a family.
 TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family);
 
 // Family arithmetic: values are read as decimal 32-bit signed integers
@@ -45,6 +47,23 @@ qint32 familyIntDef(const QString &text, qint32 fallback);
 // The field of the page the family built; a missing one raises
 // core::EVelmoraException naming it.
 TField &familyField(const TFields &page, const QString &name);
+
+// Short forms the family files share: a field's committed and edit values,
+// an edit value set from a number, and the main clock fields the quick page
+// lists.
+const QString &familyValue(const TFields &page, const char *name);
+const QString &familyEditValue(const TFields &page, const char *name);
+void setFamilyEditValue(const TFields &page, const char *name, qint32 value);
+void addQuickPageFields(TDeviceStartupProperties &properties,
+                        std::initializer_list<const char *> mainClockFields);
+
+// What a statement is given, checked so that a damaged value stops the
+// generation (core::EConvertError) instead of writing a start-up unit that
+// does not compile: a number as it is held, and the constant of a list
+// field's entry (an index past the constants raises core::EListError).
+const QString &familyNumber(const QString &text);
+QString familyConstant(const TField &field);
+QString familyConstant(const TFields &page, const char *name);
 
 // Statement layout of the generated start-up code.
 enum class TStatementBreak { None, After, Before };

@@ -3,6 +3,8 @@
 list(APPEND VELMORA_SOURCES
   DevicePropertiesUnit.h DevicePropertiesUnit.cpp
   DeviceFamilies.h DeviceFamilies.cpp
+  LPC13xxFamilies.h LPC13xxFamilies.cpp
   LPC17xxFamilies.h LPC17xxFamilies.cpp
+  SAM3Families.h SAM3Families.cpp
   ARMPlatformManagement.h ARMPlatformManagement.cpp
 )

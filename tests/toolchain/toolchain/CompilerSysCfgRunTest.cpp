@@ -1,11 +1,14 @@
-// The SysCfg units leave the clock, PLL and flash registers set the way the
-// parts' user manuals ask for the configuration the start-up code names. A
-// program built with such start-up code runs from its reset vector on a
-// Cortex-M3 core (Unicorn); the peripheral space is a register file whose
-// status registers report ready, and the registers' last written values are
-// checked.
+// The start-up code the platform generates for a configuration, with the
+// SysCfg units, leaves the clock, PLL and flash registers set the way the
+// parts' user manuals ask for. A program built with the generated start-up
+// unit runs from its reset vector on a Cortex-M3 core (Unicorn); the
+// peripheral space is a register file whose status registers report ready,
+// and the registers' last written values are checked.
 
 #include "CompilerTestSupport.h"
+#include "core/EmbeddedCompilerUtils.h"
+#include "platform/InstallPaths.h"
+#include "toolchain/ARMPlatformManagement.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -13,8 +16,10 @@
 #include <unicorn/unicorn.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
+using namespace velmora;
 using namespace velmora::test;
 using namespace velmora::test::compiler;
 
@@ -36,7 +41,10 @@ struct RunCase
     quint32 flashBase;
     quint32 ramBase;
     quint32 ramSize;
-    const char *statements;
+    // The configuration the start-up unit is generated from (crystal
+    // 12 MHz): the values changed from the defaults.
+    std::vector<std::pair<const char *, const char *>> values;
+    bool defaults; // the defaults of a device that also has a changed case
     std::vector<Reg> resets;   // registers that do not reset to 0
     std::vector<Reg> status;   // bits that always read as set (ready, locked)
     std::vector<Reg> expected; // after start-up: (value & mask) == expected
@@ -44,14 +52,7 @@ struct RunCase
 
 const RunCase kCases[] = {
     {"LPC1769", 0x00000000, 0x10000000, 0x8000,
-     "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
-     "  SYSCFG_SetSystemClockSource(_OSC_EXTERNAL);\r\n"
-     "  SYSCFG_SetSystemPLL(25, 2);\r\n"
-     "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-     "  SYSCFG_SetSystemClockDivider(2);\r\n"
-     "  SYSCFG_DeviceStartup;\r\n"
-     "  SYSCFG_SetPeripheralClockDivider(_PCLK_UART0, _PCLK_DIV1);\r\n"
-     "  SYSCFG_SetPeripheralClockDivider(_PCLK_SSP0, _PCLK_DIV8);",
+     {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}, {"_PCLK_UART0", "2"}, {"_PCLK_SSP0", "4"}}, false,
      {{0x400FC000, 0x303A}},
      {{0x400FC088, 0x07000000}, {0x400FC1A0, 0x40}},
      {
@@ -65,15 +66,7 @@ const RunCase kCases[] = {
          {0x400FC1AC, 0x3u << 10, 0x3u << 10}, // PCLKSEL1: SSP0 = CCLK / 8
      }},
     {"LPC1343", 0x00000000, 0x10000000, 0x2000,
-     "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
-     "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-     "  SYSCFG_SetSystemPLL(6, 1);\r\n"
-     "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-     "  SYSCFG_SetMainClockSource(_MAINCLK_PLL_OUTPUT);\r\n"
-     "  SYSCFG_SetSystemClockDivider(_SYSCLK_DIV1);\r\n"
-     "  SYSCFG_DeviceStartup;\r\n"
-     "  SYSCFG_SetPeripheralClockDivider(_PCLK_SSP0, _PCLK_DIV6);\r\n"
-     "  SYSCFG_SetPeripheralClockDivider(_PCLK_WDT, _PCLK_DIV64);",
+     {{"PLLMUL", "6"}, {"CLKDIV", "1"}, {"_PCLK_SSP0", "5"}, {"_PCLK_WDT", "11"}}, false,
      {{0x40048238, 0xEDF0}, {0x40048078, 1}},
      {{0x4004800C, 1}},
      {
@@ -87,15 +80,24 @@ const RunCase kCases[] = {
          {0x40048094, 6},               // SSP0CLKDIV
          {0x400480D8, 64},              // WDTCLKDIV
      }},
+    // The defaults: 12 MHz x 2 from the PLL; the disabled system clock
+    // divider keeps its reset value.
+    {"LPC1343", 0x00000000, 0x10000000, 0x2000, {}, true,
+     {{0x40048238, 0xEDF0}, {0x40048078, 1}},
+     {{0x4004800C, 1}},
+     {
+         {0x40048238, 0, 0xA0},         // PDRUNCFG: system oscillator and PLL powered
+         {0x40048020, 0},               // SYSOSCCTRL: 1-20 MHz, not bypassed
+         {0x40048040, 1},               // SYSPLLCLKSEL: system oscillator
+         {0x40048008, 0x41},            // SYSPLLCTRL: M 2, P 4 (FCCO 192 MHz; the given P 1 gives 48)
+         {0x40048070, 3},               // MAINCLKSEL: PLL output
+         {0x40048078, 1},               // SYSAHBCLKDIV: 24 MHz
+         {0x4003C010, 1, 3},            // FLASHCFG: 2 clocks at 24 MHz
+         {0x40048094, 0},               // SSP0CLKDIV: not written
+         {0x400480D8, 0},               // WDTCLKDIV: not written
+     }},
     {"LPC1347", 0x00000000, 0x10000000, 0x2000,
-     "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_15_25MHZ);\r\n"
-     "  SYSCFG_SetSystemPLLClockSource(_OSC_INTERNAL_RC);\r\n"
-     "  SYSCFG_SetSystemPLL(2, 1);\r\n"
-     "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-     "  SYSCFG_SetMainClockSource(_MAINCLK_PLL_OUTPUT);\r\n"
-     "  SYSCFG_SetSystemClockDivider(_SYSCLK_DISABLED);\r\n"
-     "  SYSCFG_DeviceStartup;\r\n"
-     "  SYSCFG_SetPeripheralClockDivider(_PCLK_SSP1, _PCLK_DIV2);",
+     {{"OSCRANGE", "1"}, {"PLLSRC", "0"}, {"_PCLK_SSP1", "2"}}, false,
      {{0x40048238, 0xEDF0}, {0x40048078, 1}},
      {{0x4004800C, 1}},
      {
@@ -106,15 +108,18 @@ const RunCase kCases[] = {
          {0x4003C010, 1, 3},            // FLASHCFG: 2 clocks at 24 MHz
          {0x4004809C, 2},               // SSP1CLKDIV
      }},
+    // The flash access time the project asks for comes after the one the
+    // start-up call chose (2 clocks at 24 MHz).
+    {"LPC1311", 0x00000000, 0x10000000, 0x2000, {{"FLASHCFG", "3"}, {"_PCLK_UART0", "3"}}, false,
+     {{0x40048238, 0xEDF0}, {0x40048078, 1}},
+     {{0x4004800C, 1}},
+     {
+         {0x40048008, 0x41},            // SYSPLLCTRL: M 2, P 4
+         {0x4003C010, 2, 3},            // FLASHCFG: 3 clocks
+         {0x40048098, 3},               // UARTCLKDIV
+     }},
     {"LPC1549", 0x00000000, 0x02000000, 0x9000,
-     "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
-     "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-     "  SYSCFG_SetSystemPLL(6, 2);\r\n"
-     "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-     "  SYSCFG_SetMainClockSource(_MAINCLK_PLL_OUTPUT);\r\n"
-     "  SYSCFG_SetSystemClockDivider(0);\r\n"
-     "  SYSCFG_SetPeripheralClockDivider(_PCLK_UART, _PCLK_DIV2);\r\n"
-     "  SYSCFG_DeviceStartup;",
+     {{"PLLMUL", "6"}, {"PLLDIV", "2"}, {"MAINCLKSRC", "4"}, {"CLKDIV", "0"}, {"_PCLK_UART", "2"}}, false,
      {{0x40074208, 0x00FFFFF8}, {0x400740C0, 1}, {0x40074124, 0x001A}},
      {{0x4007419C, 1}},
      {
@@ -126,16 +131,24 @@ const RunCase kCases[] = {
          {0x400740D0, 2},               // UARTCLKDIV
          {0x40074124, 0x201A},          // FLASHCFG: 3 clocks at 72 MHz, other bits kept
      }},
+    // The defaults: the main clock is the internal RC (selector A), the PLL
+    // runs at 12 MHz x 2 meanwhile. Both selectors start on another source
+    // so that their writes show.
+    {"LPC1549", 0x00000000, 0x02000000, 0x9000, {}, true,
+     {{0x40074208, 0x00FFFFF8}, {0x400740C0, 1}, {0x40074124, 0x001A}, {0x40074080, 3}, {0x40074084, 3}},
+     {{0x4007419C, 1}},
+     {
+         {0x40074208, 0, 0x00600000},   // PDRUNCFG: system oscillator and PLL powered
+         {0x400740A0, 1},               // SYSPLLCLKSEL: system oscillator
+         {0x40074198, 0x81},            // SYSPLLCTRL: M 2, P 4 (FCCO 192 MHz)
+         {0x40074080, 0},               // MAINCLKSELA: internal RC
+         {0x40074084, 0},               // MAINCLKSELB: main clock A
+         {0x400740C0, 1},               // SYSAHBCLKDIV
+         {0x400740D0, 0},               // UARTCLKDIV: not written
+         {0x40074124, 0x001A},          // FLASHCFG: 1 clock at 12 MHz, other bits kept
+     }},
     {"LPC1788", 0x00000000, 0x10000000, 0x10000,
-     "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
-     "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-     "  SYSCFG_SetSystemPLL(10, 1);\r\n"
-     "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-     "  SYSCFG_SetSystemClockSource(_PLL0_OUTPUT_CLOCK);\r\n"
-     "  SYSCFG_SetSystemClockDivider(1);\r\n"
-     "  SYSCFG_DeviceStartup;\r\n"
-     "  SYSCFG_SetPeripheralClockDivider(_PCLK_DIV2);\r\n"
-     "  SYSCFG_SetPowerBoost(_PWR_BOOST_DISABLED);",
+     {{"PLL0MUL", "10"}, {"MAINCLKSRC", "1"}, {"PCLKDIV", "2"}, {"PWRBOOST", "1"}}, false,
      {{0x400FC000, 0x303A}, {0x400FC104, 1}, {0x400FC1A8, 0x10}},
      {{0x400FC088, 0x400}, {0x400FC1A0, 0x40}},
      {
@@ -149,15 +162,7 @@ const RunCase kCases[] = {
          {0x400FC000, 0x503A},          // FLASHCFG: 6 clocks at 120 MHz
      }},
     {"ATSAM3X8E", 0x00080000, 0x20000000, 0x10000,
-     "  SYSCFG_InitializeFlashController0(_FLASH_READ_ACCESS_64BIT, 4);\r\n"
-     "  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_128BIT, 4);\r\n"
-     "  SYSCFG_DisableWatchdog;\r\n"
-     "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_EXTERNAL);\r\n"
-     "  SYSCFG_SetSystemPLL(13, 1);\r\n"
-     "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-     "  SYSCFG_SetSystemClockDivider(_CLK_DIV2);\r\n"
-     "  SYSCFG_SetSystemClockSource(_CLK_PLLA_OUTPUT);\r\n"
-     "  SYSCFG_DeviceStartup;",
+     {{"EFC0_FAM", "1"}, {"EFC0_FWS", "4"}, {"EFC1_FWS", "4"}, {"PLLMUL", "13"}, {"PLLDIV", "1"}}, false,
      {{0x400E0620, 0x00000008}, {0x400E0630, 1}},
      {{0x400E0668, 0xFFFFFFFF}},
      {
@@ -168,14 +173,20 @@ const RunCase kCases[] = {
          {0x400E0628, 0x200D3F01},      // CKGR_PLLAR: ONE, MULA 13, count 63, DIVA 1
          {0x400E0630, 0x12},            // PMC_MCKR: prescaler 2, PLLA
      }},
+    // The defaults: PLLA = 12 MHz / 5 x 26, MCK = PLLA / 2.
+    {"ATSAM3X8E", 0x00080000, 0x20000000, 0x10000, {}, true,
+     {{0x400E0620, 0x00000008}, {0x400E0630, 1}},
+     {{0x400E0668, 0xFFFFFFFF}},
+     {
+         {0x400E0A00, 0x00000300},      // EEFC0_FMR: 128-bit access, FWS 3
+         {0x400E0C00, 0x00000300},      // EEFC1_FMR: 128-bit access, FWS 3
+         {0x400E1A54, 0x8000},          // WDT_MR: disabled
+         {0x400E0620, 0x01370009, 0x01FF0009}, // CKGR_MOR: key, crystal on and selected, RC on
+         {0x400E0628, 0x20193F05},      // CKGR_PLLAR: ONE, MULA 25, count 63, DIVA 5
+         {0x400E0630, 0x12},            // PMC_MCKR: prescaler 2, PLLA
+     }},
     {"ATSAM3S4C", 0x00400000, 0x20000000, 0xC000,
-     "  SYSCFG_InitializeFlashController0(_FLASH_READ_ACCESS_128BIT, 3);\r\n"
-     "  SYSCFG_ConfigureMainOscillator(_OSC_INTERNAL_RC_8MHZ, _OSC_INTERNAL_RC);\r\n"
-     "  SYSCFG_SetSystemPLL(25, 5);\r\n"
-     "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-     "  SYSCFG_SetSystemClockDivider(_CLK_DIV3);\r\n"
-     "  SYSCFG_SetSystemClockSource(_CLK_PLLA_OUTPUT);\r\n"
-     "  SYSCFG_DeviceStartup;",
+     {{"OSCSRC", "0"}, {"IRCOSC", "1"}, {"WDTDIS", "0"}, {"CLKDIV", "2"}}, false,
      {{0x400E0420, 0x00000008}, {0x400E0430, 1}},
      {{0x400E0468, 0xFFFFFFFF}},
      {
@@ -184,6 +195,17 @@ const RunCase kCases[] = {
          {0x400E0420, 0x00370018, 0x01FF0079}, // CKGR_MOR: key, RC on at 8 MHz, RC selected
          {0x400E0428, 0x20193F05},      // CKGR_PLLAR: ONE, MULA 25, count 63, DIVA 5
          {0x400E0430, 0x72},            // PMC_MCKR: prescaler 3, PLLA
+     }},
+    // The defaults: the crystal, the watchdog disabled, MCK = PLLA / 2.
+    {"ATSAM3S4C", 0x00400000, 0x20000000, 0xC000, {}, true,
+     {{0x400E0420, 0x00000008}, {0x400E0430, 1}},
+     {{0x400E0468, 0xFFFFFFFF}},
+     {
+         {0x400E0A00, 0x00000300},      // EEFC_FMR: 128-bit access, FWS 3
+         {0x400E1454, 0x8000},          // WDT_MR: disabled
+         {0x400E0420, 0x01370009, 0x01FF0009}, // CKGR_MOR: key, crystal on and selected, RC on
+         {0x400E0428, 0x20193F05},      // CKGR_PLLAR: ONE, MULA 25, count 63, DIVA 5
+         {0x400E0430, 0x12},            // PMC_MCKR: prescaler 2, PLLA
      }},
 };
 
@@ -210,9 +232,50 @@ void writeRegister(uc_engine *, uint64_t offset, unsigned, uint64_t value, void 
     regs->values[kPeripherals + quint32(offset & ~3u)] = quint32(value);
 }
 
+std::string caseName(const RunCase &c)
+{
+    return std::string(c.device) + (c.defaults ? "_Defaults" : "");
+}
+
 void PrintTo(const RunCase &c, std::ostream *os)
 {
-    *os << c.device;
+    *os << caseName(c);
+}
+
+// The start-up unit the platform generates for the configuration, from the
+// installed templates, without its header lines: what the build hands to
+// the compiler.
+QByteArray generatedStartupUnit(const RunCase &c, const QString &folder)
+{
+    struct ProgramDir {
+        ProgramDir() { platform::setProgramDirOverride(installTree()); }
+        ~ProgramDir() { platform::setProgramDirOverride(QString()); }
+    } programDir;
+    toolchain::TARMPlatform platform;
+    platform.SelectDevice(QLatin1String(c.device));
+    toolchain::TDeviceStartupProperties &p = platform.Properties();
+    p.Crystal.Value = QStringLiteral("12000000");
+    for (const auto &[name, value] : c.values) {
+        toolchain::TField *field = nullptr;
+        for (toolchain::TFields *page : p.configurationPages())
+            if (!field)
+                field = toolchain::TDeviceStartupProperties::FindField(*page, QLatin1String(name));
+        if (!field)
+            return "no field " + QByteArray(name);
+        field->Value = QLatin1String(value);
+    }
+    const QString projectFile = folder + QStringLiteral("/app.kvproj");
+    const core::TGenerationStatus status = platform.GenerateSysInit(projectFile);
+    if (status.code != 0)
+        return "generation code " + QByteArray::number(status.code);
+    QStringList lines = QString::fromLatin1(readFile(folder + QStringLiteral("/app.sysinit")))
+                            .split(QStringLiteral("\r\n"));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    if (!core::HasSysInitHeader(lines))
+        return "no header";
+    core::StripSysInitHeader(lines);
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
 }
 
 class CompilerSysCfgRun : public ::testing::TestWithParam<RunCase>
@@ -229,7 +292,10 @@ TEST_P(CompilerSysCfgRun, StartupLeavesTheRegistersTheManualAsksFor)
     QDir().mkpath(libs);
     unpackRtl(libs, device);
     ASSERT_TRUE(unpackSysCfg(libs, device, QStringLiteral("RELEASE_SHORT")));
-    writeFile(project + QStringLiteral("/SysInit.tps"), startupUnit(QLatin1String(c.statements)));
+    QDir().mkpath(project);
+    const QByteArray unit = generatedStartupUnit(c, project);
+    ASSERT_TRUE(unit.startsWith("unit SysInit;")) << unit.toStdString();
+    writeFile(project + QStringLiteral("/SysInit.tps"), unit);
     writeFile(project + QStringLiteral("/app.tps"), "program app;\r\n\r\nuses\r\n  SysInit;\r\n\r\nbegin\r\nend.\r\n");
     const ToolRun r = compileForDevice(device, libs, project, project + QStringLiteral("/app.tps"));
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
@@ -269,6 +335,6 @@ TEST_P(CompilerSysCfgRun, StartupLeavesTheRegistersTheManualAsksFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CompilerSysCfgRun, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.device); });
+                         [](const auto &info) { return caseName(info.param); });
 
 } // namespace

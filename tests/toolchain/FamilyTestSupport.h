@@ -1,0 +1,119 @@
+#pragma once
+
+// Helpers of the device family tests: a configuration built by a family with
+// some values set, and a field table checked row by row.
+
+#include "tests/support/TestSupport.h"
+#include "toolchain/DevicePropertiesUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora::test {
+
+using FieldValues = std::vector<std::pair<const char *, const char *>>;
+
+inline std::string s(const QString &text) { return text.toStdString(); }
+
+// A configuration for the device built by its family, with the given values
+// committed and being edited alike (field names looked up on every page).
+struct FamilyConfiguration
+{
+    TempInstallTree tree; // no definition files: empty memory defaults
+    toolchain::TDeviceStartupProperties p;
+
+    FamilyConfiguration(const char *device, const char *crystal, const FieldValues &values = {})
+    {
+        p.Crystal.Value = QString::fromLatin1(crystal);
+        p.SelectFamily(QString::fromLatin1(device));
+        p.BuildPages(p);
+        set(values);
+    }
+
+    void set(const FieldValues &values)
+    {
+        for (const auto &[name, value] : values) {
+            toolchain::TField *f = field(name);
+            EXPECT_NE(f, nullptr) << name;
+            if (f)
+                f->Value = f->EditValue = QString::fromLatin1(value);
+        }
+    }
+
+    toolchain::TField *field(const char *name)
+    {
+        for (toolchain::TFields *page : p.configurationPages()) {
+            if (toolchain::TField *f =
+                    toolchain::TDeviceStartupProperties::FindField(*page, QString::fromLatin1(name)))
+                return f;
+        }
+        return nullptr;
+    }
+
+    QString editValue(const char *name) { return field(name)->EditValue; }
+};
+
+inline QStringList fieldNames(const toolchain::TFields &page)
+{
+    QStringList list;
+    for (const toolchain::TField *f : page.Fields)
+        list << f->Name;
+    return list;
+}
+
+// One row of a family's field table. Limits are the spin range of a kind-2
+// field and the valid range of a kind-6 one; lists are comma-free here, so
+// they are given joined by "|".
+struct FieldRow
+{
+    const char *name;
+    int kind;
+    const char *group;
+    const char *caption;
+    const char *defaultValue;
+    qint32 min;
+    qint32 max;
+    const char *entries;   // DisplayItems joined by "|"
+    const char *constants; // SysInitValues joined by "|"
+    const char *xml;       // "group/name/attribute"
+    const char *comment = "";
+};
+
+inline void expectFields(const toolchain::TFields &page, const std::vector<FieldRow> &rows)
+{
+    ASSERT_EQ(page.Fields.size(), qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const FieldRow &r = rows[i];
+        const toolchain::TField *f = page.Fields[qsizetype(i)];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(s(f->Name), r.name);
+        EXPECT_EQ(f->Kind, r.kind);
+        EXPECT_TRUE(f->Enabled);
+        EXPECT_EQ(s(f->GroupCaption), r.group);
+        EXPECT_EQ(s(f->Caption), r.caption);
+        EXPECT_EQ(s(f->Comment), r.comment);
+        EXPECT_EQ(s(f->DefaultValue), r.defaultValue);
+        EXPECT_EQ(f->Value, f->DefaultValue);
+        EXPECT_EQ(f->EditValue, f->DefaultValue);
+        if (r.kind == toolchain::fkSpin) {
+            EXPECT_EQ(f->MinValue, r.min);
+            EXPECT_EQ(f->MaxValue, r.max);
+            EXPECT_EQ(f->Increment, 1);
+        } else if (r.kind == toolchain::fkCalc) {
+            EXPECT_EQ(f->InfoMin, r.min);
+            EXPECT_EQ(f->InfoMax, r.max);
+        }
+        EXPECT_EQ(s(f->DisplayItems.join(QLatin1Char('|'))), r.entries);
+        EXPECT_EQ(s(f->SysInitValues.join(QLatin1Char('|'))), r.constants);
+        if (r.kind == toolchain::fkComboStr && *r.constants) {
+            EXPECT_EQ(f->SysInitValues.size(), f->DisplayItems.size());
+        }
+        EXPECT_EQ(s(f->XMLGroup + '/' + f->XMLName + '/' + f->XMLAttribute),
+                  *r.xml ? r.xml : "//");
+    }
+}
+
+} // namespace velmora::test
