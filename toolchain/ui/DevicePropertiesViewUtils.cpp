@@ -118,6 +118,8 @@ QString FieldRowValue(const TField &field)
         const int i = field.Value.toInt(&ok);
         return ok ? field.DisplayItems.value(i) : QString();
     }
+    if (field.Kind == fkComboInt && !field.DisplayItems.contains(field.Value))
+        return QString();
     return field.Value;
 }
 
@@ -673,6 +675,13 @@ TFieldRowView::TFieldRowView(TFieldRowModel *model, bool commitOnChange, QWidget
     header()->setStretchLastSection(true);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { currentRowChanged(current); });
+    // A click on the selected row opens its editor again after Return closed it.
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        TListSubItem *item = m_model->subItem(index);
+        if (item && !item->Editor && index.row() == currentIndex().row() &&
+            index.parent() == currentIndex().parent())
+            currentRowChanged(index);
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { openButtons(); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
         if (TListGroupItem *g = m_model->groupItem(index))
@@ -684,13 +693,18 @@ TFieldRowView::TFieldRowView(TFieldRowModel *model, bool commitOnChange, QWidget
             g->Expanded = false;
     });
     // Leaving the list and its editors clears the selection.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
         if (inside(old) && !inside(now)) {
             clearSelection();
             selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
         }
     });
+}
+
+TFieldRowView::~TFieldRowView()
+{
+    disconnect(m_focusConnection);
 }
 
 void TFieldRowView::ExpandAll()
@@ -718,11 +732,14 @@ void TFieldRowView::currentRowChanged(const QModelIndex &current)
 {
     // The editor of the row left takes its edit and goes (buttons stay).
     for (TListSubItem *open : m_model->subItems()) {
-        if (open->Editor && open->Data->Kind != fkButton) {
-            QWidget *editor = open->Editor;
+        if (!open->Editor || open->Data->Kind == fkButton)
+            continue;
+        QWidget *editor = open->Editor;
+        if (indexWidget(m_model->indexOf(open)) == editor) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
+        open->Editor = nullptr;
     }
     TListSubItem *item = m_model->subItem(current);
     if (!item || item->Data->Kind == fkButton)

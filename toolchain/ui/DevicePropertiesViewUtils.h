@@ -73,7 +73,8 @@ private:
 };
 
 // The value text a row shows for a field: the chosen entry's text for kinds
-// 3 and 5 (empty when Value is no index of DisplayItems), Value otherwise.
+// 3 and 5, Value for kind 4, Value for the other kinds. A list value that
+// names no entry shows no text.
 QString FieldRowValue(const TField &field);
 
 // The checks of an edit, setting State: a text edit's text (kind 1) and a
@@ -196,6 +197,7 @@ class TFieldRowView : public QTreeView
     Q_OBJECT
 public:
     TFieldRowView(TFieldRowModel *model, bool commitOnChange, QWidget *parent = nullptr);
+    ~TFieldRowView() override;
 
     TFieldRowModel *rowModel() const { return m_model; }
     TFieldEditorDelegate *fieldDelegate() const { return m_delegate; }
@@ -211,6 +213,7 @@ private:
 
     TFieldRowModel *m_model;
     TFieldEditorDelegate *m_delegate;
+    QMetaObject::Connection m_focusConnection;
 };
 
 } // namespace velmora::toolchain::ui
