@@ -694,7 +694,13 @@ TFieldRowView::TFieldRowView(TFieldRowModel *model, bool commitOnChange, QWidget
     });
     // Leaving the list and its editors clears the selection.
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
+        // A list's drop-down is a window of its own, still inside.
+        auto inside = [this](QWidget *w) {
+            for (; w; w = w->parentWidget())
+                if (w == this)
+                    return true;
+            return false;
+        };
         if (inside(old) && !inside(now)) {
             clearSelection();
             selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);

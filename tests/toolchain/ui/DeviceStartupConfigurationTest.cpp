@@ -15,7 +15,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
+#include <QDockWidget>
 #include <QLabel>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -206,6 +208,27 @@ TEST(DeviceStartupConfigurationForm, PagesBecomeTabsOfGroupedRows)
     EXPECT_EQ(findRow(form.lists(), "IROM0_START").colour(), QColor(128, 128, 128));
     EXPECT_TRUE(qobject_cast<QPushButton *>(findRow(form.lists(), "MEMORY_RESET").item->Editor));
     EXPECT_TRUE(form.OkButton()->isEnabled());
+
+    // Dropping a list down keeps its row and editor; leaving the list for
+    // another window clears the selection.
+    form.show();
+    QApplication::setActiveWindow(&form);
+    const Row source = findRow(form.lists(), "CLKSRC");
+    auto *combo = qobject_cast<QComboBox *>(select(source));
+    ASSERT_TRUE(combo);
+    combo->setFocus();
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(source.item->Editor, combo);
+    EXPECT_TRUE(source.list->selectionModel()->isSelected(source.index(0)));
+    combo->hidePopup();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(source.list->selectionModel()->hasSelection());
+    EXPECT_EQ(source.item->Editor, nullptr);
 }
 
 // The checks of the text and spin edits, as the user leaves the edit.
@@ -396,6 +419,26 @@ TEST(QuickDeviceStartupConfigurationForm, CrystalAndEditsCommitAtOnce)
     EXPECT_EQ(fcco.colour(), QColor(Qt::black)); // inside 275..550 MHz
     EXPECT_EQ(cclk.text(1), QStringLiteral("150 000 000"));
     EXPECT_EQ(cclk.colour(), QColor(Qt::red)); // above 100 MHz
+
+    // Docked beside a work area, the red row is drawn red.
+    {
+        QMainWindow main;
+        main.setCentralWidget(new QWidget);
+        auto *dock = new QDockWidget(QStringLiteral("Quick Configuration"), &main);
+        dock->setWidget(&quick);
+        main.addDockWidget(Qt::LeftDockWidgetArea, dock);
+        main.resize(800, 420);
+        main.resizeDocks({dock}, {300}, Qt::Horizontal);
+        main.show();
+        QCoreApplication::processEvents();
+        const QImage shot = main.grab().toImage();
+        const QColor ink = darkestInk(cellImage(main, shot, cclk, 1));
+        EXPECT_GT(ink.red(), 150);
+        EXPECT_LT(ink.green(), 80);
+        saveShot(shot, "quick-config-docked.png");
+        dock->setWidget(nullptr);
+        quick.setParent(nullptr);
+    }
 
     quick.ClearProperties();
     EXPECT_EQ(quick.list()->rowModel()->rowCount(), 0);
