@@ -728,8 +728,8 @@ QWidget *TFieldRowView::editorOf(TListSubItem *item, bool open)
 {
     if (item && !item->Editor && open) {
         const QModelIndex index = m_model->indexOf(item);
-        setCurrentIndex(index);
-        edit(index);
+        setCurrentIndex(QModelIndex());
+        setCurrentIndex(index); // opens it as selecting the row does
     }
     return item ? item->Editor : nullptr;
 }
