@@ -5,7 +5,9 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
 #include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/ui/CompilerWindowForm.h"
+#include "toolchain/ui/DeviceStartupConfigurationUnit.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -135,6 +137,16 @@ void InstallBuildCommands(TMainForm *form)
             continue;
         QObject::connect(action, &QAction::triggered, form, [form] { buildCurrentProject(form, toolchain::bmRelease); });
         form->ActionUpdater()->setEnabledRule(action, hasProject);
+    }
+    // "Startup Config": the start-up configuration window of the current project.
+    if (QAction *config = form->action(QStringLiteral("ShowProjectConfigAction"))) {
+        QObject::connect(config, &QAction::triggered, form, [form] {
+            if (toolchain::TARMPlatform *platform = toolchain::TARMPlatform::of(core::CurrentProject()))
+                toolchain::ui::ShowConfiguration(*platform, form);
+        });
+        form->ActionUpdater()->setEnabledRule(config, [hasProject] {
+            return hasProject() && toolchain::TARMPlatform::of(core::CurrentProject()) != nullptr;
+        });
     }
 }
 
