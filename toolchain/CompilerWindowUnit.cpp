@@ -283,6 +283,25 @@ QString CompilerPath(const QString &path)
     return result;
 }
 
+QString ProjectFolderPath(const core::TIDEProject &project, const QString &folder)
+{
+    const QString path = slashes(folder);
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return slashes(project.GetProjectDir()) + path;
+}
+
+QString ProjectOutputFolder(const core::TIDEProject &project)
+{
+    const QString app = ProjectFolderPath(project, project.AppOutputDir());
+    return app.isEmpty() ? slashes(project.GetProjectDir()) : withSlash(app);
+}
+
+QString ProjectOutputFile(const core::TIDEProject &project, const QString &extension)
+{
+    return ProjectOutputFolder(project) + ChangeFileExt(project.GetProjectFileName(), extension);
+}
+
 qint64 HexDataSize(const QString &fileName)
 {
     QFile file(slashes(fileName));
@@ -469,6 +488,7 @@ bool TBuildJob::ExtractRtlUnits()
             StepProgress(1);
         return true;
     } catch (...) {
+        AddMessage(QString(), QString(), exceptionMessage(std::current_exception()), MsgFailure);
         return false;
     }
 }
@@ -488,6 +508,7 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
         StepProgress(1);
         return true;
     } catch (...) {
+        AddMessage(QString(), QString(), exceptionMessage(std::current_exception()), MsgFailure);
         return false;
     }
 }
@@ -580,9 +601,8 @@ bool TBuildJob::prepare()
 
     // 4. Output folder and HEX file.
     m_projectDir = slashes(project.GetProjectDir());
-    const QString appOutput = slashes(project.AppOutputDir());
-    m_outputDir = appOutput.isEmpty() ? m_projectDir : withSlash(appOutput);
-    m_hexFile = m_outputDir + ChangeFileExt(project.GetProjectFileName(), QStringLiteral("hex"));
+    m_outputDir = ProjectOutputFolder(project);
+    m_hexFile = ProjectOutputFile(project, QStringLiteral("hex"));
     setAction(QStringLiteral("Compiling ..."));
     AddMessage(QString(), QString(), QStringLiteral("Compilation Started at ") + dateTimeText(QDateTime::currentDateTime()),
                MsgPlain);
@@ -645,12 +665,8 @@ bool TBuildJob::prepare()
             const core::TGenerationStatus status = platform->GenerateSysInit(project.FileName());
             if (status.code != 0) {
                 const QString text = core::SysInitStatusText(status);
-                setPicture(picFailure);
-                setTask(text);
-                AddMessage(QString(), QString(),
-                           QStringLiteral("SysInit generation error: ") + text + QStringLiteral(". Compilation aborted."),
-                           MsgFailure);
-                enableTimer(2000);
+                fail(text, QStringLiteral("SysInit generation error: ") + text + QStringLiteral(". Compilation aborted."),
+                     2000);
                 return false;
             }
         }
@@ -706,12 +722,12 @@ bool TBuildJob::prepareCommand()
     for (const QString &path : project.SearchPaths())
         if (QFileInfo(slashes(path)).isDir())
             quoted(QStringLiteral("-Fu"), CompilerPath(path));
-    const QString appOutput = slashes(project.AppOutputDir());
+    const QString appOutput = ProjectFolderPath(project, project.AppOutputDir());
     if (!appOutput.isEmpty() && QFileInfo(appOutput).isDir()) {
         quoted(QStringLiteral("-FE"), CompilerPath(appOutput));
         quoted(QStringLiteral("-FU"), CompilerPath(m_projectDir));
     }
-    const QString unitsOutput = slashes(project.UnitsOutputDir());
+    const QString unitsOutput = ProjectFolderPath(project, project.UnitsOutputDir());
     if (!unitsOutput.isEmpty() && QFileInfo(unitsOutput).isDir())
         quoted(QStringLiteral("-FU"), CompilerPath(unitsOutput));
     option(QStringLiteral("-d") + device);
@@ -751,12 +767,8 @@ bool TBuildJob::prepareCommand()
             const core::TGenerationStatus status = platform->GenerateLinkerScript(project.FileName());
             if (status.code != 0) {
                 const QString text = core::LinkerScriptStatusText(status);
-                setPicture(picFailure);
-                setTask(text);
-                AddMessage(QString(), QString(),
-                           QStringLiteral("Linker script error: ") + text + QStringLiteral(". Compilation aborted."),
-                           MsgFailure);
-                enableTimer(2000);
+                fail(text, QStringLiteral("Linker script error: ") + text + QStringLiteral(". Compilation aborted."),
+                     2000);
                 return false;
             }
         }
@@ -898,9 +910,14 @@ void TBuildJob::failRaised(std::exception_ptr error)
 {
     m_error = error;
     m_errorMessage = exceptionMessage(error);
-    // The window does not stay open over a build that has ended.
-    setPicture(picFailure);
-    enableTimer(1000);
+    // The build ends as a failure that says why, and the window does not
+    // stay open over it.
+    QString row = QStringLiteral("Error: ") + m_errorMessage;
+    if (!row.endsWith(QLatin1Char('.')))
+        row += QLatin1Char('.');
+    row += QStringLiteral(" Compilation aborted.");
+    setAction(QStringLiteral("Compilation aborted."));
+    fail(m_errorMessage, row, 1000);
     finish(false);
 }
 

@@ -64,6 +64,16 @@ struct TCompilerCommand {
 // trailing '/' kept), or '' when the path does not exist.
 QString CompilerPath(const QString &path);
 
+// A folder of the project's settings (an output folder) as a path: a
+// relative folder is taken from the project's folder, whatever the program's
+// working folder; '' stays ''.
+QString ProjectFolderPath(const core::TIDEProject &project, const QString &folder);
+// The folder the compiler writes the program's files into, with a trailing
+// '/': the application output folder when it is set, else the project folder.
+QString ProjectOutputFolder(const core::TIDEProject &project);
+// The program's file of that extension there ("hex", "elf").
+QString ProjectOutputFile(const core::TIDEProject &project, const QString &extension);
+
 // The data bytes of an Intel HEX file: the byte counts of all its records
 // (characters 2 and 3 of each trimmed line) added up. Lines without a
 // hexadecimal count add nothing; a file that cannot be read gives 0.
@@ -82,7 +92,9 @@ public:
 
     // Runs the whole build and returns when it has ended: true only when the
     // HEX file was produced. An exception from a step (a damaged container,
-    // a non-numeric build number, ...) is raised here after the clean-up.
+    // a missing start-up template, a non-numeric build number, ...) ends the
+    // build as a failure with a kind-20 row holding its text, and is raised
+    // here after the clean-up.
     bool BuildProject(int mode);
     // Starts the build; `finished` reports its end (at once when it ends
     // before the compiler runs). errorMessage() names an exception that
