@@ -9,21 +9,23 @@
 // TBuildJob holds no widget: the build window (toolchain/ui) shows its
 // phase, sub-task, picture and progress and closes itself when the job asks.
 // Everything up to the compiler run happens at once; the compiler then runs
-// as a child process whose output and end arrive as QProcess signals, so the
-// event loop keeps going while it runs.
+// as a child process (platform::TChildProcess) whose output lines and end
+// arrive as signals, so the event loop keeps going while it runs.
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <exception>
 #include <functional>
 
 namespace velmora::core {
 class TIDEProject;
+}
+namespace velmora::platform {
+class TChildProcess;
 }
 
 namespace velmora::toolchain {
@@ -46,18 +48,50 @@ struct TBuildHooks {
 void setBuildHooks(const TBuildHooks &hooks);
 const TBuildHooks &buildHooks();
 
-// The compiler command line: the text the user reads (with its quotes) and
-// the program and argument list that is actually started.
-struct TCompilerCommand {
-    QString commandLine;
+// One item of a command: the program or one argument, and how the build
+// shows it: `option` as written, then `value`, in double quotes when
+// `quoted` (-Fu"/p/Libs", "/p/Blink.tps").
+struct TCommandArgument {
+    QString option;
+    QString value;
+    bool quoted = false;
+
+    // What the program is given.
+    QString text() const { return option + value; }
+    // What the build shows.
+    QString displayText() const;
+};
+
+// A command line as values: the program, its arguments, and the text the
+// build shows for them.
+struct TCommandLine {
     QString program;
     QStringList arguments;
+    QString commandLine;
+};
 
-    // Appends `text` to the command line, quoted when asked; it becomes one
-    // argument (the program for the first one).
+// The compiler command: its items (the program first) are the one truth;
+// the program, the argument list that is started and the text the build
+// shows (each item's display text, separated by one blank) are all read
+// from them, so what is shown and what runs cannot differ.
+class TCompilerCommand
+{
+public:
+    // Appends `text` as one item, shown in quotes when asked.
     void add(const QString &text, bool quoted);
-    // Appends options separated by blanks ("-gs -gw2 -O-"), each one argument.
+    // Appends an option whose value is shown in quotes: -FD"/p/Bin".
+    void addQuoted(const QString &option, const QString &value);
+    // Appends options separated by blanks ("-gs -gw2 -O-"), each one item.
     void addOptions(const QString &options);
+
+    const QList<TCommandArgument> &items() const { return m_items; }
+    QString program() const;
+    QStringList arguments() const;
+    QString commandLine() const;
+    TCommandLine toCommandLine() const;
+
+private:
+    QList<TCommandArgument> m_items;
 };
 
 // The short form of a path the compiler is given: the absolute path (a
@@ -115,7 +149,7 @@ public:
     bool timerEnabled() const { return m_timerEnabled; }
 
     // The command of the last build and the compiler's output lines.
-    const TCompilerCommand &command() const { return m_command; }
+    TCommandLine command() const { return m_command.toCommandLine(); }
     const QStringList &outputLines() const { return m_outputLines; }
     // Milliseconds from the start of the build to the end of the compiler run.
     qint64 elapsedMs() const { return m_elapsedMs; }
@@ -145,16 +179,16 @@ private:
     bool prepareCommand();
     void runCompiler();
     void compilerEnded(bool runnerOk);
+    void dropCompiler();
     void finish(bool ok);
     void fail(const QString &task, const QString &row, int intervalMs);
     void failRaised(std::exception_ptr error);
-    void readOutput(bool atEnd);
 
     void setAction(const QString &text);
     void setTask(const QString &text);
     void setPicture(int picture);
     void enableTimer(int intervalMs);
-    void unpackLibraries(QStringList used, QString &defines, QStringList &arguments);
+    void unpackLibraries(QStringList used, QStringList &defines);
     QString unitVariant(int mode, const QString &kind) const;
     // The project of the running build, else the one the job was made for,
     // else the current project.
@@ -179,16 +213,12 @@ private:
     QString m_projectDir;
     QString m_outputDir;
     QString m_hexFile;
-    // The library defines of step 7, as text and as arguments.
-    QString m_libraryDefines;
-    QStringList m_libraryArguments;
+    // The library defines of step 7, kept until the command line is made.
+    QStringList m_libraryDefines;
 
     TCompilerCommand m_command;
     QStringList m_outputLines;
-    QByteArray m_pending;
-    QProcess *m_process = nullptr;
-    QTimer m_timeout;
-    bool m_timedOut = false;
+    platform::TChildProcess *m_compiler = nullptr;
     bool m_compilerDone = false;
     int m_timeoutMs = DefaultCompilerTimeout;
     QElapsedTimer m_clock;

@@ -403,9 +403,8 @@ TEST_F(BuildJobTest, UnpackingStepsNameTheirError)
         const QStringList r = rows();
         ASSERT_GE(r.size(), 2);
         EXPECT_EQ(r.last(), "||" + c.stepRow + "|20");
-        EXPECT_TRUE(r.at(r.size() - 2).startsWith("||Cannot create file \"" + blocked + "\"."))
-            << r.at(r.size() - 2).toStdString();
-        EXPECT_TRUE(r.at(r.size() - 2).endsWith("|20")) << r.at(r.size() - 2).toStdString();
+        EXPECT_EQ(r.at(r.size() - 2), "||" + blocked + ": Filename refers to a directory|20")
+            << c.unitFile;
         EXPECT_TRUE(leftoverUnits().isEmpty()) << c.unitFile;
         QDir(blocked).removeRecursively();
     }
