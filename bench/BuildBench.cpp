@@ -1,7 +1,8 @@
-// A build of a 2,000-line project through the IDE's build job beside the bare
-// compiler command on the same sources, in the same run (the ratio of the
-// medians is what the IDE adds); and the lines per second of the uses-clause
-// engine and of the structure parser on a 20,000-line unit.
+// A build of a project of 500, 2,000 and 8,000 lines through the IDE's build
+// job beside the bare compiler command on the same sources, in the same run
+// (the ratio of the medians is what the IDE adds; min and max of both are
+// reported too); and the lines per second of the uses-clause engine and of
+// the structure parser on a 20,000-line unit.
 //
 // The builds need the installation tree the normal build makes (cross
 // compiler, containers, resource library, device definitions, libraries).
@@ -133,7 +134,7 @@ void BM_BuildThroughTheJobAgainstTheBareCompiler(benchmark::State &state)
     linkTree(ideRoot);
     linkTree(bareRoot);
 
-    const QString unitText = generatedUnit("Work", 1960);
+    const QString unitText = generatedUnit("Work", int(state.range(0)) - 20);
     const QString program = "program Blink;\r\n\r\nuses\r\n  SysInit, LPC17xxGPIO, Work;\r\n\r\n"
                             "var\r\n  C: TCounter;\r\n\r\nbegin\r\n  C.FValue := 0;\r\n"
                             "  GPIO_SetDir(GPIO_PORT1, 1 shl 18, GPIO_OUTPUT);\r\n  while True do\r\n  begin\r\n"
@@ -217,12 +218,23 @@ void BM_BuildThroughTheJobAgainstTheBareCompiler(benchmark::State &state)
     state.counters["ide_median_ms"] = median(ide);
     state.counters["bare_median_ms"] = median(bare);
     state.counters["ratio"] = median(bare) > 0 ? median(ide) / median(bare) : 0;
+    if (!ide.empty() && !bare.empty()) {
+        state.counters["ide_min_ms"] = *std::min_element(ide.begin(), ide.end());
+        state.counters["ide_max_ms"] = *std::max_element(ide.begin(), ide.end());
+        state.counters["bare_min_ms"] = *std::min_element(bare.begin(), bare.end());
+        state.counters["bare_max_ms"] = *std::max_element(bare.begin(), bare.end());
+    }
 
     platform::setProgramDirOverride(QString());
     toolchain::setCompilerMessages(nullptr);
     core::setIDESettings(nullptr);
 }
-BENCHMARK(BM_BuildThroughTheJobAgainstTheBareCompiler)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildThroughTheJobAgainstTheBareCompiler)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(8000)
+    ->Iterations(21)
+    ->Unit(benchmark::kMillisecond);
 
 const QString &largeUnit()
 {

@@ -36,6 +36,13 @@ void TPascalUsesClauseParser::ProgramUsesClause()
     TPascalParser::ProgramUsesClause();
 }
 
+void TPascalUsesClauseParser::UsesClause()
+{
+    TPascalParser::UsesClause();
+    if (onUsesClauseEnd)
+        onUsesClauseEnd();
+}
+
 void TPascalSourceParser::ProgramFile()
 {
     if (onProgramFile)
@@ -87,20 +94,23 @@ bool TPascalUsesClauseEngine::collect(const QString &fileName, QStringList &resu
 
     UsedUnits.clear();
     TPascalUsesClauseParser parser;
+    qsizetype complete = 0; // the names of the uses clauses read to their end
     parser.onUsedUnitName = [&] { UsedUnits.append(parser.tokenText()); };
+    parser.onUsesClauseEnd = [&] { complete = UsedUnits.size(); };
 
     const QString text = readSourceText(fileName); // a read error goes to the caller
+    bool ok = true;
     try {
         parser.parse(text);
     } catch (const core::EVelmoraException &) {
-        UsedUnits.clear();
-        return false;
+        // The text ended early: a clause cut by the end does not count.
+        UsedUnits.resize(complete);
+        ok = false;
     }
     result.append(UsedUnits);
     if (!Recursive)
-        return true;
+        return ok;
 
-    bool ok = true;
     const QStringList names = UsedUnits;
     ++m_level;
     try {

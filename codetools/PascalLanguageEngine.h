@@ -10,16 +10,19 @@
 
 namespace velmora::codetools {
 
-// Parser that reports every unit name of every uses list.
+// Parser that reports every unit name of every uses list, and the end of
+// each uses clause that was read up to its ';' (or past it, after an error).
 class TPascalUsesClauseParser : public TPascalParser
 {
 public:
     std::function<void()> onUsedUnitName;
     std::function<void()> onProgramUsesClause;
+    std::function<void()> onUsesClauseEnd;
 
 protected:
     void UsedUnitName() override;
     void ProgramUsesClause() override;
+    void UsesClause() override;
 };
 
 // Parser that reports the program and unit headings.
@@ -59,7 +62,10 @@ public:
 
     // Parses the file and appends its used units to `result`; follows them
     // through SearchPaths when Recursive is set. False when the file itself
-    // did not parse. A file that cannot be read raises EFileError.
+    // did not parse to its end; the names of the uses clauses read before the
+    // text ran out are still appended and followed (a program whose body is
+    // cut still names its units). A file that cannot be read raises
+    // EFileError.
     bool CollectUses(const QString &fileName, QStringList &result);
 
 private:

@@ -69,6 +69,7 @@ void TPascalLexer::setText(const QString &text)
     m_line = 0;
     m_lineStart = 0;
     m_conditions.clear();
+    m_switches.clear();
 }
 
 void TPascalLexer::define(const QString &symbol)
@@ -187,6 +188,21 @@ void TPascalLexer::readLineComment()
         onComment(text, line, line);
 }
 
+namespace {
+// The letter of a local switch written in its long form.
+QChar longSwitchLetter(const QString &upperName)
+{
+    static const QHash<QString, QChar> names = {
+        {QStringLiteral("ASSERTIONS"), QLatin1Char('C')},  {QStringLiteral("BOOLEVAL"), QLatin1Char('B')},
+        {QStringLiteral("IOCHECKS"), QLatin1Char('I')},    {QStringLiteral("LONGSTRINGS"), QLatin1Char('H')},
+        {QStringLiteral("OVERFLOWCHECKS"), QLatin1Char('Q')}, {QStringLiteral("RANGECHECKS"), QLatin1Char('R')},
+        {QStringLiteral("STACKCHECKING"), QLatin1Char('S')}, {QStringLiteral("TYPEDADDRESS"), QLatin1Char('T')},
+        {QStringLiteral("TYPEINFO"), QLatin1Char('M')},    {QStringLiteral("EXTENDEDSYNTAX"), QLatin1Char('X')},
+    };
+    return names.value(upperName);
+}
+} // namespace
+
 bool TPascalLexer::evaluateCondition(const QString &kind, const QString &argument) const
 {
     const QString arg = argument.trimmed();
@@ -195,8 +211,13 @@ bool TPascalLexer::evaluateCondition(const QString &kind, const QString &argumen
         return isDefined(firstWord);
     if (kind == QLatin1String("IFNDEF"))
         return !isDefined(firstWord);
-    if (kind == QLatin1String("IFOPT"))
-        return false;
+    if (kind == QLatin1String("IFOPT")) {
+        // "{$IFOPT R+}": true only for a switch the text set that way.
+        if (arg.size() < 2 || !arg.at(0).isLetter() || (arg.at(1) != QLatin1Char('+') && arg.at(1) != QLatin1Char('-')))
+            return false;
+        const auto it = m_switches.constFind(arg.at(0).toUpper());
+        return it != m_switches.constEnd() && *it == (arg.at(1) == QLatin1Char('+'));
+    }
     // {$IF ...} / {$ELSEIF ...}: DEFINED(X), NOT, AND, OR; anything else is false.
     static const QRegularExpression token(
         QStringLiteral("\\s*(DEFINED\\s*\\(\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*\\)|NOT|AND|OR|\\(|\\)|\\S+)"),
@@ -272,6 +293,20 @@ void TPascalLexer::handleDirective(const QString &body)
             m_conditions.removeLast();
     } else if (!currentlyActive()) {
         return;
+    } else if (name.size() == 1 && (argument.startsWith(QLatin1Char('+')) || argument.startsWith(QLatin1Char('-')))) {
+        // Local switches: "{$R+}", "{$R+,Q+,S-}".
+        for (const QString &item : trimmed.split(QLatin1Char(','))) {
+            const QString sw = item.trimmed();
+            if (sw.size() >= 2 && sw.at(0).isLetter() && (sw.at(1) == QLatin1Char('+') || sw.at(1) == QLatin1Char('-')))
+                m_switches.insert(sw.at(0).toUpper(), sw.at(1) == QLatin1Char('+'));
+        }
+    } else if (const QChar letter = longSwitchLetter(name); !letter.isNull()) {
+        // The long forms: "{$RANGECHECKS ON}".
+        const QString value = argument.trimmed().toUpper();
+        if (value == QLatin1String("ON") || value == QLatin1String("+"))
+            m_switches.insert(letter, true);
+        else if (value == QLatin1String("OFF") || value == QLatin1String("-"))
+            m_switches.insert(letter, false);
     } else if (name == QLatin1String("DEFINE")) {
         define(argument.trimmed().section(QLatin1Char(' '), 0, 0));
     } else if (name == QLatin1String("UNDEF")) {

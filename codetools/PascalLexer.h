@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,8 @@ struct PascalToken {
 // directives ({$IFDEF}, {$IFNDEF}, {$IFOPT}, {$IF DEFINED(..)}, {$ELSE},
 // {$ELSEIF}, {$ENDIF}, {$IFEND}, {$DEFINE}, {$UNDEF}) are evaluated against the
 // symbols given with `define`; tokens of an inactive branch are skipped.
+// {$IFOPT X+} is true for a local switch the text itself set so ({$X+},
+// {$X+,Y-}, or a long form such as {$RANGECHECKS ON}); any other is false.
 class TPascalLexer
 {
 public:
@@ -92,6 +95,8 @@ private:
     int m_lineStart = 0;
     QSet<QString> m_defines;
     QVector<Condition> m_conditions;
+    // Local switches the text set ({$R+}, {$RANGECHECKS OFF}), by letter.
+    QHash<QChar, bool> m_switches;
 };
 
 } // namespace velmora::codetools

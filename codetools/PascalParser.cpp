@@ -89,6 +89,13 @@ PascalToken TPascalParser::peekToken()
     return m_lookahead.first();
 }
 
+PascalToken TPascalParser::peekAt(int ahead)
+{
+    while (m_lookahead.size() <= ahead)
+        m_lookahead.append(m_lexer.next());
+    return m_lookahead.at(ahead);
+}
+
 void TPascalParser::ensureNotEnd()
 {
     if (tokenKind() == TokenKind::EndOfText)
@@ -177,6 +184,14 @@ void TPascalParser::skipExpression(std::initializer_list<TokenKind> stops)
     }
 }
 
+bool TPascalParser::atGenericRoutine()
+{
+    if (!tokenIs("GENERIC"))
+        return false;
+    const TokenKind next = peekToken().kind;
+    return isRoutineKeyword(next) || next == TokenKind::Class;
+}
+
 void TPascalParser::skipHintDirectives()
 {
     while (tokenIs("PLATFORM") || tokenIs("DEPRECATED") || tokenIs("EXPERIMENTAL")
@@ -218,6 +233,25 @@ void TPascalParser::skipGenericArguments()
             --depth;
         else if (tokenKind() == TokenKind::SemiColon)
             return;
+        nextToken();
+    } while (depth > 0);
+}
+
+void TPascalParser::genericParameters()
+{
+    // The parameter list of a generic declaration: constraint groups are
+    // separated by ';', so it ends only at its matching '>'.
+    if (tokenKind() != TokenKind::Less)
+        return;
+    int depth = 0;
+    do {
+        ensureNotEnd();
+        if (tokenKind() == TokenKind::Less)
+            ++depth;
+        else if (tokenKind() == TokenKind::Greater)
+            --depth;
+        else if (tokenKind() == TokenKind::Equal || tokenKind() == TokenKind::LeftParen)
+            return; // not a parameter list after all
         nextToken();
     } while (depth > 0);
 }
@@ -299,10 +333,15 @@ void TPascalParser::UnitFile()
     else
         expected(TokenKind::Interface);
     ensureNotEnd();
-    if (tokenKind() == TokenKind::Implementation)
-        ImplementationSection();
-    else
+    if (tokenKind() != TokenKind::Implementation) {
+        // Declarations the parser did not follow: go on from the
+        // implementation, whose uses clause still counts.
         expected(TokenKind::Implementation);
+        while (tokenKind() != TokenKind::Implementation && tokenKind() != TokenKind::EndOfText)
+            nextToken();
+    }
+    ensureNotEnd();
+    ImplementationSection();
     ensureNotEnd();
     if (tokenKind() == TokenKind::Initialization || tokenKind() == TokenKind::Begin)
         InitializationSection();
@@ -435,9 +474,17 @@ void TPascalParser::DeclarationSections()
         case TokenKind::SemiColon:
             nextToken();
             break;
+        case TokenKind::Property:
+            // Unit-level properties: "property Zero: T read GetZero;"
+            nextToken();
+            while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()) {
+                skipTo({TokenKind::SemiColon});
+                nextToken();
+            }
+            break;
         default:
-            if (tokenIs("GENERIC") && (peekToken().kind == TokenKind::Procedure
-                                       || peekToken().kind == TokenKind::Function)) {
+            // "generic procedure X<T>", "generic class function T.X<U>"
+            if (atGenericRoutine()) {
                 nextToken();
                 break;
             }
@@ -457,7 +504,7 @@ void TPascalParser::ConstSection()
 {
     const bool resources = tokenKind() == TokenKind::ResourceString;
     nextToken();
-    while (isIdentifierLike() && tokenKind() != TokenKind::Operator) {
+    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()) {
         if (resources)
             ResourceDeclaration();
         else
@@ -501,14 +548,21 @@ void TPascalParser::ResourceDeclaration()
 void TPascalParser::TypeSection()
 {
     expected(TokenKind::Type);
-    while (isIdentifierLike() && tokenKind() != TokenKind::Operator)
+    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine())
         TypeDeclaration();
 }
 
 void TPascalParser::TypeDeclaration()
 {
+    // "generic TList<T: class; U> = class ... end;" (objfpc) or
+    // "TList<T> = class ... end;" (delphi)
+    if (tokenIs("GENERIC")) {
+        const PascalToken next = peekToken();
+        if (next.kind == TokenKind::Identifier || next.kind == TokenKind::String_)
+            nextToken();
+    }
     TypeName();
-    skipGenericArguments();
+    genericParameters();
     expected(TokenKind::Equal);
     if (tokenKind() == TokenKind::Type)
         nextToken(); // "type X = type Integer"
@@ -541,7 +595,7 @@ void TPascalParser::TypeName()
 void TPascalParser::VarSection()
 {
     nextToken();
-    while (isIdentifierLike() && tokenKind() != TokenKind::Operator)
+    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine())
         VarDeclaration();
 }
 
@@ -602,21 +656,39 @@ void TPascalParser::ProcedureDeclarationSection()
         m_routineName = tokenText();
         FunctionProcedureName();
     } else if (isIdentifierLike()) {
-        PascalToken next = peekToken();
+        // "TFoo.TBar.Method", also with generic parameters on any part
+        // ("TList<T>.Add", "TConv.From<T>"): the name rule stands on the
+        // last part.
         QString qualified = tokenText();
-        while (next.kind == TokenKind::Dot) {
-            nextToken(); // onto the dot
-            nextToken(); // past the dot
+        for (;;) {
+            int ahead = 0;
+            if (peekAt(0).kind == TokenKind::Less) {
+                int depth = 0;
+                for (;; ++ahead) {
+                    const TokenKind k = peekAt(ahead).kind;
+                    if (k == TokenKind::EndOfText || k == TokenKind::SemiColon || k == TokenKind::LeftParen)
+                        break;
+                    if (k == TokenKind::Less)
+                        ++depth;
+                    else if (k == TokenKind::Greater && --depth == 0) {
+                        ++ahead;
+                        break;
+                    }
+                }
+            }
+            if (peekAt(ahead).kind != TokenKind::Dot)
+                break;
+            for (int i = 0; i <= ahead + 1; ++i)
+                nextToken(); // past the parameters and the dot
             ensureNotEnd();
             qualified += QLatin1Char('.') + tokenText();
-            next = peekToken();
         }
         m_routineName = qualified;
         FunctionProcedureName();
     } else {
         expected(TokenKind::Identifier);
     }
-    skipGenericArguments();
+    genericParameters();
 
     if (tokenKind() == TokenKind::LeftParen)
         FormalParameterList();
@@ -978,6 +1050,15 @@ void TPascalParser::classMembers(TokenKind closer)
         const TokenKind k = tokenKind();
         if (k == closer || k == TokenKind::RightParen)
             return;
+        // A type never holds these: the type's end is missing, so let the
+        // enclosing rules go on from here.
+        if (k == TokenKind::Implementation || k == TokenKind::Initialization || k == TokenKind::Finalization
+            || k == TokenKind::Uses || k == TokenKind::Begin)
+            return;
+        if (atGenericRoutine()) {
+            nextToken(); // "generic class function X<T>(...)"
+            continue;
+        }
         if (k == TokenKind::Identifier && isVisibility(tokenText().toUpper())) {
             nextToken();
             continue;

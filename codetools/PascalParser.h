@@ -118,11 +118,13 @@ protected:
     // Building blocks for derived rules
     void nextToken();
     PascalToken peekToken();
+    PascalToken peekAt(int ahead);        // 0 is the token after the current one
     void expected(TokenKind kind);
     bool accept(TokenKind kind);
     void syntaxError(const QString &message);
     void ensureNotEnd();
     bool isIdentifierLike() const;
+    bool atGenericRoutine();              // "generic" before a routine heading
     bool tokenIs(const char *upperWord) const;
     void skipTo(std::initializer_list<TokenKind> stops);
     void skipExpression(std::initializer_list<TokenKind> stops);
@@ -131,6 +133,7 @@ protected:
     bool routineDirectives();             // true when the routine has no body here
     void qualifiedIdentifier();
     void skipGenericArguments();
+    void genericParameters();             // "<T: class; U>" of a generic declaration
     void statementsUntil(TokenKind closer);
 
 private:

@@ -44,7 +44,7 @@ QString SysInitStatusText(const TGenerationStatus &status)
 {
     switch (status.code) {
     case 10: return QStringLiteral("Device not found.");
-    case 11: return QString();
+    case 11: return QStringLiteral("Startup template loading failure.");
     case 20: return QStringLiteral("Uses clause management failure.");
     case 21: return QStringLiteral("\"SystemInitialization\" method failure.");
     case 22: return QStringLiteral("Library initialization failure.");

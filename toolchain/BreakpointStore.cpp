@@ -12,6 +12,58 @@ namespace velmora::toolchain {
 
 namespace {
 QPointer<TBreakpointStore> g_store;
+
+// True when the 0-based line of the text holds anything but blanks and
+// comments (brace, parenthesis-star and line comments, directives).
+bool holdsMoreThanComments(const QString &text, int line)
+{
+    enum { Code, Brace, Paren, LineComment, Quoted } state = Code;
+    int current = 0;
+    for (int i = 0; i < text.size() && current <= line; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++current;
+            if (state == LineComment || state == Quoted)
+                state = Code;
+            continue;
+        }
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        switch (state) {
+        case Code:
+            if (c == QLatin1Char('{')) {
+                state = Brace;
+            } else if (c == QLatin1Char('(') && next == QLatin1Char('*')) {
+                state = Paren;
+                ++i;
+            } else if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+                state = LineComment;
+            } else if (c.unicode() > 32) {
+                if (current == line)
+                    return true;
+                if (c == QLatin1Char('\''))
+                    state = Quoted;
+            }
+            break;
+        case Brace:
+            if (c == QLatin1Char('}'))
+                state = Code;
+            break;
+        case Paren:
+            if (c == QLatin1Char('*') && next == QLatin1Char(')')) {
+                state = Code;
+                ++i;
+            }
+            break;
+        case LineComment:
+            break;
+        case Quoted:
+            if (c == QLatin1Char('\''))
+                state = Code; // a doubled quote opens the string again
+            break;
+        }
+    }
+    return false;
+}
 } // namespace
 
 TBreakpointStore *BreakpointStore()
@@ -164,7 +216,10 @@ bool IsCodeLine(int line, const QString &text, const QString &fileName)
         return false;
     codetools::TPascalCommentParserEngine engine;
     engine.Parse(source);
-    return !engine.IsNoCodeLine(line - 1, lineText);
+    if (engine.IsNoCodeLine(line - 1, lineText))
+        return false;
+    // The engine takes a line with two comments ("{ a } // b") for code.
+    return holdsMoreThanComments(source, line - 1);
 }
 
 } // namespace velmora::toolchain

@@ -11,6 +11,8 @@
 #include "core/Prompter.h"
 #include "core/ResourceLibrary.h"
 #include "core/TovalekUtils.h"
+#include "platform/AtomicFile.h"
+#include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
@@ -27,6 +29,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -95,14 +98,20 @@ QStringList loadLines(const QString &fileName)
     return textLines(QString::fromLatin1(file.readAll()));
 }
 
+// Every file the build writes goes through the one checked atomic write.
+void writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    const QString error = platform::writeFileAtomically(fileName, bytes);
+    if (!error.isEmpty())
+        throw core::EFileError(error);
+}
+
 void saveLines(const QString &fileName, const QStringList &lines)
 {
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toLatin1() + "\r\n";
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    writeFile(fileName, bytes);
 }
 
 // Creates `fileName` and fills it with the record's data; the file stays
@@ -113,9 +122,7 @@ void unpackRecord(core::TDataFile &container, const QString &section, const QStr
     QByteArray data;
     if (!name.isEmpty())
         container.ReadStream(section, name, data);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    writeFile(fileName, data);
 }
 
 // Writes the record to `fileName` only when the container holds it.
@@ -125,9 +132,7 @@ void unpackIfPresent(core::TDataFile &container, const QString &section, const Q
     QByteArray data;
     if (container.ReadStream(section, name, data) < 0)
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        throw core::EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    writeFile(fileName, data);
 }
 
 struct TUnpackItem {
@@ -251,22 +256,51 @@ const TBuildHooks &buildHooks()
 
 // ---------------------------------------------------------------- command
 
+QString TCommandArgument::displayText() const
+{
+    return quoted ? option + Q + value + Q : option + value;
+}
+
 void TCompilerCommand::add(const QString &text, bool quoted)
 {
-    if (quoted)
-        commandLine += Q + text + Q + QLatin1Char(' ');
-    else
-        commandLine += text + QLatin1Char(' ');
-    if (program.isEmpty() && arguments.isEmpty())
-        program = text;
-    else
-        arguments << text;
+    m_items.append({QString(), text, quoted});
+}
+
+void TCompilerCommand::addQuoted(const QString &option, const QString &value)
+{
+    m_items.append({option, value, true});
 }
 
 void TCompilerCommand::addOptions(const QString &options)
 {
-    commandLine += options;
-    arguments << options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &option : options.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        m_items.append({option, QString(), false});
+}
+
+QString TCompilerCommand::program() const
+{
+    return m_items.isEmpty() ? QString() : m_items.first().text();
+}
+
+QStringList TCompilerCommand::arguments() const
+{
+    QStringList list;
+    for (qsizetype i = 1; i < m_items.size(); ++i)
+        list << m_items.at(i).text();
+    return list;
+}
+
+QString TCompilerCommand::commandLine() const
+{
+    QStringList shown;
+    for (const TCommandArgument &item : m_items)
+        shown << item.displayText();
+    return shown.join(QLatin1Char(' '));
+}
+
+TCommandLine TCompilerCommand::toCommandLine() const
+{
+    return {program(), arguments(), commandLine()};
 }
 
 QString CompilerPath(const QString &path)
@@ -281,6 +315,25 @@ QString CompilerPath(const QString &path)
     if (p.endsWith(QLatin1Char('/')))
         result = withSlash(result);
     return result;
+}
+
+QString ProjectFolderPath(const core::TIDEProject &project, const QString &folder)
+{
+    const QString path = slashes(folder);
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return slashes(project.GetProjectDir()) + path;
+}
+
+QString ProjectOutputFolder(const core::TIDEProject &project)
+{
+    const QString app = ProjectFolderPath(project, project.AppOutputDir());
+    return app.isEmpty() ? slashes(project.GetProjectDir()) : withSlash(app);
+}
+
+QString ProjectOutputFile(const core::TIDEProject &project, const QString &extension)
+{
+    return ProjectOutputFolder(project) + ChangeFileExt(project.GetProjectFileName(), extension);
 }
 
 qint64 HexDataSize(const QString &fileName)
@@ -302,30 +355,27 @@ qint64 HexDataSize(const QString &fileName)
 
 TBuildJob::TBuildJob(core::TIDEProject *project, QObject *parent) : QObject(parent), m_project(project)
 {
-    m_timeout.setSingleShot(true);
-    connect(&m_timeout, &QTimer::timeout, this, [this] {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            m_timedOut = true;
-            m_process->kill();
-        }
-    });
 }
 
 TBuildJob::~TBuildJob()
 {
-    if (m_process) {
-        m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished(2000);
-        }
-    }
+    // A compiler that still runs is ended before its units go.
+    dropCompiler();
     if (m_running) {
         try {
             CleanBuildUnits();
         } catch (...) {
         }
     }
+}
+
+void TBuildJob::dropCompiler()
+{
+    if (!m_compiler)
+        return;
+    m_compiler->disconnect(this);
+    delete m_compiler;
+    m_compiler = nullptr;
 }
 
 void TBuildJob::rethrowError() const
@@ -400,8 +450,6 @@ void TBuildJob::start(int mode)
     m_timerInterval = 1000;
     m_command = TCompilerCommand();
     m_outputLines.clear();
-    m_pending.clear();
-    m_timedOut = false;
     m_compilerDone = false;
     m_elapsedMs = 0;
     m_clock.start();
@@ -469,6 +517,7 @@ bool TBuildJob::ExtractRtlUnits()
             StepProgress(1);
         return true;
     } catch (...) {
+        AddMessage(QString(), QString(), exceptionMessage(std::current_exception()), MsgFailure);
         return false;
     }
 }
@@ -488,6 +537,7 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
         StepProgress(1);
         return true;
     } catch (...) {
+        AddMessage(QString(), QString(), exceptionMessage(std::current_exception()), MsgFailure);
         return false;
     }
 }
@@ -518,7 +568,7 @@ void TBuildJob::CleanBuildUnits()
         QFile::remove(m_projectDir + QStringLiteral("SysInit.tps"));
 }
 
-void TBuildJob::unpackLibraries(QStringList used, QString &defines, QStringList &arguments)
+void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
 {
     core::TIDEProject &project = *m_buildProject;
     const QString device = project.Device();
@@ -543,9 +593,7 @@ void TBuildJob::unpackLibraries(QStringList used, QString &defines, QStringList 
                          libsFile(name + QStringLiteral(".o")));
             StepProgress(1);
             const qint32 version = container.ReadInteger(QStringLiteral("HEADER"), QStringLiteral("Version"), 0);
-            const QString define = QStringLiteral("-d") + name + QStringLiteral("Version:=") + QString::number(version);
-            defines += Q + define + Q + QLatin1Char(' ');
-            arguments << define;
+            defines << QStringLiteral("-d") + name + QStringLiteral("Version:=") + QString::number(version);
             StepProgress(1);
         }
         if (m_mode == bmSimulatorDebug) {
@@ -580,9 +628,8 @@ bool TBuildJob::prepare()
 
     // 4. Output folder and HEX file.
     m_projectDir = slashes(project.GetProjectDir());
-    const QString appOutput = slashes(project.AppOutputDir());
-    m_outputDir = appOutput.isEmpty() ? m_projectDir : withSlash(appOutput);
-    m_hexFile = m_outputDir + ChangeFileExt(project.GetProjectFileName(), QStringLiteral("hex"));
+    m_outputDir = ProjectOutputFolder(project);
+    m_hexFile = ProjectOutputFile(project, QStringLiteral("hex"));
     setAction(QStringLiteral("Compiling ..."));
     AddMessage(QString(), QString(), QStringLiteral("Compilation Started at ") + dateTimeText(QDateTime::currentDateTime()),
                MsgPlain);
@@ -626,8 +673,7 @@ bool TBuildJob::prepare()
     if (m_mode == bmSimulatorDebug && g_hooks.clearSimScripts)
         g_hooks.clearSimScripts();
     m_libraryDefines.clear();
-    m_libraryArguments.clear();
-    unpackLibraries(uses.take(), m_libraryDefines, m_libraryArguments);
+    unpackLibraries(uses.take(), m_libraryDefines);
 
     // 8. to 10.: the start-up unit.
     const QString projectFileName = project.GetProjectFileName();
@@ -645,12 +691,8 @@ bool TBuildJob::prepare()
             const core::TGenerationStatus status = platform->GenerateSysInit(project.FileName());
             if (status.code != 0) {
                 const QString text = core::SysInitStatusText(status);
-                setPicture(picFailure);
-                setTask(text);
-                AddMessage(QString(), QString(),
-                           QStringLiteral("SysInit generation error: ") + text + QStringLiteral(". Compilation aborted."),
-                           MsgFailure);
-                enableTimer(2000);
+                fail(text, QStringLiteral("SysInit generation error: ") + text + QStringLiteral(". Compilation aborted."),
+                     2000);
                 return false;
             }
         }
@@ -692,26 +734,21 @@ bool TBuildJob::prepareCommand()
     TCompilerCommand &c = m_command;
 
     c.add(CompilerPath(program) + QStringLiteral("Bin/fpcvexa"), true);
-    auto quoted = [&c](const QString &option, const QString &path) {
-        c.commandLine += option + Q + path + Q + QLatin1Char(' ');
-        c.arguments << option + path;
-    };
-    auto option = [&c](const QString &text) {
-        c.commandLine += text + QLatin1Char(' ');
-        c.arguments << text;
-    };
+    auto quoted = [&c](const QString &option, const QString &path) { c.addQuoted(option, path); };
+    // One argument, even with a blank inside ("-dHAS BLANK").
+    auto option = [&c](const QString &text) { c.add(text, false); };
     quoted(QStringLiteral("-FD"), CompilerPath(program) + QStringLiteral("Bin"));
     quoted(QStringLiteral("-Fu"), CompilerPath(program) + QStringLiteral("Libs"));
     quoted(QStringLiteral("-Fu"), CompilerPath(m_projectDir));
     for (const QString &path : project.SearchPaths())
         if (QFileInfo(slashes(path)).isDir())
             quoted(QStringLiteral("-Fu"), CompilerPath(path));
-    const QString appOutput = slashes(project.AppOutputDir());
+    const QString appOutput = ProjectFolderPath(project, project.AppOutputDir());
     if (!appOutput.isEmpty() && QFileInfo(appOutput).isDir()) {
         quoted(QStringLiteral("-FE"), CompilerPath(appOutput));
         quoted(QStringLiteral("-FU"), CompilerPath(m_projectDir));
     }
-    const QString unitsOutput = slashes(project.UnitsOutputDir());
+    const QString unitsOutput = ProjectFolderPath(project, project.UnitsOutputDir());
     if (!unitsOutput.isEmpty() && QFileInfo(unitsOutput).isDir())
         quoted(QStringLiteral("-FU"), CompilerPath(unitsOutput));
     option(QStringLiteral("-d") + device);
@@ -736,8 +773,9 @@ bool TBuildJob::prepareCommand()
         for (const QString &item : core::CommaTextToList(definition.CompilerDirectives))
             option(QStringLiteral("-d") + item);
     }
-    c.commandLine += QStringLiteral("-Sm ") + m_libraryDefines;
-    c.arguments << QStringLiteral("-Sm") << m_libraryArguments;
+    option(QStringLiteral("-Sm"));
+    for (const QString &define : m_libraryDefines)
+        c.add(define, true);
 
     StepProgress(10);
     setTask(QStringLiteral("Linking ") + project.GetProjectFileName() + QStringLiteral("..."));
@@ -751,12 +789,8 @@ bool TBuildJob::prepareCommand()
             const core::TGenerationStatus status = platform->GenerateLinkerScript(project.FileName());
             if (status.code != 0) {
                 const QString text = core::LinkerScriptStatusText(status);
-                setPicture(picFailure);
-                setTask(text);
-                AddMessage(QString(), QString(),
-                           QStringLiteral("Linker script error: ") + text + QStringLiteral(". Compilation aborted."),
-                           MsgFailure);
-                enableTimer(2000);
+                fail(text, QStringLiteral("Linker script error: ") + text + QStringLiteral(". Compilation aborted."),
+                     2000);
                 return false;
             }
         }
@@ -768,54 +802,33 @@ bool TBuildJob::prepareCommand()
     c.addOptions(QStringLiteral("-vw "));
     c.addOptions(QStringLiteral("-Parm -Tembedded "));
     option(QStringLiteral("-Wp") + device);
-    const QString programFile = CompilerPath(project.GetProgramFile());
-    c.commandLine += Q + programFile + Q;
-    c.arguments << programFile;
+    c.add(CompilerPath(project.GetProgramFile()), true);
     return true;
 }
 
 void TBuildJob::runCompiler()
 {
-    m_process = new QProcess(this);
-    m_process->setProgram(m_command.program);
-    m_process->setArguments(m_command.arguments);
-    m_process->setWorkingDirectory(CompilerPath(m_projectDir));
+    dropCompiler();
+    m_compiler = new platform::TChildProcess(this);
+    m_compiler->setProgram(m_command.program());
+    m_compiler->setArguments(m_command.arguments());
+    m_compiler->setWorkingDirectory(CompilerPath(m_projectDir));
+    m_compiler->setTimeLimit(m_timeoutMs);
+    connect(m_compiler, &platform::TChildProcess::standardOutputLine, this,
+            [this](const QByteArray &line) { m_outputLines << QString::fromLatin1(line); });
     // Standard error goes where the program's own goes.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(false); });
-    connect(m_process, &QProcess::finished, this, [this](int, QProcess::ExitStatus) { compilerEnded(!m_timedOut); });
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            compilerEnded(false);
+    connect(m_compiler, &platform::TChildProcess::standardErrorLine, this, [](const QByteArray &line) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fputc('\n', stderr);
     });
-    m_timeout.start(m_timeoutMs);
-    m_process->start(QIODevice::ReadWrite);
-    if (m_process && m_process->state() != QProcess::NotRunning)
-        m_process->closeWriteChannel();
-}
-
-void TBuildJob::readOutput(bool atEnd)
-{
-    if (m_process)
-        m_pending += m_process->readAllStandardOutput();
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype nl = m_pending.indexOf('\n', start);
-        if (nl < 0)
-            break;
-        qsizetype end = nl;
-        if (end > start && m_pending.at(end - 1) == '\r')
-            --end;
-        m_outputLines << QString::fromLatin1(m_pending.constData() + start, end - start);
-        start = nl + 1;
-    }
-    m_pending.remove(0, start);
-    if (atEnd && !m_pending.isEmpty()) {
-        if (m_pending.endsWith('\r'))
-            m_pending.chop(1);
-        m_outputLines << QString::fromLatin1(m_pending);
-        m_pending.clear();
-    }
+    // A compiler that crashed still ran: its output decides. One that could
+    // not be started or ran out of time is a failure of the runner.
+    connect(m_compiler, &platform::TChildProcess::done, this, [this](const platform::TChildResult &result) {
+        compilerEnded(result.outcome == platform::TChildResult::Exited
+                      || result.outcome == platform::TChildResult::Crashed);
+    });
+    m_compiler->start();
+    m_compiler->closeInput();
 }
 
 void TBuildJob::compilerEnded(bool runnerOk)
@@ -823,13 +836,11 @@ void TBuildJob::compilerEnded(bool runnerOk)
     if (m_compilerDone)
         return;
     m_compilerDone = true;
-    m_timeout.stop();
-    readOutput(true);
     m_elapsedMs = m_clock.elapsed();
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->deleteLater();
-        m_process = nullptr;
+    if (m_compiler) {
+        m_compiler->disconnect(this);
+        m_compiler->deleteLater();
+        m_compiler = nullptr;
     }
     try {
         core::TIDEProject &project = *m_buildProject;
@@ -898,9 +909,14 @@ void TBuildJob::failRaised(std::exception_ptr error)
 {
     m_error = error;
     m_errorMessage = exceptionMessage(error);
-    // The window does not stay open over a build that has ended.
-    setPicture(picFailure);
-    enableTimer(1000);
+    // The build ends as a failure that says why, and the window does not
+    // stay open over it.
+    QString row = QStringLiteral("Error: ") + m_errorMessage;
+    if (!row.endsWith(QLatin1Char('.')))
+        row += QLatin1Char('.');
+    row += QStringLiteral(" Compilation aborted.");
+    setAction(QStringLiteral("Compilation aborted."));
+    fail(m_errorMessage, row, 1000);
     finish(false);
 }
 

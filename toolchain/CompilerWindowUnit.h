@@ -9,21 +9,23 @@
 // TBuildJob holds no widget: the build window (toolchain/ui) shows its
 // phase, sub-task, picture and progress and closes itself when the job asks.
 // Everything up to the compiler run happens at once; the compiler then runs
-// as a child process whose output and end arrive as QProcess signals, so the
-// event loop keeps going while it runs.
+// as a child process (platform::TChildProcess) whose output lines and end
+// arrive as signals, so the event loop keeps going while it runs.
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <exception>
 #include <functional>
 
 namespace velmora::core {
 class TIDEProject;
+}
+namespace velmora::platform {
+class TChildProcess;
 }
 
 namespace velmora::toolchain {
@@ -46,23 +48,65 @@ struct TBuildHooks {
 void setBuildHooks(const TBuildHooks &hooks);
 const TBuildHooks &buildHooks();
 
-// The compiler command line: the text the user reads (with its quotes) and
-// the program and argument list that is actually started.
-struct TCompilerCommand {
-    QString commandLine;
+// One item of a command: the program or one argument, and how the build
+// shows it: `option` as written, then `value`, in double quotes when
+// `quoted` (-Fu"/p/Libs", "/p/Blink.tps").
+struct TCommandArgument {
+    QString option;
+    QString value;
+    bool quoted = false;
+
+    // What the program is given.
+    QString text() const { return option + value; }
+    // What the build shows.
+    QString displayText() const;
+};
+
+// A command line as values: the program, its arguments, and the text the
+// build shows for them.
+struct TCommandLine {
     QString program;
     QStringList arguments;
+    QString commandLine;
+};
 
-    // Appends `text` to the command line, quoted when asked; it becomes one
-    // argument (the program for the first one).
+// The compiler command: its items (the program first) are the one truth;
+// the program, the argument list that is started and the text the build
+// shows (each item's display text, separated by one blank) are all read
+// from them, so what is shown and what runs cannot differ.
+class TCompilerCommand
+{
+public:
+    // Appends `text` as one item, shown in quotes when asked.
     void add(const QString &text, bool quoted);
-    // Appends options separated by blanks ("-gs -gw2 -O-"), each one argument.
+    // Appends an option whose value is shown in quotes: -FD"/p/Bin".
+    void addQuoted(const QString &option, const QString &value);
+    // Appends options separated by blanks ("-gs -gw2 -O-"), each one item.
     void addOptions(const QString &options);
+
+    const QList<TCommandArgument> &items() const { return m_items; }
+    QString program() const;
+    QStringList arguments() const;
+    QString commandLine() const;
+    TCommandLine toCommandLine() const;
+
+private:
+    QList<TCommandArgument> m_items;
 };
 
 // The short form of a path the compiler is given: the absolute path (a
 // trailing '/' kept), or '' when the path does not exist.
 QString CompilerPath(const QString &path);
+
+// A folder of the project's settings (an output folder) as a path: a
+// relative folder is taken from the project's folder, whatever the program's
+// working folder; '' stays ''.
+QString ProjectFolderPath(const core::TIDEProject &project, const QString &folder);
+// The folder the compiler writes the program's files into, with a trailing
+// '/': the application output folder when it is set, else the project folder.
+QString ProjectOutputFolder(const core::TIDEProject &project);
+// The program's file of that extension there ("hex", "elf").
+QString ProjectOutputFile(const core::TIDEProject &project, const QString &extension);
 
 // The data bytes of an Intel HEX file: the byte counts of all its records
 // (characters 2 and 3 of each trimmed line) added up. Lines without a
@@ -82,7 +126,9 @@ public:
 
     // Runs the whole build and returns when it has ended: true only when the
     // HEX file was produced. An exception from a step (a damaged container,
-    // a non-numeric build number, ...) is raised here after the clean-up.
+    // a missing start-up template, a non-numeric build number, ...) ends the
+    // build as a failure with a kind-20 row holding its text, and is raised
+    // here after the clean-up.
     bool BuildProject(int mode);
     // Starts the build; `finished` reports its end (at once when it ends
     // before the compiler runs). errorMessage() names an exception that
@@ -103,7 +149,7 @@ public:
     bool timerEnabled() const { return m_timerEnabled; }
 
     // The command of the last build and the compiler's output lines.
-    const TCompilerCommand &command() const { return m_command; }
+    TCommandLine command() const { return m_command.toCommandLine(); }
     const QStringList &outputLines() const { return m_outputLines; }
     // Milliseconds from the start of the build to the end of the compiler run.
     qint64 elapsedMs() const { return m_elapsedMs; }
@@ -133,16 +179,16 @@ private:
     bool prepareCommand();
     void runCompiler();
     void compilerEnded(bool runnerOk);
+    void dropCompiler();
     void finish(bool ok);
     void fail(const QString &task, const QString &row, int intervalMs);
     void failRaised(std::exception_ptr error);
-    void readOutput(bool atEnd);
 
     void setAction(const QString &text);
     void setTask(const QString &text);
     void setPicture(int picture);
     void enableTimer(int intervalMs);
-    void unpackLibraries(QStringList used, QString &defines, QStringList &arguments);
+    void unpackLibraries(QStringList used, QStringList &defines);
     QString unitVariant(int mode, const QString &kind) const;
     // The project of the running build, else the one the job was made for,
     // else the current project.
@@ -167,16 +213,12 @@ private:
     QString m_projectDir;
     QString m_outputDir;
     QString m_hexFile;
-    // The library defines of step 7, as text and as arguments.
-    QString m_libraryDefines;
-    QStringList m_libraryArguments;
+    // The library defines of step 7, kept until the command line is made.
+    QStringList m_libraryDefines;
 
     TCompilerCommand m_command;
     QStringList m_outputLines;
-    QByteArray m_pending;
-    QProcess *m_process = nullptr;
-    QTimer m_timeout;
-    bool m_timedOut = false;
+    platform::TChildProcess *m_compiler = nullptr;
     bool m_compilerDone = false;
     int m_timeoutMs = DefaultCompilerTimeout;
     QElapsedTimer m_clock;

@@ -93,6 +93,99 @@ TEST(PascalUsesClause, RecursiveCollectionFollowsEveryFolderAndReadsEachFileOnce
     EXPECT_THROW(engine.CollectUses(project + "/missing.tps", again), core::EFileError);
 }
 
+TEST(PascalUsesClause, ClausesBeforeAnEarlyEndOfTextStillCount)
+{
+    // A program whose last "end;" is missing runs out of text in its body:
+    // its file gives false, yet its units are listed and followed, so the
+    // build still unpacks the libraries it names.
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    test::writeFile(folder + "/Blink.tps", "program Blink;\r\nuses GPIO, Helper;\r\nbegin\r\n"
+                                           "  while True do\r\n  begin\r\n    Toggle;\r\nend.\r\n");
+    test::writeFile(folder + "/Helper.pas", "unit Helper;\ninterface\nuses UART;\nimplementation\nend.\n");
+    TPascalUsesClauseEngine engine;
+    engine.Recursive = true;
+    engine.SearchPaths = QStringList({folder});
+    QStringList result;
+    EXPECT_FALSE(engine.CollectUses(folder + "/Blink.tps", result));
+    EXPECT_EQ(result, QStringList({"GPIO", "Helper", "UART"}));
+
+    // A unit cut inside its implementation keeps both of its clauses.
+    test::writeFile(folder + "/Cut.pas", "unit Cut;\ninterface\nuses A;\nimplementation\nuses B;\n"
+                                         "procedure P;\nbegin\n  if X then\n");
+    QStringList cut;
+    EXPECT_FALSE(engine.CollectUses(folder + "/Cut.pas", cut));
+    EXPECT_EQ(cut, QStringList({"A", "B"}));
+}
+
+TEST(PascalUsesClause, GenericDeclarationsDoNotHideTheImplementationClause)
+{
+    const QString text = QStringLiteral(
+        "unit G;\n"
+        "{$mode objfpc}\n"
+        "interface\n"
+        "uses X1;\n"
+        "type\n"
+        "  generic TR<T> = record\n"
+        "  public type TSelf = specialize TR<T>;\n"
+        "  private FValue: T;\n"
+        "  public\n"
+        "    class operator := (a: T): TSelf;\n"
+        "    class function Empty: TSelf; static;\n"
+        "    generic class function Cast<U>(const V: U): T; static;\n"
+        "  end;\n"
+        "  generic TList<T: class; U> = class(TObject)\n"
+        "    procedure Add(const Item: T);\n"
+        "  end;\n"
+        "  generic TArr<T> = array of T;\n"
+        "  generic TProc<T> = procedure(const A: T);\n"
+        "  TInts = specialize TList<TObject, Integer>;\n"
+        "  TMap<K, V> = class\n"
+        "    function Get(const Key: K): V;\n"
+        "  end;\n"
+        "var\n"
+        "  Ints: specialize TR<Integer>;\n"
+        "generic procedure Swap<T>(var A, B: T);\n"
+        "implementation\n"
+        "uses X2;\n"
+        "procedure TList.Add(const Item: T);\nbegin\nend;\n"
+        "function TMap<K, V>.Get(const Key: K): V;\nbegin\n  Result := Default(V);\nend;\n"
+        "generic class function TR.Cast<U>(const V: U): T;\nbegin\nend;\n"
+        "generic procedure Swap<T>(var A, B: T);\nvar C: T;\nbegin\n  C := A; A := B; B := C;\nend;\n"
+        "end.\n");
+    struct Probe : TPascalUsesClauseParser {
+        QStringList routines;
+        void FunctionProcedureName() override
+        {
+            routines << routineQualifiedName() + QLatin1Char('@') + QString::number(tokenLine());
+            TPascalUsesClauseParser::FunctionProcedureName();
+        }
+    } probe;
+    QStringList units;
+    QStringList errors;
+    probe.onUsedUnitName = [&] { units << probe.tokenText(); };
+    probe.onMessage = [&](const QString &m, int line, int) { errors << QString::number(line) + ": " + m; };
+    probe.parse(text);
+    EXPECT_EQ(units, QStringList({"X1", "X2"}));
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(probe.routines, QStringList({":=@9", "Empty@10", "Cast@11", "Add@14", "Get@20", "Swap@24",
+                                           "TList.Add@27", "TMap.Get@30", "TR.Cast@34", "Swap@37"}));
+}
+
+TEST(PascalLexer, OptionTestsFollowTheSwitchesTheTextSets)
+{
+    TPascalLexer lexer(QStringLiteral(
+        "{$IFOPT R+} a {$ENDIF}"
+        "{$R+,q-} {$IFOPT R+} b {$ENDIF} {$IFOPT R-} c {$ENDIF} {$IFOPT Q-} d {$ENDIF} {$IFOPT S-} e {$ENDIF}"
+        "{$RANGECHECKS OFF} {$IFOPT R-} f {$ELSE} g {$ENDIF}"
+        "{$IFDEF NOPE} {$R+} {$ENDIF} {$IFOPT R+} h {$ENDIF}"
+        "{$I inc.inc} {$R res.res} {$IFOPT I+} i {$ENDIF}"));
+    QStringList words;
+    for (PascalToken t = lexer.next(); t.kind != TokenKind::EndOfText; t = lexer.next())
+        words << t.text;
+    EXPECT_EQ(words, QStringList({"b", "d", "f"}));
+}
+
 TEST(PascalSourceEngine, ProgramUnitAndOtherHeadings)
 {
     struct Case { const char *text; bool program; bool unit; };

@@ -43,7 +43,7 @@ TEST(SysInitHeader, StatusTexts)
         const char *text;
     } cases[] = {
         {10, "Device not found."},
-        {11, ""},
+        {11, "Startup template loading failure."},
         {20, "Uses clause management failure."},
         {21, "\"SystemInitialization\" method failure."},
         {22, "Library initialization failure."},

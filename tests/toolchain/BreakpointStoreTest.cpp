@@ -108,6 +108,29 @@ TEST(BreakpointStoreTest, CodeLinesAreNeitherBlankNorCommentNorInterface)
         EXPECT_EQ(toolchain::IsCodeLine(c.line, text, QString()), c.code) << "line " << c.line;
 }
 
+TEST(BreakpointStoreTest, LinesHoldingOnlyCommentsAreNoCode)
+{
+    const QString text = QStringLiteral(
+        "program P;\r\n"                   // 1
+        "begin\r\n"                        // 2
+        "  { a } // b\r\n"                 // 3
+        "  {a} {b}\r\n"                    // 4
+        "  (* a *) { b } {$IFDEF X}{$ENDIF}\r\n" // 5
+        "  {a} X := 1; {b}\r\n"            // 6
+        "  S := '{ not a comment }';\r\n"  // 7
+        "  { a } (* b\r\n"                 // 8
+        "    c *) // d\r\n"                // 9
+        "  Y := '//'; // e\r\n"            // 10
+        "end.\r\n");                       // 11
+    const struct {
+        int line;
+        bool code;
+    } cases[] = {{2, true}, {3, false}, {4, false}, {5, false}, {6, true}, {7, true},
+                 {8, false}, {9, false}, {10, true}, {11, true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(toolchain::IsCodeLine(c.line, text, QString()), c.code) << "line " << c.line;
+}
+
 TEST(BreakpointStoreTest, CodeLinesOfAStartupUnitFileCountWithoutItsMarkup)
 {
     QTemporaryDir dir;

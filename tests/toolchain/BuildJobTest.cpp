@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -360,6 +361,9 @@ TEST_F(BuildJobTest, FailuresStopTheBuildWithTheirTexts)
         {"no start-up configuration container", [](BuildJobTest &t) { QFile::remove(t.root + "Libs/SysCfg.ecl"); },
          "Unable to configure \"Startup\" sequence.",
          "Error: Unable to configure the \"Startup\" sequence. Compilation aborted.", 2000, false},
+        {"no resource library to take the start-up template from",
+         [](BuildJobTest &t) { QFile::remove(t.root + "libvexa.rcc"); }, "Startup template loading failure.",
+         "SysInit generation error: Startup template loading failure.. Compilation aborted.", 2000, false},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -378,6 +382,114 @@ TEST_F(BuildJobTest, FailuresStopTheBuildWithTheirTexts)
         TearDown();
         project.reset();
     }
+}
+
+TEST_F(BuildJobTest, UnpackingStepsNameTheirError)
+{
+    // A unit file cannot be written (a folder stands in its place): the
+    // reason comes just before the step's own row.
+    const struct {
+        const char *unitFile;
+        QString stepRow;
+    } cases[] = {
+        {"system.ppu", "Error: Unable to build the RTL. Compilation aborted."},
+        {"SysCfg.o", "Error: Unable to configure the \"Startup\" sequence. Compilation aborted."},
+    };
+    for (const auto &c : cases) {
+        const QString blocked = root + "Libs/" + c.unitFile;
+        QDir().mkpath(blocked);
+        TBuildJob job(project.get());
+        EXPECT_FALSE(job.BuildProject(bmRelease)) << c.unitFile;
+        const QStringList r = rows();
+        ASSERT_GE(r.size(), 2);
+        EXPECT_EQ(r.last(), "||" + c.stepRow + "|20");
+        EXPECT_EQ(r.at(r.size() - 2), "||" + blocked + ": Filename refers to a directory|20")
+            << c.unitFile;
+        EXPECT_TRUE(leftoverUnits().isEmpty()) << c.unitFile;
+        QDir(blocked).removeRecursively();
+    }
+}
+
+TEST_F(BuildJobTest, AnExceptionOfAnyStepEndsTheBuildWithItsReason)
+{
+    // A device whose family's start-up template the resource library lacks,
+    // a device of no family and no device at all: the template lookup raises.
+    const struct {
+        const char *device;
+        QString reason;
+    } cases[] = {
+        {"LPC1343", "Resource STARTUP_LPC1300 not found"},
+        {"FOO", "Resource  not found"},
+        {"", "Resource  not found"},
+    };
+    stubHex();
+    for (const auto &c : cases) {
+        project = std::make_unique<core::TIDEProject>();
+        project->SetFileName(folder + "Blink.kvproj");
+        project->SetDevice(c.device);
+        TARMPlatform::of(project.get())->SelectDevice(c.device);
+        TBuildJob job(project.get());
+        EXPECT_THROW(job.BuildProject(bmRelease), core::EVelmoraException) << c.device;
+        EXPECT_EQ(job.errorMessage(), c.reason) << c.device;
+        EXPECT_EQ(rows().last(), "||Error: " + c.reason + ". Compilation aborted.|20") << c.device;
+        EXPECT_EQ(job.taskText(), c.reason) << c.device;
+        EXPECT_EQ(job.actionText(), "Compilation aborted.") << c.device;
+        EXPECT_EQ(job.picture(), TBuildJob::picFailure) << c.device;
+        EXPECT_TRUE(job.timerEnabled()) << c.device;
+        EXPECT_FALSE(job.isRunning()) << c.device;
+        EXPECT_TRUE(leftoverUnits().isEmpty()) << c.device;
+        EXPECT_FALSE(QFileInfo::exists(folder + "SysInit.tps")) << c.device;
+        EXPECT_FALSE(QFileInfo::exists(folder + "Blink.hex")) << c.device;
+    }
+}
+
+TEST_F(BuildJobTest, ProgramCutShortStillUnpacksTheLibrariesItUses)
+{
+    // The last "end;" is missing: the compiler is to report that, not a
+    // library unit it cannot find.
+    writeProgram("program Blink;\r\nuses GPIO;\r\nbegin\r\n  while True do\r\n  begin\r\n    Toggle;\r\nend.\r\n");
+    stubHex();
+    TBuildJob job(project.get());
+    EXPECT_TRUE(job.BuildProject(bmRelease));
+    EXPECT_TRUE(stubArgs().contains("-dGPIOVersion:=7"));
+    EXPECT_TRUE(stubUnits().contains("GPIO.ppu=gpio-RELEASE_SHORT_ppuFile"));
+}
+
+TEST_F(BuildJobTest, RelativeOutputFoldersAreTheProjectsWhateverTheWorkingFolder)
+{
+    // The program's working folder holds folders of the same names and an
+    // old HEX file that must stay.
+    QTemporaryDir elsewhere;
+    const QString cwd = QDir::cleanPath(elsewhere.path()) + '/';
+    for (const QString &base : {cwd, folder}) {
+        QDir().mkpath(base + "bin");
+        QDir().mkpath(base + "units");
+    }
+    test::writeFile(cwd + "bin/Blink.hex", "old, elsewhere");
+    test::writeFile(folder + "bin/Blink.hex", "old, the project's");
+    project->SetAppOutputDir("bin/");
+    project->SetUnitsOutputDir("units\\");
+    stubHex();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+    TBuildJob job(project.get());
+    const bool ok = job.BuildProject(bmRelease);
+    QDir::setCurrent(before);
+
+    EXPECT_TRUE(ok) << rows().join('\n').toStdString();
+    const QStringList args = stubArgs();
+    EXPECT_TRUE(args.contains("-FE" + folder + "bin/")) << args.join(' ').toStdString();
+    EXPECT_EQ(args.filter(QRegularExpression("^-FU")), QStringList({"-FU" + folder, "-FU" + folder + "units/"}));
+    EXPECT_EQ(bytesOf(folder + "bin/Blink.hex"), QString::fromLatin1(kHex16));
+    EXPECT_EQ(bytesOf(cwd + "bin/Blink.hex"), "old, elsewhere");
+    EXPECT_EQ(job.taskText(), "Hex file size: 16 bytes.");
+
+    // The debugger finds the program's ELF file in the same folder.
+    EXPECT_EQ(ProjectOutputFile(*project, "elf"), folder + "bin/Blink.elf");
+    project->SetAppOutputDir("");
+    EXPECT_EQ(ProjectOutputFile(*project, "elf"), folder + "Blink.elf");
+    project->SetAppOutputDir(cwd + "bin");
+    EXPECT_EQ(ProjectOutputFile(*project, "hex"), cwd + "bin/Blink.hex");
 }
 
 TEST_F(BuildJobTest, CompilerErrorsBecomeRowsAndNoHex)

@@ -202,3 +202,25 @@ TEST_F(BuildProjectTest, ProgramWithTwoErrorsGivesTwoRowsAndNoHex)
     EXPECT_TRUE(unpacked().isEmpty()) << unpacked().join(' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder + "SysInit.tps"));
 }
+
+TEST_F(BuildProjectTest, ProgramMissingAnEndIsToldSoNotThatItsLibraryIsMissing)
+{
+    // kBlink without the "end;" of its loop.
+    QByteArray text(kBlink);
+    text.replace("    for Delay := 0 to 100000 do\r\n      ;\r\n  end;\r\n", "    for Delay := 0 to 100000 do\r\n      ;\r\n");
+    ASSERT_NE(text, QByteArray(kBlink));
+    test::writeFile(folder + "Blink.tps", text);
+    TBuildJob job(project.get());
+    EXPECT_FALSE(job.BuildProject(bmRelease));
+    lastOutput = job.outputLines();
+    EXPECT_TRUE(job.command().arguments.contains("-dLPC17xxGPIOVersion:=1")) << allRows().toStdString();
+    EXPECT_FALSE(allRows().contains("Can't find unit")) << allRows().toStdString();
+    QList<TMessageRow> errors;
+    for (const TMessageRow &r : messages.rows())
+        if (r.Text.startsWith("Error: "))
+            errors << r;
+    ASSERT_FALSE(errors.isEmpty()) << allRows().toStdString();
+    EXPECT_EQ(errors.first().UnitName, "Blink.tps");
+    EXPECT_TRUE(errors.first().LineCol.startsWith("19 / ")) << allRows().toStdString();
+    EXPECT_TRUE(unpacked().isEmpty()) << unpacked().join(' ').toStdString();
+}

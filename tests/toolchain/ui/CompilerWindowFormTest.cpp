@@ -5,6 +5,7 @@
 
 #include "core/DataFile.h"
 #include "core/EmbeddedCompilerUtils.h"
+#include "core/Exceptions.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/CompilerWindowUnit.h"
@@ -146,5 +147,32 @@ TEST_F(CompilerWindowFormTest, FailedBuildsShowTheFailure)
     EXPECT_EQ(window->pictureIndex(), 2);
     EXPECT_EQ(messages.messages()->rows().last().Text,
               "Error: Freepascal compiler was not found. Compilation aborted.");
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+}
+
+TEST_F(CompilerWindowFormTest, AnExceptionShowsItsReasonAndCloses)
+{
+    // The build raises after the compiler ran: the build number is no number.
+    TCompilerMsgForm messages;
+    messages.resize(760, 200);
+    messages.show();
+    test::writeFile(root + "Bin/stub-hex.txt", kHex);
+    project.SetUseVersion(true);
+    project.SetAutoIncrementBuild(true);
+    project.SetBuildNumber("4x");
+
+    QPointer<TCompilerWindowForm> window = new TCompilerWindowForm(&project);
+    window->show();
+    EXPECT_THROW(window->BuildProject(bmRelease), core::EVelmoraException);
+    EXPECT_EQ(window->ActionLabel()->text(), "Compilation aborted.");
+    EXPECT_EQ(window->TaskLabel()->text(), "'4x' is not a valid integer value");
+    EXPECT_EQ(window->pictureIndex(), 2);
+    EXPECT_TRUE(window->Timer()->isActive());
+    EXPECT_EQ(messages.messages()->rows().last().Text,
+              "Error: '4x' is not a valid integer value. Compilation aborted.");
+    EXPECT_EQ(messages.messages()->rows().last().Kind, MsgFailure);
+    QApplication::processEvents();
+    shot(*window, "build-window-exception.png");
+    shot(messages, "messages-exception.png");
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
 }

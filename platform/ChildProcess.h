@@ -1,0 +1,94 @@
+#pragma once
+
+// One child process, run without a shell: the program and an argument list,
+// its standard output and standard error delivered line by line as signals,
+// one-line writes to its standard input, an optional time limit, and one
+// done() signal at the end that tells a normal exit, a crash, a time-out and
+// a program that could not be started apart.
+//
+// Lines end at a line feed; a carriage return before it is dropped. A line
+// cut between two reads waits for its end; a last line without an end is
+// delivered when the process ends, before done(). Lines are the bytes the
+// process wrote (the caller knows their encoding).
+//
+// done() is emitted exactly once per start(), always from the event loop
+// (never from inside start()), and never while the object is destroyed:
+// destroying it kills a process that still runs and waits for its end.
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace velmora::platform {
+
+struct TChildResult {
+    enum Outcome {
+        Exited,        // ended by itself; exitCode holds its exit code
+        Crashed,       // ended by a signal it did not catch
+        TimedOut,      // killed when the time limit ran out
+        FailedToStart, // the program does not exist or cannot be run
+    };
+    Outcome outcome = Exited;
+    int exitCode = 0;
+    // The system's reason when the program could not be started.
+    QString errorText;
+};
+
+class TChildProcess : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TChildProcess(QObject *parent = nullptr);
+    ~TChildProcess() override;
+
+    void setProgram(const QString &program) { m_program = program; }
+    void setArguments(const QStringList &arguments) { m_arguments = arguments; }
+    void setWorkingDirectory(const QString &folder) { m_workingDirectory = folder; }
+    // Milliseconds from the start after which the process is killed; 0 (the
+    // default) sets no limit.
+    void setTimeLimit(int ms) { m_timeLimitMs = ms; }
+
+    const QString &program() const { return m_program; }
+    const QStringList &arguments() const { return m_arguments; }
+
+    // Starts the program. False when a process of this object still runs
+    // (nothing happens then); otherwise done() follows, also when the
+    // program cannot be started.
+    bool start();
+    bool isRunning() const;
+
+    // Writes `line` and a line feed to the process's standard input, with
+    // every carriage return and line feed inside it removed, so one write is
+    // always one line (UTF-8). False when no process runs.
+    bool writeLine(const QString &line);
+    // Closes the process's standard input: it reads the end of its input.
+    void closeInput();
+
+signals:
+    void standardOutputLine(const QByteArray &line);
+    void standardErrorLine(const QByteArray &line);
+    void done(const velmora::platform::TChildResult &result);
+
+private:
+    void readChannel(QProcess::ProcessChannel channel, bool atEnd);
+    void finish(const TChildResult &result);
+
+    QProcess m_process;
+    QTimer m_timer;
+    QString m_program;
+    QStringList m_arguments;
+    QString m_workingDirectory;
+    int m_timeLimitMs = 0;
+    QByteArray m_pendingOut;
+    QByteArray m_pendingErr;
+    bool m_active = false;   // started and done() not yet emitted
+    bool m_starting = false; // inside start()
+    bool m_timedOut = false;
+};
+
+} // namespace velmora::platform
+
+Q_DECLARE_METATYPE(velmora::platform::TChildResult)

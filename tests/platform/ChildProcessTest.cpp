@@ -1,0 +1,170 @@
+// The child-process wrapper against a helper program of the tests
+// (tests/platform/helpers/ChildHelper.cpp) that cuts its lines across writes,
+// leaves its last line open, writes to standard error, echoes its input,
+// sleeps or crashes on request.
+
+#include "platform/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using velmora::platform::TChildProcess;
+using velmora::platform::TChildResult;
+
+namespace {
+
+const char kHelper[] = VELMORA_CHILD_HELPER;
+
+struct TRun {
+    QStringList out;
+    QStringList err;
+    QList<TChildResult> results;
+    bool lineAfterDone = false;
+    bool doneInsideStart = false;
+    qint64 elapsedMs = 0;
+};
+
+// Starts the program, writes the lines (then closes its input when asked) and
+// waits for done() (20 s at most).
+TRun runChild(const QString &program, const QStringList &arguments, int timeLimitMs = 0,
+             const QStringList &writes = {}, bool closeInput = false)
+{
+    TRun run;
+    TChildProcess child;
+    child.setProgram(program);
+    child.setArguments(arguments);
+    child.setTimeLimit(timeLimitMs);
+    QEventLoop loop;
+    QObject::connect(&child, &TChildProcess::standardOutputLine, [&](const QByteArray &l) {
+        run.lineAfterDone |= !run.results.isEmpty();
+        run.out << QString::fromUtf8(l);
+    });
+    QObject::connect(&child, &TChildProcess::standardErrorLine, [&](const QByteArray &l) {
+        run.lineAfterDone |= !run.results.isEmpty();
+        run.err << QString::fromUtf8(l);
+    });
+    QObject::connect(&child, &TChildProcess::done, [&](const TChildResult &r) {
+        run.results << r;
+        // Anything queued behind done() still gets its chance to show up.
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(child.start());
+    run.doneInsideStart = !run.results.isEmpty();
+    EXPECT_FALSE(child.start()) << "a second start while the first runs";
+    for (const QString &w : writes)
+        child.writeLine(w);
+    if (closeInput)
+        child.closeInput();
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    run.elapsedMs = clock.elapsed();
+    return run;
+}
+
+} // namespace
+
+TEST(ChildProcess, LinesEndsAndOutcomes)
+{
+    QTemporaryDir dir;
+    const QString helper = QString::fromLocal8Bit(kHelper);
+    const struct {
+        const char *name;
+        QString program;
+        QStringList arguments;
+        int timeLimitMs;
+        QStringList writes;
+        bool closeInput;
+        QStringList out;
+        QStringList err;
+        TChildResult::Outcome outcome;
+        int exitCode;
+    } cases[] = {
+        {"lines cut across reads", helper, {"split"}, 0, {}, false, {"alpha", "beta", "gamma"}, {},
+         TChildResult::Exited, 0},
+        {"a last line without an end", helper, {"noend"}, 0, {}, false, {"one", "two"}, {}, TChildResult::Exited, 0},
+        {"carriage returns and an empty line", helper, {"crlf"}, 0, {}, false, {"a", "b", ""}, {},
+         TChildResult::Exited, 0},
+        {"standard error apart, exit code", helper, {"stderr"}, 0, {}, false, {"out"}, {"err1", "err2"},
+         TChildResult::Exited, 3},
+        {"arguments reach it as they are, no shell", helper, {"args", "a b", "\"q\" 'r'", "$HOME;ls *", ""}, 0, {},
+         false, {"a b", "\"q\" 'r'", "$HOME;ls *", ""}, {}, TChildResult::Exited, 7},
+        {"writes with line breaks inside stay one line", helper, {"echo"}, 0,
+         {"first", "two\nlines\r\nhere", "\r\n"}, true, {"got:first", "got:twolineshere", "got:", "eof"}, {},
+         TChildResult::Exited, 0},
+        {"a program that does not exist", dir.filePath("no-such-program"), {}, 0, {}, false, {}, {},
+         TChildResult::FailedToStart, -1},
+        {"a time-out", helper, {"sleep"}, 300, {}, false, {}, {}, TChildResult::TimedOut, -1},
+        {"a crash", helper, {"crash"}, 0, {}, false, {}, {}, TChildResult::Crashed, -1},
+    };
+    for (const auto &c : cases) {
+        const TRun run = runChild(c.program, c.arguments, c.timeLimitMs, c.writes, c.closeInput);
+        ASSERT_EQ(run.results.size(), 1) << c.name;
+        const TChildResult &r = run.results.first();
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        if (c.exitCode >= 0) {
+            EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        }
+        EXPECT_EQ(run.out, c.out) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_FALSE(run.lineAfterDone) << c.name;
+        EXPECT_FALSE(run.doneInsideStart) << c.name;
+        EXPECT_EQ(r.errorText.isEmpty(), c.outcome != TChildResult::FailedToStart) << c.name;
+        EXPECT_LT(run.elapsedMs, 10000) << c.name;
+    }
+}
+
+TEST(ChildProcess, WritesNeedARunningProcessAndDestroyingOneStopsIt)
+{
+    TChildProcess idle;
+    EXPECT_FALSE(idle.isRunning());
+    EXPECT_FALSE(idle.writeLine("x"));
+
+    // Destroyed while its program still runs: the program is ended, and no
+    // done() comes from the destruction.
+    int doneCount = 0;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        auto child = std::make_unique<TChildProcess>();
+        child->setProgram(QString::fromLocal8Bit(kHelper));
+        child->setArguments({"sleep"});
+        QObject::connect(child.get(), &TChildProcess::done, [&] { ++doneCount; });
+        ASSERT_TRUE(child->start());
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(child->isRunning());
+        EXPECT_TRUE(child->writeLine("ignored"));
+    }
+    EXPECT_EQ(doneCount, 0);
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    // The same object runs a program again after done().
+    TChildProcess again;
+    again.setProgram(QString::fromLocal8Bit(kHelper));
+    QList<int> codes;
+    QEventLoop loop;
+    QObject::connect(&again, &TChildProcess::done, [&](const TChildResult &r) {
+        codes << r.exitCode;
+        if (codes.size() == 1) {
+            again.setArguments({"stderr"});
+            EXPECT_TRUE(again.start());
+        } else {
+            loop.quit();
+        }
+    });
+    again.setArguments({"args"});
+    ASSERT_TRUE(again.start());
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(codes, QList<int>({7, 3}));
+}
