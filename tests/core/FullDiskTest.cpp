@@ -11,7 +11,7 @@
 #include "core/ToolsSettings.h"
 #include "core/XMLParser.h"
 #include "platform/InstallPaths.h"
-#include "tests/core/SmallDisk.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>

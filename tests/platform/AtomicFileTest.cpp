@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -7,54 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace velmora;
 
 namespace {
-
-// A small tmpfs mounted for one test; tests that need one skip when the
-// machine refuses the mount (not root, or no mount rights in a container).
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const char *size)
-    {
-        const QByteArray where = QFile::encodeName(m_dir.path());
-        const QByteArray options = QByteArray("size=") + size;
-        m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-    // Fills the disk to the last byte with one file.
-    void fill() const
-    {
-        QFile f(file(QStringLiteral("filler")));
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        const QByteArray block(4096, 'x');
-        while (f.write(block) == block.size() && f.flush()) {
-        }
-        const QByteArray byte(1, 'x');
-        while (f.write(byte) == 1 && f.flush()) {
-        }
-    }
-    bool remountReadOnly() const
-    {
-        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
-                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 QStringList leftovers(const QString &folder)
 {
@@ -92,9 +50,8 @@ TEST(AtomicFile, FailuresNameTheFileAndLeaveTheOldBytes)
 
 TEST(AtomicFile, FullDiskIsAnErrorAndTheOldFileStays)
 {
-    SmallDisk disk("64k");
-    if (!disk.mounted())
-        GTEST_SKIP() << "mounting a small tmpfs is refused here";
+    test::SmallDisk disk("64k");
+    VELMORA_NEED_SMALL_DISK(disk);
     const QString name = disk.file(QStringLiteral("P.kvproj"));
     ASSERT_EQ(platform::writeFileAtomically(name, QByteArray(100, 'o')), QString());
     disk.fill();
@@ -104,14 +61,13 @@ TEST(AtomicFile, FullDiskIsAnErrorAndTheOldFileStays)
         EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
         EXPECT_EQ(test::readFile(name), QByteArray(100, 'o'));
     }
-    EXPECT_TRUE(leftovers(disk.file(QString())).isEmpty());
+    EXPECT_TRUE(leftovers(disk.path()).isEmpty());
 }
 
 TEST(AtomicFile, ReadOnlyDiskIsAnError)
 {
-    SmallDisk disk("64k");
-    if (!disk.mounted())
-        GTEST_SKIP() << "mounting a small tmpfs is refused here";
+    test::SmallDisk disk("64k");
+    VELMORA_NEED_SMALL_DISK(disk);
     const QString name = disk.file(QStringLiteral("Settings.xml"));
     ASSERT_EQ(platform::writeFileAtomically(name, "old"), QString());
     ASSERT_TRUE(disk.remountReadOnly());

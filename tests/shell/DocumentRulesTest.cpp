@@ -1,6 +1,6 @@
 #include "core/Exceptions.h"
 #include "shell/DocumentRules.h"
-#include "tests/core/SmallDisk.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/BreakpointStore.h"
 

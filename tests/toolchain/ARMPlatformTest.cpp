@@ -1,5 +1,5 @@
 #include "core/Prompter.h"
-#include "tests/core/SmallDisk.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/toolchain/StartupTestSupport.h"
 #include "toolchain/ARMPlatformManagement.h"
