@@ -5,6 +5,7 @@
 #include "shell/DockForms.h"
 #include "shell/MainUnit.h"
 #include "shell/Velmorix.h"
+#include "platform/ui/AutoHide.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -92,7 +93,27 @@ TEST_F(MainFormTest, FirstStartDocksEveryToolWindowIntoItsPanel)
         ASSERT_TRUE(caption) << info.formName;
         EXPECT_EQ(caption->text(), QString::fromLatin1(info.caption));
     }
-    // The windows of a panel share it as tabs.
+    // Each sits in the side bar of its panel's edge, in the order of the table.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    ASSERT_TRUE(autoHide);
+    QList<platform::ui::TDockClient *> left, right, bottom;
+    for (const TDockFormInfo &info : DockForms) {
+        platform::ui::TDockClient *dock = form->dockClient(info.index);
+        EXPECT_TRUE(autoHide->isAutoHidden(dock)) << info.formName;
+        EXPECT_TRUE(autoHide->sideBar(info.panel)->tab(dock)) << info.formName;
+        (info.panel == Qt::LeftDockWidgetArea ? left : info.panel == Qt::RightDockWidgetArea ? right : bottom)
+            .append(dock);
+    }
+    EXPECT_EQ(autoHide->sideBar(Qt::LeftDockWidgetArea)->docks(), left);
+    EXPECT_EQ(autoHide->sideBar(Qt::RightDockWidgetArea)->docks(), right);
+    EXPECT_EQ(autoHide->sideBar(Qt::BottomDockWidgetArea)->docks(), bottom);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(2)), DefaultRightPanelWidth);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(4)), DefaultLeftPanelWidth);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(1)), DefaultBottomPanelHeight);
+    // Pinned, the windows of a panel share it as tabs.
+    for (const TDockFormInfo &info : DockForms)
+        autoHide->setAutoHide(form->dockClient(info.index), false);
+    test::runEventLoop(20);
     const auto group = [&](int index) { return tabGroup(*form, form->dockClient(index)); };
     EXPECT_EQ(group(1), (QStringList{QStringLiteral("CompilerMsgForm"), QStringLiteral("EventLogForm")}));
     EXPECT_EQ(group(2), (QStringList{QStringLiteral("CodeExplorerForm"), QStringLiteral("LibraryExplorerForm"),
