@@ -450,8 +450,10 @@ void TMainForm::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    // Its frame is known once the window system has placed it (moveEvent).
+    // The window system adds its frame and title bar now or soon after
+    // (moveEvent): the window gives way to them.
     m_placing.start();
+    platform::ui::fitFrameToScreen(*this);
     // The window has its final size now: the panels get their sizes.
     if (m_pendingLayout) {
         platform::ui::applyDockLayout(*this, *m_pendingLayout);
@@ -468,7 +470,7 @@ void TMainForm::moveEvent(QMoveEvent *event)
     // The window system frames and places the new window after it is shown:
     // its frame stays inside the work area too.
     if (m_placing.isValid() && m_placing.elapsed() < 2000)
-        platform::ui::fitWindowToScreen(*this);
+        platform::ui::fitFrameToScreen(*this);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

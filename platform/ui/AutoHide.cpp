@@ -82,11 +82,22 @@ public:
         });
     }
 
+    // The length with the caption written out.
+    int fullLength() const { return 8 + 16 + 6 + QFontMetrics(font()).horizontalAdvance(text()) + 10; }
+    // Without room for every caption, the tabs show their icons only.
+    void setCompact(bool compact)
+    {
+        if (compact == m_compact)
+            return;
+        m_compact = compact;
+        updateGeometry();
+        update();
+    }
+
     QSize sizeHint() const override
     {
-        const QFontMetrics fm(font());
-        const int length = 8 + 16 + 6 + fm.horizontalAdvance(text()) + 10;
-        const int thickness = std::max(fm.height(), 16) + 10;
+        const int thickness = std::max(QFontMetrics(font()).height(), 16) + 10;
+        const int length = m_compact ? thickness + 4 : fullLength();
         return vertical(m_edge) ? QSize(thickness, length) : QSize(length, thickness);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -125,6 +136,10 @@ protected:
             r = QRect(0, 0, height(), width());
         }
         const int iconTop = (r.height() - 16) / 2;
+        if (m_compact) {
+            icon().paint(&p, QRect((r.width() - 16) / 2, iconTop, 16, 16));
+            return;
+        }
         icon().paint(&p, QRect(8, iconTop, 16, 16));
         p.setPen(QColor(0x22, 0x2A, 0x24));
         p.drawText(r.adjusted(8 + 16 + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -132,6 +147,7 @@ protected:
 
 private:
     Qt::DockWidgetArea m_edge;
+    bool m_compact = false;
 };
 
 } // namespace
@@ -174,6 +190,24 @@ void TAutoHideSideBar::addTab(TDockClient *dock, QAbstractButton *tab)
     m_tabs.append({dock, tab});
     m_actions.insert(tab, addWidget(tab));
     show();
+    fitTabs();
+}
+
+void TAutoHideSideBar::fitTabs()
+{
+    int needed = 2 * 2;
+    for (const auto &[dock, tab] : std::as_const(m_tabs))
+        needed += static_cast<TSideBarTab *>(tab)->fullLength() + 3;
+    const int room = vertical(m_edge) ? height() : width();
+    m_compact = needed > room;
+    for (const auto &[dock, tab] : std::as_const(m_tabs))
+        static_cast<TSideBarTab *>(tab)->setCompact(m_compact);
+}
+
+void TAutoHideSideBar::resizeEvent(QResizeEvent *event)
+{
+    QToolBar::resizeEvent(event);
+    fitTabs();
 }
 
 void TAutoHideSideBar::removeTab(TDockClient *dock)
@@ -189,6 +223,7 @@ void TAutoHideSideBar::removeTab(TDockClient *dock)
         break;
     }
     setVisible(!m_tabs.isEmpty());
+    fitTabs();
 }
 
 // ---------------------------------------------------------------------------

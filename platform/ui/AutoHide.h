@@ -41,11 +41,18 @@ public:
     // The tab of a window, or nullptr.
     QAbstractButton *tab(const TDockClient *dock) const;
     QList<TDockClient *> docks() const;
+    // True when the tabs show their icons only, the captions not fitting.
+    bool compact() const { return m_compact; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class TAutoHideManager;
     void addTab(TDockClient *dock, QAbstractButton *tab);
     void removeTab(TDockClient *dock);
+    void fitTabs();
+    bool m_compact = false;
 
     Qt::DockWidgetArea m_edge;
     QList<QPair<QPointer<TDockClient>, QAbstractButton *>> m_tabs;

@@ -8,12 +8,15 @@
 
 namespace velmora::platform::ui {
 
-QRect fitWindowGeometry(const QRect &client, const QMargins &frame, const QRect &available)
+QRect fitWindowGeometry(const QRect &client, const QMargins &frame, const QRect &available,
+                        Qt::Orientations shrink)
 {
     const int frameW = frame.left() + frame.right();
     const int frameH = frame.top() + frame.bottom();
-    const int w = std::max(1, std::min(client.width(), available.width() - frameW));
-    const int h = std::max(1, std::min(client.height(), available.height() - frameH));
+    const int w = shrink & Qt::Horizontal ? std::max(1, std::min(client.width(), available.width() - frameW))
+                                          : client.width();
+    const int h = shrink & Qt::Vertical ? std::max(1, std::min(client.height(), available.height() - frameH))
+                                        : client.height();
     // The frame's top left corner, moved inside.
     int x = client.x() - frame.left();
     int y = client.y() - frame.top();
@@ -43,7 +46,7 @@ QMargins windowFrameMargins(const QWidget &window)
                     std::max(0, outer.right() - inner.right()), std::max(0, outer.bottom() - inner.bottom()));
 }
 
-void fitWindowToScreen(QWidget &window)
+void fitWindowToScreen(QWidget &window, Qt::Orientations shrink)
 {
     if (window.isMaximized() || window.isFullScreen())
         return;
@@ -55,9 +58,20 @@ void fitWindowToScreen(QWidget &window)
     const QRect available = screen->availableGeometry();
     const QMargins frame = windowFrameMargins(window);
     window.setMaximumHeight(std::max(1, available.height() - frame.top() - frame.bottom()));
-    const QRect fitted = fitWindowGeometry(window.geometry(), frame, available);
+    const QRect fitted = fitWindowGeometry(window.geometry(), frame, available, shrink);
     if (fitted != window.geometry())
         window.setGeometry(fitted);
+}
+
+void fitFrameToScreen(QWidget &window)
+{
+    QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    Qt::Orientations shrink = Qt::Vertical;
+    if (window.width() <= screen->availableGeometry().width())
+        shrink |= Qt::Horizontal;
+    fitWindowToScreen(window, shrink);
 }
 
 } // namespace velmora::platform::ui

@@ -12,7 +12,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -382,4 +385,84 @@ TEST_F(MainFormTest, EditorBarActivatesAndClosesTheDocumentsOfItsTabs)
     form->EditorBarTabClosed(0);
     EXPECT_EQ(bar->count(), 0);
     EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(MainFormTest, FirstWindowStaysInsideTheWorkAreaOfItsScreen)
+{
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(test::waitExposed(&form));
+    test::runEventLoop(20);
+    const QRect available = form.screen()->availableGeometry();
+    // The whole window, frame and status bar included.
+    EXPECT_TRUE(available.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y() << " " << form.frameGeometry().width()
+        << "x" << form.frameGeometry().height();
+    EXPECT_LE(form.maximumHeight(), available.height());
+    const QRect status(form.mapToGlobal(form.statusBar()->geometry().topLeft()), form.statusBar()->size());
+    EXPECT_TRUE(available.contains(status));
+    // It has the room it may have.
+    EXPECT_GE(form.frameGeometry().height(), available.height() - 2);
+}
+
+TEST_F(MainFormTest, DockSizesAndSideBarsSurviveARestart)
+{
+    const auto pinnedWidth = [](TMainForm &form, int index) { return form.dockClient(index)->width(); };
+    {
+        auto form = makeForm();
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        // The project manager pinned and widened to 258, the code explorer
+        // pinned at 200; the rest stays at the edges.
+        autoHide->setAutoHide(form->dockClient(4), false);
+        autoHide->setAutoHide(form->dockClient(2), false);
+        test::runEventLoop(20);
+        form->resizeDocks({form->dockClient(4), form->dockClient(2)}, {258, 200}, Qt::Horizontal);
+        ASSERT_TRUE(test::waitUntil([&] { return pinnedWidth(*form, 4) == 258 && pinnedWidth(*form, 2) == 200; }))
+            << pinnedWidth(*form, 4) << " " << pinnedWidth(*form, 2);
+        autoHide->setAutoHide(form->dockClient(1), true, 175);
+        EXPECT_TRUE(form->close());
+    }
+    // The next start, and one more without touching anything: nothing moves.
+    for (int run = 0; run < 2; ++run) {
+        auto form = makeForm();
+        test::runEventLoop(20);
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        EXPECT_NEAR(pinnedWidth(*form, 4), 258, 2) << "run " << run;
+        EXPECT_NEAR(pinnedWidth(*form, 2), 200, 2) << "run " << run;
+        EXPECT_FALSE(autoHide->isAutoHidden(form->dockClient(4)));
+        EXPECT_TRUE(form->dockClient(4)->isVisible());
+        EXPECT_TRUE(autoHide->isAutoHidden(form->dockClient(0)));
+        EXPECT_EQ(autoHide->slideSize(form->dockClient(0)), DefaultRightPanelWidth);
+        EXPECT_EQ(autoHide->slideSize(form->dockClient(1)), 175);
+        EXPECT_TRUE(form->viewButton(0)->isChecked());
+        EXPECT_TRUE(form->viewButton(4)->isChecked());
+        EXPECT_TRUE(form->close());
+    }
+}
+
+TEST_F(MainFormTest, DefaultLayoutLeavesTheWindowToTheEditor)
+{
+    auto form = makeForm();
+    test::runEventLoop(20);
+    // Every tool window waits at an edge: the work area takes nearly all of
+    // the room between the ribbon and the status bar.
+    const QRect work = form->WorkArea()->geometry();
+    const int between = form->statusBar()->geometry().top() - form->RibbonBar()->geometry().bottom();
+    EXPECT_GE(work.width(), form->width() - 2 * 40) << work.width();
+    EXPECT_GE(work.height(), between - 40) << work.height();
+
+    // A tab slides its window out over the editor; the work area keeps its size.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *projects = form->dockClient(4);
+    QAbstractButton *tab = autoHide->sideBar(Qt::LeftDockWidgetArea)->tab(projects);
+    ASSERT_TRUE(tab);
+    test::mouseClick(tab, QPoint(4, 4));
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled(); }));
+    EXPECT_EQ(autoHide->openDock(), projects);
+    EXPECT_EQ(autoHide->panel()->width(), DefaultLeftPanelWidth);
+    EXPECT_TRUE(autoHide->panel()->geometry().intersects(work));
+    EXPECT_EQ(form->WorkArea()->geometry(), work);
+    if (const QString shots = qEnvironmentVariable("VELMORA_SHOTS"); !shots.isEmpty()) {
+        form->grab().save(shots + QStringLiteral("/slid-out.png"));
+    }
 }
