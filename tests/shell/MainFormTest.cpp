@@ -466,3 +466,44 @@ TEST_F(MainFormTest, DefaultLayoutLeavesTheWindowToTheEditor)
         form->grab().save(shots + QStringLiteral("/slid-out.png"));
     }
 }
+
+TEST_F(MainFormTest, EveryWindowPinnedKeepsItsPanelSizesOverRestarts)
+{
+    // The layout of a user who pinned every window: panels of 300, 400 and
+    // 140 pixels around the work area.
+    // A panel's size: that of its widest (tallest) window on screen (the
+    // windows behind a tab are moved out of the window).
+    const auto sizes = [](TMainForm &form) {
+        QList<int> panel{0, 0, 0};
+        for (const TDockFormInfo &info : DockForms) {
+            platform::ui::TDockClient *dock = form.dockClient(info.index);
+            if (!dock->isVisible() || !form.rect().contains(dock->geometry()))
+                continue;
+            const int i = info.panel == Qt::LeftDockWidgetArea ? 0 : info.panel == Qt::RightDockWidgetArea ? 1 : 2;
+            panel[i] = std::max(panel[i], i == 2 ? dock->height() : dock->width());
+        }
+        return panel;
+    };
+    QList<int> before;
+    {
+        auto form = makeForm();
+        for (const TDockFormInfo &info : DockForms)
+            form->AutoHide()->setAutoHide(form->dockClient(info.index), false);
+        test::runEventLoop(20);
+        form->resizeDocks({form->dockClient(4), form->dockClient(2)}, {DefaultLeftPanelWidth, DefaultRightPanelWidth},
+                          Qt::Horizontal);
+        form->resizeDocks({form->dockClient(1)}, {DefaultBottomPanelHeight}, Qt::Vertical);
+        test::runEventLoop(20);
+        before = sizes(*form);
+        EXPECT_TRUE(form->close());
+    }
+    for (int run = 0; run < 2; ++run) {
+        auto form = makeForm();
+        test::runEventLoop(20);
+        const QList<int> now = sizes(*form);
+        for (int i = 0; i < now.size(); ++i)
+            EXPECT_NEAR(now[i], before[i], 2) << "run " << run << ", panel " << i;
+        EXPECT_TRUE(form->AutoHide()->autoHidden().isEmpty());
+        EXPECT_TRUE(form->close());
+    }
+}
