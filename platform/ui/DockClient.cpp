@@ -155,6 +155,19 @@ bool TDockClient::event(QEvent *event)
     switch (event->type()) {
     case QEvent::Show:
         setShown(true);
+        // Shown while it sits in its side bar (by a command that wants it
+        // seen): it slides out instead of taking room in its panel.
+        if (m_autoHidden)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_autoHidden || isHidden())
+                        return;
+                    hide();
+                    if (TAutoHideManager *manager = TAutoHideManager::of(parentWidget()))
+                        manager->slideOut(this);
+                },
+                Qt::QueuedConnection);
         break;
     case QEvent::Hide:
         // A minimised main window hides its docks too, but they stay shown;

@@ -129,6 +129,19 @@ TEST(AutoHide, ClickingTheTabSlidesTheWindowOverTheWorkAreaUntilTheFocusLeaves)
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST(AutoHide, ShowingAWindowOfASideBarSlidesItOut)
+{
+    Window w;
+    w.manager->setAutoHide(w.left, true, 220);
+    w.left->show();
+    w.left->raise();
+    ASSERT_TRUE(waitUntil([&] { return w.manager->openDock() == w.left; }));
+    ASSERT_TRUE(w.settled());
+    EXPECT_TRUE(w.left->isHidden());
+    EXPECT_TRUE(w.manager->isAutoHidden(w.left));
+    EXPECT_EQ(w.manager->panel()->width(), 220);
+}
+
 TEST(AutoHide, AnotherTabReplacesTheWindowThatIsOut)
 {
     Window w;
