@@ -507,3 +507,25 @@ TEST_F(MainFormTest, EveryWindowPinnedKeepsItsPanelSizesOverRestarts)
         EXPECT_TRUE(form->close());
     }
 }
+
+TEST_F(MainFormTest, WindowGeometryIsRestoredBeforeTheWindowIsShown)
+{
+    QRect saved;
+    {
+        TMainForm form;
+        form.setGeometry(120, 90, 700, 520);
+        form.show();
+        ASSERT_TRUE(test::waitExposed(&form));
+        test::runEventLoop(20);
+        saved = form.geometry();
+        EXPECT_TRUE(form.close());
+    }
+    // The next window has that place and size from its creation on, so the
+    // panels are laid out once, at their final size.
+    TMainForm form;
+    EXPECT_EQ(form.geometry().size(), saved.size());
+    form.show();
+    ASSERT_TRUE(test::waitExposed(&form));
+    test::runEventLoop(20);
+    EXPECT_EQ(form.geometry(), saved);
+}
