@@ -213,7 +213,8 @@ void TAutoHideSideBar::resizeEvent(QResizeEvent *event)
 void TAutoHideSideBar::removeTab(TDockClient *dock)
 {
     for (int i = 0; i < m_tabs.size(); ++i) {
-        if (m_tabs[i].first != dock)
+        // (A window being destroyed is already null here.)
+        if (m_tabs[i].first != dock && !m_tabs[i].first.isNull())
             continue;
         QAbstractButton *tab = m_tabs[i].second;
         m_tabs.removeAt(i);

@@ -80,6 +80,11 @@ TEST(AutoHide, WindowBecomesATabOnItsEdgeAndStaysShown)
     EXPECT_TRUE(w.manager->sideBar(Qt::BottomDockWidgetArea)->tab(w.bottom2));
     EXPECT_FALSE(w.bottom1->isHidden());
     EXPECT_EQ(w.manager->autoHidden(), (QList<TDockClient *>{w.left, w.bottom2}));
+
+    // A window that goes away leaves its side bar.
+    delete w.bottom2;
+    EXPECT_EQ(w.manager->autoHidden(), QList<TDockClient *>{w.left});
+    EXPECT_FALSE(w.manager->sideBar(Qt::BottomDockWidgetArea)->isVisible());
 }
 
 TEST(AutoHide, ClickingTheTabSlidesTheWindowOverTheWorkAreaUntilTheFocusLeaves)
