@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QtEndian>
@@ -11,7 +13,10 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -34,7 +39,112 @@ QString userTag()
 #endif
 }
 
+// A connected socket whose other end runs as `uid`.
+bool peerIs(const QLocalSocket &socket, uint uid)
+{
+#ifdef Q_OS_UNIX
+    return peerUserId(socket) == qint64(uid);
+#else
+    Q_UNUSED(socket);
+    Q_UNUSED(uid);
+    return true;
+#endif
+}
+
 } // namespace
+
+uint currentUserId()
+{
+#ifdef Q_OS_UNIX
+    return uint(::getuid());
+#else
+    return 0;
+#endif
+}
+
+QString checkPrivateFolder(const QString &path, uint uid)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (path.isEmpty())
+        return QStringLiteral("no folder");
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1: is a link").arg(path);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1: not a folder").arg(path);
+    if (st.st_uid != uid_t(uid))
+        return QStringLiteral("%1: owned by user %2").arg(path).arg(st.st_uid);
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return QStringLiteral("%1: open to other users (mode %2)").arg(path).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QString();
+#else
+    Q_UNUSED(uid);
+    return QFileInfo(path).isDir() ? QString() : QStringLiteral("%1: not a folder").arg(path);
+#endif
+}
+
+QString singleInstanceFolder(QString *whyNot)
+{
+    QStringList reasons;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        const QString why = checkPrivateFolder(runtime);
+        if (why.isEmpty())
+            return runtime;
+        reasons.append(why);
+    }
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("velmorix-") + userTag());
+#ifdef Q_OS_UNIX
+    // Made with no access for others; one that exists already is checked below
+    // (somebody else may have made it first).
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
+        reasons.append(QStringLiteral("%1: %2").arg(own, QString::fromLocal8Bit(std::strerror(errno))));
+#else
+    QDir().mkpath(own);
+#endif
+    const QString why = checkPrivateFolder(own);
+    if (why.isEmpty())
+        return own;
+    if (!reasons.contains(why))
+        reasons.append(why);
+    if (whyNot)
+        *whyNot = reasons.join(QStringLiteral("; "));
+    return QString();
+}
+
+QString singleInstanceSocketPath(const QString &programDir, QString *whyNot)
+{
+    const QString folder = singleInstanceFolder(whyNot);
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(singleInstanceServerName(programDir));
+}
+
+qint64 peerUserId(const QLocalSocket &socket)
+{
+#if defined(Q_OS_LINUX)
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return -1;
+    struct ucred cred;
+    socklen_t length = sizeof cred;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred)
+        return -1;
+    return qint64(cred.uid);
+#elif defined(Q_OS_UNIX)
+    const qintptr fd = socket.socketDescriptor();
+    uid_t uid;
+    gid_t gid;
+    if (fd < 0 || ::getpeereid(int(fd), &uid, &gid) != 0)
+        return -1;
+    return qint64(uid);
+#else
+    Q_UNUSED(socket);
+    return -1;
+#endif
+}
 
 QString singleInstanceServerName(const QString &programDir)
 {
@@ -59,7 +169,7 @@ bool processAlive(qint64 pid)
 }
 
 TSingleInstanceServer::TSingleInstanceServer(const QString &serverName, QObject *parent)
-    : QObject(parent), m_name(serverName), m_server(new QLocalServer(this))
+    : QObject(parent), m_name(serverName), m_server(new QLocalServer(this)), m_peerUid(currentUserId())
 {
     // Only the same user may hand files over.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -75,9 +185,10 @@ bool TSingleInstanceServer::listen()
 {
     if (m_server->isListening())
         return true;
-    // Somebody answers: another instance owns the name. (A server that is
-    // limited to its user would otherwise take the name over.)
-    if (isInstanceRunning(m_name, 200))
+    // An instance of our user answers: it owns the name. (A server that is
+    // limited to its user would otherwise take the name over.) A server of
+    // another user is no instance of ours: its socket is replaced below.
+    if (isInstanceRunning(m_name, 200, m_peerUid))
         return false;
     if (m_server->listen(m_name))
         return true;
@@ -95,6 +206,12 @@ bool TSingleInstanceServer::isListening() const
 void TSingleInstanceServer::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Only our own user may hand files over.
+        if (!peerIs(*socket, m_peerUid)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         m_reading.append(Pending{socket, {}});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -156,21 +273,30 @@ void TSingleInstanceServer::processQueue()
     m_busy = false;
 }
 
-bool isInstanceRunning(const QString &serverName, int timeoutMs)
+bool isInstanceRunning(const QString &serverName, int timeoutMs, uint serverUid)
 {
+    if (serverName.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(serverName);
-    const bool found = socket.waitForConnected(timeoutMs);
+    const bool found = socket.waitForConnected(timeoutMs) && peerIs(socket, serverUid);
     socket.abort();
     return found;
 }
 
-bool handOverToInstance(const QString &serverName, const QString &fileName, int connectTimeoutMs)
+bool handOverToInstance(const QString &serverName, const QString &fileName, int connectTimeoutMs, uint serverUid)
 {
+    if (serverName.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(connectTimeoutMs))
         return false;
+    // Nothing goes to a server of another user.
+    if (!peerIs(socket, serverUid)) {
+        socket.abort();
+        return false;
+    }
     const QByteArray name = fileName.toUtf8();
     QByteArray frame = Magic;
     frame.resize(HeaderSize);

@@ -16,9 +16,35 @@ namespace velmora::platform {
 // program's folder; a second start finds it there and hands its command-line
 // file over through the same socket, then waits until the running instance
 // has dealt with it.
+//
+// The socket lives in a folder only its user can enter, and both ends check
+// the user id of the other (SO_PEERCRED): a server of another user is never
+// taken for a running instance, and another user's client is turned away
+// before it can hand anything over.
 
 // The server name for the current user and the given program folder.
 QString singleInstanceServerName(const QString &programDir);
+
+// This process's user id.
+uint currentUserId();
+
+// "" when `path` is a folder (not a link to one) owned by `uid` that neither
+// its group nor others may enter; otherwise why it is not.
+QString checkPrivateFolder(const QString &path, uint uid = currentUserId());
+
+// The folder for this user's sockets: $XDG_RUNTIME_DIR when it passes
+// checkPrivateFolder, else "velmorix-<uid>" in the temporary folder, made
+// (mode 0700) when missing and checked like the first. Empty when neither
+// can be trusted; `whyNot` then says why.
+QString singleInstanceFolder(QString *whyNot = nullptr);
+
+// The full socket name for the program folder: the server name inside
+// singleInstanceFolder(); empty when there is no such folder.
+QString singleInstanceSocketPath(const QString &programDir, QString *whyNot = nullptr);
+
+// The user id of the process at the other end of a connected socket, or -1
+// when the system does not tell.
+qint64 peerUserId(const QLocalSocket &socket);
 
 // True when a process with that id exists.
 bool processAlive(qint64 pid);
@@ -32,10 +58,15 @@ public:
     ~TSingleInstanceServer() override;
 
     // Starts listening; a socket left behind by a process that ended without
-    // closing it is removed first. False when the name cannot be taken.
+    // closing it, or held by a server of another user, is removed first.
+    // False when the name cannot be taken.
     bool listen();
     bool isListening() const;
     QString serverName() const { return m_name; }
+
+    // The user id a client (and a server found on the name) must have; this
+    // process's own unless changed.
+    void setPeerUserId(uint uid) { m_peerUid = uid; }
 
 signals:
     // A second start handed a file name over (empty when it had none, or when
@@ -57,15 +88,18 @@ private:
     QList<Pending> m_reading;
     QList<QPair<QPointer<QLocalSocket>, QString>> m_queue;
     bool m_busy = false;
+    uint m_peerUid;
 };
 
-// The second start's side.
+// The second start's side. A server whose user id is not `serverUid` counts
+// as nobody.
 // True when an instance listens under that name.
-bool isInstanceRunning(const QString &serverName, int timeoutMs = 1000);
+bool isInstanceRunning(const QString &serverName, int timeoutMs = 1000, uint serverUid = currentUserId());
 // Sends the file name and waits until the running instance has handled it
 // (no limit; the wait ends early when that instance goes away). False when
 // nothing could be delivered.
-bool handOverToInstance(const QString &serverName, const QString &fileName, int connectTimeoutMs = 1000);
+bool handOverToInstance(const QString &serverName, const QString &fileName, int connectTimeoutMs = 1000,
+                        uint serverUid = currentUserId());
 
 // The longest file name carried by a hand-over, in bytes of UTF-8.
 inline constexpr int MaxHandOverName = 4096;

@@ -7,6 +7,8 @@
 #include "core/ui/ThemeStyle.h"
 #include "core/Prompter.h"
 #include "platform/InstallPaths.h"
+#include "platform/ui/AutoHide.h"
+#include "platform/ui/WindowGeometry.h"
 #include "shell/DockForms.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/ShellResources.h"
@@ -98,11 +100,12 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
-    // 1. The window never grows below the work area of its screen.
+    // 1. The window, its frame included, stays inside the work area of its
+    // screen (the frame is known once the window is shown: see showEvent).
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect work = screen->availableGeometry();
-        setMaximumHeight(work.bottom() + 1);
-        resize(std::min(1280, work.width()), std::min(860, work.height()));
+        setMaximumHeight(work.height());
+        setGeometry(platform::ui::initialWindowGeometry(QSize(1280, 860), QMargins(), work));
     }
 
     // Work area: the editor tab bar over the documents' pages.
@@ -334,12 +337,22 @@ void TMainForm::CreateDockForms()
 
 void TMainForm::InitDockLayout()
 {
+    if (!m_autoHide)
+        m_autoHide = new platform::ui::TAutoHideManager(this);
     CreateDockForms();
     const QString fileName = DockInfosFileName();
     bool restored = false;
     if (QFileInfo::exists(fileName)) {
-        restored = platform::ui::loadDockLayout(*this, fileName);
-        if (!restored)
+        // The places now; the sizes again once the window has its final
+        // size (showEvent): a state restored into a window of another size
+        // has its panels scaled to it.
+        std::optional<platform::ui::TDockLayout> layout = platform::ui::readDockLayout(fileName);
+        if (layout && !layout->geometry.isEmpty() && restoreGeometry(layout->geometry))
+            platform::ui::fitWindowToScreen(*this);
+        restored = layout && platform::ui::applyDockLayout(*this, *layout);
+        if (restored)
+            m_pendingLayout = layout;
+        else
             core::logWarning(QStringLiteral("%1 is damaged; the default layout is used").arg(fileName));
     }
     if (!restored)
@@ -394,6 +407,14 @@ void TMainForm::applyDefaultPanelSizes()
     resizeDocks({first.value(Qt::RightDockWidgetArea), first.value(Qt::LeftDockWidgetArea)},
                 {DefaultRightPanelWidth, DefaultLeftPanelWidth}, Qt::Horizontal);
     resizeDocks({first.value(Qt::BottomDockWidgetArea)}, {DefaultBottomPanelHeight}, Qt::Vertical);
+    // Then each goes to the side bar of its panel's edge, at its panel's size,
+    // leaving the work area to the editor.
+    for (const TDockFormInfo &info : DockForms) {
+        const int size = info.panel == Qt::RightDockWidgetArea  ? DefaultRightPanelWidth
+                         : info.panel == Qt::LeftDockWidgetArea ? DefaultLeftPanelWidth
+                                                                : DefaultBottomPanelHeight;
+        m_autoHide->setAutoHide(m_docks[info.index], true, size);
+    }
 }
 
 void TMainForm::UpdateDockedFormsButtons()
@@ -413,6 +434,8 @@ void TMainForm::ShowDockedFormsButtonClick(QAction *button)
         dock->show();
         dock->raise();
     } else {
+        // Out of its side bar too.
+        m_autoHide->setAutoHide(dock, false);
         dock->hide();
     }
     UpdateDockedFormsButtons();
@@ -427,8 +450,27 @@ void TMainForm::showEvent(QShowEvent *event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    // The window system adds its frame and title bar now or soon after
+    // (moveEvent): the window gives way to them.
+    m_placing.start();
+    platform::ui::fitFrameToScreen(*this);
+    // The window has its final size now: the panels get their sizes.
+    if (m_pendingLayout) {
+        platform::ui::applyDockLayout(*this, *m_pendingLayout);
+        m_pendingLayout.reset();
+        UpdateDockedFormsButtons();
+    }
     if (m_applyDefaultSizes)
         applyDefaultPanelSizes();
+}
+
+void TMainForm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The window system frames and places the new window after it is shown:
+    // its frame stays inside the work area too.
+    if (m_placing.isValid() && m_placing.elapsed() < 2000)
+        platform::ui::fitFrameToScreen(*this);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -436,8 +478,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // 2. Closing is allowed when every save prompt was answered.
     const bool canClose = CloseEmbeddedProjects();
     // 3. The layout is kept either way.
-    if (!platform::ui::saveDockLayout(*this, DockInfosFileName()))
-        core::logWarning(QStringLiteral("Cannot write %1").arg(DockInfosFileName()));
+    if (const QString error = platform::ui::writeDockLayout(*this, DockInfosFileName()); !error.isEmpty())
+        core::logWarning(QStringLiteral("Cannot write the dock layout: %1").arg(error));
     if (canClose)
         event->accept();
     else

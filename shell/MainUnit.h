@@ -12,10 +12,13 @@
 #include "platform/ui/RibbonBar.h"
 #include "shell/EditorBar.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -23,6 +26,10 @@ class QLineEdit;
 class QMenu;
 class QStackedWidget;
 class QTabBar;
+
+namespace velmora::platform::ui {
+class TAutoHideManager;
+}
 
 namespace velmora::shell {
 
@@ -66,6 +73,8 @@ public:
     // ---- Tool windows
     platform::ui::TDockClient *dockClient(int index) const;
     platform::ui::TDockClient *dockClient(const QString &formName) const;
+    // The side bars where tool windows hide at the window's edges.
+    platform::ui::TAutoHideManager *AutoHide() const { return m_autoHide; }
     // The View button of a tool window (by its index).
     QAction *viewButton(int index) const;
 
@@ -125,6 +134,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -160,6 +170,11 @@ private:
     bool m_shownOnce = false;
     bool m_projectOperation = false;
     bool m_applyDefaultSizes = false;
+    // The side bars of the dock windows, and a saved layout waiting for the
+    // window's final size.
+    platform::ui::TAutoHideManager *m_autoHide = nullptr;
+    std::optional<platform::ui::TDockLayout> m_pendingLayout;
+    QElapsedTimer m_placing;
 };
 
 // The main window (nullptr while it does not exist).

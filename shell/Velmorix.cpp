@@ -125,8 +125,9 @@ THandOverInfo readHandOverFile(const QString &fileName)
 
 namespace {
 
-// A second start: hand the file to the running instance and end.
-int handOver(const QString &argument)
+// A second start: hand the file to the running instance found on
+// `serverName` and end.
+int handOver(const QString &serverName, const QString &argument)
 {
     const THandOverInfo info = readHandOverFile(handOverFilePath());
     // Missing or emptied file, or the values of a run that ended abnormally.
@@ -136,7 +137,9 @@ int handOver(const QString &argument)
     // The running instance has its own working folder.
     if (!fileName.isEmpty())
         fileName = QFileInfo(fileName).absoluteFilePath();
-    platform::handOverToInstance(info.serverName, fileName);
+    // Only to the server found in our own socket folder, whatever the file
+    // names: the file is no proof of who listens.
+    platform::handOverToInstance(serverName, fileName);
     return 0;
 }
 
@@ -152,10 +155,16 @@ int runVelmorix(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     const QString argument = args.size() > 1 ? args.at(1) : QString();
 
-    // Single-instance test.
-    const QString serverName = platform::singleInstanceServerName(platform::programDir());
-    if (platform::isInstanceRunning(serverName))
-        return handOver(argument);
+    // Single-instance test: a server of our own user in our own socket
+    // folder. Another user's server is no instance: this start is the first.
+    QString noFolder;
+    const QString serverName = platform::singleInstanceSocketPath(platform::programDir(), &noFolder);
+    if (serverName.isEmpty())
+        core::logWarning(QStringLiteral("No private folder for the single-instance socket (%1): "
+                                        "a second start will not find this instance")
+                             .arg(noFolder));
+    else if (platform::isInstanceRunning(serverName))
+        return handOver(serverName, argument);
 
     // First instance.
     QApplication::setApplicationDisplayName(ApplicationTitle);
@@ -163,7 +172,7 @@ int runVelmorix(int argc, char **argv)
     core::setPrompter(&dialogs);
     initShellResources();
     platform::TSingleInstanceServer server(serverName);
-    if (!server.listen())
+    if (!serverName.isEmpty() && !server.listen())
         core::logWarning(QStringLiteral("Another start may not find this instance (%1)").arg(serverName));
 
     // The global objects, then the splash while the main window is made.

@@ -2,15 +2,24 @@
 
 // The dockable tool windows: a dock window that keeps the "shown" flag of the
 // tool window it holds (set when it is shown, cleared when it is hidden or
-// closed, not when the main window is minimised), a registry through which
-// each tool window's unit supplies its content, and the layout file that
-// keeps where the windows are docked.
+// closed, not when the main window is minimised; an auto-hidden window counts
+// as shown), a registry through which each tool window's unit supplies its
+// content, and the layout file that keeps where the windows are docked, which
+// of them sit in the auto-hide side bars (AutoHide.h), and the main window's
+// geometry.
 
+#include <QByteArray>
 #include <QDockWidget>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class QAbstractButton;
+class QLabel;
 class QMainWindow;
 
 namespace velmora::platform::ui {
@@ -25,9 +34,18 @@ public:
     bool shown() const { return m_shown; }
     QString formName() const { return objectName(); }
 
-    // The tool window inside; replaces the previous content.
+    // The tool window inside; replaces the previous content. While the
+    // window is slid out of its side bar the content sits in the sliding
+    // window, not in the dock.
     void setContent(QWidget *content);
-    QWidget *content() const { return widget(); }
+    QWidget *content() const { return m_content; }
+
+    // In an auto-hide side bar (set by TAutoHideManager).
+    bool autoHidden() const { return m_autoHidden; }
+    void setAutoHidden(bool autoHidden);
+
+    // The title bar's auto-hide button.
+    QAbstractButton *autoHideButton() const { return m_autoHideButton; }
 
 signals:
     // The flag changed.
@@ -39,7 +57,15 @@ protected:
 private:
     void setShown(bool shown);
     bool m_shown = false;
+    bool m_autoHidden = false;
+    QPointer<QWidget> m_content;
+    QAbstractButton *m_autoHideButton = nullptr;
 };
+
+// The pictures of the pin buttons: pinned (the window stays in its panel)
+// and unpinned (it hides at the window's edge).
+QIcon pinIcon(bool pinned);
+QIcon dockCloseIcon();
 
 // The stand-in content of a tool window whose own window is not there: its
 // caption on an empty page.
@@ -66,12 +92,41 @@ struct TDockFormRegistration {
 };
 
 // ---- Layout file
+//
+// An INI text, section [MainDockServer]: Version, State (the main window's
+// dock state, base64), and since the side bars came AutoHide (the auto-hidden
+// windows in tab order, "Name:size" joined by commas) and Geometry (the main
+// window's geometry, base64). A file without the last two still restores.
 
-// Writes the dock windows' places and sizes (QMainWindow state) to `fileName`,
-// replacing the file as a whole. False when it cannot be written.
+struct TDockLayout {
+    QByteArray state;
+    QByteArray geometry;                     // empty: not stored
+    QList<QPair<QString, int>> autoHidden;   // form name, slide size
+};
+
+// The layout of a window (with the auto-hidden windows of its manager).
+TDockLayout dockLayoutOf(const QMainWindow &window);
+// The layout file's text.
+QByteArray dockLayoutText(const TDockLayout &layout);
+// Reads a layout file; nothing when it is missing, damaged or of another
+// version.
+std::optional<TDockLayout> readDockLayout(const QString &fileName);
+// Applies a layout's dock state and side bars (not its geometry). False when
+// the state does not fit the window; nothing is changed then. Call it once
+// the window has its final size (after it is shown), or the panels' sizes are
+// scaled to the size the window has then.
+bool applyDockLayout(QMainWindow &window, const TDockLayout &layout);
+
+// Writes the dock windows' places and sizes, the side bars and the window's
+// geometry to `fileName`, replacing the file as a whole (atomically). Returns
+// "" or "<file>: <reason>".
+QString writeDockLayout(const QMainWindow &window, const QString &fileName);
+// The same; false when it cannot be written.
 bool saveDockLayout(const QMainWindow &window, const QString &fileName);
-// Restores the layout from `fileName`. False when the file is missing,
-// damaged, or of another version, and then nothing is changed.
+// Restores the layout from `fileName` (dock state and side bars; the
+// geometry is the caller's to restore, before the window is shown). False
+// when the file is missing, damaged, or of another version, and then nothing
+// is changed.
 bool loadDockLayout(QMainWindow &window, const QString &fileName);
 
 } // namespace velmora::platform::ui

@@ -2,4 +2,6 @@
 list(APPEND VELMORA_SOURCES
   RibbonBar.h RibbonBar.cpp
   DockClient.h DockClient.cpp
+  AutoHide.h AutoHide.cpp
+  WindowGeometry.h WindowGeometry.cpp
   ActionUpdater.h ActionUpdater.cpp)

@@ -5,12 +5,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -159,4 +161,183 @@ TEST(SingleInstance, ProcessAlive)
     const qint64 pid = p.processId();
     ASSERT_TRUE(p.waitForFinished());
     EXPECT_FALSE(processAlive(pid));
+}
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
+                                                             m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QString makeFolder(const QString &path, QFile::Permissions mode)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, mode);
+    return path;
+}
+
+constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+} // namespace
+
+TEST(SingleInstance, PrivateFolderIsARealFolderOfTheUserClosedToOthers)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString ok = makeFolder(tmp.filePath(QStringLiteral("ok")), OwnerOnly);
+    QFile::link(ok, tmp.filePath(QStringLiteral("link")));
+    {
+        QFile f(tmp.filePath(QStringLiteral("file")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    struct Case {
+        const char *what;
+        QString path;
+        bool accepted;
+    } cases[] = {
+        {"0700 folder", ok, true},
+        {"readable by the group", makeFolder(tmp.filePath(QStringLiteral("g")), OwnerOnly | QFile::ReadGroup | QFile::ExeGroup), false},
+        {"enterable by others", makeFolder(tmp.filePath(QStringLiteral("o")), OwnerOnly | QFile::ExeOther), false},
+        {"a link to a good folder", tmp.filePath(QStringLiteral("link")), false},
+        {"a file", tmp.filePath(QStringLiteral("file")), false},
+        {"missing", tmp.filePath(QStringLiteral("missing")), false},
+        {"empty", QString(), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(checkPrivateFolder(c.path).isEmpty(), c.accepted) << c.what << ": " << checkPrivateFolder(c.path).toStdString();
+    // A folder of another user.
+    EXPECT_FALSE(checkPrivateFolder(ok, currentUserId() + 1).isEmpty());
+    EXPECT_TRUE(checkPrivateFolder(tmp.filePath(QStringLiteral("link"))).contains(QStringLiteral("link")));
+}
+
+TEST(SingleInstance, SocketFolderIsTheRuntimeFolderOrAPrivateOneInTheTemporaryFolder)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString runtime = makeFolder(tmp.filePath(QStringLiteral("run")), OwnerOnly);
+    const QString temp = makeFolder(tmp.filePath(QStringLiteral("tmp")), OwnerOnly | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const QString own = temp + QStringLiteral("/velmorix-") + QString::number(currentUserId());
+    ScopedEnv tmpdir("TMPDIR", temp.toLocal8Bit());
+    {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        EXPECT_EQ(singleInstanceFolder(), runtime);
+        const QString path = singleInstanceSocketPath(tmp.path());
+        EXPECT_EQ(path, runtime + QLatin1Char('/') + singleInstanceServerName(tmp.path()));
+    }
+    // A runtime folder open to others, or none: our own folder in the
+    // temporary folder, made closed to others.
+    for (const QByteArray &value : {makeFolder(tmp.filePath(QStringLiteral("open")), OwnerOnly | QFile::ExeOther).toLocal8Bit(),
+                                    QByteArray()}) {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(singleInstanceFolder(), own) << value.constData();
+        EXPECT_TRUE(checkPrivateFolder(own).isEmpty());
+    }
+    ScopedEnv xdg("XDG_RUNTIME_DIR", QByteArray());
+    // Made by somebody else first, open to others, or a link: refused, and no
+    // socket name at all.
+    for (const auto &prepare : std::initializer_list<std::function<void()>>{
+             [&] { QFile::setPermissions(own, OwnerOnly | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther); },
+             [&] {
+                 QDir(own).removeRecursively();
+                 QFile::link(runtime, own);
+             }}) {
+        prepare();
+        QString why;
+        EXPECT_TRUE(singleInstanceFolder(&why).isEmpty());
+        EXPECT_TRUE(why.contains(own)) << why.toStdString();
+        EXPECT_TRUE(singleInstanceSocketPath(tmp.path()).isEmpty());
+        EXPECT_FALSE(isInstanceRunning(singleInstanceSocketPath(tmp.path()), 200));
+    }
+}
+
+TEST(SingleInstance, ServerInAFolderOthersMayEnterIsNotFound)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString open = makeFolder(tmp.filePath(QStringLiteral("open")), OwnerOnly | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    const QString temp = makeFolder(tmp.filePath(QStringLiteral("tmp")), OwnerOnly);
+    ScopedEnv tmpdir("TMPDIR", temp.toLocal8Bit());
+    ScopedEnv xdg("XDG_RUNTIME_DIR", open.toLocal8Bit());
+    // Another user put a server where the runtime folder would have it, and
+    // where the plain name would be in the temporary folder.
+    TSingleInstanceServer planted(open + QLatin1Char('/') + singleInstanceServerName(tmp.path()));
+    ASSERT_TRUE(planted.listen());
+    TSingleInstanceServer plain(singleInstanceServerName(tmp.path()));
+    ASSERT_TRUE(plain.listen());
+    const QString ours = singleInstanceSocketPath(tmp.path());
+    ASSERT_FALSE(ours.isEmpty());
+    EXPECT_FALSE(ours.startsWith(open));
+    EXPECT_FALSE(isInstanceRunning(ours, 200));
+    TSingleInstanceServer server(ours);
+    EXPECT_TRUE(server.listen());
+    EXPECT_TRUE(isInstanceRunning(ours));
+}
+
+TEST(SingleInstance, BothEndsCheckTheUserOfTheOther)
+{
+    const QString name = uniqueName("peer");
+    const uint me = currentUserId();
+    const uint other = me + 1;
+    // Seen from a start of user `other`, this server is another user's.
+    TSingleInstanceServer foreign(name);
+    ASSERT_TRUE(foreign.listen());
+    QStringList toForeign;
+    QObject::connect(&foreign, &TSingleInstanceServer::handOverReceived,
+                     [&](const QString &file) { toForeign.append(file); });
+    EXPECT_EQ(peerUserId(QLocalSocket()), -1);
+
+    // The client ignores it: nobody runs, and nothing is sent.
+    EXPECT_FALSE(isInstanceRunning(name, 500, other));
+    {
+        auto f = std::async(std::launch::async,
+                            [&] { return handOverToInstance(name, QStringLiteral("secret.kvproj"), 500, other); });
+        EXPECT_FALSE(serveUntil(f));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(toForeign.isEmpty());
+    }
+
+    // That start becomes the first instance: it takes the name over.
+    TSingleInstanceServer ours(name);
+    ours.setPeerUserId(other);
+    EXPECT_TRUE(ours.listen());
+    QStringList toOurs;
+    QObject::connect(&ours, &TSingleInstanceServer::handOverReceived, [&](const QString &file) { toOurs.append(file); });
+
+    // The server turns away a client of another user (here: `me`).
+    {
+        auto f = std::async(std::launch::async, [&] { return handOverToInstance(name, QStringLiteral("a.kvproj"), 500, me); });
+        EXPECT_FALSE(serveUntil(f));
+        EXPECT_TRUE(toOurs.isEmpty());
+    }
+    // Its own user's hand-over reaches it, not the foreign server.
+    ours.setPeerUserId(me);
+    {
+        auto f = std::async(std::launch::async, [&] { return handOverToInstance(name, QStringLiteral("b.kvproj"), 1000, me); });
+        EXPECT_TRUE(serveUntil(f));
+    }
+    EXPECT_EQ(toOurs, QStringList{QStringLiteral("b.kvproj")});
+    EXPECT_TRUE(toForeign.isEmpty());
 }

@@ -5,13 +5,17 @@
 #include "shell/DockForms.h"
 #include "shell/MainUnit.h"
 #include "shell/Velmorix.h"
+#include "platform/ui/AutoHide.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -92,7 +96,27 @@ TEST_F(MainFormTest, FirstStartDocksEveryToolWindowIntoItsPanel)
         ASSERT_TRUE(caption) << info.formName;
         EXPECT_EQ(caption->text(), QString::fromLatin1(info.caption));
     }
-    // The windows of a panel share it as tabs.
+    // Each sits in the side bar of its panel's edge, in the order of the table.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    ASSERT_TRUE(autoHide);
+    QList<platform::ui::TDockClient *> left, right, bottom;
+    for (const TDockFormInfo &info : DockForms) {
+        platform::ui::TDockClient *dock = form->dockClient(info.index);
+        EXPECT_TRUE(autoHide->isAutoHidden(dock)) << info.formName;
+        EXPECT_TRUE(autoHide->sideBar(info.panel)->tab(dock)) << info.formName;
+        (info.panel == Qt::LeftDockWidgetArea ? left : info.panel == Qt::RightDockWidgetArea ? right : bottom)
+            .append(dock);
+    }
+    EXPECT_EQ(autoHide->sideBar(Qt::LeftDockWidgetArea)->docks(), left);
+    EXPECT_EQ(autoHide->sideBar(Qt::RightDockWidgetArea)->docks(), right);
+    EXPECT_EQ(autoHide->sideBar(Qt::BottomDockWidgetArea)->docks(), bottom);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(2)), DefaultRightPanelWidth);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(4)), DefaultLeftPanelWidth);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(1)), DefaultBottomPanelHeight);
+    // Pinned, the windows of a panel share it as tabs.
+    for (const TDockFormInfo &info : DockForms)
+        autoHide->setAutoHide(form->dockClient(info.index), false);
+    test::runEventLoop(20);
     const auto group = [&](int index) { return tabGroup(*form, form->dockClient(index)); };
     EXPECT_EQ(group(1), (QStringList{QStringLiteral("CompilerMsgForm"), QStringLiteral("EventLogForm")}));
     EXPECT_EQ(group(2), (QStringList{QStringLiteral("CodeExplorerForm"), QStringLiteral("LibraryExplorerForm"),
@@ -413,4 +437,147 @@ TEST_F(MainFormTest, EditorBarActivatesAndClosesTheDocumentsOfItsTabs)
     form->EditorBarTabClosed(0);
     EXPECT_EQ(bar->count(), 0);
     EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(MainFormTest, FirstWindowStaysInsideTheWorkAreaOfItsScreen)
+{
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(test::waitExposed(&form));
+    test::runEventLoop(20);
+    const QRect available = form.screen()->availableGeometry();
+    // The whole window, frame and status bar included.
+    EXPECT_TRUE(available.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y() << " " << form.frameGeometry().width()
+        << "x" << form.frameGeometry().height();
+    EXPECT_LE(form.maximumHeight(), available.height());
+    const QRect status(form.mapToGlobal(form.statusBar()->geometry().topLeft()), form.statusBar()->size());
+    EXPECT_TRUE(available.contains(status));
+    // It has the room it may have.
+    EXPECT_GE(form.frameGeometry().height(), available.height() - 2);
+}
+
+TEST_F(MainFormTest, DockSizesAndSideBarsSurviveARestart)
+{
+    const auto pinnedWidth = [](TMainForm &form, int index) { return form.dockClient(index)->width(); };
+    {
+        auto form = makeForm();
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        // The project manager pinned and widened to 258, the code explorer
+        // pinned at 200; the rest stays at the edges.
+        autoHide->setAutoHide(form->dockClient(4), false);
+        autoHide->setAutoHide(form->dockClient(2), false);
+        test::runEventLoop(20);
+        form->resizeDocks({form->dockClient(4), form->dockClient(2)}, {258, 200}, Qt::Horizontal);
+        ASSERT_TRUE(test::waitUntil([&] { return pinnedWidth(*form, 4) == 258 && pinnedWidth(*form, 2) == 200; }))
+            << pinnedWidth(*form, 4) << " " << pinnedWidth(*form, 2);
+        autoHide->setAutoHide(form->dockClient(1), true, 175);
+        EXPECT_TRUE(form->close());
+    }
+    // The next start, and one more without touching anything: nothing moves.
+    for (int run = 0; run < 2; ++run) {
+        auto form = makeForm();
+        test::runEventLoop(20);
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        EXPECT_NEAR(pinnedWidth(*form, 4), 258, 2) << "run " << run;
+        EXPECT_NEAR(pinnedWidth(*form, 2), 200, 2) << "run " << run;
+        EXPECT_FALSE(autoHide->isAutoHidden(form->dockClient(4)));
+        EXPECT_TRUE(form->dockClient(4)->isVisible());
+        EXPECT_TRUE(autoHide->isAutoHidden(form->dockClient(0)));
+        EXPECT_EQ(autoHide->slideSize(form->dockClient(0)), DefaultRightPanelWidth);
+        EXPECT_EQ(autoHide->slideSize(form->dockClient(1)), 175);
+        EXPECT_TRUE(form->viewButton(0)->isChecked());
+        EXPECT_TRUE(form->viewButton(4)->isChecked());
+        EXPECT_TRUE(form->close());
+    }
+}
+
+TEST_F(MainFormTest, DefaultLayoutLeavesTheWindowToTheEditor)
+{
+    auto form = makeForm();
+    test::runEventLoop(20);
+    // Every tool window waits at an edge: the work area takes nearly all of
+    // the room between the ribbon and the status bar.
+    const QRect work = form->WorkArea()->geometry();
+    const int between = form->statusBar()->geometry().top() - form->RibbonBar()->geometry().bottom();
+    EXPECT_GE(work.width(), form->width() - 2 * 40) << work.width();
+    EXPECT_GE(work.height(), between - 40) << work.height();
+
+    // A tab slides its window out over the editor; the work area keeps its size.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *projects = form->dockClient(4);
+    QAbstractButton *tab = autoHide->sideBar(Qt::LeftDockWidgetArea)->tab(projects);
+    ASSERT_TRUE(tab);
+    test::mouseClick(tab, QPoint(4, 4));
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled(); }));
+    EXPECT_EQ(autoHide->openDock(), projects);
+    EXPECT_EQ(autoHide->panel()->width(), DefaultLeftPanelWidth);
+    EXPECT_TRUE(autoHide->panel()->geometry().intersects(work));
+    EXPECT_EQ(form->WorkArea()->geometry(), work);
+    if (const QString shots = qEnvironmentVariable("VELMORA_SHOTS"); !shots.isEmpty()) {
+        form->grab().save(shots + QStringLiteral("/slid-out.png"));
+    }
+}
+
+TEST_F(MainFormTest, EveryWindowPinnedKeepsItsPanelSizesOverRestarts)
+{
+    // The layout of a user who pinned every window: panels of 300, 400 and
+    // 140 pixels around the work area.
+    // A panel's size: that of its widest (tallest) window on screen (the
+    // windows behind a tab are moved out of the window).
+    const auto sizes = [](TMainForm &form) {
+        QList<int> panel{0, 0, 0};
+        for (const TDockFormInfo &info : DockForms) {
+            platform::ui::TDockClient *dock = form.dockClient(info.index);
+            if (!dock->isVisible() || !form.rect().contains(dock->geometry()))
+                continue;
+            const int i = info.panel == Qt::LeftDockWidgetArea ? 0 : info.panel == Qt::RightDockWidgetArea ? 1 : 2;
+            panel[i] = std::max(panel[i], i == 2 ? dock->height() : dock->width());
+        }
+        return panel;
+    };
+    QList<int> before;
+    {
+        auto form = makeForm();
+        for (const TDockFormInfo &info : DockForms)
+            form->AutoHide()->setAutoHide(form->dockClient(info.index), false);
+        test::runEventLoop(20);
+        form->resizeDocks({form->dockClient(4), form->dockClient(2)}, {DefaultLeftPanelWidth, DefaultRightPanelWidth},
+                          Qt::Horizontal);
+        form->resizeDocks({form->dockClient(1)}, {DefaultBottomPanelHeight}, Qt::Vertical);
+        test::runEventLoop(20);
+        before = sizes(*form);
+        EXPECT_TRUE(form->close());
+    }
+    for (int run = 0; run < 2; ++run) {
+        auto form = makeForm();
+        test::runEventLoop(20);
+        const QList<int> now = sizes(*form);
+        for (int i = 0; i < now.size(); ++i)
+            EXPECT_NEAR(now[i], before[i], 2) << "run " << run << ", panel " << i;
+        EXPECT_TRUE(form->AutoHide()->autoHidden().isEmpty());
+        EXPECT_TRUE(form->close());
+    }
+}
+
+TEST_F(MainFormTest, WindowGeometryIsRestoredBeforeTheWindowIsShown)
+{
+    QRect saved;
+    {
+        TMainForm form;
+        form.setGeometry(120, 90, 700, 520);
+        form.show();
+        ASSERT_TRUE(test::waitExposed(&form));
+        test::runEventLoop(20);
+        saved = form.geometry();
+        EXPECT_TRUE(form.close());
+    }
+    // The next window has that place and size from its creation on, so the
+    // panels are laid out once, at their final size.
+    TMainForm form;
+    EXPECT_EQ(form.geometry().size(), saved.size());
+    form.show();
+    ASSERT_TRUE(test::waitExposed(&form));
+    test::runEventLoop(20);
+    EXPECT_EQ(form.geometry(), saved);
 }

@@ -1,0 +1,77 @@
+#include "platform/ui/WindowGeometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace velmora::platform::ui {
+
+QRect fitWindowGeometry(const QRect &client, const QMargins &frame, const QRect &available,
+                        Qt::Orientations shrink)
+{
+    const int frameW = frame.left() + frame.right();
+    const int frameH = frame.top() + frame.bottom();
+    const int w = shrink & Qt::Horizontal ? std::max(1, std::min(client.width(), available.width() - frameW))
+                                          : client.width();
+    const int h = shrink & Qt::Vertical ? std::max(1, std::min(client.height(), available.height() - frameH))
+                                        : client.height();
+    // The frame's top left corner, moved inside.
+    int x = client.x() - frame.left();
+    int y = client.y() - frame.top();
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - (w + frameW)));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - (h + frameH)));
+    return QRect(x + frame.left(), y + frame.top(), w, h);
+}
+
+QRect initialWindowGeometry(const QSize &preferred, const QMargins &frame, const QRect &available)
+{
+    const int frameW = frame.left() + frame.right();
+    const int frameH = frame.top() + frame.bottom();
+    const int w = std::min(preferred.width(), available.width() - frameW);
+    const int h = std::min(preferred.height(), available.height() - frameH);
+    const QRect centred(available.left() + (available.width() - w - frameW) / 2 + frame.left(),
+                        available.top() + (available.height() - h - frameH) / 2 + frame.top(), w, h);
+    return fitWindowGeometry(centred, frame, available);
+}
+
+QMargins windowFrameMargins(const QWidget &window)
+{
+    if (!window.isVisible())
+        return QMargins();
+    const QRect outer = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return QMargins(std::max(0, inner.left() - outer.left()), std::max(0, inner.top() - outer.top()),
+                    std::max(0, outer.right() - inner.right()), std::max(0, outer.bottom() - inner.bottom()));
+}
+
+void fitWindowToScreen(QWidget &window, Qt::Orientations shrink)
+{
+    if (window.isMaximized() || window.isFullScreen())
+        return;
+    QScreen *screen = window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = windowFrameMargins(window);
+    window.setMaximumHeight(std::max(1, available.height() - frame.top() - frame.bottom()));
+    const QRect fitted = fitWindowGeometry(window.geometry(), frame, available, shrink);
+    if (fitted != window.geometry())
+        window.setGeometry(fitted);
+}
+
+void fitFrameToScreen(QWidget &window)
+{
+    QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    Qt::Orientations shrink = Qt::Vertical;
+    if (window.width() <= screen->availableGeometry().width())
+        shrink |= Qt::Horizontal;
+    fitWindowToScreen(window, shrink);
+}
+
+} // namespace velmora::platform::ui

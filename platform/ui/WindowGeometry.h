@@ -1,0 +1,42 @@
+#pragma once
+
+// Where a top-level window goes on its screen: the whole window, frame and
+// title bar included, inside the screen's available area (the part that no
+// panel or task bar covers).
+
+#include <QMargins>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace velmora::platform::ui {
+
+// The client geometry (as QWidget::setGeometry takes it) for a window whose
+// client geometry is `client` and whose frame adds `frame` around it: no
+// larger than what fits into `available` with its frame, and moved as little
+// as needed to keep the frame inside it. Only the directions in `shrink` give
+// way; a window wider (taller) than the area otherwise keeps its width
+// (height) and starts at the area's left (top).
+QRect fitWindowGeometry(const QRect &client, const QMargins &frame, const QRect &available,
+                        Qt::Orientations shrink = Qt::Horizontal | Qt::Vertical);
+
+// The first window: `preferred` client size, at most what fits, centred in
+// `available`.
+QRect initialWindowGeometry(const QSize &preferred, const QMargins &frame, const QRect &available);
+
+// The frame the window system puts around a shown window (none before).
+QMargins windowFrameMargins(const QWidget &window);
+
+// Applies fitWindowGeometry to a shown or hidden window on its screen, and
+// limits its height the same way; a maximised or full-screen window is left
+// alone.
+void fitWindowToScreen(QWidget &window, Qt::Orientations shrink = Qt::Horizontal | Qt::Vertical);
+
+// Once the window system has framed a shown window: the same, where the
+// height always gives way to the frame and the width when the window alone
+// fits the screen's width (a window made wider than the screen on purpose
+// keeps its width).
+void fitFrameToScreen(QWidget &window);
+
+} // namespace velmora::platform::ui
