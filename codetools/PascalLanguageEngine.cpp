@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace velmora::codetools {
@@ -82,8 +83,10 @@ void TPascalCommentParser::ImplementationSection()
 
 bool TPascalUsesClauseEngine::CollectUses(const QString &fileName, QStringList &result)
 {
-    if (m_level == 0)
+    if (m_level == 0) {
         m_visited.clear();
+        Modes.clear();
+    }
     return collect(fileName, result);
 }
 
@@ -97,6 +100,19 @@ bool TPascalUsesClauseEngine::collect(const QString &fileName, QStringList &resu
     qsizetype complete = 0; // the names of the uses clauses read to their end
     parser.onUsedUnitName = [&] { UsedUnits.append(parser.tokenText()); };
     parser.onUsesClauseEnd = [&] { complete = UsedUnits.size(); };
+    parser.onComment = [this](const QString &comment, int, int) {
+        if (!comment.startsWith(QLatin1String("{$")) && !comment.startsWith(QLatin1String("(*$")))
+            return;
+        const QString body = comment.mid(comment.startsWith(QLatin1Char('{')) ? 2 : 3).toLower();
+        QString mode;
+        if (body.startsWith(QLatin1String("mode ")))
+            mode = body.mid(5).section(QLatin1Char('}'), 0, 0).section(QLatin1Char('*'), 0, 0).trimmed();
+        else if (body.startsWith(QLatin1String("modeswitch ")))
+            mode = QStringLiteral("switch:")
+                   + body.mid(11).section(QLatin1Char('}'), 0, 0).trimmed().section(QRegularExpression(QStringLiteral("[\\s+\\-*]")), 0, 0);
+        if (!mode.isEmpty() && !Modes.contains(mode))
+            Modes << mode;
+    };
 
     const QString text = readSourceText(fileName); // a read error goes to the caller
     bool ok = true;

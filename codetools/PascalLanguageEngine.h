@@ -59,6 +59,10 @@ public:
     QStringList SearchPaths;
     QStringList UsedUnits;
     bool Recursive = false;
+    // The language modes ({$MODE OBJFPC}: "objfpc") and mode switches
+    // ({$MODESWITCH UNICODESTRINGS}: "switch:unicodestrings") written in
+    // any file of the last collection run, lower case, each once.
+    QStringList Modes;
 
     // Parses the file and appends its used units to `result`; follows them
     // through SearchPaths when Recursive is set. False when the file itself

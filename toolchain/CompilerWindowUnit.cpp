@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
@@ -184,10 +185,22 @@ public:
                 uses.Recursive = true;
                 uses.SearchPaths = searchPaths;
                 uses.CollectUses(programFile, m_used);
+                m_modes = uses.Modes;
             } catch (...) {
                 m_error = std::current_exception();
             }
         });
+    }
+    // Waits for the collection; true with its units when it did not raise.
+    bool wait(QStringList &used, QStringList &modes)
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+        if (m_error)
+            return false;
+        used = m_used;
+        modes = m_modes;
+        return true;
     }
     QStringList take()
     {
@@ -206,6 +219,7 @@ public:
 private:
     std::thread m_worker;
     QStringList m_used;
+    QStringList m_modes;
     std::exception_ptr m_error;
 };
 
@@ -336,6 +350,51 @@ QString ProjectOutputFile(const core::TIDEProject &project, const QString &exten
     return ProjectOutputFolder(project) + ChangeFileExt(project.GetProjectFileName(), extension);
 }
 
+QStringList PpuUsedUnits(const QByteArray &ppu, bool *ok)
+{
+    // A 40-byte header ("PPU", version, ...), then entries of a 6-byte head
+    // (size, id, number) and `size` bytes; a main entry (id 1) numbered 3
+    // lists used units: a short string and three checksums each.
+    QStringList units;
+    auto fail = [&] {
+        if (ok)
+            *ok = false;
+        return QStringList();
+    };
+    const qsizetype headerSize = 40;
+    if (ppu.size() < headerSize || !ppu.startsWith("PPU"))
+        return fail();
+    auto le32 = [&](qsizetype at) {
+        const auto *b = reinterpret_cast<const uchar *>(ppu.constData() + at);
+        return qint64(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+    };
+    qsizetype at = headerSize;
+    while (at + 6 <= ppu.size()) {
+        const qint64 size = le32(at);
+        const uchar id = uchar(ppu.at(at + 4));
+        const uchar nr = uchar(ppu.at(at + 5));
+        at += 6;
+        if ((id != 1 && id != 2) || size < 0 || at + size > ppu.size())
+            return fail();
+        if (id == 1 && nr == 3) {
+            qsizetype p = at;
+            while (p < at + size) {
+                const int length = uchar(ppu.at(p));
+                if (p + 1 + length + 12 > at + size)
+                    return fail();
+                units << QString::fromLatin1(ppu.constData() + p + 1, length);
+                p += 1 + length + 12;
+            }
+        }
+        at += size;
+        if (id == 1 && nr == 255)
+            break;
+    }
+    if (ok)
+        *ok = true;
+    return units;
+}
+
 qint64 HexDataSize(const QString &fileName)
 {
     QFile file(slashes(fileName));
@@ -451,6 +510,12 @@ void TBuildJob::start(int mode)
     m_command = TCompilerCommand();
     m_outputLines.clear();
     m_compilerDone = false;
+    m_usedUnits.clear();
+    m_usedModes.clear();
+    m_usedKnown = false;
+    m_rtlAll.clear();
+    m_rtlUnpacked.clear();
+    m_rtlRetried = false;
     m_elapsedMs = 0;
     m_clock.start();
     m_buildProject = nullptr;
@@ -506,9 +571,16 @@ bool TBuildJob::ExtractRtlUnits()
         if (at >= targets.size())
             throw core::EVelmoraException(QStringLiteral("List index out of bounds (%1)").arg(at));
         units << targets.at(at);
+        m_rtlAll = units;
 
+        // Only what the compiler will load, when that is known.
+        const QStringList needed = neededRtlUnits(units, targets.at(at));
         QList<TUnpackItem> items;
+        m_rtlUnpacked.clear();
         for (const QString &unit : units) {
+            if (!needed.isEmpty() && !needed.contains(unit.toLower()))
+                continue;
+            m_rtlUnpacked << unit;
             items.append({unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu"))});
             items.append({unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o"))});
         }
@@ -520,6 +592,116 @@ bool TBuildJob::ExtractRtlUnits()
         AddMessage(QString(), QString(), exceptionMessage(std::current_exception()), MsgFailure);
         return false;
     }
+}
+
+QStringList TBuildJob::neededRtlUnits(const QStringList &allUnits, const QString &controller)
+{
+    // Without the program's units every run-time unit goes.
+    const core::TIDEProject *project = activeProject();
+    if (!m_usedKnown || !project)
+        return {};
+    QHash<QString, QString> known; // lower case -> as listed
+    for (const QString &u : allUnits)
+        known.insert(u.toLower(), u);
+
+    // The compiler loads the system and controller units itself, and the
+    // unit of a language mode a source may switch to.
+    QStringList seeds = {QStringLiteral("system"), controller.toLower()};
+    for (const QString &mode : m_usedModes) {
+        if (mode == QLatin1String("objfpc") || mode == QLatin1String("delphi") || mode == QLatin1String("delphiunicode"))
+            seeds << QStringLiteral("objpas");
+        if (mode == QLatin1String("delphiunicode") || mode == QLatin1String("switch:unicodestrings"))
+            seeds << QStringLiteral("uuchar");
+        if (mode == QLatin1String("macpas"))
+            seeds << QStringLiteral("macpas");
+        if (mode == QLatin1String("iso") || mode == QLatin1String("extendedpascal"))
+            seeds << QStringLiteral("iso7185");
+        if (mode == QLatin1String("extendedpascal"))
+            seeds << QStringLiteral("extpas");
+    }
+    for (const QString &u : m_usedUnits)
+        seeds << u.toLower();
+    // What the start-up configuration unit and the chosen libraries use.
+    const QString device = project->Device();
+    auto addDependencies = [&](const QString &containerFile) {
+        if (!QFileInfo(containerFile).isFile())
+            return true;
+        core::TDataFile container(containerFile);
+        QByteArray ppu;
+        if (container.ReadStream(device, unitVariant(m_mode, QStringLiteral("ppuFile")), ppu) < 0)
+            return true;
+        bool ok = false;
+        const QStringList used = PpuUsedUnits(ppu, &ok);
+        for (const QString &u : used)
+            seeds << u.toLower();
+        return ok;
+    };
+    if (!addDependencies(libsFile(QStringLiteral("SysCfg.ecl"))))
+        return {};
+    QStringList used = m_usedUnits;
+    core::SortUnique(used);
+    const QString usedText = used.join(QStringLiteral("\r\n")).toUpper();
+    for (const QString &entry : core::CommaTextToList(core::GetDeviceLibraries(device))) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        if (name.isEmpty() || !usedText.contains(name.toUpper()) || !core::IsValidLibraryName(name))
+            continue;
+        const QString folder = core::GetLibraryFolder(name);
+        if (!folder.isEmpty() && !addDependencies(folder + name + QStringLiteral(".ecl")))
+            return {};
+    }
+
+    // Follow the run-time units' own uses through their compiled units.
+    core::TDataFile container(libsFile(QStringLiteral("System.ecl")));
+    QStringList needed;
+    while (!seeds.isEmpty()) {
+        const QString unit = seeds.takeFirst();
+        if (needed.contains(unit) || !known.contains(unit))
+            continue;
+        needed << unit;
+        QByteArray ppu;
+        if (container.ReadStream(known.value(unit), QStringLiteral("ppuFile"), ppu) < 0)
+            continue;
+        bool ok = false;
+        const QStringList deps = PpuUsedUnits(ppu, &ok);
+        if (!ok)
+            return {};
+        for (const QString &d : deps)
+            seeds << d.toLower();
+    }
+    return needed;
+}
+
+bool TBuildJob::unpackMissingRtlUnits()
+{
+    // The compiler asked for a run-time unit that was left out (a unit the
+    // used-unit scan could not see, such as one a compiled unit of the
+    // project uses): the rest goes too, once.
+    if (m_rtlRetried || m_rtlUnpacked.size() >= m_rtlAll.size())
+        return false;
+    QStringList missing;
+    for (const QString &u : m_rtlAll)
+        if (!m_rtlUnpacked.contains(u))
+            missing << u;
+    bool asked = false;
+    for (const QString &line : m_outputLines) {
+        const int at = int(line.indexOf(QLatin1String("Can't find unit ")));
+        if (at < 0)
+            continue;
+        const QString name = line.mid(at + 16).section(QLatin1Char(' '), 0, 0);
+        for (const QString &u : missing)
+            asked |= u.compare(name, Qt::CaseInsensitive) == 0;
+    }
+    if (!asked)
+        return false;
+    m_rtlRetried = true;
+    QList<TUnpackItem> items;
+    for (const QString &unit : missing) {
+        items.append({unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu"))});
+        items.append({unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o"))});
+    }
+    unpackRecords(libsFile(QStringLiteral("System.ecl")), items);
+    m_rtlUnpacked = m_rtlAll;
+    return true;
 }
 
 bool TBuildJob::ExtractSysCfgUnit(int mode)
@@ -656,10 +838,12 @@ bool TBuildJob::prepare()
         uses.start(project.GetProgramFile(), searchPaths);
     }
 
-    // 6. Run-time units.
+    // 6. Run-time units: those the program's units need, once their scan is
+    // in (a scan that failed raises at step 7 as before, and all go).
     setAction(QStringLiteral("Compiling RTL..."));
     AddMessage(QString(), QString(), QStringLiteral("Recompiling the RTL..."), MsgPlain);
     StepProgress(1);
+    m_usedKnown = uses.wait(m_usedUnits, m_usedModes);
     if (!ExtractRtlUnits()) {
         fail(QStringLiteral("Unable to build the RTL."), QStringLiteral("Error: Unable to build the RTL. Compilation aborted."),
              2000);
@@ -843,6 +1027,13 @@ void TBuildJob::compilerEnded(bool runnerOk)
         m_compiler = nullptr;
     }
     try {
+        if (runnerOk && unpackMissingRtlUnits()) {
+            // The same command again, now with every run-time unit.
+            m_outputLines.clear();
+            m_compilerDone = false;
+            runCompiler();
+            return;
+        }
         core::TIDEProject &project = *m_buildProject;
         if (!runnerOk) {
             CleanBuildUnits();

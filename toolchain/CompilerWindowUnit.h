@@ -108,6 +108,11 @@ QString ProjectOutputFolder(const core::TIDEProject &project);
 // The program's file of that extension there ("hex", "elf").
 QString ProjectOutputFile(const core::TIDEProject &project, const QString &extension);
 
+// The units a compiled Free Pascal unit (.ppu) uses, interface and
+// implementation, in its order; `ok` false (and no names) when the bytes are
+// not a unit file this reader knows.
+QStringList PpuUsedUnits(const QByteArray &ppu, bool *ok = nullptr);
+
 // The data bytes of an Intel HEX file: the byte counts of all its records
 // (characters 2 and 3 of each trimmed line) added up. Lines without a
 // hexadecimal count add nothing; a file that cannot be read gives 0.
@@ -213,6 +218,17 @@ private:
     QString m_projectDir;
     QString m_outputDir;
     QString m_hexFile;
+    // The run-time units the compiler needs for the program (lower case;
+    // empty: all of them), those unpacked, and all the container offers.
+    QStringList neededRtlUnits(const QStringList &allUnits, const QString &controller);
+    bool unpackMissingRtlUnits();
+    QStringList m_usedUnits;
+    QStringList m_usedModes;
+    bool m_usedKnown = false;
+    QStringList m_rtlAll;
+    QStringList m_rtlUnpacked;
+    bool m_rtlRetried = false;
+
     // The library defines of step 7, kept until the command line is made.
     QStringList m_libraryDefines;
 

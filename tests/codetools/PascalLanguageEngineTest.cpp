@@ -118,6 +118,24 @@ TEST(PascalUsesClause, ClausesBeforeAnEarlyEndOfTextStillCount)
     EXPECT_EQ(cut, QStringList({"A", "B"}));
 }
 
+TEST(PascalUsesClause, LanguageModesOfEveryFileReadAreNamed)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    test::writeFile(folder + "/P.tps", "program P;\r\n{$MODE ObjFPC}{$H+}\r\nuses U;\r\nbegin\r\nend.\r\n");
+    test::writeFile(folder + "/U.pas", "unit U;\n(*$mode macpas*)\n{$modeswitch unicodestrings+}\n{$mode objfpc}\n"
+                                       "interface\nimplementation\nend.\n");
+    TPascalUsesClauseEngine engine;
+    engine.Recursive = true;
+    engine.SearchPaths = QStringList({folder});
+    QStringList result;
+    EXPECT_TRUE(engine.CollectUses(folder + "/P.tps", result));
+    EXPECT_EQ(engine.Modes, QStringList({"objfpc", "macpas", "switch:unicodestrings"}));
+    // A new run starts afresh.
+    EXPECT_TRUE(engine.CollectUses(folder + "/U.pas", result));
+    EXPECT_EQ(engine.Modes, QStringList({"macpas", "switch:unicodestrings", "objfpc"}));
+}
+
 TEST(PascalUsesClause, GenericDeclarationsDoNotHideTheImplementationClause)
 {
     const QString text = QStringLiteral(

@@ -651,6 +651,32 @@ TEST_F(BuildJobTest, WorksWithoutAMessagesList)
     EXPECT_EQ(messages.count(), 0);
 }
 
+TEST(BuildPpuUsedUnits, ReadsTheUsedUnitEntriesOnly)
+{
+    auto entry = [](char id, char nr, const QByteArray &data) {
+        QByteArray e(4, '\0');
+        const quint32 n = quint32(data.size());
+        for (int i = 0; i < 4; ++i)
+            e[i] = char((n >> (8 * i)) & 0xFF);
+        return e + id + nr + data;
+    };
+    auto used = [](const QByteArray &name) { return char(name.size()) + name + QByteArray(12, '\x7f'); };
+    const QByteArray header = "PPU203" + QByteArray(34, '\0');
+    const QByteArray unit = header + entry(1, 1, "\x04Unit") + entry(1, 3, used("System") + used("objpas"))
+                            + entry(2, 3, used("NotAUse")) + entry(1, 252, "") + entry(1, 3, used("Strings"))
+                            + entry(1, 255, "");
+    bool ok = false;
+    EXPECT_EQ(PpuUsedUnits(unit, &ok), QStringList({"System", "objpas", "Strings"}));
+    EXPECT_TRUE(ok);
+    // Cut anywhere inside an entry, or with a name longer than its entry.
+    for (const QByteArray &bad : {unit.left(unit.size() - 3 - 7), QByteArray("PPX") + unit.mid(3),
+                                  header + entry(1, 3, "\x09System")}) {
+        ok = true;
+        EXPECT_TRUE(PpuUsedUnits(bad, &ok).isEmpty());
+        EXPECT_FALSE(ok);
+    }
+}
+
 TEST(BuildHexSize, AddsTheByteCountsOfAllRecords)
 {
     QTemporaryDir dir;

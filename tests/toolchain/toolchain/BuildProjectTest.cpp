@@ -5,6 +5,7 @@
 // units the build unpacks land in its own Libs/.
 
 #include "core/ApplicationSettings.h"
+#include "core/DataFile.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -223,4 +226,92 @@ TEST_F(BuildProjectTest, ProgramMissingAnEndIsToldSoNotThatItsLibraryIsMissing)
     EXPECT_EQ(errors.first().UnitName, "Blink.tps");
     EXPECT_TRUE(errors.first().LineCol.startsWith("19 / ")) << allRows().toStdString();
     EXPECT_TRUE(unpacked().isEmpty()) << unpacked().join(' ').toStdString();
+}
+
+TEST_F(BuildProjectTest, OnlyTheRunTimeUnitsTheProgramNeedsAreUnpacked)
+{
+    // The stand-in watches Libs/ while the compiler runs: a wrapper script
+    // in place of Bin/fpcvexa lists the unit files, then runs the compiler.
+    const QString real = root + "Bin/fpcvexa";
+    const QString compiler = root + "Bin/fpcvexa.real";
+    ASSERT_TRUE(QFile::rename(real, compiler));
+    test::writeFile(real, "#!/bin/sh\nls \"$(dirname \"$0\")/../Libs\" >> \"$(dirname \"$0\")/seen.txt\"\n"
+                          "echo --- >> \"$(dirname \"$0\")/seen.txt\"\nexec \"$(dirname \"$0\")/fpcvexa.real\" \"$@\"\n");
+    QFile::setPermissions(real, QFile::permissions(real) | QFile::ExeOwner);
+    auto runs = [&] {
+        QStringList out;
+        for (const QString &run : QString::fromLatin1(test::readFile(root + "Bin/seen.txt")).split("---\n", Qt::SkipEmptyParts))
+            out << QStringList(run.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("\\.ppu$"))).join(' ');
+        QFile::remove(root + "Bin/seen.txt");
+        return out;
+    };
+
+    const struct {
+        const char *name;
+        QByteArray uses;
+        QString ppus; // what the (last) run saw
+        int runs;
+        bool ok;
+    } cases[] = {
+        {"the plain program", "SysInit, LPC17xxGPIO", "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, true},
+        {"a run-time unit and what it uses", "SysInit, LPC17xxGPIO, Strings",
+         "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu strings.ppu system.ppu", 1, true},
+        // The scan knows none of the compiler's symbols: the compiler asks
+        // for the unit, and the build runs it again with every unit.
+        {"a unit the scan cannot see", "SysInit, LPC17xxGPIO {$IFDEF LPC1768}, Strings{$ENDIF}", "", 2, true},
+        // A unit that is nowhere is the compiler's error, after one run.
+        {"a unit that does not exist", "SysInit, LPC17xxGPIO, NoSuchUnit",
+         "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, false},
+    };
+    for (const auto &c : cases) {
+        QByteArray text(kBlink);
+        text.replace("  SysInit, LPC17xxGPIO;", "  " + c.uses + ";");
+        test::writeFile(folder + "Blink.tps", text);
+        messages.Clear();
+        TBuildJob job(project.get());
+        const bool ok = job.BuildProject(bmRelease);
+        lastOutput = job.outputLines();
+        EXPECT_EQ(ok, c.ok) << c.name << "\n" << allRows().toStdString();
+        EXPECT_EQ(allRows().contains("Error: Can't find unit"), !c.ok) << c.name << "\n" << allRows().toStdString();
+        const QStringList seen = runs();
+        EXPECT_EQ(seen.size(), c.runs) << c.name;
+        if (!c.ppus.isEmpty()) {
+            EXPECT_EQ(seen.value(seen.size() - 1), c.ppus) << c.name;
+        } else {
+            EXPECT_TRUE(seen.value(seen.size() - 1).contains("classes.ppu")) << c.name;
+        }
+        EXPECT_TRUE(unpacked().isEmpty()) << c.name << unpacked().join(' ').toStdString();
+    }
+}
+
+TEST(PpuUsedUnits, TheCompiledRunTimeUnitsAgreeWithPpudump)
+{
+    core::TDataFile container(QStringLiteral(VELMORA_INSTALL_TREE "/Libs/System.ecl"));
+    QTemporaryDir dir;
+    int compared = 0;
+    for (const char *unit : {"system", "objpas", "sysutils", "classes", "math", "strings", "macpas", "lpc1768"}) {
+        QByteArray ppu;
+        ASSERT_GE(container.ReadStream(unit, "ppuFile", ppu), 0) << unit;
+        bool ok = false;
+        const QStringList mine = PpuUsedUnits(ppu, &ok);
+        EXPECT_TRUE(ok) << unit;
+        const QString file = dir.filePath(QString::fromLatin1(unit) + ".ppu");
+        test::writeFile(file, ppu);
+        QProcess dump;
+        dump.start("ppudump", {file});
+        ASSERT_TRUE(dump.waitForFinished(30000));
+        QStringList theirs;
+        static const QRegularExpression line("^Uses unit: (\\w+)", QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(QString::fromLatin1(dump.readAllStandardOutput())); it.hasNext();)
+            theirs << it.next().captured(1);
+        EXPECT_EQ(mine.join(','), theirs.join(',')) << unit;
+        compared += !theirs.isEmpty();
+    }
+    EXPECT_GE(compared, 7);
+
+    bool ok = true;
+    EXPECT_TRUE(PpuUsedUnits("PPU", &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(PpuUsedUnits("not a unit file at all, but long enough to hold a header", &ok).isEmpty());
+    EXPECT_FALSE(ok);
 }
