@@ -23,15 +23,36 @@ QString failure(const QString &fileName, const QString &reason)
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), reason);
 }
 
+// The process's umask, read once. /proc tells it without changing it; the
+// umask(0) round trip is the fallback, taken before any writer thread runs.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(value & 0777);
+                }
+            }
+        }
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
 // Mode for a new file: the old file's mode, or what the umask leaves of 0666.
 mode_t modeFor(const QByteArray &target)
 {
     struct stat st {};
     if (::stat(target.constData(), &st) == 0)
         return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~processUmask();
 }
 
 bool writeAll(int fd, const QByteArray &bytes, int &err)
@@ -54,7 +75,7 @@ bool writeAll(int fd, const QByteArray &bytes, int &err)
 
 // Writes `bytes` to a new temporary file beside `target`; returns its name,
 // or an empty text with `error` set.
-QString prepare(const QString &target, const QByteArray &bytes, QString &error)
+QString prepare(const QString &target, const QByteArray &bytes, bool sync, QString &error)
 {
     const QFileInfo info(target);
     if (info.isDir()) {
@@ -74,7 +95,7 @@ QString prepare(const QString &target, const QByteArray &bytes, QString &error)
         err = errno;
         ok = false;
     }
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && sync && ::fsync(fd) != 0) {
         err = errno;
         ok = false;
     }
@@ -138,7 +159,7 @@ QString TAtomicWriteSet::commit()
     QString error;
     // 1. Every new file is written and synced beside its target.
     for (Entry &e : m_files) {
-        e.temp = prepare(e.target, e.bytes, error);
+        e.temp = prepare(e.target, e.bytes, m_durability == TDurability::Synced, error);
         if (e.temp.isEmpty()) {
             discard();
             return error;
@@ -193,6 +214,8 @@ QString TAtomicWriteSet::commit()
     }
     QStringList folders;
     for (const Entry &e : m_files) {
+        if (m_durability == TDurability::Scratch)
+            break;
         const QString folder = QFileInfo(e.target).absolutePath();
         if (!folders.contains(folder)) {
             folders << folder;
@@ -203,9 +226,10 @@ QString TAtomicWriteSet::commit()
     return {};
 }
 
-QString writeFileAtomically(const QString &fileName, const QByteArray &bytes)
+QString writeFileAtomically(const QString &fileName, const QByteArray &bytes,
+                            TDurability durability)
 {
-    TAtomicWriteSet set;
+    TAtomicWriteSet set(durability);
     set.add(fileName, bytes);
     return set.commit();
 }

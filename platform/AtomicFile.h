@@ -9,6 +9,10 @@
 // system's reason. (A plain QSaveFile::commit() of Qt 6.4 reports success when
 // its last flush fails on a full disk, leaving an empty file behind.)
 //
+// Files that live only while one operation runs (a build's unpacked units)
+// are written with TDurability::Scratch: every check stays, the syncs that
+// only matter after a power cut are left out.
+//
 // TAtomicWriteSet replaces several files together: every new file is prepared
 // first, then all are renamed into place; when a rename fails, the ones already
 // renamed get their old contents back, so either all files change or none.
@@ -20,10 +24,15 @@
 
 namespace velmora::platform {
 
+enum class TDurability { Synced, Scratch };
+
 class TAtomicWriteSet
 {
 public:
-    TAtomicWriteSet() = default;
+    explicit TAtomicWriteSet(TDurability durability = TDurability::Synced)
+        : m_durability(durability)
+    {
+    }
     TAtomicWriteSet(const TAtomicWriteSet &) = delete;
     TAtomicWriteSet &operator=(const TAtomicWriteSet &) = delete;
     ~TAtomicWriteSet();
@@ -48,10 +57,12 @@ private:
         bool replaced = false;
     };
     void discard();
+    TDurability m_durability;
     std::vector<Entry> m_files;
 };
 
 // Replaces one file; returns an empty text on success, else "<file>: <reason>".
-QString writeFileAtomically(const QString &fileName, const QByteArray &bytes);
+QString writeFileAtomically(const QString &fileName, const QByteArray &bytes,
+                            TDurability durability = TDurability::Synced);
 
 } // namespace velmora::platform

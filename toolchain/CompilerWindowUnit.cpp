@@ -99,10 +99,12 @@ QStringList loadLines(const QString &fileName)
     return textLines(QString::fromLatin1(file.readAll()));
 }
 
-// Every file the build writes goes through the one checked atomic write.
+// Every file the build writes goes through the one checked atomic write; they
+// all live only while the build runs, so they are not synced to the disk.
 void writeFile(const QString &fileName, const QByteArray &bytes)
 {
-    const QString error = platform::writeFileAtomically(fileName, bytes);
+    const QString error =
+        platform::writeFileAtomically(fileName, bytes, platform::TDurability::Scratch);
     if (!error.isEmpty())
         throw core::EFileError(error);
 }

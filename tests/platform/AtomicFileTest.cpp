@@ -55,11 +55,14 @@ TEST(AtomicFile, FullDiskIsAnErrorAndTheOldFileStays)
     const QString name = disk.file(QStringLiteral("P.kvproj"));
     ASSERT_EQ(platform::writeFileAtomically(name, QByteArray(100, 'o')), QString());
     disk.fill();
-    // Small and large writes: a small one fits Qt's buffer and used to pass.
-    for (int size : {100, 200000}) {
-        const QString error = platform::writeFileAtomically(name, QByteArray(size, 'n'));
-        EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
-        EXPECT_EQ(test::readFile(name), QByteArray(100, 'o'));
+    // Small and large writes (a small one fits Qt's buffer and used to pass),
+    // synced or as scratch files: every one is an error.
+    for (auto durability : {platform::TDurability::Synced, platform::TDurability::Scratch}) {
+        for (int size : {100, 200000}) {
+            const QString error = platform::writeFileAtomically(name, QByteArray(size, 'n'), durability);
+            EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
+            EXPECT_EQ(test::readFile(name), QByteArray(100, 'o'));
+        }
     }
     EXPECT_TRUE(leftovers(disk.path()).isEmpty());
 }
