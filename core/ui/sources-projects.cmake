@@ -1,0 +1,6 @@
+# The project windows: the project manager, the new-project wizard, the
+# one-line input dialog, and what an editor tab carries when it is dragged.
+list(APPEND VELMORA_SOURCES
+  EditorTabDrag.h EditorTabDrag.cpp
+  IDEInputDialogUnit.h IDEInputDialogUnit.cpp
+  ProjectManagerUnit.h ProjectManagerUnit.cpp)
