@@ -4,3 +4,5 @@ list(APPEND VELMORA_SOURCES
   EditorTabDrag.h EditorTabDrag.cpp
   IDEInputDialogUnit.h IDEInputDialogUnit.cpp
   ProjectManagerUnit.h ProjectManagerUnit.cpp)
+list(APPEND VELMORA_SOURCES ProjectWizardUnit.h ProjectWizardUnit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../resources/wizard.qrc)
