@@ -122,6 +122,8 @@ private:
         void Activate() override { m_document->Activate(); }
         void Close() override;
         void RefreshRecentProjects() override;
+        int SourceKind() const override { return m_document->SourceKind(); }
+        QString FileName() const override { return m_document->FileName; }
 
     private:
         TDocument *m_document;

@@ -3,6 +3,7 @@
 list(APPEND VELMORA_SOURCES
   EditorTabDrag.h EditorTabDrag.cpp
   IDEInputDialogUnit.h IDEInputDialogUnit.cpp
-  ProjectManagerUnit.h ProjectManagerUnit.cpp)
+  ProjectManagerUnit.h ProjectManagerUnit.cpp
+  ProjectToolWindows.h ProjectToolWindows.cpp)
 list(APPEND VELMORA_SOURCES ProjectWizardUnit.h ProjectWizardUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../../resources/wizard.qrc)
