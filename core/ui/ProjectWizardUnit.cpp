@@ -192,6 +192,7 @@ TProjectWizardForm::TProjectWizardForm(QWidget *parent) : QDialog(parent)
         m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
         m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+        m_grid->horizontalHeader()->setMinimumSectionSize(0);
         m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         m_grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
         m_grid->setColumnWidth(1, 10);
