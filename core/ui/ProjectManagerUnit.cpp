@@ -141,7 +141,7 @@ private:
     TProjectManagerForm *m_form;
 };
 
-QIcon kindIcon(quint8 kind)
+QIcon makeKindIcon(quint8 kind)
 {
     QStyle *style = QApplication::style();
     switch (kind) {
@@ -159,6 +159,15 @@ QIcon kindIcon(quint8 kind)
     case TProjectNode::nkMissingFile: return style->standardIcon(QStyle::SP_MessageBoxWarning);
     default: return style->standardIcon(QStyle::SP_FileIcon);
     }
+}
+
+QIcon kindIcon(quint8 kind)
+{
+    static QHash<quint8, QIcon> cache;
+    auto it = cache.find(kind);
+    if (it == cache.end())
+        it = cache.insert(kind, makeKindIcon(kind));
+    return *it;
 }
 
 // File nodes take their icon by extension, compared exactly; an extension
@@ -580,7 +589,8 @@ void TProjectManagerForm::addExistingProjectCommand()
 // ---------------------------------------------------------------------------
 // Nodes
 
-QTreeWidgetItem *TProjectManagerForm::addNode(QTreeWidgetItem *parent, const QString &caption, const TProjectNode &data)
+QTreeWidgetItem *TProjectManagerForm::addNode(QTreeWidgetItem *parent, const QString &caption, const TProjectNode &data,
+                                              bool detached)
 {
     auto *item = new QTreeWidgetItem;
     item->setText(0, caption);
@@ -590,7 +600,7 @@ QTreeWidgetItem *TProjectManagerForm::addNode(QTreeWidgetItem *parent, const QSt
         item->setToolTip(0, data.FileName);
     if (parent)
         parent->addChild(item);
-    else
+    else if (!detached)
         m_tree->addTopLevelItem(item);
     return item;
 }
@@ -677,7 +687,8 @@ QTreeWidgetItem *TProjectManagerForm::AddProjectNode(TIDEProject *project, bool 
     data.NodeKind = TProjectNode::nkProject;
     data.FileName = project->FileName();
     data.Active = project->Active();
-    QTreeWidgetItem *node = addNode(underGroup ? m_groupNode : nullptr, project->GetProjectFileName(), data);
+    // The subtree is built apart and joins the tree at once.
+    QTreeWidgetItem *node = addNode(nullptr, project->GetProjectFileName(), data, true);
     if (data.Active) {
         m_activeNode = node;
         m_selected = node;
@@ -716,6 +727,10 @@ QTreeWidgetItem *TProjectManagerForm::AddProjectNode(TIDEProject *project, bool 
         for (const TProjectSectionEntry &entry : section.Entries)
             addEntryNode(sectionNode, entry);
     }
+    if (underGroup && m_groupNode)
+        m_groupNode->addChild(node);
+    else
+        m_tree->addTopLevelItem(node);
     emit treeChanged();
     return node;
 }

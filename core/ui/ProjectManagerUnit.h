@@ -199,7 +199,8 @@ private:
     void createCommands();
     void press(QTreeWidgetItem *item, Qt::MouseButton button, const QPoint &globalPos, bool &mayDrag);
     QTreeWidgetItem *mainUnitsOf(QTreeWidgetItem *projectNode) const;
-    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &caption, const TProjectNode &data);
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &caption, const TProjectNode &data,
+                             bool detached = false);
     QTreeWidgetItem *addEntryNode(QTreeWidgetItem *section, const TProjectSectionEntry &entry);
     void setNodeIcon(QTreeWidgetItem *item, const TProjectNode &data);
     TIDEProject *projectOf(const QTreeWidgetItem *node) const;
