@@ -12,6 +12,7 @@
 #include "shell/ApplicationContext.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
+#include "tests/shell/WizardAnswers.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/CompilerMsgUnit.h"
 
@@ -47,48 +48,6 @@ const TDeviceCase kDevices[] = {
     {"LPC1768", "12000000"},
     {"LPC1788", "12000000"},
 };
-
-// Answers the wizard once it is shown: name, folder, device, crystal, Finish.
-// `answered` tells what happened ("" until then).
-void answerWizard(const QString &name, const QString &folder, const QString &device, const QString &crystal,
-                  QString *answered)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto *w = qobject_cast<core::TProjectWizardForm *>(QApplication::activeModalWidget());
-        if (!w)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QTest::mouseClick(w->NextButton(), Qt::LeftButton);
-        w->ProjectNameEdit()->setText(name);
-        w->ProjectPathEdit()->setText(folder);
-        QTest::mouseClick(w->NextButton(), Qt::LeftButton);
-        for (int tab = 0; tab < w->DevicesPager()->count() && w->RowOfDevice(device) < 0; ++tab)
-            w->DevicesPager()->setCurrentIndex(tab);
-        const int row = w->RowOfDevice(device);
-        if (row < 0) {
-            *answered = QStringLiteral("no device ") + device;
-            w->reject();
-            return;
-        }
-        QTableWidget *grid = w->DeviceGrid();
-        grid->scrollToItem(grid->item(row, 0));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
-        QTest::mouseClick(w->NextButton(), Qt::LeftButton);
-        w->XTalBox()->setEditText(crystal);
-        QTest::mouseClick(w->NextButton(), Qt::LeftButton);
-        if (!w->NextIsFinish() || !w->NextButton()->isEnabled()) {
-            *answered = QStringLiteral("refused: ") + w->ErrorLabel()->text();
-            w->reject();
-            return;
-        }
-        *answered = QStringLiteral("finished ") + w->SelectedDevice();
-        QTest::mouseClick(w->NextButton(), Qt::LeftButton);
-    });
-    timer->start();
-}
 
 // A program folder of the test's own whose tool chain, containers, device
 // definitions and resource library link to the installation tree the build
@@ -147,7 +106,7 @@ TEST_P(NewProjectCommandTest, WizardProjectCompilesAndShowsInTheProjectManager)
     form->ActionUpdater()->updateNow();
     ASSERT_TRUE(newProject->isEnabled());
     QString answered;
-    answerWizard(QStringLiteral("Blink"), projectDir.path(), device, QLatin1String(GetParam().crystal), &answered);
+    test::answerWizard(QStringLiteral("Blink"), projectDir.path(), device, QLatin1String(GetParam().crystal), &answered);
     newProject->trigger();
     ASSERT_EQ(answered, QStringLiteral("finished ") + device);
 
@@ -202,7 +161,8 @@ TEST_P(NewProjectCommandTest, WizardProjectCompilesAndShowsInTheProjectManager)
     prompter.queue(core::PromptAnswer::No);
     prompter.queue(core::PromptAnswer::No);
     answered.clear();
-    answerWizard(QStringLiteral("Blink"), projectDir.path(), device, QLatin1String(GetParam().crystal), &answered);
+    test::answerWizard(QStringLiteral("Blink"), projectDir.path(), device, QLatin1String(GetParam().crystal), &answered);
+    form->ActionUpdater()->updateNow();
     newProject->trigger();
     EXPECT_EQ(answered, QStringLiteral("finished ") + device);
     ASSERT_FALSE(prompter.texts().isEmpty());
