@@ -234,6 +234,11 @@ TProjectTree::TProjectTree(TProjectManagerForm *form) : QTreeWidget(form), m_for
     setSelectionMode(QAbstractItemView::SingleSelection);
     setMouseTracking(true);
     setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
+    // The selected node's band is light blue across the whole row.
+    QPalette p = palette();
+    p.setColor(QPalette::Highlight, QColor(0xD6, 0xE8, 0xFA));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    setPalette(p);
 }
 
 void TProjectTree::mousePressEvent(QMouseEvent *event)
