@@ -396,6 +396,17 @@ TEST_F(ProjectManagerTest, EditorTabsDropOnSectionsAsFileEntries)
     }
     EXPECT_EQ(children(node(QStringLiteral("Other"))), (QStringList{"8:Saved.tps", "8:Alpha.tps"}));
     EXPECT_TRUE(beta->Modified());
+
+    // A damaged payload is no tab.
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("\x56\x45\x54"), QByteArray(64, '\xff')}) {
+        QMimeData mime;
+        mime.setData(QLatin1String(EditorTabMimeType), bytes);
+        EXPECT_FALSE(ReadEditorTabMimeData(&mime).has_value());
+        const QPoint at = tree->visualItemRect(node(QStringLiteral("Other"))).center();
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+    }
+    EXPECT_EQ(beta->Sections().at(0).Entries.size(), 2);
 }
 
 TEST_F(ProjectManagerTest, NodesOpenByTheirKindAndExtension)
