@@ -556,6 +556,7 @@ void TIDEProjectGroup::Reset()
     m_groupModified = false;
     m_fileName = QStringLiteral("ProjectGroup1") + GetProjectGroupExt(true);
     m_fileVersion = 1;
+    m_newProjectCounter = 1;
 }
 
 bool TIDEProjectGroup::IsModified() const
@@ -614,7 +615,9 @@ TIDEProject *TIDEProjectGroup::AddNewProject()
     try {
         auto project = std::make_unique<TIDEProject>(this);
         project->Clear();
-        return appendProject(std::move(project));
+        TIDEProject *added = appendProject(std::move(project));
+        ++m_newProjectCounter;
+        return added;
     } catch (const std::exception &e) {
         logWarning(QStringLiteral("New project not added: %1").arg(QString::fromStdString(e.what())));
         return nullptr;

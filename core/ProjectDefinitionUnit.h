@@ -266,6 +266,16 @@ public:
     virtual void OpenSourceFile(const QString &fileName) = 0;
     virtual void OpenSysInitFile(const QString &fileName) = 0;
     virtual void OpenLinkerScript(const QString &fileName) = 0;
+    // What the project manager opens from its sections (each does nothing
+    // in a document manager that has no such view).
+    virtual void OpenIncludeSource(const QString &fileName) { (void)fileName; }
+    virtual void OpenImageFile(const QString &fileName) { (void)fileName; }
+    // A local file or a web address.
+    virtual void OpenWebAddress(const QString &address) { (void)address; }
+    virtual void OpenTextDocument(const QString &fileName, bool rich) { (void)fileName, (void)rich; }
+    virtual void OpenInSourceViewer(const QString &fileName) { (void)fileName; }
+    // The desktop's own viewer (documents such as ".pdf").
+    virtual void OpenWithShell(const QString &fileName) { (void)fileName; }
 };
 // The document manager in force (nullptr while there is none).
 IProjectDocuments *projectDocuments();
@@ -294,6 +304,9 @@ public:
     int FileVersion() const { return m_fileVersion; }
     const QString &FileName() const { return m_fileName; }
     void SetFileName(const QString &fileName) { m_fileName = fileName; }
+    // The number of the next new project's default name ("Project1", ...):
+    // 1 after Reset, raised by each AddNewProject.
+    int NewProjectCounter() const { return m_newProjectCounter; }
 
     const QList<TIDEProject *> &Projects() const { return m_projects; }
     int ProjectCount() const { return int(m_projects.size()); }
@@ -346,6 +359,7 @@ private:
     bool m_groupModified = false;
     int m_fileVersion = 1;
     QString m_fileName;
+    int m_newProjectCounter = 1;
     QList<TIDEProject *> m_projects;
     QList<TOpenedFile> m_openedFiles;
     std::vector<std::unique_ptr<TPascalUnitInfos>> m_unitInfos;

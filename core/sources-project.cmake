@@ -1,1 +1,2 @@
 list(APPEND VELMORA_SOURCES ProjectDefinitionUnit.h ProjectDefinitionUnit.cpp)
+list(APPEND VELMORA_SOURCES FileOpenRules.h FileOpenRules.cpp)

@@ -737,10 +737,7 @@ void TDocumentManager::DocumentDropFiles(const QStringList &fileNames)
         switch (DropActionForFile(fileName)) {
         case TDropAction::SourceFile: OpenSource(fileName); break;
         case TDropAction::IncludeFile: OpenIncludeFile(fileName); break;
-        case TDropAction::ShellOpen:
-            // The desktop's viewer; its failures are not reported.
-            QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
-            break;
+        case TDropAction::ShellOpen: OpenWithShell(fileName); break;
         case TDropAction::Image: OpenImage(fileName); break;
         case TDropAction::WebPage: OpenWebPage(fileName); break;
         case TDropAction::PlainText: OpenTextFile(fileName, false); break;
@@ -750,6 +747,12 @@ void TDocumentManager::DocumentDropFiles(const QStringList &fileNames)
         case TDropAction::Ignore: break;
         }
     }
+}
+
+void TDocumentManager::OpenWithShell(const QString &fileName)
+{
+    // The desktop's viewer; its failures are not reported.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
 TDocument *TDocumentManager::openSourceKind(const QString &name, quint8 kind)

@@ -122,6 +122,8 @@ private:
         void Activate() override { m_document->Activate(); }
         void Close() override;
         void RefreshRecentProjects() override;
+        int SourceKind() const override { return m_document->SourceKind(); }
+        QString FileName() const override { return m_document->FileName; }
 
     private:
         TDocument *m_document;
@@ -184,6 +186,13 @@ public:
     TDocument *OpenImage(const QString &fileName);
     TDocument *OpenTextFile(const QString &fileName, bool rich);
     TDocument *OpenSourceViewer(const QString &fileName);
+    // The same for the project manager (core::IProjectDocuments).
+    void OpenIncludeSource(const QString &fileName) override { OpenIncludeFile(fileName); }
+    void OpenImageFile(const QString &fileName) override { OpenImage(fileName); }
+    void OpenWebAddress(const QString &address) override { OpenWebPage(address); }
+    void OpenTextDocument(const QString &fileName, bool rich) override { OpenTextFile(fileName, rich); }
+    void OpenInSourceViewer(const QString &fileName) override { OpenSourceViewer(fileName); }
+    void OpenWithShell(const QString &fileName) override;
     void ShowWelcomePage();
     void ShowHelpCenter(int source, const QString &page, const QString &anchor);
 

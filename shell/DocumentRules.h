@@ -6,6 +6,8 @@
 // the declaration/implementation jump, the fold regions and the looks of
 // the debugger's lines.
 
+#include "core/FileOpenRules.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,21 +46,10 @@ inline const QString HelpCenterName = QStringLiteral("Help Center");
 // ---------------------------------------------------------------------------
 // Opening by extension.
 
-enum class TDropAction {
-    Ignore,
-    SourceFile,
-    IncludeFile,
-    ShellOpen,
-    Image,
-    WebPage,
-    PlainText,
-    RichText,
-    SourceViewer,
-    SysInitFile
-};
-
-// What a dropped or handed-over file opens as, by its extension in lower case.
-TDropAction DropActionForFile(const QString &fileName);
+// The table lives in core (core/FileOpenRules.h), shared with the project
+// manager.
+using core::TDropAction;
+using core::DropActionForFile;
 
 // ---------------------------------------------------------------------------
 // Names.

@@ -20,6 +20,10 @@ public:
     virtual void Close() = 0;
     // The welcome page rebuilds its recent-project labels.
     virtual void RefreshRecentProjects() {}
+    // What a tab dragged out of the bar carries: the source kind and the
+    // file of a source editor.
+    virtual int SourceKind() const { return 0; }
+    virtual QString FileName() const { return QString(); }
 };
 
 class TEditorBar : public QTabBar
@@ -42,6 +46,15 @@ signals:
 protected:
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
+    // A tab pulled off the bar (up or down, past the drag distance) starts
+    // a drag of its document (core/ui/EditorTabDrag.h); along the bar the
+    // tabs move as usual.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    int m_pressedTab = -1;
+    QPoint m_pressPoint;
 };
 
 } // namespace velmora::shell

@@ -6,6 +6,10 @@
 #include "core/TovalekIDEThemes.h"
 #include "core/ui/ThemeStyle.h"
 #include "core/Prompter.h"
+#include "core/ui/ProjectManagerUnit.h"
+#include "core/ui/ProjectToolWindows.h"
+#include "core/ui/ProjectWizardUnit.h"
+#include "platform/AtomicFile.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/WindowGeometry.h"
@@ -13,6 +17,9 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/Velmorix.h"
+#include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/DeviceDefinitionUtils.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,12 +29,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -160,6 +169,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 
     // 11. Tool windows and their layout.
     InitDockLayout();
+    installProjectCommands();
 
     // 12. The Start page comes first.
     m_ribbon->setCurrentIndex(0);
@@ -501,7 +511,245 @@ private:
     bool &m_running;
 };
 
+// The project manager when it exists.
+core::TProjectManagerForm *projectManager()
+{
+    return core::ProjectManagerForm();
+}
+
+QString fileNameOnly(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
 } // namespace
+
+void TMainForm::installProjectCommands()
+{
+    const auto idle = [this] { return !m_projectOperation; };
+    if (QAction *a = action(QStringLiteral("NewProjectButton"))) {
+        // Tag 0: the open projects close first; a cancel stops.
+        connect(a, &QAction::triggered, this, [this] {
+            if (CloseEmbeddedProjects())
+                CreateEmbeddedProjects(false);
+        });
+        m_updater->setEnabledRule(a, idle);
+    }
+    if (QAction *a = action(QStringLiteral("AddNewProjectAction"))) {
+        connect(a, &QAction::triggered, this, [this] { CreateEmbeddedProjects(true); });
+        m_updater->setEnabledRule(a, [this] {
+            const core::TIDEProjectGroup *group = core::ProjectGroup();
+            return !m_projectOperation && group && group->Opened();
+        });
+    }
+    if (core::TProjectManagerForm *pm = projectManager()) {
+        QPointer<TMainForm> self(this);
+        pm->Hooks.OpenProjectFile = [self](const QString &fileName) {
+            if (!self || !self->CloseEmbeddedProjects())
+                return;
+            if (fileExtension(fileName) == QLatin1String(".kvproj"))
+                self->OpenEmbeddedProjects(false, fileName);
+            else if (fileExtension(fileName) == QLatin1String(".kvprojgrp"))
+                self->OpenEmbeddedProjectGroup(fileName);
+        };
+        pm->Hooks.AddExistingProject = [self](const QString &fileName) {
+            if (self)
+                self->OpenEmbeddedProjects(true, fileName);
+        };
+        pm->Hooks.OpenDeviceDatasheet = [](const QString &device) {
+            if (toolchain::HasDeviceDatasheet(device))
+                toolchain::OpenDeviceDatasheet(device);
+        };
+        pm->UpdateCommands();
+    }
+}
+
+void TMainForm::ClearToolWindows()
+{
+    core::TProjectToolWindows &tools = core::projectToolWindows();
+    core::callToolWindow(tools.ClearLibraryExplorer);
+    core::callToolWindow(tools.ClearCodeExplorer);
+    core::callToolWindow(tools.ClearQuickConfiguration);
+    QCoreApplication::processEvents();
+    core::callToolWindow(tools.ClearBookmarks);
+    core::callToolWindow(tools.ClearRegisterViewer);
+    if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
+        messages->Clear();
+    core::callToolWindow(tools.ClearDebugWindow);
+    core::callToolWindow(tools.ResetCoreRegisters);
+    core::callToolWindow(tools.ClearBreakpoints);
+}
+
+void TMainForm::loadToolWindows(core::TIDEProject *project)
+{
+    if (!project)
+        return;
+    core::TProjectToolWindows &tools = core::projectToolWindows();
+    core::callToolWindow(tools.LoadQuickConfiguration, project);
+    QCoreApplication::processEvents();
+    core::callToolWindow(tools.LoadLibraryExplorer, project);
+    core::callToolWindow(tools.LoadRegisterViewer, project);
+    core::callToolWindow(tools.LoadDebugRegisters, project);
+}
+
+void TMainForm::updateProjectTree(core::TIDEProject *project, bool joinsGroup)
+{
+    core::TProjectManagerForm *pm = projectManager();
+    const core::TIDEProjectGroup *group = core::ProjectGroup();
+    if (!pm || !group || !project)
+        return;
+    pm->Tree()->setUpdatesEnabled(false);
+    if (joinsGroup) {
+        pm->ClearActiveMarks();
+        if (!pm->HasGroupNode())
+            pm->AddGroupNode(fileNameOnly(group->FileName()));
+        pm->MoveProjectsUnderGroup();
+    }
+    pm->AddProjectNode(project, joinsGroup);
+    pm->ExpandActiveProject();
+    if (group->ProjectCount() > 1)
+        pm->ExpandGroupNode();
+    pm->Tree()->setUpdatesEnabled(true);
+    pm->UpdateCommands();
+}
+
+void TMainForm::CreateEmbeddedProjects(bool adding)
+{
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    if (!group || m_projectOperation)
+        return;
+    const TProjectOperation operation(m_projectOperation);
+    core::TSettings *settings = core::IDESettings();
+    // 1.
+    if (!adding)
+        group->Reset();
+    // 2. Project1, Project2, ... in the folder used last.
+    core::TProjectWizardForm wizard(this);
+    wizard.ProjectNameEdit()->setText(QStringLiteral("Project") + QString::number(group->NewProjectCounter()));
+    wizard.ProjectPathEdit()->setText(settings ? settings->WizardPath : QString());
+    // 3.
+    if (wizard.exec() != QDialog::Accepted)
+        return;
+    const QString projectFile = wizard.ProjectDir() + wizard.ProjectFileName();
+    const QString device = wizard.SelectedDevice();
+    const QString crystal = wizard.CrystalText();
+    const QString programFile = toolchain::ChangeFileExt(projectFile, QStringLiteral("tps"));
+    const QString configFile = toolchain::ChangeFileExt(projectFile, QStringLiteral("cfg"));
+    const QString sysInitFile = toolchain::ChangeFileExt(projectFile, QStringLiteral("sysinit"));
+    // A file of the new project that is already there is replaced only
+    // when the user agrees; otherwise nothing is created.
+    for (const QString &file : {projectFile, configFile, programFile, sysInitFile}) {
+        if (QFileInfo::exists(file) &&
+            core::ask(core::PromptKind::Confirmation, ApplicationTitle,
+                      QStringLiteral("The file \"%1\" already exists. Do you want to replace it ?").arg(file),
+                      core::PromptButtons::YesNo) != core::PromptAnswer::Yes)
+            return;
+    }
+    // 4.
+    if (settings) {
+        settings->WizardPath = wizard.ProjectDir();
+        try {
+            settings->SaveSettings();
+        } catch (const std::exception &e) {
+            core::logWarning(QString::fromUtf8(e.what()));
+        }
+    }
+    // 5.
+    core::TIDEProject *project = group->AddNewProject();
+    if (!project)
+        return;
+    core::setCurrentProject(project);
+    // 6.
+    if (adding)
+        ClearToolWindows();
+    // 7.
+    project->SetFileName(projectFile);
+    project->SetDevice(device);
+    project->SetCompilerDirectives(core::deviceCompilerDirectives(device));
+    // 8.
+    toolchain::TARMPlatform *platform = toolchain::TARMPlatform::of(project);
+    if (platform) {
+        platform->Properties().Crystal.Value = crystal;
+        platform->Properties().Crystal.EditValue = crystal;
+        platform->SelectDevice(device);
+    }
+    core::callToolWindow(core::projectToolWindows().LoadQuickConfiguration, project);
+    // 9. to 14. The four files are made in a scratch folder and replace the
+    // project folder's files together, so a failure leaves none of them.
+    QCoreApplication::processEvents();
+    QString error;
+    {
+        QTemporaryDir scratch;
+        platform::TAtomicWriteSet files;
+        const auto stage = [&files, &error](const QString &from, const QString &to) {
+            QFile f(from);
+            if (!f.open(QIODevice::ReadOnly)) {
+                error = QStringLiteral("%1: %2").arg(to, f.errorString());
+                return;
+            }
+            files.add(to, f.readAll());
+        };
+        try {
+            if (!scratch.isValid())
+                throw core::EFileError(QStringLiteral("%1: %2").arg(projectFile, scratch.errorString()));
+            const QString scratchProject = scratch.filePath(QFileInfo(projectFile).fileName());
+            TTextEncoding encoding = TTextEncoding::Utf8;
+            files.add(programFile, EncodeSourceText(ProgramTemplate(device, programFile).join(QStringLiteral("\r\n")),
+                                                    encoding));
+            // 11. The start-up unit; its status is not shown.
+            if (platform) {
+                try {
+                    if (platform->GenerateSysInit(scratchProject).code == 0)
+                        stage(toolchain::ChangeFileExt(scratchProject, QStringLiteral("sysinit")), sysInitFile);
+                } catch (const core::EVelmoraException &e) {
+                    core::logWarning(QStringLiteral("%1: %2").arg(sysInitFile, e.message()));
+                }
+            }
+            // 14. The project file and its configuration file.
+            project->SaveToFile(scratchProject);
+            stage(scratchProject, projectFile);
+            if (platform)
+                stage(toolchain::ChangeFileExt(scratchProject, QStringLiteral("cfg")), configFile);
+        } catch (const core::EVelmoraException &e) {
+            error = e.message();
+        }
+        if (error.isEmpty())
+            error = files.commit();
+    }
+    if (!error.isEmpty()) {
+        // Nothing was written: the project goes again.
+        core::showError(ApplicationTitle, error);
+        group->RemoveProject(project->GUID());
+        core::setCurrentProject(nullptr);
+        ClearToolWindows();
+        return;
+    }
+    // 9. The program file opens in the editor.
+    if (TDocumentManager *documents = DocumentManager())
+        documents->OpenSource(programFile);
+    QCoreApplication::processEvents();
+    // 10.
+    core::TProjectToolWindows &tools = core::projectToolWindows();
+    core::callToolWindow(tools.LoadLibraryExplorer, project);
+    core::callToolWindow(tools.LoadRegisterViewer, project);
+    if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
+        messages->Clear();
+    // 12.
+    updateProjectTree(project, adding);
+    // 13.
+    core::callToolWindow(tools.LoadDebugRegisters, project);
+    core::callToolWindow(tools.ResetCoreRegisters);
+    core::callToolWindow(tools.ClearBreakpoints);
+    // 14. Saved above.
+    project->CheckFileVersion();
+    // 15.
+    if (!adding)
+        AddToMRU(projectFile);
+    // 16.
+    m_ribbon->setCurrentPage(ribbonPage(QStringLiteral("Project")));
+    if (!adding)
+        group->MarkOpened();
+}
 
 bool TMainForm::CloseEmbeddedProjects()
 {
@@ -533,7 +781,11 @@ bool TMainForm::CloseEmbeddedProjects()
     const core::TSettings *settings = core::IDESettings();
     if (group->Opened() && settings && settings->SaveUserConfig)
         group->SaveUserFile();
+    if (core::TProjectManagerForm *pm = projectManager())
+        pm->ClearTree();
+    QCoreApplication::processEvents();
     group->Reset();
+    ClearToolWindows();
     return true;
 }
 
@@ -560,8 +812,13 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
         return;
     }
     core::setCurrentProject(project);
+    if (addToGroup)
+        ClearToolWindows();
+    loadToolWindows(project);
     if (!addToGroup)
         group->LoadUserFile();
+    core::callToolWindow(core::projectToolWindows().RefreshBreakpoints);
+    updateProjectTree(project, addToGroup);
     if (TDocumentManager *documents = DocumentManager(); documents && QFileInfo::exists(project->GetProgramFile()))
         documents->OpenSourceFile(project->GetProgramFile());
     project->CheckFileVersion();
@@ -587,13 +844,30 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
     group->SetMultiProject(true);
     group->MarkOpened();
     group->LoadUserFile();
-    if (TDocumentManager *documents = DocumentManager()) {
-        for (core::TIDEProject *member : group->Projects())
-            if (member->Active() && QFileInfo::exists(member->GetProgramFile()))
-                documents->OpenSourceFile(member->GetProgramFile());
-    }
-    if (core::TIDEProject *project = core::CurrentProject())
+    if (core::TIDEProject *project = core::CurrentProject()) {
+        loadToolWindows(project);
+        core::callToolWindow(core::projectToolWindows().RefreshBreakpoints);
         project->CheckFileVersion();
+    }
+    QCoreApplication::processEvents();
+    core::TProjectManagerForm *pm = projectManager();
+    if (pm) {
+        pm->Tree()->setUpdatesEnabled(false);
+        pm->AddGroupNode(fileNameOnly(fileName));
+    }
+    TDocumentManager *documents = DocumentManager();
+    for (core::TIDEProject *member : group->Projects()) {
+        if (pm)
+            pm->AddProjectNode(member, true);
+        if (documents && member->Active() && QFileInfo::exists(member->GetProgramFile()))
+            documents->OpenSourceFile(member->GetProgramFile());
+    }
+    if (pm) {
+        pm->ExpandActiveProject();
+        pm->ExpandGroupNode();
+        pm->Tree()->setUpdatesEnabled(true);
+        pm->UpdateCommands();
+    }
     const core::TSettings *settings = core::IDESettings();
     if (settings && settings->OpenLastFiles)
         group->ReopenFiles();

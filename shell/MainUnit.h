@@ -31,6 +31,10 @@ namespace velmora::platform::ui {
 class TAutoHideManager;
 }
 
+namespace velmora::core {
+class TIDEProject;
+}
+
 namespace velmora::shell {
 
 class TMainForm : public QMainWindow
@@ -97,6 +101,12 @@ public:
     QStringList &GotoLineHistory() { return m_gotoLineHistory; }
 
     // ---- Projects
+    // The new-project command: the wizard, then the project built from its
+    // answers; `adding` puts it into the open group instead of replacing it.
+    // Does nothing while another project operation runs.
+    void CreateEmbeddedProjects(bool adding);
+    // Empties the tool windows that show the current project.
+    void ClearToolWindows();
     // Closes documents and projects with their save prompts; false when the
     // user cancelled one, or when another project operation is still running.
     bool CloseEmbeddedProjects();
@@ -147,6 +157,11 @@ private:
     void applyRibbonTheme();
     void applyDefaultPanelSizes();
     void openLastProject();
+    // Projects: the new-project and project manager commands, the tool
+    // windows of the current project, the project manager's tree.
+    void installProjectCommands();
+    void loadToolWindows(core::TIDEProject *project);
+    void updateProjectTree(core::TIDEProject *project, bool joinsGroup);
 
     QString m_commandLineFile;
     platform::ui::TRibbonBar *m_ribbon = nullptr;

@@ -25,11 +25,17 @@ QString FitTextToWidth(const QString &text, const QFontMetrics &metrics, int wid
     if (metrics.horizontalAdvance(text) <= width)
         return text;
     const QString dots = QStringLiteral("...");
-    int n = text.size() - 1;
-    for (; n > 0; --n)
+    // A longer beginning is never narrower: search for the longest that fits.
+    int fits = 0;
+    int tooLong = int(text.size());
+    while (tooLong - fits > 1) {
+        const int n = fits + (tooLong - fits) / 2;
         if (metrics.horizontalAdvance(text.left(n) + dots) <= width)
-            break;
-    return text.left(qMax(n, 0)) + dots;
+            fits = n;
+        else
+            tooLong = n;
+    }
+    return text.left(fits) + dots;
 }
 
 QPixmap GetFileTypeIcon(const QString &fileName, bool small)

@@ -1,0 +1,11 @@
+#include "core/ui/ProjectToolWindows.h"
+
+namespace velmora::core {
+
+TProjectToolWindows &projectToolWindows()
+{
+    static TProjectToolWindows windows;
+    return windows;
+}
+
+} // namespace velmora::core

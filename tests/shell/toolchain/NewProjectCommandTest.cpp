@@ -1,0 +1,183 @@
+// A new user's first steps: the main window's new-project command, the
+// wizard answered through its controls, then Compile with the real compiler.
+// One device of each family that has start-up routines.
+
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/Prompter.h"
+#include "core/ui/ProjectManagerUnit.h"
+#include "core/ui/ProjectWizardUnit.h"
+#include "platform/InstallPaths.h"
+#include "platform/ui/DockClient.h"
+#include "shell/ApplicationContext.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/MainUnit.h"
+#include "tests/shell/WizardAnswers.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/CompilerMsgUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+// The devices tried; the families' issue adds a row per new family.
+struct TDeviceCase {
+    const char *device;
+    const char *crystal;
+};
+const TDeviceCase kDevices[] = {
+    {"LPC1768", "12000000"},
+    {"LPC1788", "12000000"},
+};
+
+// A program folder of the test's own whose tool chain, containers, device
+// definitions and resource library link to the installation tree the build
+// made; settings and unpacked units stay in the test's folder.
+class NewProjectCommandTest : public ::testing::TestWithParam<TDeviceCase>
+{
+protected:
+    QTemporaryDir programDir;
+    QTemporaryDir projectDir;
+    core::RecordingPrompter prompter;
+
+    void SetUp() override
+    {
+        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
+        const QString root = programDir.path() + QLatin1Char('/');
+        for (const char *sub : {"Bin", "Libs", "McuDefs", "User"}) {
+            QDir().mkpath(root + QLatin1String(sub));
+            const QDir from(tree + QLatin1Char('/') + QLatin1String(sub));
+            for (const QString &name : from.entryList(QDir::Files))
+                if (!name.endsWith(QLatin1String(".ppu")) && !name.endsWith(QLatin1String(".o")))
+                    QFile::link(from.filePath(name), root + QLatin1String(sub) + QLatin1Char('/') + name);
+        }
+        for (const char *file : {"libvexa.rcc", "EditorSettings.xml", "Tools.xml", "CodeAssist.xml"})
+            QFile::copy(tree + QLatin1Char('/') + QLatin1String(file), root + QLatin1String(file));
+        platform::setProgramDirOverride(programDir.path());
+        // The program's docks register the project manager; here the test does.
+        platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), [](QWidget *parent) -> QWidget * {
+            return new core::TProjectManagerForm(parent);
+        });
+    }
+    void TearDown() override
+    {
+        platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), {});
+        platform::setProgramDirOverride(QString());
+    }
+};
+
+} // namespace
+
+TEST_P(NewProjectCommandTest, WizardProjectCompilesAndShowsInTheProjectManager)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral(VELMORA_INSTALL_TREE "/Bin/fpcvexa")).exists());
+    const QString device = QLatin1String(GetParam().device);
+    const QString folder = projectDir.path() + QLatin1Char('/');
+
+    auto context = std::make_unique<shell::TApplicationContext>();
+    toolchain::TCompilerMessages messagesList;
+    if (!toolchain::CompilerMessages())
+        toolchain::setCompilerMessages(&messagesList);
+    core::IDESettings()->ShowCompilerWindow = false;
+    auto form = std::make_unique<shell::TMainForm>();
+    form->show();
+
+    QAction *newProject = form->action(QStringLiteral("NewProjectButton"));
+    ASSERT_NE(newProject, nullptr);
+    form->ActionUpdater()->updateNow();
+    ASSERT_TRUE(newProject->isEnabled());
+    QString answered;
+    test::answerWizard(QStringLiteral("Blink"), projectDir.path(), device, QLatin1String(GetParam().crystal), &answered);
+    newProject->trigger();
+    ASSERT_EQ(answered, QStringLiteral("finished ") + device);
+
+    // The project and its four files.
+    core::TIDEProject *project = core::CurrentProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->FileName(), folder + QStringLiteral("Blink.kvproj"));
+    EXPECT_EQ(project->Device(), device);
+    EXPECT_FALSE(project->Modified());
+    for (const char *ext : {".kvproj", ".cfg", ".tps", ".sysinit"})
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Blink") + QLatin1String(ext)).isFile()) << ext;
+    EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.cfg")).contains(GetParam().crystal));
+    EXPECT_EQ(core::IDESettings()->WizardPath, folder);
+    EXPECT_NE(shell::DocumentManager()->FindDocument(folder + QStringLiteral("Blink.tps")), nullptr);
+    // The tree shows it.
+    core::TProjectManagerForm *pm = core::ProjectManagerForm();
+    ASSERT_NE(pm, nullptr);
+    QTreeWidgetItem *node = pm->FindProjectNode(project->GUID());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("Blink.kvproj"));
+    EXPECT_EQ(node->child(0)->text(0), QStringLiteral("Device Target: ") + device);
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_EQ(core::ProjectGroup()->NewProjectCounter(), 2);
+
+    // Compile. The program's template uses GlobalTypes, which the
+    // installation does not ship yet: a stand-in beside the project until
+    // it does (remove it then, and the template is tried as it is).
+    test::writeFile(folder + QStringLiteral("GlobalTypes.tps"),
+                    "unit GlobalTypes;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n");
+    QAction *compile = form->action(QStringLiteral("CompileAction"));
+    ASSERT_NE(compile, nullptr);
+    form->ActionUpdater()->updateNow();
+    ASSERT_TRUE(compile->isEnabled());
+    compile->trigger();
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Blink.hex")).isFile());
+    toolchain::TCompilerMessages *messages = toolchain::CompilerMessages();
+    ASSERT_NE(messages, nullptr);
+    ASSERT_GT(messages->count(), 0);
+    QStringList rows;
+    for (const auto &row : messages->rows())
+        rows << row.Text;
+    EXPECT_EQ(messages->rows().last().Text, QStringLiteral("Blink.kvproj was compiled successfully !"))
+        << rows.join('\n').toStdString();
+    EXPECT_EQ(messages->rows().last().Kind, toolchain::MsgSuccess);
+    EXPECT_TRUE(prompter.questions().isEmpty()) << prompter.texts().join('\n').toStdString();
+
+    // A second new project in the same place asks before replacing the
+    // files left there; No creates nothing.
+    QFile::remove(folder + QStringLiteral("Blink.kvproj"));
+    const QByteArray program = test::readFile(folder + QStringLiteral("Blink.tps"));
+    // (A save question for the compiled project may come first: No too.)
+    prompter.queue(core::PromptAnswer::No);
+    prompter.queue(core::PromptAnswer::No);
+    answered.clear();
+    test::answerWizard(QStringLiteral("Blink"), projectDir.path(), device, QLatin1String(GetParam().crystal), &answered);
+    form->ActionUpdater()->updateNow();
+    newProject->trigger();
+    EXPECT_EQ(answered, QStringLiteral("finished ") + device);
+    ASSERT_FALSE(prompter.texts().isEmpty());
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("The file \"%1\" already exists. Do you want to replace it ?").arg(folder + "Blink.cfg"));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Blink.kvproj")));
+    EXPECT_EQ(test::readFile(folder + QStringLiteral("Blink.tps")), program);
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+
+    form->close();
+    if (toolchain::CompilerMessages() == &messagesList)
+        toolchain::setCompilerMessages(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, NewProjectCommandTest, ::testing::ValuesIn(kDevices),
+                         [](const ::testing::TestParamInfo<TDeviceCase> &info) {
+                             return std::string(info.param.device);
+                         });
