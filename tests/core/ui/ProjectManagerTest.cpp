@@ -55,6 +55,7 @@ public:
     void SelectDevice(const QString &) override {}
     void LoadConfigFile(const QString &) override {}
     void SaveConfigFile(const QString &) override {}
+    QByteArray ConfigFileBytes() const override { return {}; }
     int GetLinkMode() const override { return 1; }
 };
 
