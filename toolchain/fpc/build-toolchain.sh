@@ -34,7 +34,7 @@ versions() {
 key=$( {
   versions
   cd "$here"
-  find velmora-fpc.patch build-toolchain.sh devices.txt rtl syscfg -type f | LC_ALL=C sort | xargs sha256sum
+  find velmora-fpc.patch build-toolchain.sh devices.txt rtl units syscfg -type f | LC_ALL=C sort | xargs sha256sum
 } | sha256sum | cut -c1-16)
 
 cache=$work/cache/$key
@@ -131,6 +131,12 @@ run rtl make -C "$src/rtl/embedded" -j "$(nproc)" all CPU_TARGET=arm OS_TARGET=e
   SUBARCH=armv7m FPC="$ppc" BINUTILSPREFIX=$prefix
 mkdir -p "$cache/units"
 cp "$src"/rtl/units/arm-embedded/*.ppu "$src"/rtl/units/arm-embedded/*.o "$cache/units/"
+
+# Our own run-time units (GlobalTypes, used by every new program) beside them.
+for unit in "$here"/units/*.pas; do
+  run "unit-$(basename "$unit" .pas)" "$ppc" -n -Tembedded -Parm -Cparmv7m "-XP$prefix" -O2 \
+    "-Fu$cache/units" "-FU$cache/units" -vew "$unit"
+done
 
 # SysCfg: one unit per family, built against the controller unit of the family
 # variant, in the four variants the build chooses from.

@@ -131,11 +131,7 @@ TEST_P(NewProjectCommandTest, WizardProjectCompilesAndShowsInTheProjectManager)
     EXPECT_TRUE(node->isExpanded());
     EXPECT_EQ(core::ProjectGroup()->NewProjectCounter(), 2);
 
-    // Compile. The program's template uses GlobalTypes, which the
-    // installation does not ship yet: a stand-in beside the project until
-    // it does (remove it then, and the template is tried as it is).
-    test::writeFile(folder + QStringLiteral("GlobalTypes.tps"),
-                    "unit GlobalTypes;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n");
+    // Compile: the program's template, as written, builds.
     QAction *compile = form->action(QStringLiteral("CompileAction"));
     ASSERT_NE(compile, nullptr);
     form->ActionUpdater()->updateNow();
