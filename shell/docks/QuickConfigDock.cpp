@@ -1,4 +1,4 @@
-// The Quick Configuration window in its dock.
+// The Quick Configuration window in its dock, filled by the project commands.
 #include "platform/ui/DockClient.h"
 #include "toolchain/ui/QuickDeviceStartupConfigurationUnit.h"
 
@@ -6,7 +6,9 @@ namespace {
 
 const velmora::platform::ui::TDockFormRegistration registration(
     QStringLiteral("QuickDeviceStartupConfigurationForm"), [](QWidget *parent) -> QWidget * {
-        return new velmora::toolchain::ui::TQuickDeviceStartupConfigurationForm(parent);
+        auto *form = new velmora::toolchain::ui::TQuickDeviceStartupConfigurationForm(parent);
+        velmora::toolchain::ui::ConnectToProjectCommands(form);
+        return form;
     });
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "toolchain/ui/QuickDeviceStartupConfigurationUnit.h"
 
+#include "core/ui/ProjectToolWindows.h"
+#include <QPointer>
+
 #include "core/ProjectDefinitionUnit.h"
 #include "core/TovalekUtils.h"
 #include "core/ui/ThemeStyle.h"
@@ -201,6 +204,32 @@ bool TQuickDeviceStartupConfigurationForm::eventFilter(QObject *watched, QEvent 
 TQuickDeviceStartupConfigurationForm *QuickDeviceStartupConfigurationForm()
 {
     return g_form.data();
+}
+
+} // namespace velmora::toolchain::ui
+
+namespace velmora::toolchain::ui {
+
+void ConnectToProjectCommands(TQuickDeviceStartupConfigurationForm *form)
+{
+    QPointer<TQuickDeviceStartupConfigurationForm> window(form);
+    core::TProjectToolWindows &entries = core::projectToolWindows();
+    entries.LoadQuickConfiguration = [window](core::TIDEProject *project) {
+        TARMPlatform *platform = TARMPlatform::of(project);
+        if (!window || !platform)
+            return;
+        window->LoadProperties(platform->Properties());
+        window->SetManualMode(project->ManualSysInit());
+    };
+    entries.ClearQuickConfiguration = [window] {
+        if (window)
+            window->ClearProperties();
+    };
+    QObject::connect(form, &QObject::destroyed, [] {
+        core::TProjectToolWindows &left = core::projectToolWindows();
+        left.LoadQuickConfiguration = {};
+        left.ClearQuickConfiguration = {};
+    });
 }
 
 } // namespace velmora::toolchain::ui

@@ -61,6 +61,11 @@ private:
     QMetaObject::Connection m_crystalConnection;
 };
 
+// Makes `form` the window the project commands fill: opening a project shows
+// its start-up properties and manual mode there, closing empties it. The
+// entries are removed again when the form is destroyed.
+void ConnectToProjectCommands(TQuickDeviceStartupConfigurationForm *form);
+
 // The quick window of the running program (nullptr while none exists).
 TQuickDeviceStartupConfigurationForm *QuickDeviceStartupConfigurationForm();
 
