@@ -7,7 +7,7 @@
 //   "continue" to the stop there.
 //   bench_cm3sim [--benchmark_filter=...]
 // Needs the tool-chain tree (Bin/fpcvexa and its run-time units) and qemu.
-#include "platform/cm3sim/RspFramer.h"
+#include "toolchain/cm3sim/RspFramer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <memory>
 
-using velmora::platform::RspFramer;
+using velmora::cm3sim::RspFramer;
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The simulator's protocol layer must answer any bytes gdb (or anything else
 // on its pipe) may send: framing errors, bad packets, wild addresses and
 // resumes into garbage code never crash or hang it.
-#include "platform/cm3sim/Cm3Machine.h"
-#include "platform/cm3sim/RspServer.h"
+#include "toolchain/cm3sim/Cm3Machine.h"
+#include "toolchain/cm3sim/RspServer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-using namespace velmora::platform;
+using namespace velmora::cm3sim;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

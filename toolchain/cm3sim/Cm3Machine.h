@@ -13,7 +13,7 @@
 
 struct uc_struct;
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 // Signal numbers as gdb's remote protocol counts them.
 namespace GdbSignal {
@@ -154,4 +154,4 @@ private:
     QVector<QPair<quint32, QByteArray>> *m_undoLog = nullptr;
 };
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim

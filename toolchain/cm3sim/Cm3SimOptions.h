@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/cm3sim/Cm3Machine.h"
+#include "toolchain/cm3sim/Cm3Machine.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 // What the simulator's command line chose: the memory blocks to map (the
 // device's flash and RAM and the ranges every device has) and where the vector
@@ -57,4 +57,4 @@ QVector<Cm3Region> registerBlocks(const QVector<quint32> &registers, const QVect
 
 QString cm3SimUsage();
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim

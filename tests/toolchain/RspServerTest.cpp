@@ -1,5 +1,5 @@
-#include "platform/cm3sim/Cm3SimOptions.h"
-#include "platform/cm3sim/RspServer.h"
+#include "toolchain/cm3sim/Cm3SimOptions.h"
+#include "toolchain/cm3sim/RspServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QXmlStreamReader>
@@ -8,7 +8,7 @@
 #include <memory>
 
 using namespace velmora;
-using namespace velmora::platform;
+using namespace velmora::cm3sim;
 
 namespace {
 

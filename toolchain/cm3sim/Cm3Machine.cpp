@@ -1,10 +1,10 @@
-#include "platform/cm3sim/Cm3Machine.h"
+#include "toolchain/cm3sim/Cm3Machine.h"
 
 #include <algorithm>
 #include <limits>
 #include <unicorn/unicorn.h>
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 namespace {
 
@@ -583,4 +583,4 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
     return found;
 }
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim

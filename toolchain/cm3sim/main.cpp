@@ -4,8 +4,8 @@
 // standard error.
 #include "core/Exceptions.h"
 #include "platform/InstallPaths.h"
-#include "platform/cm3sim/Cm3SimOptions.h"
-#include "platform/cm3sim/RspServer.h"
+#include "toolchain/cm3sim/Cm3SimOptions.h"
+#include "toolchain/cm3sim/RspServer.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 
 #include <QCoreApplication>
@@ -20,6 +20,7 @@
 
 using namespace velmora;
 using namespace velmora::platform;
+using namespace velmora::cm3sim;
 
 namespace {
 

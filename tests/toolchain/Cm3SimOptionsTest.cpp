@@ -1,8 +1,8 @@
-#include "platform/cm3sim/Cm3SimOptions.h"
+#include "toolchain/cm3sim/Cm3SimOptions.h"
 
 #include <gtest/gtest.h>
 
-using namespace velmora::platform;
+using namespace velmora::cm3sim;
 
 namespace {
 

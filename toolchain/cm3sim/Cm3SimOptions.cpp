@@ -1,8 +1,8 @@
-#include "platform/cm3sim/Cm3SimOptions.h"
+#include "toolchain/cm3sim/Cm3SimOptions.h"
 
 #include <algorithm>
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 namespace {
 
@@ -319,4 +319,4 @@ Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLooku
     return options;
 }
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim

@@ -1,8 +1,8 @@
-#include "platform/cm3sim/RspServer.h"
+#include "toolchain/cm3sim/RspServer.h"
 
 #include <QList>
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 namespace {
 
@@ -376,4 +376,4 @@ QByteArray RspServer::vPacket(const QByteArray &packet)
     return {};
 }
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim

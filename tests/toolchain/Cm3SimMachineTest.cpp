@@ -1,5 +1,5 @@
-#include "platform/cm3sim/Cm3Machine.h"
-#include "platform/cm3sim/Cm3SimOptions.h"
+#include "toolchain/cm3sim/Cm3Machine.h"
+#include "toolchain/cm3sim/Cm3SimOptions.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <memory>
 
 using namespace velmora;
-using namespace velmora::platform;
+using namespace velmora::cm3sim;
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/cm3sim/Cm3Machine.h"
-#include "platform/cm3sim/RspFramer.h"
+#include "toolchain/cm3sim/Cm3Machine.h"
+#include "toolchain/cm3sim/RspFramer.h"
 
 #include <QByteArray>
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 // The stub side of gdb's remote protocol for one simulated core: turns the
 // bytes gdb sends into machine operations and the bytes to send back. The
@@ -62,4 +62,4 @@ private:
 // registers: r0-r12, sp, lr, pc, xpsr).
 QByteArray cm3TargetDescription();
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim
