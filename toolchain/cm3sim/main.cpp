@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include <unicorn/unicorn.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -157,6 +159,7 @@ int main(int argc, char *argv[])
     }
     if (options.help) {
         std::fputs(qPrintable(cm3SimUsage()), stdout);
+        std::printf("Built with Unicorn %d.%d.%d.\n", UC_API_MAJOR, UC_API_MINOR, UC_API_PATCH);
         return 0;
     }
 

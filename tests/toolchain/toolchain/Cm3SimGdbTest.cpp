@@ -30,6 +30,14 @@ QString unitFolder()
     return QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
 }
 
+// The simulator under test: the installation's, or the one VELMORA_CM3SIM
+// names (a build with the other Unicorn).
+QString simulatorProgram()
+{
+    const QString other = qEnvironmentVariable("VELMORA_CM3SIM");
+    return other.isEmpty() ? treeFile(QStringLiteral("Bin/cm3sim")) : other;
+}
+
 QString gdbProgram()
 {
     const QString own = treeFile(QStringLiteral("Bin/gdb"));
@@ -119,7 +127,7 @@ TEST(Cm3SimGdb, DebugsAProgramOfEachFamily)
         GTEST_SKIP() << "no compiler at " << compiler.toStdString() << " (CMake target velmora_toolchain_tree)";
     ASSERT_TRUE(QFileInfo::exists(unitFolder())) << unitFolder().toStdString();
     ASSERT_FALSE(gdbProgram().isEmpty()) << "gdb-multiarch is missing";
-    const QString simulator = treeFile(QStringLiteral("Bin/cm3sim"));
+    const QString simulator = simulatorProgram();
     ASSERT_TRUE(QFileInfo::exists(simulator));
 
     const struct

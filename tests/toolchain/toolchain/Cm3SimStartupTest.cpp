@@ -33,6 +33,14 @@ using namespace velmora::toolchain;
 
 namespace {
 
+// The simulator under test: the installation's, or the one VELMORA_CM3SIM
+// names (a build with the other Unicorn).
+QString simulatorProgram()
+{
+    const QString other = qEnvironmentVariable("VELMORA_CM3SIM");
+    return other.isEmpty() ? test::compiler::treeFile(QStringLiteral("Bin/cm3sim")) : other;
+}
+
 QString gdbProgram()
 {
     const QString own = test::compiler::treeFile(QStringLiteral("Bin/gdb"));
@@ -262,7 +270,7 @@ TEST_F(Cm3SimStartup, StartupCodeOfEachFamilyRunsToMain)
         ASSERT_TRUE(QFileInfo(elf).isFile());
 
         Gdb gdb(elf);
-        QString out = gdb.command(QStringLiteral("target remote | ") + root + QStringLiteral("Bin/cm3sim --device ")
+        QString out = gdb.command(QStringLiteral("target remote | ") + simulatorProgram() + QStringLiteral(" --device ")
                                   + QLatin1String(device));
         ASSERT_TRUE(out.contains(QLatin1String("Remote debugging using"))) << out.toStdString();
         out = gdb.command(QStringLiteral("load"));
@@ -288,7 +296,7 @@ TEST_F(Cm3SimStartup, StartupCodeOfEachFamilyRunsToMain)
 TEST(Cm3SimSession, EndsOnlyOnceTheReplyToKillIsAcknowledged)
 {
     QProcess sim;
-    sim.start(test::compiler::treeFile(QStringLiteral("Bin/cm3sim")),
+    sim.start(simulatorProgram(),
               {QStringLiteral("--flash"), QStringLiteral("0x0:16K"), QStringLiteral("--ram"), QStringLiteral("0x10000000:1K")});
     ASSERT_TRUE(sim.waitForStarted(10000));
     sim.write("$vKill;1#6e");
