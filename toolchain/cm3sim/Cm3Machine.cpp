@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <unicorn/unicorn.h>
 
 namespace velmora::cm3sim {
@@ -50,7 +51,61 @@ bool isDataFault(int err)
            || err == UC_ERR_WRITE_UNALIGNED;
 }
 
+// Unicorn's translation cache: 256 slots, indexed by the page number.
+constexpr quint64 TlbSlots = 256;
+constexpr quint32 SmallestPage = 1024;
+constexpr quint32 LargestPage = 64u << 20;
+
+uint32_t permissions(Cm3Region::Kind kind)
+{
+    switch (kind) {
+    case Cm3Region::Flash:
+        return UC_PROT_READ | UC_PROT_EXEC;
+    case Cm3Region::Ram:
+        return UC_PROT_ALL;
+    case Cm3Region::Device:
+        break;
+    }
+    return UC_PROT_READ | UC_PROT_WRITE;
+}
+
+// Asks Unicorn for pages of `size`, before anything initialises the engine.
+// Unicorn 2.0.1 and 2.1.1 set twice the size asked for (and then refuse maps
+// aligned to the size asked for; asking 64 MiB or more aborts the process):
+// ask for half. An engine without that quirk gives half the size; the caller
+// reads the size back either way.
+void askPageSize(uc_engine *uc, quint32 size)
+{
+    if (size > SmallestPage)
+        check(uc_ctl_set_page_size(uc, uint32_t(size / 2)), "page size");
+}
+
 } // namespace
+
+quint32 cm3EnginePageSize(const QVector<Cm3Region> &regions)
+{
+    for (quint64 page = SmallestPage; page <= LargestPage; page *= 2) {
+        QVector<quint64> pages;
+        for (const Cm3Region &r : regions)
+            if (r.kind != Cm3Region::Device && r.size > 0)
+                for (quint64 p = r.base / page; p <= (r.end() - 1) / page && pages.size() <= int(TlbSlots); ++p)
+                    pages.append(p);
+        std::sort(pages.begin(), pages.end());
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        if (pages.size() > int(TlbSlots))
+            continue;
+        QVector<bool> taken(int(TlbSlots), false);
+        bool distinct = true;
+        for (const quint64 p : pages) {
+            const int slot = int(p % TlbSlots);
+            distinct = distinct && !taken[slot];
+            taken[slot] = true;
+        }
+        if (distinct)
+            return quint32(page);
+    }
+    return SmallestPage;
+}
 
 // A page of device memory holding status registers of the clock system.
 struct Cm3Machine::StatusPage
@@ -185,7 +240,7 @@ struct Cm3Hooks
 };
 
 Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
-                       const QVector<Cm3StatusRegister> &statusRegisters)
+                       const QVector<Cm3StatusRegister> &statusRegisters, Cm3MemoryMode mode)
     : m_regions(regions), m_vectorTable(vectorTable)
 {
     std::sort(m_regions.begin(), m_regions.end(),
@@ -198,10 +253,50 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
             throw Cm3Error("memory blocks overlap");
     }
 
-    // The pages of the device blocks that hold status registers.
+    check(uc_open(UC_ARCH_ARM, uc_mode(UC_MODE_THUMB | UC_MODE_MCLASS), &m_uc), "uc_open");
+    try {
+        check(uc_ctl_set_cpu_model(m_uc, UC_CPU_ARM_CORTEX_M3), "CPU model");
+        askPageSize(m_uc, mode == Cm3MemoryMode::Exact ? SmallestPage : cm3EnginePageSize(m_regions));
+        uint32_t size = 0;
+        check(uc_ctl_get_page_size(m_uc, &size), "page size");
+        if (size < SmallestPage || (size & (size - 1)))
+            throw Cm3Error("the engine's page size " + std::to_string(size) + " is not a power of two from 1 KiB on");
+        m_pageSize = size;
+    } catch (...) {
+        uc_close(m_uc);
+        throw;
+    }
+
+    // The blocks out to whole pages; blocks that then overlap become one
+    // range with the rights of all of them.
+    for (const Cm3Region &r : std::as_const(m_regions)) {
+        Cm3Region padded = r;
+        padded.base = r.base & ~(m_pageSize - 1);
+        const quint64 end = (r.end() + m_pageSize - 1) & ~quint64(m_pageSize - 1);
+        padded.size = quint32(std::min<quint64>(end, 0x100000000ull) - padded.base);
+        if (!m_mapped.isEmpty() && m_mapped.last().end() > padded.base) {
+            Cm3Region &last = m_mapped.last();
+            last.size = quint32(std::max(last.end(), padded.end()) - last.base);
+            if (last.kind != padded.kind)
+                last.kind = Cm3Region::Ram; // read, write, execute
+        } else {
+            m_mapped.append(padded);
+        }
+    }
+
+    // The pages of the device blocks that hold status registers (never one
+    // that also holds flash or RAM: code cannot run from them).
     for (const Cm3StatusRegister &s : statusRegisters) {
         const Cm3Region *r = regionAt(s.address);
         if (!r || r->kind != Cm3Region::Device)
+            continue;
+        bool shared = false;
+        for (const Cm3Region &other : std::as_const(m_regions))
+            shared = shared
+                     || (other.kind != Cm3Region::Device
+                         && (other.base & ~(m_pageSize - 1)) <= (s.address & ~(m_pageSize - 1))
+                         && other.end() > (s.address & ~(m_pageSize - 1)));
+        if (shared)
             continue;
         const quint32 base = s.address & ~(m_pageSize - 1);
         StatusPage *page = statusPageAt(s.address);
@@ -217,15 +312,9 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
     std::sort(m_statusPages.begin(), m_statusPages.end(),
               [](const auto &a, const auto &b) { return a->base < b->base; });
 
-    check(uc_open(UC_ARCH_ARM, uc_mode(UC_MODE_THUMB | UC_MODE_MCLASS), &m_uc), "uc_open");
     try {
-        check(uc_ctl_set_cpu_model(m_uc, UC_CPU_ARM_CORTEX_M3), "CPU model");
-        for (const Cm3Region &r : std::as_const(m_regions)) {
-            uint32_t perms = UC_PROT_READ | UC_PROT_WRITE;
-            if (r.kind == Cm3Region::Flash)
-                perms = UC_PROT_READ | UC_PROT_EXEC;
-            else if (r.kind == Cm3Region::Ram)
-                perms = UC_PROT_ALL;
+        for (const Cm3Region &r : std::as_const(m_mapped)) {
+            const uint32_t perms = permissions(r.kind);
             // Plain memory around the status pages.
             quint64 at = r.base;
             for (const auto &page : m_statusPages) {
@@ -414,7 +503,7 @@ void Cm3Machine::dropAllTranslations()
 {
     // Only flash and RAM hold code. A full flush would make Unicorn touch its
     // whole translation buffer (about 1 GB of resident memory).
-    for (const Cm3Region &r : std::as_const(m_regions))
+    for (const Cm3Region &r : std::as_const(m_mapped))
         if (r.kind != Cm3Region::Device)
             uc_ctl_remove_cache(m_uc, uint64_t(r.base), uint64_t(r.end()));
 }

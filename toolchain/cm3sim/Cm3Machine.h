@@ -53,6 +53,22 @@ struct Cm3StatusRegister
     quint32 readyBits = 0;
 };
 
+// How closely the engine's pages follow the memory blocks.
+// - Fast: pages large enough that every flash and RAM page of the machine has
+//   a slot of the engine's translation cache (256 slots, indexed by page
+//   number) to itself; with small pages flash at 0 and RAM at 0x10000000 or
+//   0x20000000 share slot 0 and evict each other on every access. Blocks are
+//   mapped out to whole pages, so a program access in the padding past a
+//   block's end (up to a page) does not fault.
+// - Exact: 1 KiB pages, faults at the exact block bounds.
+// The debugger's reads and writes keep to the exact blocks in both.
+enum class Cm3MemoryMode { Fast, Exact };
+
+// The engine page size of the fast mode for these blocks: the smallest power
+// of two from 1 KiB on at which the pages of the flash and RAM blocks fall in
+// distinct slots; 1 KiB when no size up to 64 MiB does.
+quint32 cm3EnginePageSize(const QVector<Cm3Region> &regions);
+
 // One Cortex-M3 core on Unicorn with plain memory blocks and no peripherals:
 // flash (read and execute), RAM (everything) and device ranges (read and
 // write), where the status registers of the clock system read as ready. The
@@ -72,12 +88,18 @@ public:
     // the core from the vector table at `vectorTable`. Status registers
     // outside the device blocks are left out. Throws Cm3Error.
     Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
-               const QVector<Cm3StatusRegister> &statusRegisters = {});
+               const QVector<Cm3StatusRegister> &statusRegisters = {},
+               Cm3MemoryMode mode = Cm3MemoryMode::Fast);
     ~Cm3Machine();
     Cm3Machine(const Cm3Machine &) = delete;
     Cm3Machine &operator=(const Cm3Machine &) = delete;
 
     const QVector<Cm3Region> &regions() const { return m_regions; }
+    // The engine's page size, as Unicorn reports it.
+    quint32 pageSize() const { return m_pageSize; }
+    // The ranges mapped in the engine (the blocks out to whole pages, merged
+    // where they then overlap).
+    const QVector<Cm3Region> &mappedRanges() const { return m_mapped; }
 
     // The core's reset: SP from the first word of the vector table, PC from
     // the second, LR 0xFFFFFFFF, xPSR with only the Thumb bit, r0-r12 zero.
@@ -127,6 +149,7 @@ private:
     uc_struct *m_uc = nullptr;
     QVector<Cm3Region> m_regions;
     quint32 m_vectorTable = 0;
+    QVector<Cm3Region> m_mapped;
     quint32 m_pageSize = 1024;
     std::vector<std::unique_ptr<StatusPage>> m_statusPages; // by base
     QMap<quint32, size_t> m_breakpoints; // address -> hook

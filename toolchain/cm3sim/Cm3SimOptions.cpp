@@ -216,8 +216,8 @@ QVector<Cm3Region> registerBlocks(const QVector<quint32> &registers, const QVect
 QString cm3SimUsage()
 {
     return QStringLiteral(
-        "usage: cm3sim --flash BASE:SIZE --ram BASE:SIZE [--ram BASE:SIZE ...]\n"
-        "       cm3sim --device NAME\n"
+        "usage: cm3sim --flash BASE:SIZE --ram BASE:SIZE [--ram BASE:SIZE ...] [--exact-memory]\n"
+        "       cm3sim --device NAME [--exact-memory]\n"
         "Simulates one Cortex-M3 core and talks gdb's remote protocol on standard\n"
         "input and output: in gdb, target remote | cm3sim ARGUMENTS\n"
         "  --flash BASE:SIZE  flash memory; the vector table is at its start\n"
@@ -225,6 +225,11 @@ QString cm3SimUsage()
         "  --device NAME      flash and RAM of a device of the installation, the\n"
         "                     blocks of the registers its definition declares and\n"
         "                     the clock system of its family\n"
+        "  --exact-memory     faults at the exact ends of the memory blocks, at the\n"
+        "                     cost of speed: by default the blocks are mapped out to\n"
+        "                     the simulator's large pages (up to a few MiB), and an\n"
+        "                     access in that padding past a block's end does not\n"
+        "                     fault; gdb's reads and writes keep to the exact blocks\n"
         "Numbers are decimal or 0x-hexadecimal; sizes may end in K or M.\n"
         "The peripheral range 0x40000000-0x5FFFFFFF and the system range\n"
         "0xE0000000-0xE00FFFFF are plain memory. With --device, the status\n"
@@ -257,7 +262,9 @@ Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLooku
                 throw Cm3Error(QStringLiteral("%1 needs a value").arg(option).toStdString());
             value = args[++i];
         }
-        if (option == QLatin1String("--flash"))
+        if (option == QLatin1String("--exact-memory") && value.isEmpty() && eq < 0)
+            options.memoryMode = Cm3MemoryMode::Exact;
+        else if (option == QLatin1String("--flash"))
             flash.append(parseBlock(option, value, Cm3Region::Flash));
         else if (option == QLatin1String("--ram"))
             ram.append(parseBlock(option, value, Cm3Region::Ram));

@@ -18,6 +18,7 @@ struct Cm3SimOptions
     quint32 vectorTable = 0;
     // The clock system of the device's family (empty without --device).
     QVector<Cm3StatusRegister> statusRegisters;
+    Cm3MemoryMode memoryMode = Cm3MemoryMode::Fast;
     bool help = false;
 };
 
@@ -36,7 +37,8 @@ struct Cm3Device
 using Cm3DeviceLookup = std::function<bool(const QString &device, Cm3Device &found, QString &error)>;
 
 // Reads the arguments that follow the program name:
-//   --flash BASE:SIZE   --ram BASE:SIZE (repeatable)   --device NAME   --help
+//   --flash BASE:SIZE   --ram BASE:SIZE (repeatable)   --device NAME
+//   --exact-memory   --help
 // Numbers are decimal or 0x-hexadecimal, sizes may end in K or M.
 // Throws Cm3Error with a message for the user.
 Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLookup &lookup);

@@ -170,7 +170,7 @@ int main(int argc, char *argv[])
         std::signal(SIGINT, SIG_IGN);
 
     try {
-        Cm3Machine machine(options.regions, options.vectorTable, options.statusRegisters);
+        Cm3Machine machine(options.regions, options.vectorTable, options.statusRegisters, options.memoryMode);
         RspServer server(machine);
         return serve(server);
     } catch (const Cm3Error &e) {

@@ -12,12 +12,23 @@ using namespace velmora::cm3sim;
 namespace {
 
 // 16 KiB of flash at 0, 1 KiB of RAM at 0x10000000 and the device ranges.
-std::unique_ptr<Cm3Machine> makeMachine(const char *flash = "0x0:16K", const char *ram = "0x10000000:1K")
+std::unique_ptr<Cm3Machine> makeMachine(const char *flash = "0x0:16K", const char *ram = "0x10000000:1K",
+                                        Cm3MemoryMode mode = Cm3MemoryMode::Fast)
 {
     const Cm3SimOptions o = parseCm3SimArguments(
         {QStringLiteral("--flash"), QLatin1String(flash), QStringLiteral("--ram"), QLatin1String(ram)},
         Cm3DeviceLookup());
-    return std::make_unique<Cm3Machine>(o.regions, o.vectorTable);
+    return std::make_unique<Cm3Machine>(o.regions, o.vectorTable, QVector<Cm3StatusRegister>(), mode);
+}
+
+std::unique_ptr<Cm3Machine> exactMachine()
+{
+    return makeMachine("0x0:16K", "0x10000000:1K", Cm3MemoryMode::Exact);
+}
+
+const char *modeName(Cm3MemoryMode mode)
+{
+    return mode == Cm3MemoryMode::Exact ? "exact memory" : "fast memory";
 }
 
 // counter.s: reset at 0x08, loop at 0x0e (counter in RAM at 0x10000000 and
@@ -203,7 +214,7 @@ TEST(Cm3SimMachine, FaultsStopAtTheFaultingInstruction)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto m = makeMachine();
+        auto m = exactMachine();
         ASSERT_TRUE(m->writeMemory(0x100, c.code));
         m->writeRegister(15, 0x100);
         EXPECT_EQ(runToStop(*m), c.signal);
@@ -212,7 +223,7 @@ TEST(Cm3SimMachine, FaultsStopAtTheFaultingInstruction)
 
     // The trial runs that find the faulting store must not repeat the store
     // to RAM before it: the word went from 0 to 1 once.
-    auto m = makeMachine();
+    auto m = exactMachine();
     ASSERT_TRUE(m->writeMemory(0x100, QByteArray::fromHex("01242407256801352560032109070860fee7")));
     m->writeRegister(15, 0x100);
     ASSERT_EQ(runToStop(*m), GdbSignal::Segv);
@@ -277,29 +288,102 @@ TEST(Cm3SimMachine, AFaultLeavesTheProgramItsSpeed)
     // of them after a fault, for the same time in turns.
     const QByteArray code = QByteArray::fromHex("01221207" "11680130fce7");
     constexpr quint32 Start = 0x100, Fault = 0x200;
-    auto fresh = makeMachine();
-    auto faulted = makeMachine();
-    for (Cm3Machine *m : {fresh.get(), faulted.get()})
-        ASSERT_TRUE(m->writeMemory(Start, code));
-    // ldr r3, [r4] with r4 outside every region.
-    ASSERT_TRUE(faulted->writeMemory(Fault, QByteArray::fromHex("2368fee7")));
-    faulted->writeRegister(4, 0x00100000);
-    faulted->writeRegister(15, Fault);
-    ASSERT_EQ(runToStop(*faulted), GdbSignal::Segv);
-    ASSERT_EQ(faulted->readRegister(15), Fault);
+    for (const Cm3MemoryMode mode : {Cm3MemoryMode::Exact, Cm3MemoryMode::Fast}) {
+        SCOPED_TRACE(modeName(mode));
+        auto fresh = makeMachine("0x0:16K", "0x10000000:1K", mode);
+        auto faulted = makeMachine("0x0:16K", "0x10000000:1K", mode);
+        for (Cm3Machine *m : {fresh.get(), faulted.get()})
+            ASSERT_TRUE(m->writeMemory(Start, code));
+        // ldr r3, [r4] with r4 outside every region (and, with fast memory,
+        // outside the pages around them).
+        ASSERT_TRUE(faulted->writeMemory(Fault, QByteArray::fromHex("2368fee7")));
+        faulted->writeRegister(4, mode == Cm3MemoryMode::Exact ? 0x00100000 : 0x30000000);
+        faulted->writeRegister(15, Fault);
+        ASSERT_EQ(runToStop(*faulted), GdbSignal::Segv);
+        ASSERT_EQ(faulted->readRegister(15), Fault);
 
-    quint32 best[2] = {0, 0};
-    for (int round = 0; round < 3; ++round) {
-        int i = 0;
-        for (Cm3Machine *m : {fresh.get(), faulted.get()}) {
-            m->writeRegister(0, 0);
-            m->writeRegister(15, Start);
-            for (int slice = 0; slice < 5; ++slice)
-                ASSERT_EQ(m->run(20000), GdbSignal::None);
-            best[i] = std::max(best[i], m->readRegister(0));
-            ++i;
+        quint32 best[2] = {0, 0};
+        for (int round = 0; round < 3; ++round) {
+            int i = 0;
+            for (Cm3Machine *m : {fresh.get(), faulted.get()}) {
+                m->writeRegister(0, 0);
+                m->writeRegister(15, Start);
+                for (int slice = 0; slice < 5; ++slice)
+                    ASSERT_EQ(m->run(20000), GdbSignal::None);
+                best[i] = std::max(best[i], m->readRegister(0));
+                ++i;
+            }
         }
+        ASSERT_GT(best[0], 100000u);
+        EXPECT_GT(best[1], best[0] / 2) << "fresh " << best[0] << " turns, after a fault " << best[1];
     }
-    ASSERT_GT(best[0], 100000u);
-    EXPECT_GT(best[1], best[0] / 2) << "fresh " << best[0] << " turns, after a fault " << best[1];
+}
+
+TEST(Cm3SimMachine, EnginePagesKeepFlashAndRamInTheirOwnSlots)
+{
+    const auto regions = [](const char *args) {
+        return parseCm3SimArguments(QString::fromLatin1(args).split(QLatin1Char(' ')), Cm3DeviceLookup()).regions;
+    };
+    const struct
+    {
+        const char *args;
+        quint32 pageSize;
+    } cases[] = {
+        // RAM at 0x10000000 or 0x20000000 is a multiple of 256 pages of up
+        // to 1 MiB: it shares flash page 0's slot below 2 MiB.
+        {"--flash 0x0:16K --ram 0x10000000:1K", 2u << 20},
+        // LPC1768: the AHB SRAM at 0x2007C000 still meets flash at 2 MiB.
+        {"--flash 0x0:512K --ram 0x10000000:32K --ram 0x2007C000:32K", 4u << 20},
+        // SAM3X: the second bank meets flash at 0x80000 below 4 MiB.
+        {"--flash 0x80000:512K --ram 0x20000000:64K --ram 0x20080000:32K", 4u << 20},
+        // SAM3S: flash at 4 MiB, smaller pages do.
+        {"--flash 0x400000:256K --ram 0x20000000:48K", 32u << 10},
+        // LPC15xx: RAM at 32 MiB.
+        {"--flash 0x0:256K --ram 0x02000000:36K", 256u << 10},
+        // Far apart already: the small pages stay.
+        {"--flash 0x0:16K --ram 0x10005000:1K", 1u << 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        const QVector<Cm3Region> r = regions(c.args);
+        EXPECT_EQ(cm3EnginePageSize(r), c.pageSize);
+        // The engine really runs with that size (asked for the way it
+        // wants), and with 1 KiB pages for exact memory.
+        EXPECT_EQ(Cm3Machine(r, r.first().base).pageSize(), c.pageSize);
+        EXPECT_EQ(Cm3Machine(r, r.first().base, {}, Cm3MemoryMode::Exact).pageSize(), 1024u);
+    }
+
+    // Blocks out to whole pages; those that then overlap become one range
+    // with the rights of both (RAM and a register block).
+    QVector<Cm3Region> lpc = regions("--flash 0x0:512K --ram 0x10000000:32K --ram 0x2007C000:32K");
+    lpc.append({0x2009C000u, 0x4000u, Cm3Region::Device});
+    const Cm3Machine m(lpc, 0);
+    QStringList mapped;
+    for (const Cm3Region &r : m.mappedRanges())
+        mapped << QStringLiteral("%1+%2%3").arg(r.base, 0, 16).arg(r.size >> 20)
+                      .arg(r.kind == Cm3Region::Flash ? "F" : r.kind == Cm3Region::Ram ? "R" : "D");
+    EXPECT_EQ(mapped.join(QLatin1Char(' ')), "0+4F 10000000+4R 20000000+4R 40000000+512D e0000000+4D");
+}
+
+TEST(Cm3SimMachine, ExactMemoryFaultsAtTheBlockEnd)
+{
+    // ldr r1, [r0] with r0 just past the end of RAM: a fault at the exact
+    // bound; with fast memory the page around RAM reaches past it. The
+    // debugger's reads stop at the exact end in both.
+    for (const Cm3MemoryMode mode : {Cm3MemoryMode::Exact, Cm3MemoryMode::Fast}) {
+        SCOPED_TRACE(modeName(mode));
+        auto m = makeMachine("0x0:16K", "0x10000000:1K", mode);
+        ASSERT_TRUE(m->writeMemory(0x100, QByteArray::fromHex("0168fee7")));
+        m->writeRegister(0, 0x10000400);
+        m->writeRegister(15, 0x100);
+        if (mode == Cm3MemoryMode::Exact) {
+            EXPECT_EQ(runToStop(*m), GdbSignal::Segv);
+            EXPECT_EQ(m->readRegister(15), 0x100u);
+        } else {
+            EXPECT_EQ(m->run(10000), GdbSignal::None);
+        }
+        QByteArray bytes;
+        EXPECT_FALSE(m->readMemory(0x10000400, 4, bytes));
+        EXPECT_FALSE(m->writeMemory(0x10000400, QByteArray(4, 'x')));
+    }
 }

@@ -76,6 +76,12 @@ TEST(Cm3SimOptions, MemoryBlocksFromArgumentsOrDevice)
         EXPECT_EQ(blocks(o), QString::fromLatin1(c.blocks));
     }
     EXPECT_TRUE(parseCm3SimArguments(split("--ram 1:2 --help"), lookup).help);
+    // Exact memory bounds on request, said in the help.
+    EXPECT_EQ(parseCm3SimArguments(split("--flash 0x0:4K --ram 0x10000000:1K"), lookup).memoryMode,
+              Cm3MemoryMode::Fast);
+    EXPECT_EQ(parseCm3SimArguments(split("--exact-memory --device LPC1768"), lookup).memoryMode,
+              Cm3MemoryMode::Exact);
+    EXPECT_TRUE(cm3SimUsage().contains(QLatin1String("--exact-memory")));
 }
 
 TEST(Cm3SimOptions, TheDeviceFamilyGivesTheClockSystem)
@@ -132,6 +138,7 @@ TEST(Cm3SimOptions, BadArgumentsSayWhatIsWrong)
          "memory blocks 0x40000000-0x40000FFF and 0x40000000-0x5FFFFFFF overlap"},
         {"--flash 0x0:512K --ram 0x70000:64K", "memory blocks 0x00000000-0x0007FFFF and 0x00070000-0x0007FFFF overlap"},
         {"--flash 0x0:512K --ram 0x10000000:4K -v", "unknown argument -v (see --help)"},
+        {"--device LPC1768 --exact-memory=1", "unknown argument --exact-memory=1 (see --help)"},
         {"--device LPC1768 --ram 0x10000000:4K", "--device takes the place of --flash and --ram: give one or the other"},
         {"--device LPC1768 --device LPC1769", "--device is given twice"},
         {"--device LPC9999", "no device definition for LPC9999"},

@@ -269,27 +269,31 @@ TEST_F(Cm3SimStartup, StartupCodeOfEachFamilyRunsToMain)
         const QString elf = folder + "Main.elf";
         ASSERT_TRUE(QFileInfo(elf).isFile());
 
-        Gdb gdb(elf);
-        QString out = gdb.command(QStringLiteral("target remote | ") + simulatorProgram() + QStringLiteral(" --device ")
-                                  + QLatin1String(device));
-        ASSERT_TRUE(out.contains(QLatin1String("Remote debugging using"))) << out.toStdString();
-        out = gdb.command(QStringLiteral("load"));
-        ASSERT_TRUE(out.contains(QLatin1String("Transfer rate"))) << out.toStdString();
-        out = gdb.command(QStringLiteral("break Main.tps:%1").arg(kMainLine));
-        EXPECT_TRUE(out.contains(QLatin1String("Breakpoint 1 at"))) << out.toStdString();
-        // Past the start-up unit's waits for oscillator, PLL and master clock.
-        out = gdb.command(QStringLiteral("continue"));
-        EXPECT_TRUE(out.contains(QLatin1String("Breakpoint 1,"))) << out.toStdString();
-        EXPECT_EQ(annotatedLine(out, source), kMainLine) << out.toStdString();
-        if (c.outsideRegister) {
-            out = gdb.command(QStringLiteral("x/1xw 0x%1").arg(c.outsideRegister, 0, 16));
-            EXPECT_TRUE(out.contains(QStringLiteral("0x%1:").arg(c.outsideRegister, 0, 16))) << out.toStdString();
-            EXPECT_FALSE(out.contains(QLatin1String("Cannot access memory"))) << out.toStdString();
+        // Both memory modes: large engine pages, and exact block bounds.
+        for (const char *memory : {"", " --exact-memory"}) {
+            SCOPED_TRACE(*memory ? "exact memory" : "fast memory");
+            Gdb gdb(elf);
+            QString out = gdb.command(QStringLiteral("target remote | ") + simulatorProgram() + QStringLiteral(" --device ")
+                                      + QLatin1String(device) + QLatin1String(memory));
+            ASSERT_TRUE(out.contains(QLatin1String("Remote debugging using"))) << out.toStdString();
+            out = gdb.command(QStringLiteral("load"));
+            ASSERT_TRUE(out.contains(QLatin1String("Transfer rate"))) << out.toStdString();
+            out = gdb.command(QStringLiteral("break Main.tps:%1").arg(kMainLine));
+            EXPECT_TRUE(out.contains(QLatin1String("Breakpoint 1 at"))) << out.toStdString();
+            // Past the start-up unit's waits for oscillator, PLL and master clock.
+            out = gdb.command(QStringLiteral("continue"));
+            EXPECT_TRUE(out.contains(QLatin1String("Breakpoint 1,"))) << out.toStdString();
+            EXPECT_EQ(annotatedLine(out, source), kMainLine) << out.toStdString();
+            if (c.outsideRegister) {
+                out = gdb.command(QStringLiteral("x/1xw 0x%1").arg(c.outsideRegister, 0, 16));
+                EXPECT_TRUE(out.contains(QStringLiteral("0x%1:").arg(c.outsideRegister, 0, 16))) << out.toStdString();
+                EXPECT_FALSE(out.contains(QLatin1String("Cannot access memory"))) << out.toStdString();
+            }
+            out = gdb.command(QStringLiteral("kill"));
+            EXPECT_TRUE(out.contains(QLatin1String("killed"))) << out.toStdString();
+            gdb.command(QStringLiteral("quit"));
+            EXPECT_TRUE(gdb.finish());
         }
-        out = gdb.command(QStringLiteral("kill"));
-        EXPECT_TRUE(out.contains(QLatin1String("killed"))) << out.toStdString();
-        gdb.command(QStringLiteral("quit"));
-        EXPECT_TRUE(gdb.finish());
     }
 }
 
