@@ -152,9 +152,12 @@ struct Cm3Hooks
 
     static void block(uc_engine *uc, uint64_t, uint32_t, void *data)
     {
-        // Time slices end here, between two blocks: stopping Unicorn from
-        // outside (its own time-out) loses instructions of the block it was
-        // running.
+        // Time slices end here, between two blocks. Stopping Unicorn from
+        // another thread (its own time-out, or uc_emu_stop from a timer)
+        // costs nothing while running but is not exact: a stop that comes
+        // during a store leaves PC at the start of the block, so the block's
+        // first instructions run twice. Counted runs (uc_emu_start's count)
+        // hook every instruction and are slower still.
         auto *m = static_cast<Cm3Machine *>(data);
         if ((++m->m_blockCount & 0x3FFF) == 0 && m->m_clock.nsecsElapsed() >= m->m_deadline) {
             m->m_sliceEnded = true;

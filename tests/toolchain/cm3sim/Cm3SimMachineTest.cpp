@@ -135,6 +135,35 @@ TEST(Cm3SimMachine, TimeSlicesLoseNoInstructions)
     EXPECT_EQ(m->readRegister(0), word(*m, 0x10000000));
 }
 
+TEST(Cm3SimMachine, ThreeMillionTurnsInShortSlicesEndExactly)
+{
+    // r0 and a word of RAM count to 3,000,000, then BKPT: an instruction lost
+    // or run twice at any of the slice ends shows in either count or where
+    // the program stops.
+    //   movs r0, #0; mov.w r1, #0x10000000; ldr r2, =3000000
+    //   loop: ldr r3, [r1]; adds r3, #1; str r3, [r1]; adds r0, #1;
+    //         cmp r0, r2; bne loop
+    //   bkpt #0
+    const QByteArray code = QByteArray::fromHex("00204ff08051044a0b6801330b6001309042f9d100be00bfc0c62d00");
+    for (const Cm3MemoryMode mode : {Cm3MemoryMode::Fast, Cm3MemoryMode::Exact}) {
+        SCOPED_TRACE(modeName(mode));
+        auto m = makeMachine("0x0:16K", "0x10000000:1K", mode);
+        ASSERT_TRUE(m->writeMemory(0x100, code));
+        m->writeRegister(15, 0x100);
+        int slices = 0;
+        int signal = GdbSignal::None;
+        while (signal == GdbSignal::None && slices < 200000) {
+            signal = m->run(200);
+            ++slices;
+        }
+        EXPECT_EQ(signal, GdbSignal::Trap);
+        EXPECT_EQ(m->readRegister(15), 0x114u);
+        EXPECT_EQ(m->readRegister(0), 3000000u);
+        EXPECT_EQ(word(*m, 0x10000000), 3000000u);
+        EXPECT_GT(slices, 20);
+    }
+}
+
 TEST(Cm3SimMachine, PollingLoopEndsWhenTheStatusIsWrittenThenTheFaultStopsIt)
 {
     auto m = counterMachine();
