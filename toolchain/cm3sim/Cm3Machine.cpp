@@ -5,6 +5,23 @@
 #include <string>
 #include <unicorn/unicorn.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_CM3SIM_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELMORA_CM3SIM_ASAN)
+// Unicorn 2.1.1 keeps an array its engine start-up allocates (32 bytes, in
+// its own copy of glib's g_array_new) after uc_close; the leak checker of
+// sanitizer builds and fuzz targets leaves that one alone. (Its stack is often
+// cut short after g_array_new, so the name of the start-up cannot be relied
+// on.)
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:uc_init_engine\nleak:g_array_new\n";
+}
+#endif
+
 namespace velmora::cm3sim {
 
 namespace {
