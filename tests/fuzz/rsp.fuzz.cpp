@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     try {
-        Cm3Machine machine({{0x0, 16 * 1024, Cm3Region::Flash}, {0x10000000, 4 * 1024, Cm3Region::Ram}}, 0x0);
+        // Both memory modes, by the input's length.
+        Cm3Machine machine({{0x0, 16 * 1024, Cm3Region::Flash}, {0x10000000, 4 * 1024, Cm3Region::Ram}}, 0x0, {},
+                           size % 2 ? Cm3MemoryMode::Exact : Cm3MemoryMode::Fast);
         RspServer server(machine);
         // As a packet payload, and as raw bytes on the pipe.
         server.handle(bytes);
