@@ -73,7 +73,8 @@ else()
   if(VELMORA_UNICORN_SYSTEM)
     set(_uc_why "VELMORA_UNICORN_SYSTEM is on")
   endif()
-  message(WARNING "cm3sim: using the system's Unicorn ${VELMORA_UNICORN_VERSION} because ${_uc_why}. "
-    "Its stores to RAM take a slow path: memory-bound programs run about four times slower "
-    "in the simulator than with Unicorn 2.1.1 at the same engine page size.")
+  message(WARNING "cm3sim: using the system's Unicorn ${VELMORA_UNICORN_VERSION} because ${_uc_why}\n"
+    "Its stores to RAM take a slow path: memory-bound programs run about 20 times slower in the "
+    "simulator than with Unicorn 2.1.1 (about 0.7 of qemu's speed instead of about 13 times it); "
+    "register-bound ones run as fast.")
 endif()

@@ -51,7 +51,8 @@ mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$dest/debs" "$des
 echo "deb [signed-by=$keyring] $archive $suite main" >"$work/sources.list"
 apt=(-o Dir::Etc::sourcelist="$work/sources.list" -o Dir::Etc::sourceparts=-
      -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache"
-     -o Acquire::Languages=none -o APT::Sandbox::User=root -q)
+     -o Acquire::Languages=none -o Acquire::Retries=0 -o Acquire::http::Timeout=30
+     -o APT::Sandbox::User=root -q)
 apt-get "${apt[@]}" update >"$work/update.log" 2>&1 || fail "apt-get update of $suite failed: $(tail -n 3 "$work/update.log")"
 download() {
   (cd "$dest/debs" && apt-get "${apt[@]}" download "$@") >>"$work/download.log" 2>&1 \
