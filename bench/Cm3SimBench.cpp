@@ -1,13 +1,16 @@
 // The simulator's speed on a counting loop, side by side with qemu-system-arm
-// (-M lm3s6965evb) running the same loop built for the LM3S6965. Both are
-// driven through gdb's remote protocol on a pipe, in two ways:
+// (-M lm3s6965evb) running the same loop built for the LM3S6965: cm3sim with
+// its large engine pages, with --exact-memory, and (when scripts/test has
+// built it in build-unicorn-system/, or VELMORA_CM3SIM_FALLBACK names one) the
+// simulator built with the system's Unicorn. All are driven through gdb's
+// remote protocol on a pipe, in two ways:
 // - free: no breakpoint; "continue", an interrupt after a quarter of a second,
 //   and the count reached then: the time for N turns follows from the rate;
 // - breakpoint: a breakpoint on the routine after the loop, and the time from
 //   "continue" to the stop there.
 //   bench_cm3sim [--benchmark_filter=...]
 // Needs the tool-chain tree (Bin/fpcvexa and its run-time units) and qemu.
-#include "platform/cm3sim/RspFramer.h"
+#include "toolchain/cm3sim/RspFramer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,10 +23,11 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
-using velmora::platform::RspFramer;
+using velmora::cm3sim::RspFramer;
 
 namespace {
 
@@ -42,7 +46,7 @@ struct Variant
 // The loop with its counter in RAM as a debug build makes it, and with the
 // counter in a register.
 const Variant Variants[] = {
-    {"memory", {QStringLiteral("-O-")}, 4000000},
+    {"memory", {QStringLiteral("-O-")}, 40000000},
     {"registers", {QStringLiteral("-O2"), QStringLiteral("-dREGISTERS")}, 200000000},
 };
 
@@ -50,15 +54,44 @@ enum class Mode { Free, Breakpoint };
 
 struct Target
 {
-    const char *name;
+    QString name;
     const char *device;
     bool qemu;
+    QString program;    // cm3sim's
+    QStringList extra;  // its arguments besides --device
 };
 
-const Target Targets[] = {
-    {"cm3sim", "LPC1768", false},
-    {"qemu", "LM3S6965", true},
-};
+// The Unicorn version a cm3sim was built with, from its --help.
+QString unicornVersion(const QString &program)
+{
+    QProcess p;
+    p.start(program, {QStringLiteral("--help")});
+    p.waitForFinished(10000);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const int at = out.indexOf(QLatin1String("Built with Unicorn "));
+    return at < 0 ? QStringLiteral("?") : out.mid(at + 19).section(QLatin1Char('.'), 0, 2);
+}
+
+QVector<Target> targets()
+{
+    const QString own = treeFile(QStringLiteral("Bin/cm3sim"));
+    const QString ownVersion = unicornVersion(own);
+    QVector<Target> out = {
+        {QStringLiteral("cm3sim-") + ownVersion, "LPC1768", false, own, {}},
+        {QStringLiteral("cm3sim-") + ownVersion + QStringLiteral("-exact"), "LPC1768", false, own,
+         {QStringLiteral("--exact-memory")}},
+    };
+    QString fallback = qEnvironmentVariable("VELMORA_CM3SIM_FALLBACK");
+    if (fallback.isEmpty())
+        fallback = QStringLiteral(VELMORA_CM3SIM_FALLBACK);
+    if (QFileInfo::exists(fallback)) {
+        const QString version = unicornVersion(fallback);
+        if (version != ownVersion)
+            out.append({QStringLiteral("cm3sim-") + version, "LPC1768", false, fallback, {}});
+    }
+    out.append({QStringLiteral("qemu"), "LM3S6965", true, {}, {}});
+    return out;
+}
 
 struct Image
 {
@@ -187,10 +220,18 @@ QByteArray hex32(quint32 v)
     return QByteArray::number(v, 16);
 }
 
-QMap<QString, double> &rates()
+// Turns per second of each iteration, by target/variant/mode.
+QMap<QString, QVector<double>> &rates()
 {
-    static QMap<QString, double> r;
+    static QMap<QString, QVector<double>> r;
     return r;
+}
+
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const int n = int(v.size());
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 quint32 le32(const QByteArray &hex, int word)
@@ -208,6 +249,7 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
         return;
     }
     double turnsPerSecond = 0;
+    QVector<double> seen;
     for (auto _ : state) {
         std::unique_ptr<RspPipe> pipe;
         if (target.qemu) {
@@ -219,8 +261,9 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
                             QStringLiteral("-monitor"), QStringLiteral("none"), QStringLiteral("-serial"),
                             QStringLiteral("none")});
         } else {
-            pipe = std::make_unique<RspPipe>(treeFile(QStringLiteral("Bin/cm3sim")),
-                                             QStringList{QStringLiteral("--device"), QLatin1String(target.device)});
+            pipe = std::make_unique<RspPipe>(target.program,
+                                             QStringList{QStringLiteral("--device"), QLatin1String(target.device)}
+                                                 + target.extra);
             QFile bin(im.bin);
             bin.open(QIODevice::ReadOnly);
             const QByteArray bytes = bin.readAll();
@@ -278,10 +321,11 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
         // Reported time: N turns at the rate seen.
         state.SetIterationTime(variant.turns / rate);
         turnsPerSecond += rate / double(state.max_iterations);
+        seen.append(rate);
     }
     state.counters["Mturns_per_s"] = turnsPerSecond / 1e6;
-    rates()[QLatin1String(target.name) + QLatin1Char('/') + QLatin1String(variant.name)
-            + (mode == Mode::Free ? QStringLiteral("/free") : QStringLiteral("/breakpoint"))] = turnsPerSecond;
+    rates()[target.name + QLatin1Char('/') + QLatin1String(variant.name)
+            + (mode == Mode::Free ? QStringLiteral("/free") : QStringLiteral("/breakpoint"))] = seen;
 }
 
 } // namespace
@@ -290,30 +334,42 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const Mode modes[] = {Mode::Free, Mode::Breakpoint};
+    static const QVector<Target> all = targets();
     for (const Mode &m : modes)
         for (const Variant &v : Variants)
-            for (const Target &t : Targets) {
+            for (const Target &t : all) {
                 const QString name = QStringLiteral("CountingLoop/%1/%2/%3")
                                          .arg(QLatin1String(v.name),
                                               m == Mode::Free ? QStringLiteral("free") : QStringLiteral("breakpoint"),
-                                              QLatin1String(t.name));
+                                              t.name);
                 benchmark::RegisterBenchmark(name.toLatin1().constData(),
                                              [&t, &v, &m](benchmark::State &state) { countingLoop(state, t, v, m); })
                     ->UseManualTime()
-                    ->Iterations(3)
+                    ->Iterations(5)
                     ->Unit(benchmark::kMillisecond);
             }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Medians of the iterations (min-max), and the ratio of the medians to
+    // qemu's in this run.
     for (const char *mode : {"free", "breakpoint"})
         for (const Variant &v : Variants) {
             const QString key = QLatin1String(v.name) + QLatin1Char('/') + QLatin1String(mode);
-            const double sim = rates().value(QStringLiteral("cm3sim/") + key);
-            const double qemu = rates().value(QStringLiteral("qemu/") + key);
-            if (sim > 0 && qemu > 0)
-                std::printf("%-22s cm3sim %8.1f M turns/s, qemu %8.1f M turns/s: %4.0f%% of qemu\n",
-                            qPrintable(key), sim / 1e6, qemu / 1e6, 100.0 * sim / qemu);
+            const QVector<double> qemu = rates().value(QStringLiteral("qemu/") + key);
+            for (const Target &t : all) {
+                const QVector<double> r = rates().value(t.name + QLatin1Char('/') + key);
+                if (r.isEmpty())
+                    continue;
+                const auto [lo, hi] = std::minmax_element(r.begin(), r.end());
+                std::printf("%-20s %-18s %8.1f M turns/s (%.1f-%.1f)", qPrintable(key), qPrintable(t.name),
+                            median(r) / 1e6, *lo / 1e6, *hi / 1e6);
+                if (!t.qemu && !qemu.isEmpty()) {
+                    const auto [qlo, qhi] = std::minmax_element(qemu.begin(), qemu.end());
+                    std::printf("  %5.2f x qemu (%.2f-%.2f)", median(r) / median(qemu), *lo / *qhi, *hi / *qlo);
+                }
+                std::printf("\n");
+            }
         }
     return 0;
 }

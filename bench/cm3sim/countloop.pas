@@ -8,7 +8,7 @@ const
 {$ifdef REGISTERS}
   N = 200000000;
 {$else}
-  N = 4000000;
+  N = 40000000;
 {$endif}
 
 var

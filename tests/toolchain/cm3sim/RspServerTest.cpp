@@ -1,5 +1,5 @@
-#include "platform/cm3sim/Cm3SimOptions.h"
-#include "platform/cm3sim/RspServer.h"
+#include "toolchain/cm3sim/Cm3SimOptions.h"
+#include "toolchain/cm3sim/RspServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QXmlStreamReader>
@@ -8,7 +8,7 @@
 #include <memory>
 
 using namespace velmora;
-using namespace velmora::platform;
+using namespace velmora::cm3sim;
 
 namespace {
 
@@ -278,6 +278,16 @@ TEST(RspServer, KillDetachAndExtendedMode)
         Target t;
         EXPECT_EQ(t.exchange(packet("D")), "+" + packet("OK"));
         EXPECT_TRUE(t.server->finished());
+    }
+    {
+        // The reply to vKill waits for gdb's acknowledgement; nothing after
+        // it is answered.
+        Target t;
+        EXPECT_EQ(t.exchange(packet("vKill;1")), "+" + packet("OK"));
+        EXPECT_TRUE(t.server->finished());
+        EXPECT_TRUE(t.server->awaitingAck());
+        EXPECT_EQ(t.exchange("+" + packet("g")), "");
+        EXPECT_FALSE(t.server->awaitingAck());
     }
     {
         // In extended mode gdb kills and runs the program again: "run".

@@ -30,6 +30,14 @@ QString unitFolder()
     return QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
 }
 
+// The simulator under test: the installation's, or the one VELMORA_CM3SIM
+// names (a build with the other Unicorn).
+QString simulatorProgram()
+{
+    const QString other = qEnvironmentVariable("VELMORA_CM3SIM");
+    return other.isEmpty() ? treeFile(QStringLiteral("Bin/cm3sim")) : other;
+}
+
 QString gdbProgram()
 {
     const QString own = treeFile(QStringLiteral("Bin/gdb"));
@@ -119,7 +127,7 @@ TEST(Cm3SimGdb, DebugsAProgramOfEachFamily)
         GTEST_SKIP() << "no compiler at " << compiler.toStdString() << " (CMake target velmora_toolchain_tree)";
     ASSERT_TRUE(QFileInfo::exists(unitFolder())) << unitFolder().toStdString();
     ASSERT_FALSE(gdbProgram().isEmpty()) << "gdb-multiarch is missing";
-    const QString simulator = treeFile(QStringLiteral("Bin/cm3sim"));
+    const QString simulator = simulatorProgram();
     ASSERT_TRUE(QFileInfo::exists(simulator));
 
     const struct
@@ -148,65 +156,69 @@ TEST(Cm3SimGdb, DebugsAProgramOfEachFamily)
         const QString elf = dir.filePath(QStringLiteral("polling.elf"));
         ASSERT_TRUE(QFileInfo::exists(elf));
 
-        GdbSession gdb(elf);
-        ASSERT_TRUE(gdb.started());
-        QString out = gdb.command(QStringLiteral("target remote | ") + simulator + QLatin1Char(' ')
-                                  + QLatin1String(c.arguments));
-        ASSERT_TRUE(out.contains(QLatin1String("Remote debugging using"))) << out.toStdString();
-        ASSERT_FALSE(out.contains(QLatin1String("Remote connection closed"))) << out.toStdString();
-        out = gdb.command(QStringLiteral("load"));
-        ASSERT_TRUE(out.contains(QLatin1String("Transfer rate"))) << out.toStdString();
+        // Both memory modes: large engine pages, and exact block bounds.
+        for (const char *memory : {"", " --exact-memory"}) {
+            SCOPED_TRACE(*memory ? "exact memory" : "fast memory");
+            GdbSession gdb(elf);
+            ASSERT_TRUE(gdb.started());
+            QString out = gdb.command(QStringLiteral("target remote | ") + simulator + QLatin1Char(' ')
+                                      + QLatin1String(c.arguments) + QLatin1String(memory));
+            ASSERT_TRUE(out.contains(QLatin1String("Remote debugging using"))) << out.toStdString();
+            ASSERT_FALSE(out.contains(QLatin1String("Remote connection closed"))) << out.toStdString();
+            out = gdb.command(QStringLiteral("load"));
+            ASSERT_TRUE(out.contains(QLatin1String("Transfer rate"))) << out.toStdString();
 
-        // Routine names are upper case in the debug information.
-        out = gdb.command(QStringLiteral("break BUMPCOUNTER"));
-        EXPECT_TRUE(out.contains(QLatin1String("Breakpoint 1 at"))) << out.toStdString();
-        out = gdb.command(QStringLiteral("continue"));
-        EXPECT_TRUE(out.contains(QLatin1String("Breakpoint 1, BUMPCOUNTER () at polling.pas:12")))
-            << out.toStdString();
-        EXPECT_EQ(annotatedLine(out, source), 12) << out.toStdString();
-        out = gdb.command(QStringLiteral("next"));
-        EXPECT_EQ(annotatedLine(out, source), 13) << out.toStdString();
-        out = gdb.command(QStringLiteral("step"));
-        EXPECT_EQ(annotatedLine(out, source), 28) << out.toStdString();
+            // Routine names are upper case in the debug information.
+            out = gdb.command(QStringLiteral("break BUMPCOUNTER"));
+            EXPECT_TRUE(out.contains(QLatin1String("Breakpoint 1 at"))) << out.toStdString();
+            out = gdb.command(QStringLiteral("continue"));
+            EXPECT_TRUE(out.contains(QLatin1String("Breakpoint 1, BUMPCOUNTER () at polling.pas:12")))
+                << out.toStdString();
+            EXPECT_EQ(annotatedLine(out, source), 12) << out.toStdString();
+            out = gdb.command(QStringLiteral("next"));
+            EXPECT_EQ(annotatedLine(out, source), 13) << out.toStdString();
+            out = gdb.command(QStringLiteral("step"));
+            EXPECT_EQ(annotatedLine(out, source), 28) << out.toStdString();
 
-        out = gdb.command(QStringLiteral("print Counter"));
-        EXPECT_TRUE(out.contains(QLatin1String(" = 1\n"))) << out.toStdString();
-        gdb.command(QStringLiteral("set var Counter := 5"));
-        out = gdb.command(QStringLiteral("print counter"));
-        EXPECT_TRUE(out.contains(QLatin1String(" = 5\n"))) << out.toStdString();
+            out = gdb.command(QStringLiteral("print Counter"));
+            EXPECT_TRUE(out.contains(QLatin1String(" = 1\n"))) << out.toStdString();
+            gdb.command(QStringLiteral("set var Counter := 5"));
+            out = gdb.command(QStringLiteral("print counter"));
+            EXPECT_TRUE(out.contains(QLatin1String(" = 5\n"))) << out.toStdString();
 
-        out = gdb.command(QStringLiteral("info registers"));
-        for (const char *name : {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11",
-                                 "r12", "sp", "lr", "pc", "xpsr"})
-            EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("(^|\\n)(\\(gdb\\) )?")
-                                                        + QLatin1String(name) + QStringLiteral(" +0x"))))
-                << name << "\n" << out.toStdString();
+            out = gdb.command(QStringLiteral("info registers"));
+            for (const char *name : {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11",
+                                     "r12", "sp", "lr", "pc", "xpsr"})
+                EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("(^|\\n)(\\(gdb\\) )?")
+                                                            + QLatin1String(name) + QStringLiteral(" +0x"))))
+                    << name << "\n" << out.toStdString();
 
-        // Into the polling loop: it spins until gdb is interrupted.
-        gdb.command(QStringLiteral("delete 1"));
-        gdb.command(QStringLiteral("break FINISHED"));
-        gdb.command(QStringLiteral("continue"), QStringLiteral("Continuing."));
-        QThread::msleep(300);
-        gdb.interrupt();
-        out = gdb.waitFor(QStringLiteral("(gdb) "));
-        EXPECT_TRUE(out.contains(QLatin1String("Program received signal SIGINT"))) << out.toStdString();
-        EXPECT_TRUE(out.contains(QLatin1String("WAITREADY"))) << out.toStdString();
-        const int loopLine = annotatedLine(out, source);
-        EXPECT_TRUE(loopLine == 17 || loopLine == 18) << out.toStdString();
+            // Into the polling loop: it spins until gdb is interrupted.
+            gdb.command(QStringLiteral("delete 1"));
+            gdb.command(QStringLiteral("break FINISHED"));
+            gdb.command(QStringLiteral("continue"), QStringLiteral("Continuing."));
+            QThread::msleep(300);
+            gdb.interrupt();
+            out = gdb.waitFor(QStringLiteral("(gdb) "));
+            EXPECT_TRUE(out.contains(QLatin1String("Program received signal SIGINT"))) << out.toStdString();
+            EXPECT_TRUE(out.contains(QLatin1String("WAITREADY"))) << out.toStdString();
+            const int loopLine = annotatedLine(out, source);
+            EXPECT_TRUE(loopLine == 17 || loopLine == 18) << out.toStdString();
 
-        // What a simulator script does: the status bit set through gdb.
-        gdb.command(QStringLiteral("set language c"));
-        out = gdb.command(QStringLiteral("set *((int *) 0x40004000) = 1"));
-        EXPECT_FALSE(out.contains(QLatin1String("error"))) << out.toStdString();
-        gdb.command(QStringLiteral("set language auto"));
-        out = gdb.command(QStringLiteral("continue"));
-        EXPECT_TRUE(out.contains(QLatin1String("FINISHED () at polling.pas:23"))) << out.toStdString();
-        out = gdb.command(QStringLiteral("print Counter"));
-        EXPECT_TRUE(out.contains(QLatin1String(" = 106\n"))) << out.toStdString();
+            // What a simulator script does: the status bit set through gdb.
+            gdb.command(QStringLiteral("set language c"));
+            out = gdb.command(QStringLiteral("set *((int *) 0x40004000) = 1"));
+            EXPECT_FALSE(out.contains(QLatin1String("error"))) << out.toStdString();
+            gdb.command(QStringLiteral("set language auto"));
+            out = gdb.command(QStringLiteral("continue"));
+            EXPECT_TRUE(out.contains(QLatin1String("FINISHED () at polling.pas:23"))) << out.toStdString();
+            out = gdb.command(QStringLiteral("print Counter"));
+            EXPECT_TRUE(out.contains(QLatin1String(" = 106\n"))) << out.toStdString();
 
-        out = gdb.command(QStringLiteral("kill"));
-        EXPECT_TRUE(out.contains(QLatin1String("killed"))) << out.toStdString();
-        gdb.command(QStringLiteral("quit"), QStringLiteral("\n"));
-        EXPECT_TRUE(gdb.finish());
+            out = gdb.command(QStringLiteral("kill"));
+            EXPECT_TRUE(out.contains(QLatin1String("killed"))) << out.toStdString();
+            gdb.command(QStringLiteral("quit"), QStringLiteral("\n"));
+            EXPECT_TRUE(gdb.finish());
+        }
     }
 }

@@ -1,6 +1,6 @@
-#include "platform/cm3sim/RspFramer.h"
+#include "toolchain/cm3sim/RspFramer.h"
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 namespace {
 
@@ -113,4 +113,4 @@ bool RspFramer::unescape(const QByteArray &data, QByteArray &out)
     return true;
 }
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim

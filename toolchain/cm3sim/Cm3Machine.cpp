@@ -1,10 +1,28 @@
-#include "platform/cm3sim/Cm3Machine.h"
+#include "toolchain/cm3sim/Cm3Machine.h"
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <unicorn/unicorn.h>
 
-namespace velmora::platform {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_CM3SIM_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELMORA_CM3SIM_ASAN)
+// Unicorn 2.1.1 keeps an array its engine start-up allocates (32 bytes, in
+// its own copy of glib's g_array_new) after uc_close; the leak checker of
+// sanitizer builds and fuzz targets leaves that one alone. (Its stack is often
+// cut short after g_array_new, so the name of the start-up cannot be relied
+// on.)
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:uc_init_engine\nleak:g_array_new\n";
+}
+#endif
+
+namespace velmora::cm3sim {
 
 namespace {
 
@@ -50,7 +68,89 @@ bool isDataFault(int err)
            || err == UC_ERR_WRITE_UNALIGNED;
 }
 
+// Unicorn's translation cache: 256 slots, indexed by the page number.
+constexpr quint64 TlbSlots = 256;
+constexpr quint32 SmallestPage = 1024;
+constexpr quint32 LargestPage = 64u << 20;
+
+uint32_t permissions(Cm3Region::Kind kind)
+{
+    switch (kind) {
+    case Cm3Region::Flash:
+        return UC_PROT_READ | UC_PROT_EXEC;
+    case Cm3Region::Ram:
+        return UC_PROT_ALL;
+    case Cm3Region::Device:
+        break;
+    }
+    return UC_PROT_READ | UC_PROT_WRITE;
+}
+
+// Asks Unicorn for pages of `size`, before anything initialises the engine.
+// Unicorn 2.0.1 and 2.1.1 set twice the size asked for (and then refuse maps
+// aligned to the size asked for; asking 64 MiB or more aborts the process):
+// ask for half. An engine without that quirk gives half the size; the caller
+// reads the size back either way.
+void askPageSize(uc_engine *uc, quint32 size)
+{
+    if (size > SmallestPage)
+        check(uc_ctl_set_page_size(uc, uint32_t(size / 2)), "page size");
+}
+
 } // namespace
+
+quint32 cm3EnginePageSize(const QVector<Cm3Region> &regions)
+{
+    for (quint64 page = SmallestPage; page <= LargestPage; page *= 2) {
+        QVector<quint64> pages;
+        for (const Cm3Region &r : regions)
+            if (r.kind != Cm3Region::Device && r.size > 0)
+                for (quint64 p = r.base / page; p <= (r.end() - 1) / page && pages.size() <= int(TlbSlots); ++p)
+                    pages.append(p);
+        std::sort(pages.begin(), pages.end());
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        if (pages.size() > int(TlbSlots))
+            continue;
+        QVector<bool> taken(int(TlbSlots), false);
+        bool distinct = true;
+        for (const quint64 p : pages) {
+            const int slot = int(p % TlbSlots);
+            distinct = distinct && !taken[slot];
+            taken[slot] = true;
+        }
+        if (distinct)
+            return quint32(page);
+    }
+    return SmallestPage;
+}
+
+// A page of device memory holding status registers of the clock system.
+struct Cm3Machine::StatusPage
+{
+    quint32 base = 0;
+    std::vector<char> bytes;
+    QVector<Cm3StatusRegister> registers;
+
+    // The bits a read of the byte at `address` finds set whatever was
+    // written.
+    quint8 readyByte(quint32 address) const
+    {
+        quint8 bits = 0;
+        for (const Cm3StatusRegister &r : registers)
+            if (address - r.address < 4)
+                bits |= quint8(r.readyBits >> (8 * (address - r.address)));
+        return bits;
+    }
+    void read(quint32 address, char *out, quint32 length) const
+    {
+        for (quint32 i = 0; i < length; ++i)
+            out[i] = char(quint8(bytes[address - base + i]) | readyByte(address + i));
+    }
+    void write(quint32 address, const char *data, quint32 length)
+    {
+        std::copy(data, data + length, bytes.begin() + (address - base));
+    }
+};
 
 // Unicorn's callbacks, with the exact signatures it calls them with.
 struct Cm3Hooks
@@ -69,9 +169,12 @@ struct Cm3Hooks
 
     static void block(uc_engine *uc, uint64_t, uint32_t, void *data)
     {
-        // Time slices end here, between two blocks: stopping Unicorn from
-        // outside (its own time-out) loses instructions of the block it was
-        // running.
+        // Time slices end here, between two blocks. Stopping Unicorn from
+        // another thread (its own time-out, or uc_emu_stop from a timer)
+        // costs nothing while running but is not exact: a stop that comes
+        // during a store leaves PC at the start of the block, so the block's
+        // first instructions run twice. Counted runs (uc_emu_start's count)
+        // hook every instruction and are slower still.
         auto *m = static_cast<Cm3Machine *>(data);
         if ((++m->m_blockCount & 0x3FFF) == 0 && m->m_clock.nsecsElapsed() >= m->m_deadline) {
             m->m_sliceEnded = true;
@@ -124,19 +227,40 @@ struct Cm3Hooks
         return false;
     }
 
-    static void undoLog(uc_engine *uc, uc_mem_type, uint64_t address, int size, int64_t,
+    static void undoLog(uc_engine *, uc_mem_type, uint64_t address, int size, int64_t,
                         void *data)
     {
         auto *m = static_cast<Cm3Machine *>(data);
         if (!m->m_undoLog || size <= 0)
             return;
         QByteArray old(size, '\0');
-        if (uc_mem_read(uc, address, old.data(), size) == UC_ERR_OK)
+        if (m->rawRead(quint32(address), old.data(), quint32(size)))
             m->m_undoLog->append({quint32(address), old});
+    }
+
+    static uint64_t statusRead(uc_engine *, uint64_t offset, unsigned size, void *data)
+    {
+        auto *page = static_cast<Cm3Machine::StatusPage *>(data);
+        uchar bytes[8] = {};
+        page->read(page->base + quint32(offset), reinterpret_cast<char *>(bytes), std::min(size, 8u));
+        uint64_t value = 0;
+        for (unsigned i = 0; i < std::min(size, 8u); ++i)
+            value |= uint64_t(bytes[i]) << (8 * i);
+        return value;
+    }
+
+    static void statusWrite(uc_engine *, uint64_t offset, unsigned size, uint64_t value, void *data)
+    {
+        auto *page = static_cast<Cm3Machine::StatusPage *>(data);
+        char bytes[8];
+        for (unsigned i = 0; i < 8; ++i)
+            bytes[i] = char(value >> (8 * i));
+        page->write(page->base + quint32(offset), bytes, std::min(size, 8u));
     }
 };
 
-Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable)
+Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
+                       const QVector<Cm3StatusRegister> &statusRegisters, Cm3MemoryMode mode)
     : m_regions(regions), m_vectorTable(vectorTable)
 {
     std::sort(m_regions.begin(), m_regions.end(),
@@ -152,13 +276,79 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable)
     check(uc_open(UC_ARCH_ARM, uc_mode(UC_MODE_THUMB | UC_MODE_MCLASS), &m_uc), "uc_open");
     try {
         check(uc_ctl_set_cpu_model(m_uc, UC_CPU_ARM_CORTEX_M3), "CPU model");
-        for (const Cm3Region &r : std::as_const(m_regions)) {
-            uint32_t perms = UC_PROT_READ | UC_PROT_WRITE;
-            if (r.kind == Cm3Region::Flash)
-                perms = UC_PROT_READ | UC_PROT_EXEC;
-            else if (r.kind == Cm3Region::Ram)
-                perms = UC_PROT_ALL;
-            check(uc_mem_map(m_uc, r.base, r.size, perms), "mapping memory");
+        askPageSize(m_uc, mode == Cm3MemoryMode::Exact ? SmallestPage : cm3EnginePageSize(m_regions));
+        uint32_t size = 0;
+        check(uc_ctl_get_page_size(m_uc, &size), "page size");
+        if (size < SmallestPage || (size & (size - 1)))
+            throw Cm3Error("the engine's page size " + std::to_string(size) + " is not a power of two from 1 KiB on");
+        m_pageSize = size;
+    } catch (...) {
+        uc_close(m_uc);
+        throw;
+    }
+
+    // The blocks out to whole pages; blocks that then overlap become one
+    // range with the rights of all of them.
+    for (const Cm3Region &r : std::as_const(m_regions)) {
+        Cm3Region padded = r;
+        padded.base = r.base & ~(m_pageSize - 1);
+        const quint64 end = (r.end() + m_pageSize - 1) & ~quint64(m_pageSize - 1);
+        padded.size = quint32(std::min<quint64>(end, 0x100000000ull) - padded.base);
+        if (!m_mapped.isEmpty() && m_mapped.last().end() > padded.base) {
+            Cm3Region &last = m_mapped.last();
+            last.size = quint32(std::max(last.end(), padded.end()) - last.base);
+            if (last.kind != padded.kind)
+                last.kind = Cm3Region::Ram; // read, write, execute
+        } else {
+            m_mapped.append(padded);
+        }
+    }
+
+    // The pages of the device blocks that hold status registers (never one
+    // that also holds flash or RAM: code cannot run from them).
+    for (const Cm3StatusRegister &s : statusRegisters) {
+        const Cm3Region *r = regionAt(s.address);
+        if (!r || r->kind != Cm3Region::Device)
+            continue;
+        bool shared = false;
+        for (const Cm3Region &other : std::as_const(m_regions))
+            shared = shared
+                     || (other.kind != Cm3Region::Device
+                         && (other.base & ~(m_pageSize - 1)) <= (s.address & ~(m_pageSize - 1))
+                         && other.end() > (s.address & ~(m_pageSize - 1)));
+        if (shared)
+            continue;
+        const quint32 base = s.address & ~(m_pageSize - 1);
+        StatusPage *page = statusPageAt(s.address);
+        if (!page) {
+            auto fresh = std::make_unique<StatusPage>();
+            fresh->base = base;
+            fresh->bytes.assign(m_pageSize, '\0');
+            page = fresh.get();
+            m_statusPages.push_back(std::move(fresh));
+        }
+        page->registers.append(s);
+    }
+    std::sort(m_statusPages.begin(), m_statusPages.end(),
+              [](const auto &a, const auto &b) { return a->base < b->base; });
+
+    try {
+        for (const Cm3Region &r : std::as_const(m_mapped)) {
+            const uint32_t perms = permissions(r.kind);
+            // Plain memory around the status pages.
+            quint64 at = r.base;
+            for (const auto &page : m_statusPages) {
+                if (!r.contains(page->base))
+                    continue;
+                if (page->base > at)
+                    check(uc_mem_map(m_uc, at, page->base - at, perms), "mapping memory");
+                check(uc_mmio_map(m_uc, page->base, m_pageSize, Cm3Hooks::statusRead, page.get(),
+                                  Cm3Hooks::statusWrite, page.get()),
+                      "mapping status registers");
+                at = quint64(page->base) + m_pageSize;
+            }
+            if (r.end() > at)
+                check(uc_mem_map(m_uc, at, size_t(r.end() - at), perms), "mapping memory");
         }
         check(uc_hook_add(m_uc, &m_blockHook, UC_HOOK_BLOCK, (void *)Cm3Hooks::block, this, 1, 0),
               "block hook");
@@ -186,6 +376,58 @@ const Cm3Region *Cm3Machine::regionAt(quint32 address) const
         if (r.contains(address))
             return &r;
     return nullptr;
+}
+
+Cm3Machine::StatusPage *Cm3Machine::statusPageAt(quint32 address) const
+{
+    for (const auto &page : m_statusPages)
+        if (address - page->base < m_pageSize)
+            return page.get();
+    return nullptr;
+}
+
+bool Cm3Machine::rawRead(quint32 address, char *out, quint32 length) const
+{
+    while (length > 0) {
+        const StatusPage *page = statusPageAt(address);
+        quint32 n = length;
+        if (page)
+            n = std::min(n, page->base + m_pageSize - address);
+        else
+            for (const auto &p : m_statusPages)
+                if (p->base > address && p->base - address < n)
+                    n = p->base - address;
+        if (page)
+            page->read(address, out, n);
+        else if (uc_mem_read(m_uc, address, out, n) != UC_ERR_OK)
+            return false;
+        address += n;
+        out += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool Cm3Machine::rawWrite(quint32 address, const char *data, quint32 length)
+{
+    while (length > 0) {
+        StatusPage *page = statusPageAt(address);
+        quint32 n = length;
+        if (page)
+            n = std::min(n, page->base + m_pageSize - address);
+        else
+            for (const auto &p : m_statusPages)
+                if (p->base > address && p->base - address < n)
+                    n = p->base - address;
+        if (page)
+            page->write(address, data, n);
+        else if (uc_mem_write(m_uc, address, data, n) != UC_ERR_OK)
+            return false;
+        address += n;
+        data += n;
+        length -= n;
+    }
+    return true;
 }
 
 quint32 Cm3Machine::read32(quint32 address) const
@@ -244,7 +486,7 @@ bool Cm3Machine::readMemory(quint32 address, quint32 length, QByteArray &out) co
         const int n = int(chunkEnd - at);
         const int old = out.size();
         out.resize(old + n);
-        if (uc_mem_read(m_uc, at, out.data() + old, n) != UC_ERR_OK) {
+        if (!rawRead(quint32(at), out.data() + old, quint32(n))) {
             out.resize(old);
             break;
         }
@@ -264,7 +506,7 @@ bool Cm3Machine::writeMemory(quint32 address, const QByteArray &data)
     }
     if (data.isEmpty())
         return true;
-    if (uc_mem_write(m_uc, address, data.constData(), size_t(data.size())) != UC_ERR_OK)
+    if (!rawWrite(address, data.constData(), quint32(data.size())))
         return false;
     dropTranslations(address, quint32(std::min<quint64>(end, 0xFFFFFFFFu)));
     if (address < quint64(m_vectorTable) + 8 && end > m_vectorTable)
@@ -281,7 +523,7 @@ void Cm3Machine::dropAllTranslations()
 {
     // Only flash and RAM hold code. A full flush would make Unicorn touch its
     // whole translation buffer (about 1 GB of resident memory).
-    for (const Cm3Region &r : std::as_const(m_regions))
+    for (const Cm3Region &r : std::as_const(m_mapped))
         if (r.kind != Cm3Region::Device)
             uc_ctl_remove_cache(m_uc, uint64_t(r.base), uint64_t(r.end()));
 }
@@ -425,7 +667,7 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
         m_skipPending = true;
         const uc_err err = uc_emu_start(m_uc, at | 1u, NeverReached, 0, 0);
         for (auto it = undo.crbegin(); it != undo.crend(); ++it)
-            uc_mem_write(m_uc, it->first, it->second.constData(), size_t(it->second.size()));
+            rawWrite(it->first, it->second.constData(), quint32(it->second.size()));
         undo.clear();
         if (err == ucError && m_faultType == type && m_faultAddress == address) {
             found = at;
@@ -450,4 +692,4 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
     return found;
 }
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim

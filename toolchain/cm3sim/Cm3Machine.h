@@ -7,11 +7,13 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 
 struct uc_struct;
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 // Signal numbers as gdb's remote protocol counts them.
 namespace GdbSignal {
@@ -42,9 +44,36 @@ struct Cm3Region
     bool contains(quint32 address) const { return address >= base && address < end(); }
 };
 
+// A status register of the clock system that start-up code waits on: reads
+// return the word last written with `readyBits` set (oscillator ready, PLL
+// locked, master clock ready), as the clocks of a real part come up.
+struct Cm3StatusRegister
+{
+    quint32 address = 0; // word-aligned, inside a device block
+    quint32 readyBits = 0;
+};
+
+// How closely the engine's pages follow the memory blocks.
+// - Fast: pages large enough that every flash and RAM page of the machine has
+//   a slot of the engine's translation cache (256 slots, indexed by page
+//   number) to itself; with small pages flash at 0 and RAM at 0x10000000 or
+//   0x20000000 share slot 0 and evict each other on every access. Blocks are
+//   mapped out to whole pages, so a program access in the padding past a
+//   block's end (up to a page) does not fault.
+// - Exact: 1 KiB pages, faults at the exact block bounds.
+// The debugger's reads and writes keep to the exact blocks in both.
+enum class Cm3MemoryMode { Fast, Exact };
+
+// The engine page size of the fast mode for these blocks: the smallest power
+// of two from 1 KiB on at which the pages of the flash and RAM blocks fall in
+// distinct slots; 1 KiB when no size up to 64 MiB does.
+quint32 cm3EnginePageSize(const QVector<Cm3Region> &regions);
+
 // One Cortex-M3 core on Unicorn with plain memory blocks and no peripherals:
 // flash (read and execute), RAM (everything) and device ranges (read and
-// write). Execution runs in time slices without per-instruction hooks (a
+// write), where the status registers of the clock system read as ready. The
+// pages that hold them are device memory of the machine's own (Unicorn calls
+// back on each access there); every other page is plain memory. Execution runs in time slices without per-instruction hooks (a
 // block hook ends a slice); a breakpoint costs a hook on its own address only,
 // and stepping installs a hook for the duration of the steps. Faults stop the
 // program with a signal for gdb, at the faulting instruction.
@@ -56,13 +85,21 @@ public:
     static constexpr int XpsrIndex = 16;
 
     // Maps the regions (bases and sizes in whole KiB, no overlaps) and resets
-    // the core from the vector table at `vectorTable`. Throws Cm3Error.
-    Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable);
+    // the core from the vector table at `vectorTable`. Status registers
+    // outside the device blocks are left out. Throws Cm3Error.
+    Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
+               const QVector<Cm3StatusRegister> &statusRegisters = {},
+               Cm3MemoryMode mode = Cm3MemoryMode::Fast);
     ~Cm3Machine();
     Cm3Machine(const Cm3Machine &) = delete;
     Cm3Machine &operator=(const Cm3Machine &) = delete;
 
     const QVector<Cm3Region> &regions() const { return m_regions; }
+    // The engine's page size, as Unicorn reports it.
+    quint32 pageSize() const { return m_pageSize; }
+    // The ranges mapped in the engine (the blocks out to whole pages, merged
+    // where they then overlap).
+    const QVector<Cm3Region> &mappedRanges() const { return m_mapped; }
 
     // The core's reset: SP from the first word of the vector table, PC from
     // the second, LR 0xFFFFFFFF, xPSR with only the Thumb bit, r0-r12 zero.
@@ -100,12 +137,21 @@ private:
     void dropAllTranslations();
     const Cm3Region *regionAt(quint32 address) const;
     quint32 read32(quint32 address) const;
+    struct StatusPage;
+    StatusPage *statusPageAt(quint32 address) const;
+    // Memory as the program sees it, without Unicorn's bounds checks: the
+    // caller keeps [address, address + length) inside one region.
+    bool rawRead(quint32 address, char *out, quint32 length) const;
+    bool rawWrite(quint32 address, const char *data, quint32 length);
 
     friend struct Cm3Hooks;
 
     uc_struct *m_uc = nullptr;
     QVector<Cm3Region> m_regions;
     quint32 m_vectorTable = 0;
+    QVector<Cm3Region> m_mapped;
+    quint32 m_pageSize = 1024;
+    std::vector<std::unique_ptr<StatusPage>> m_statusPages; // by base
     QMap<quint32, size_t> m_breakpoints; // address -> hook
     size_t m_stepHook = 0;
     size_t m_blockHook = 0;
@@ -131,4 +177,4 @@ private:
     QVector<QPair<quint32, QByteArray>> *m_undoLog = nullptr;
 };
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim

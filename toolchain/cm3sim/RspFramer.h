@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QVector>
 
-namespace velmora::platform {
+namespace velmora::cm3sim {
 
 // The framing of gdb's remote serial protocol: "$payload#cs" packets with a
 // two-digit hexadecimal checksum, the acknowledgements "+" and "-", and the
@@ -40,4 +40,4 @@ private:
     char m_check1 = 0;
 };
 
-} // namespace velmora::platform
+} // namespace velmora::cm3sim
