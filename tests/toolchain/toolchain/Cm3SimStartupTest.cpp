@@ -198,11 +198,12 @@ protected:
         platform::setProgramDirOverride(root);
         core::setIDESettings(&settings);
         setCompilerMessages(&messages);
-        RegisterARMPlatform();
+        core::setProjectPlatformFactory(CreateARMPlatform);
     }
 
     void TearDown() override
     {
+        core::setProjectPlatformFactory({});
         setCompilerMessages(nullptr);
         core::setIDESettings(nullptr);
         platform::setProgramDirOverride(QString());
