@@ -39,7 +39,7 @@ using namespace velmora;
 
 namespace {
 
-// The devices tried; the families' issue adds a row per new family.
+// One device of each family.
 struct TDeviceCase {
     const char *device;
     const char *crystal;
@@ -47,6 +47,10 @@ struct TDeviceCase {
 const TDeviceCase kDevices[] = {
     {"LPC1768", "12000000"},
     {"LPC1788", "12000000"},
+    {"LPC1343", "12000000"},
+    {"LPC1549", "12000000"},
+    {"ATSAM3S4C", "12000000"},
+    {"ATSAM3X8E", "12000000"},
 };
 
 // A program folder of the test's own whose tool chain, containers, device
