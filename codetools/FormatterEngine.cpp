@@ -573,13 +573,8 @@ int TPascalFormatter::readToken(const QString &line, int p, TLineFeed *)
         }
         if (q + 1 < n && (line.at(q) == QLatin1Char('e') || line.at(q) == QLatin1Char('E'))) {
             const QChar s = line.at(q + 1);
-            if (s == QLatin1Char('+') || s == QLatin1Char('-')) {
+            if (s == QLatin1Char('+') || s == QLatin1Char('-') || isDigit(s)) {
                 q += 2;
-            } else if (isDigit(s)) {
-                q += 1;
-            }
-            if (q > p && (line.at(q - 1) == QLatin1Char('+') || line.at(q - 1) == QLatin1Char('-')
-                          || isDigit(line.at(q - 1)))) {
                 while (q < n && isDigit(line.at(q)))
                     ++q;
             }
