@@ -1,6 +1,7 @@
 #include "codetools/PasToHTMLConverter.h"
 
 #include <QSet>
+#include <algorithm>
 #include <new>
 
 namespace velmora::codetools {
@@ -98,41 +99,25 @@ bool TCnSourceConversion::IsPropertyDirective(const QString &upperWord)
     return propertyDirectives().contains(upperWord);
 }
 
-QChar TCnSourceConversion::peek(int ahead) const
-{
-    const int at = m_pos + ahead;
-    return at < m_end ? m_input->at(at) : QChar();
-}
-
 void TCnSourceConversion::take(int count)
 {
-    for (int i = 0; i < count && m_pos < m_end; ++i) {
-        // The buffer grows in steps of 1024 characters.
-        if (m_token.size() == m_token.capacity()) {
-            try {
-                m_token.reserve(m_token.capacity() + 1024);
-            } catch (const std::bad_alloc &) {
-                throw ESourceConversionException(
-                    QStringLiteral("SourceConversion Error : Can not maintain the Token Memory"));
-            }
-        }
-        m_token.append(m_input->at(m_pos++));
-    }
+    m_pos = std::min(m_pos + count, m_end);
 }
 
 void TCnSourceConversion::emitToken(TokenKind kind)
 {
-    if (m_token.isEmpty())
+    if (m_pos <= m_tokenStart)
         return;
+    const QStringView token = QStringView(*m_input).mid(m_tokenStart, m_pos - m_tokenStart);
+    m_tokenStart = m_pos;
     if (m_inAsm && kind != tkComment && kind != tkDirective && kind != tkLineEnd && kind != tkKeyword)
         kind = tkAssembler;
     if (kind == tkKeyword)
-        m_inAsm = m_token.compare(QLatin1String("asm"), Qt::CaseInsensitive) == 0;
+        m_inAsm = token.compare(QLatin1String("asm"), Qt::CaseInsensitive) == 0;
     m_kind = kind;
     WriteTokenStart(kind);
-    WriteEscaped(m_token);
+    WriteEscaped(token);
     WriteTokenEnd(kind);
-    m_token.clear();
 }
 
 // A brace or parenthesis-star comment up to and including its closer, one
@@ -170,9 +155,21 @@ bool TCnSourceConversion::Convert()
         return false;
     m_pos = 0;
     m_end = m_input->size();
+    try {
+        m_output->reserve(m_output->size() + m_end * 12);
+        convertAll();
+    } catch (const std::bad_alloc &) {
+        throw ESourceConversionException(
+            QStringLiteral("SourceConversion Error : Can not maintain the Token Memory"));
+    }
+    return true;
+}
+
+void TCnSourceConversion::convertAll()
+{
     m_inAsm = false;
     m_inProperty = false;
-    m_token.clear();
+    m_tokenStart = 0;
     while (m_pos < m_end) {
         const QChar c = peek();
         const char16_t u = c.unicode();
@@ -224,9 +221,19 @@ bool TCnSourceConversion::Convert()
         } else if (isLetter(c) || u == '_') {
             while (isLetter(peek()) || isDigit(peek()) || peek() == QLatin1Char('_'))
                 take();
-            const QString upper = m_token.toUpper();
+            // Keywords are at most 14 letters long.
+            const int length = m_pos - m_tokenStart;
             TokenKind kind = tkIdentifier;
-            if (IsKeyword(upper)) {
+            QString upper;
+            if (length <= 14) {
+                char16_t buffer[14];
+                for (int i = 0; i < length; ++i) {
+                    const char16_t u = m_input->at(m_tokenStart + i).unicode();
+                    buffer[i] = (u >= 'a' && u <= 'z') ? char16_t(u - 32) : u;
+                }
+                upper = QString(reinterpret_cast<const QChar *>(buffer), length);
+            }
+            if (!upper.isEmpty() && IsKeyword(upper)) {
                 if (upper == QLatin1String("PROPERTY"))
                     m_inProperty = true;
                 else if (propertyEnders().contains(upper))
@@ -262,7 +269,6 @@ bool TCnSourceConversion::Convert()
             }
         }
     }
-    return true;
 }
 
 void TCnSourceToHtmlConversion::WriteTokenStart(TokenKind kind)
@@ -272,8 +278,16 @@ void TCnSourceToHtmlConversion::WriteTokenStart(TokenKind kind)
     case tkBlanks:
     case tkNone:
         return;
-    default:
-        Write(QStringLiteral("<span class=\"u%1\">").arg(int(kind)));
+    default: {
+        static const QString openers[] = {
+            QStringLiteral("<span class=\"u0\">"), QStringLiteral("<span class=\"u1\">"),
+            QStringLiteral("<span class=\"u2\">"), QStringLiteral("<span class=\"u3\">"),
+            QStringLiteral("<span class=\"u4\">"), QStringLiteral("<span class=\"u5\">"),
+            QStringLiteral("<span class=\"u6\">"), QStringLiteral("<span class=\"u7\">"),
+            QStringLiteral("<span class=\"u8\">"), QStringLiteral("<span class=\"u9\">"),
+            QStringLiteral("<span class=\"u10\">")};
+        Write(openers[int(kind)]);
+    }
     }
 }
 
@@ -291,10 +305,21 @@ void TCnSourceToHtmlConversion::WriteTokenEnd(TokenKind kind)
     }
 }
 
-void TCnSourceToHtmlConversion::WriteEscaped(const QString &text)
+void TCnSourceToHtmlConversion::WriteEscaped(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() + 16);
+    QString &out = output();
+    bool plain = true;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u <= 32 || u == '&' || u == '<' || u == '>') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        out += text;
+        return;
+    }
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == '\t')
@@ -310,7 +335,6 @@ void TCnSourceToHtmlConversion::WriteEscaped(const QString &text)
         else
             out += c;
     }
-    Write(out);
 }
 
 QString PascalSourceToHtml(const QString &source)

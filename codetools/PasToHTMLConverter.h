@@ -49,19 +49,25 @@ public:
 protected:
     virtual void WriteTokenStart(TokenKind kind) = 0;
     virtual void WriteTokenEnd(TokenKind kind) = 0;
-    virtual void WriteEscaped(const QString &text) = 0;
+    virtual void WriteEscaped(QStringView text) = 0;
     void Write(const QString &text) { m_output->append(text); }
+    QString &output() { return *m_output; }
 
 private:
-    QChar peek(int ahead = 0) const;
-    void startToken() { m_token.clear(); }
+    void convertAll();
+    QChar peek(int ahead = 0) const
+    {
+        const int at = m_pos + ahead;
+        return at < m_end ? m_input->at(at) : QChar();
+    }
+    void startToken() { m_tokenStart = m_pos; }
     void take(int count = 1);
     void emitToken(TokenKind kind);
     void readBlockComment(const QString &closer, TokenKind kind);
 
     const QString *m_input = nullptr;
     QString *m_output = nullptr;
-    QString m_token;
+    int m_tokenStart = 0; // the token being collected is [m_tokenStart, m_pos)
     int m_pos = 0;
     int m_end = 0;
     TokenKind m_kind = tkNone;
@@ -75,7 +81,7 @@ class TCnSourceToHtmlConversion : public TCnSourceConversion {
 protected:
     void WriteTokenStart(TokenKind kind) override;
     void WriteTokenEnd(TokenKind kind) override;
-    void WriteEscaped(const QString &text) override;
+    void WriteEscaped(QStringView text) override;
 };
 
 // The HTML fragment of a Pascal source text.
