@@ -188,3 +188,57 @@ TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
     core::setCurrentProject(nullptr);
     platform::setProgramDirOverride(QString());
 }
+
+// The fast continue's figure: from "continue" at main to a user breakpoint
+// behind a loop of 55,556 turns of 18 instructions (1,000,008 instructions
+// in cm3sim), under a second.
+TEST(DebugSimulatorSession, ContinuesAMillionInstructionsToABreakpointInUnderASecond)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("loop.pas"));
+    test::writeFile(source, "program Loop;\r\n\r\nvar\r\n  Counter: LongWord;\r\n  I: LongWord;\r\n\r\n"
+                            "begin\r\n  Counter := 0;\r\n  for I := 1 to 55556 do\r\n    Counter := Counter + I;\r\n"
+                            "  Counter := Counter + 1;\r\nend.\r\n");
+    QProcess fpc;
+    fpc.setWorkingDirectory(work.path());
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
+                         QStringLiteral("-Fu") + units, QStringLiteral("-g"), QStringLiteral("-FE") + work.path(), source});
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("loop.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        debugger.Model().AddWatch(QStringLiteral("Counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; });
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(7)) << "stop line " << debugger.StopLine();
+        store.AddBreakpoint(11, true, source);
+        ASSERT_TRUE(waitFor([&] { return debugger.QueuedCommands() == 0; }));
+        QElapsedTimer clock;
+        clock.start();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(11)) << "stop line " << debugger.StopLine();
+        const qint64 ms = clock.elapsed();
+        std::cout << "[ FIGURE ] continue through 1,000,008 instructions to a breakpoint: " << ms << " ms" << std::endl;
+        EXPECT_LT(ms, 1000);
+        // 1 + ... + 55556
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QString::number(55556ull * 55557ull / 2));
+        debugger.StopSession();
+    }
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
