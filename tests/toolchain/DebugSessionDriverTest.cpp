@@ -19,6 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace velmora;
@@ -327,4 +332,107 @@ TEST_F(StandInGdb, StopEndsGdb)
     for (qint64 pid : pids)
         EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid))
                      && !test::readFile(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "));
+}
+
+namespace {
+
+// A hardware back end whose "server" is a plain program; the test plays the
+// server's listening socket itself.
+class TFakeServer : public TEmbeddedDebugger
+{
+public:
+    explicit TFakeServer(TIDEDebugger *owner)
+        : TEmbeddedDebugger(owner, 1, QStringLiteral("JLINK"), QStringLiteral("Fake GDB Server"), true, true)
+    {
+    }
+    QStringList command;
+    int port = 0;
+    bool ServerCommand(TCompilerCommand &c, QString &) const override
+    {
+        for (const QString &item : command)
+            c.add(item, false);
+        return true;
+    }
+    int ServerPort() const override { return port; }
+    QString RemoteTarget() const override { return QStringLiteral("127.0.0.1:%1").arg(port); }
+};
+
+// A listening socket on 127.0.0.1 (port 0: any free port).
+class TListener
+{
+public:
+    explicit TListener(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_fd, 4) == 0) {
+            socklen_t len = sizeof a;
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+            m_port = ntohs(a.sin_port);
+        }
+    }
+    ~TListener() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+// The server must be ours: a port in use stops the start with a row naming
+// it; a server that ends at once is an initialisation failure; otherwise gdb
+// starts once the port listens, connects to 127.0.0.1 first, and Stop ends
+// the server.
+TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
+{
+    installGdb();
+    auto *server = new TFakeServer(debugger.get());
+    debugger->AddBackEnd(server);
+    debugger->SelectDebugger(QStringLiteral("JLINK"));
+    ASSERT_EQ(debugger->SelectedDebugger(), server);
+
+    {
+        TListener busy(0);
+        ASSERT_GT(busy.port(), 0);
+        server->port = busy.port();
+        server->command = {QStringLiteral("/bin/sleep"), QStringLiteral("30")};
+        debugger->StartHardwareDebug();
+        EXPECT_FALSE(debugger->Running());
+        EXPECT_EQ(rows(), (QStringList{QStringLiteral("Debugging process error: port %1 on 127.0.0.1 is in use by another program.")
+                                           .arg(busy.port()),
+                                       QStringLiteral("Error during debugging process: Debugger initalization failure.")}));
+        EXPECT_FALSE(server->ServerRunning());
+    }
+
+    messages.Clear();
+    server->command = {QStringLiteral("/bin/false")};
+    debugger->StartHardwareDebug();
+    ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: Debugger initalization failure.")});
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb never started";
+
+    messages.Clear();
+    server->command = {QStringLiteral("/bin/sleep"), QStringLiteral("30")};
+    debugger->StartHardwareDebug();
+    ASSERT_TRUE(debugger->Running());
+    EXPECT_TRUE(server->ServerRunning());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 60);
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb waits for the server";
+    TListener up(server->port);
+    ASSERT_EQ(up.port(), server->port);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 7; }));
+    const QStringList lines = stdinLines();
+    EXPECT_EQ(lines.first(), QStringLiteral("target remote 127.0.0.1:%1\r").arg(server->port));
+    EXPECT_EQ(lines[1], QStringLiteral("file \"") + folder.filePath(QStringLiteral("stops.elf")) + QStringLiteral("\"\r"));
+    debugger->StopSession();
+    EXPECT_FALSE(server->ServerRunning());
+    EXPECT_FALSE(debugger->Running());
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
 }
