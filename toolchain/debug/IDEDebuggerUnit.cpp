@@ -296,11 +296,10 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
                       if (QFileInfo(other->FileName).fileName() == nf->file)
                           store->SetState(other, TBreakPoint::bsNoCode);
               }
+              // A failed break takes no number.
               const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet);
-              if (!set || set->pending) {
-                  if (!set)
-                      return;
-              }
+              if (!set)
+                  return;
               bp->GdbNumber = set->number;
               m_breakpointNumber = qMax(m_breakpointNumber, set->number);
               store->NotifyChanged(bp);
