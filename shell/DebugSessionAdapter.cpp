@@ -33,10 +33,15 @@ QList<toolchain::TVariableRow> TDebugSessionAdapter::GlobalVariables() const
     QList<toolchain::TVariableRow> rows;
     if (!m_debugger)
         return rows;
+    // "0xADDR  NAME=" or "0xADDR <NAME>=...": the address and the symbol.
     for (const QString &line : m_debugger->Model().Variables()) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            rows.append({line.mid(eq + 1).trimmed(), line.left(eq).trimmed()});
+        const QStringList left = line.section(QLatin1Char('='), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (left.size() < 2 || !left.first().startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            continue;
+        QString name = left.at(1);
+        name.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+        if (!name.isEmpty() && !name.contains(QLatin1Char('+')))
+            rows.append({name, left.first()});
     }
     return rows;
 }

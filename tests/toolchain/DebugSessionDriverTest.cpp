@@ -436,3 +436,38 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
     EXPECT_FALSE(debugger->Running());
     EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
 }
+
+// The session model on recorded answers: register rows (xpsr feeds cpsr), a
+// watch's display row, the local-variable answer and the "x" row.
+TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
+{
+    TDebugSessionModel model;
+    model.AddWatch(QStringLiteral("counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+    model.AddWatch(QStringLiteral("Twice"), TWatchKind::LocalVariable, QStringLiteral("0"));
+    model.Watches()[0].DisplayNumber = 1;
+    model.Watches()[1].DisplayNumber = 2;
+    TGdbOutputParser parser;
+    int changes = 0;
+    QObject::connect(&model, &TDebugSessionModel::changed, [&] { ++changes; });
+    EXPECT_TRUE(model.Apply(parser.feed(recorded("registers.out") + "1: *0x10000054 = 7\n2: *0 = 9\n" + recorded("values.out"))));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model.RegisterValue(QStringLiteral("r0")), QStringLiteral("$00000002"));
+    EXPECT_EQ(model.RegisterValue(QStringLiteral("sp")), QStringLiteral("$10007F90"));
+    EXPECT_EQ(model.RegisterValue(QStringLiteral("cpsr")), QStringLiteral("$61000000"));
+    const TWatch &counter = model.Watches()[0];
+    EXPECT_EQ(counter.Name, QStringLiteral("COUNTER"));
+    EXPECT_EQ(counter.DecValue, QStringLiteral("7"));
+    EXPECT_EQ(counter.HexValue, QStringLiteral("$00000007"));
+    const TWatch &twice = model.Watches()[1];
+    EXPECT_EQ(twice.DecValue, QStringLiteral("2")) << "a local watch takes its value from the local answer only";
+    EXPECT_EQ(twice.Address, QStringLiteral("0x10007F94"));
+    EXPECT_TRUE(model.Variables().contains(QStringLiteral("TWICE=2"))) << model.Variables().join('|').toStdString();
+    EXPECT_TRUE(model.LocalVariables().contains(QStringLiteral("TWICE=0x10007F94")));
+    ASSERT_FALSE(model.Variables().filter(QStringLiteral("0x10000054 <U_$P$STOPS_$$_COUNTER>=0x00000000")).isEmpty())
+        << model.Variables().join('|').toStdString();
+    model.Reset();
+    EXPECT_TRUE(model.RegisterValue(QStringLiteral("pc")).isEmpty());
+    EXPECT_TRUE(model.Variables().isEmpty());
+    EXPECT_EQ(model.Watches().size(), 2);
+    EXPECT_EQ(model.Watches()[0].DisplayNumber, 0);
+}

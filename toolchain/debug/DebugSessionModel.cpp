@@ -69,11 +69,17 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
             }
             break;
         case TGdbRecord::MemoryRow:
-            // "info var" / "x" rows: address=words.
-            m_variables.append(r.text.section(QLatin1Char(':'), 0, 0) + QLatin1Char('=')
-                               + r.text.section(QLatin1Char(':'), 1).trimmed());
+        case TGdbRecord::PlainText: {
+            // "x" rows and the symbol rows of "info var" ("0x10000054  COUNTER"):
+            // the text before the first ':' = the text after it.
+            const QString t = r.text.trimmed();
+            if (r.kind == TGdbRecord::PlainText && !t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+                break;
+            m_variables.append(t.section(QLatin1Char(':'), 0, 0).trimmed() + QLatin1Char('=')
+                               + t.section(QLatin1Char(':'), 1).trimmed());
             any = true;
             break;
+        }
         case TGdbRecord::LocalVariable: {
             m_variables.append(r.name + QLatin1Char('=') + QString::number(r.integer));
             for (TWatch &w : m_watches) {
