@@ -151,9 +151,10 @@ void TIDEDebugger::launchSession()
         m_gdb->setProcessChannelMode(QProcess::SeparateChannels);
         connect(m_gdb, &QProcess::readyReadStandardOutput, this, &TIDEDebugger::gdbReadyRead);
         connect(m_gdb, &QProcess::readyReadStandardError, this, [this] {
-            // gdb's warnings and errors are part of the answer.
+            // gdb's warnings and errors are part of the answer; their own
+            // parser keeps a cut line of either stream whole.
             if (m_gdb)
-                handleRecords(m_parser.feed(m_gdb->readAllStandardError()));
+                handleRecords(m_errorParser.feed(m_gdb->readAllStandardError()));
         });
         connect(m_gdb, &QProcess::finished, this, &TIDEDebugger::gdbFinished);
         connect(m_gdb, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
@@ -165,6 +166,7 @@ void TIDEDebugger::launchSession()
             QMetaObject::invokeMethod(this, [this] { StopSession(); }, Qt::QueuedConnection);
         });
         m_parser = TGdbOutputParser();
+        m_errorParser = TGdbOutputParser();
         m_gdb->start();
     };
 
@@ -511,6 +513,8 @@ void TIDEDebugger::gdbFinished()
 {
     if (!m_gdb)
         return;
+    handleRecords(m_errorParser.feed(m_gdb->readAllStandardError()));
+    handleRecords(m_errorParser.flush());
     handleRecords(m_parser.feed(m_gdb->readAllStandardOutput()));
     handleRecords(m_parser.flush());
     // gdb ended by itself: the session is over.

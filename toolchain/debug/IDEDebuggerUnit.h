@@ -174,6 +174,7 @@ private:
 
     QProcess *m_gdb = nullptr;
     TGdbOutputParser m_parser;
+    TGdbOutputParser m_errorParser; // standard error: records join the answer, never a prompt
     QList<TQueued> m_queue;
     std::unique_ptr<TQueued> m_inFlight;
     QList<TGdbRecord> m_answer;
