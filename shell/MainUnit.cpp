@@ -10,6 +10,7 @@
 #include "core/ui/ProjectToolWindows.h"
 #include "core/ui/ProjectWizardUnit.h"
 #include "platform/AtomicFile.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/WindowGeometry.h"
@@ -166,6 +167,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 
     // 9. Settings files and code assist.
     LoadSettings();
+    InstallDebugCommands(this);
 
     // 11. Tool windows and their layout.
     InitDockLayout();
@@ -485,6 +487,18 @@ void TMainForm::moveEvent(QMoveEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // 1. A debug session ends only when the user says so.
+    if (toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger(); debugger && debugger->Running()) {
+        if (core::ask(core::PromptKind::Confirmation, ApplicationTitle,
+                      QStringLiteral("You are in debugging session. Do you want to stop the debugger ?"),
+                      core::PromptButtons::YesNoCancel)
+            != core::PromptAnswer::Yes) {
+            event->ignore();
+            return;
+        }
+        debugger->StopSession();
+        QCoreApplication::processEvents();
+    }
     // 2. Closing is allowed when every save prompt was answered.
     const bool canClose = CloseEmbeddedProjects();
     // 3. The layout is kept either way.
