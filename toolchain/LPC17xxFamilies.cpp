@@ -8,8 +8,6 @@ namespace {
 
 using P = TDeviceStartupProperties;
 
-const QString kRangeConstants = QStringLiteral("_OSC_RANGE_1_20MHZ,_OSC_RANGE_15_25MHZ");
-const QString kRangeEntries = QStringLiteral("\"1 to 20 MHz\",\"15 to 25 MHz\"");
 const QString kEnableConstants = QStringLiteral("_OSC_DISABLE,_OSC_ENABLE");
 const QString kEnableEntries = QStringLiteral("False,True");
 
@@ -104,10 +102,7 @@ void lpc1760BuildPages(P &p)
                        QStringLiteral("Enable Main Oscillator"), {}, {}, {}, kEnableConstants,
                        kEnableEntries, QStringLiteral("1"), QStringLiteral("SETTINGS"),
                        QStringLiteral("OSC_ENABLE"), QStringLiteral("Value"));
-    p.AddComboStrField(main, QStringLiteral("OSCRANGE"), true, kMainClockSettings,
-                       QStringLiteral("Main Oscillator Range"), {}, {}, {}, kRangeConstants,
-                       kRangeEntries, QStringLiteral("0"), QStringLiteral("SETTINGS"),
-                       QStringLiteral("OSC_RANGE"), QStringLiteral("Value"));
+    addOscillatorRangeField(p);
     p.AddSpinField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
                    QStringLiteral("Core Clock Divider"), {}, {}, {}, 1, 255, 2,
                    QStringLiteral("1"), QStringLiteral("SETTINGS"), QStringLiteral("CLK_DIVIDER"),
@@ -247,10 +242,7 @@ void lpc1780BuildPages(P &p)
                        QStringLiteral("Enable Main Oscillator"), {}, {}, {}, kEnableConstants,
                        kEnableEntries, QStringLiteral("1"), QStringLiteral("SETTINGS"),
                        QStringLiteral("OSC_ENABLE"), QStringLiteral("Value"));
-    p.AddComboStrField(main, QStringLiteral("OSCRANGE"), true, kMainClockSettings,
-                       QStringLiteral("Main Oscillator Range"), {}, {}, {}, kRangeConstants,
-                       kRangeEntries, QStringLiteral("0"), QStringLiteral("SETTINGS"),
-                       QStringLiteral("OSC_RANGE"), QStringLiteral("Value"));
+    addOscillatorRangeField(p);
     p.AddComboStrField(main, QStringLiteral("MAINCLKSRC"), true, kMainClockSettings,
                        QStringLiteral("System Clock Source"), {}, {}, {},
                        QStringLiteral("_PLL0_INPUT_CLOCK,_PLL0_OUTPUT_CLOCK"),
