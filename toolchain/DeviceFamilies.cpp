@@ -99,6 +99,13 @@ void addOscillatorRangeField(TDeviceStartupProperties &properties)
         QStringLiteral("SETTINGS"), QStringLiteral("OSC_RANGE"), QStringLiteral("Value"));
 }
 
+const TField *findPeripheralDivider(const TDeviceStartupProperties &properties,
+                                    const QString &peripheral)
+{
+    return TDeviceStartupProperties::FindField(properties.PeripheralClockPage,
+                                               QStringLiteral("_PCLK_") + peripheral);
+}
+
 const QString &familyNumber(const QString &text)
 {
     familyInt(text);

@@ -200,8 +200,7 @@ void lpc1500ComputeInfo(P &p)
 
 QString lpc1300GetPeripheralClock(const QString &peripheral, P &p)
 {
-    const TField *field =
-        P::FindField(p.PeripheralClockPage, QStringLiteral("_PCLK_") + peripheral);
+    const TField *field = findPeripheralDivider(p, peripheral);
     if (field == nullptr)
         return QStringLiteral("0");
     const qint32 divisor = entryDivisor(field->EditValue);

@@ -160,8 +160,7 @@ void lpc1760ComputeInfo(P &p)
 
 QString lpc1760GetPeripheralClock(const QString &peripheral, P &p)
 {
-    const TField *field =
-        P::FindField(p.PeripheralClockPage, QStringLiteral("_PCLK_") + peripheral);
+    const TField *field = findPeripheralDivider(p, peripheral);
     if (field == nullptr)
         return QStringLiteral("0");
     const qint32 clock = familyIntDef(familyEditValue(p.MainClockPage, "CCLK_INFO"), 0);
