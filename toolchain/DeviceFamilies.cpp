@@ -89,6 +89,23 @@ void addQuickPageFields(TDeviceStartupProperties &properties,
         properties.QuickPage.add(&familyField(properties.MainClockPage, QLatin1String(name)));
 }
 
+void addOscillatorRangeField(TDeviceStartupProperties &properties)
+{
+    properties.AddComboStrField(
+        properties.MainClockPage, QStringLiteral("OSCRANGE"), true,
+        QStringLiteral("Main Clock Settings"), QStringLiteral("Main Oscillator Range"), {}, {}, {},
+        QStringLiteral("_OSC_RANGE_1_20MHZ,_OSC_RANGE_15_25MHZ"),
+        QStringLiteral("\"1 to 20 MHz\",\"15 to 25 MHz\""), QStringLiteral("0"),
+        QStringLiteral("SETTINGS"), QStringLiteral("OSC_RANGE"), QStringLiteral("Value"));
+}
+
+const TField *findPeripheralDivider(const TDeviceStartupProperties &properties,
+                                    const QString &peripheral)
+{
+    return TDeviceStartupProperties::FindField(properties.PeripheralClockPage,
+                                               QStringLiteral("_PCLK_") + peripheral);
+}
+
 const QString &familyNumber(const QString &text)
 {
     familyInt(text);

@@ -57,6 +57,15 @@ void setFamilyEditValue(const TFields &page, const char *name, qint32 value);
 void addQuickPageFields(TDeviceStartupProperties &properties,
                         std::initializer_list<const char *> mainClockFields);
 
+// The main oscillator range field of the main clock page, alike in the LPC
+// families.
+void addOscillatorRangeField(TDeviceStartupProperties &properties);
+
+// The divider field "_PCLK_<peripheral>" of the peripheral clock page, or
+// nullptr where the family has none for the peripheral.
+const TField *findPeripheralDivider(const TDeviceStartupProperties &properties,
+                                    const QString &peripheral);
+
 // What a statement is given, checked so that a damaged value stops the
 // generation (core::EConvertError) instead of writing a start-up unit that
 // does not compile: a number as it is held, and the constant of a list

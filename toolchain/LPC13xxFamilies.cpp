@@ -13,8 +13,6 @@ using P = TDeviceStartupProperties;
 const QString kOscillatorConstants = QStringLiteral("_OSC_INTERNAL_RC,_OSC_SYSTEM");
 const QString kOscillatorEntries =
     QStringLiteral("\"Internal RC Oscillator\",\"System Oscillator(External)\"");
-const QString kRangeConstants = QStringLiteral("_OSC_RANGE_1_20MHZ,_OSC_RANGE_15_25MHZ");
-const QString kRangeEntries = QStringLiteral("\"1 to 20 MHz\",\"15 to 25 MHz\"");
 const QString kDividerEntries = QStringLiteral(
     "Disabled,\"Main Clock / 1\",\"Main Clock / 2\",\"Main Clock / 3\",\"Main Clock / 4\","
     "\"Main Clock / 6\",\"Main Clock / 8\",\"Main Clock / 10\",\"Main Clock / 16\","
@@ -86,10 +84,7 @@ void buildPages(P &p, Family family)
                        QStringLiteral("PLL Clock Source"), {}, {}, {}, kOscillatorConstants,
                        kOscillatorEntries, QStringLiteral("1"), QStringLiteral("PLL"),
                        QStringLiteral("Source"), QStringLiteral("Value"));
-    p.AddComboStrField(main, QStringLiteral("OSCRANGE"), true, kMainClockSettings,
-                       QStringLiteral("Main Oscillator Range"), {}, {}, {}, kRangeConstants,
-                       kRangeEntries, QStringLiteral("0"), QStringLiteral("SETTINGS"),
-                       QStringLiteral("OSC_RANGE"), QStringLiteral("Value"));
+    addOscillatorRangeField(p);
     if (family == Family::LPC1300) {
         p.AddComboStrField(main, QStringLiteral("MAINCLKSRC"), true, kMainClockSettings,
                            QStringLiteral("Main Clock Source"), {}, {}, {},
@@ -205,8 +200,7 @@ void lpc1500ComputeInfo(P &p)
 
 QString lpc1300GetPeripheralClock(const QString &peripheral, P &p)
 {
-    const TField *field =
-        P::FindField(p.PeripheralClockPage, QStringLiteral("_PCLK_") + peripheral);
+    const TField *field = findPeripheralDivider(p, peripheral);
     if (field == nullptr)
         return QStringLiteral("0");
     const qint32 divisor = entryDivisor(field->EditValue);

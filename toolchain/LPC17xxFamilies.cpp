@@ -8,38 +8,17 @@ namespace {
 
 using P = TDeviceStartupProperties;
 
-const QString kRangeConstants = QStringLiteral("_OSC_RANGE_1_20MHZ,_OSC_RANGE_15_25MHZ");
-const QString kRangeEntries = QStringLiteral("\"1 to 20 MHz\",\"15 to 25 MHz\"");
 const QString kEnableConstants = QStringLiteral("_OSC_DISABLE,_OSC_ENABLE");
 const QString kEnableEntries = QStringLiteral("False,True");
 
 const QString kMainClockSettings = QStringLiteral("Main Clock Settings");
 const QString kInformations = QStringLiteral("Informations");
 
+// A list field's constant as it is held; unlike familyConstant an entry
+// without one gives an empty text here.
 QString siv(const TFields &page, const char *name)
 {
     return familyField(page, QLatin1String(name)).GetSysInitValue();
-}
-
-const QString &value(const TFields &page, const char *name)
-{
-    return familyField(page, QLatin1String(name)).Value;
-}
-
-const QString &editValue(const TFields &page, const char *name)
-{
-    return familyField(page, QLatin1String(name)).EditValue;
-}
-
-void setEditValue(const TFields &page, const char *name, qint32 v)
-{
-    familyField(page, QLatin1String(name)).EditValue = QString::number(v);
-}
-
-void addQuickFields(P &p, std::initializer_list<const char *> names)
-{
-    for (const char *name : names)
-        p.QuickPage.add(&familyField(p.MainClockPage, QLatin1String(name)));
 }
 
 // --- LPC175x/176x -----------------------------------------------------------
@@ -82,14 +61,14 @@ qint32 lpc1760Divisor(const QString &entry)
 qint32 lpc1760Fcco(P &p)
 {
     const qint32 x = familyInt(p.Crystal.Value);
-    const qint32 m = familyInt(editValue(p.MainClockPage, "PLLMUL"));
-    const qint32 n = familyInt(editValue(p.MainClockPage, "PLLDIV"));
+    const qint32 m = familyInt(familyEditValue(p.MainClockPage, "PLLMUL"));
+    const qint32 n = familyInt(familyEditValue(p.MainClockPage, "PLLDIV"));
     return familyDiv(familyMul(familyMul(x, m), 2), n);
 }
 
 qint32 lpc1760CoreClock(P &p, qint32 fcco)
 {
-    const qint32 d = familyInt(editValue(p.MainClockPage, "CLKDIV"));
+    const qint32 d = familyInt(familyEditValue(p.MainClockPage, "CLKDIV"));
     return familyDiv(fcco, familyAdd(d, 1));
 }
 
@@ -123,10 +102,7 @@ void lpc1760BuildPages(P &p)
                        QStringLiteral("Enable Main Oscillator"), {}, {}, {}, kEnableConstants,
                        kEnableEntries, QStringLiteral("1"), QStringLiteral("SETTINGS"),
                        QStringLiteral("OSC_ENABLE"), QStringLiteral("Value"));
-    p.AddComboStrField(main, QStringLiteral("OSCRANGE"), true, kMainClockSettings,
-                       QStringLiteral("Main Oscillator Range"), {}, {}, {}, kRangeConstants,
-                       kRangeEntries, QStringLiteral("0"), QStringLiteral("SETTINGS"),
-                       QStringLiteral("OSC_RANGE"), QStringLiteral("Value"));
+    addOscillatorRangeField(p);
     p.AddSpinField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
                    QStringLiteral("Core Clock Divider"), {}, {}, {}, 1, 255, 2,
                    QStringLiteral("1"), QStringLiteral("SETTINGS"), QStringLiteral("CLK_DIVIDER"),
@@ -171,24 +147,23 @@ void lpc1760BuildPages(P &p)
                        QStringLiteral("Value"));
 
     AddMemoryAreasPage(p);
-    addQuickFields(p, {"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "FCCO_INFO"});
+    addQuickPageFields(p, {"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "FCCO_INFO"});
 }
 
 void lpc1760ComputeInfo(P &p)
 {
     const qint32 fcco = lpc1760Fcco(p);
-    setEditValue(p.MainClockPage, "CCLK_INFO", lpc1760CoreClock(p, fcco));
-    setEditValue(p.MainClockPage, "FCCO_INFO", fcco);
+    setFamilyEditValue(p.MainClockPage, "CCLK_INFO", lpc1760CoreClock(p, fcco));
+    setFamilyEditValue(p.MainClockPage, "FCCO_INFO", fcco);
     UpdateMemoryAreasLock(p);
 }
 
 QString lpc1760GetPeripheralClock(const QString &peripheral, P &p)
 {
-    const TField *field =
-        P::FindField(p.PeripheralClockPage, QStringLiteral("_PCLK_") + peripheral);
+    const TField *field = findPeripheralDivider(p, peripheral);
     if (field == nullptr)
         return QStringLiteral("0");
-    const qint32 clock = familyIntDef(editValue(p.MainClockPage, "CCLK_INFO"), 0);
+    const qint32 clock = familyIntDef(familyEditValue(p.MainClockPage, "CCLK_INFO"), 0);
     return QString::number(familyDiv(clock, lpc1760Divisor(field->EditValue)));
 }
 
@@ -206,14 +181,14 @@ QString lpc1760GenerateStartupCode(P &p)
                         QStringLiteral(");"),
                     TStatementBreak::After);
     appendStatement(code,
-                    QStringLiteral("  SYSCFG_SetSystemPLL(") + value(main, "PLLMUL") +
-                        QStringLiteral(", ") + value(main, "PLLDIV") + QStringLiteral(");"),
+                    QStringLiteral("  SYSCFG_SetSystemPLL(") + familyValue(main, "PLLMUL") +
+                        QStringLiteral(", ") + familyValue(main, "PLLDIV") + QStringLiteral(");"),
                     TStatementBreak::After);
     appendStatement(code, QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"),
                     TStatementBreak::After);
     appendStatement(code,
-                    QStringLiteral("  SYSCFG_SetSystemClockDivider(") + value(main, "CLKDIV") +
-                        QStringLiteral(");"),
+                    QStringLiteral("  SYSCFG_SetSystemClockDivider(") +
+                        familyValue(main, "CLKDIV") + QStringLiteral(");"),
                     TStatementBreak::After);
     appendStatement(code, QStringLiteral("  SYSCFG_DeviceStartup;"), TStatementBreak::None);
     for (const TField *field : p.PeripheralClockPage.Fields) {
@@ -266,10 +241,7 @@ void lpc1780BuildPages(P &p)
                        QStringLiteral("Enable Main Oscillator"), {}, {}, {}, kEnableConstants,
                        kEnableEntries, QStringLiteral("1"), QStringLiteral("SETTINGS"),
                        QStringLiteral("OSC_ENABLE"), QStringLiteral("Value"));
-    p.AddComboStrField(main, QStringLiteral("OSCRANGE"), true, kMainClockSettings,
-                       QStringLiteral("Main Oscillator Range"), {}, {}, {}, kRangeConstants,
-                       kRangeEntries, QStringLiteral("0"), QStringLiteral("SETTINGS"),
-                       QStringLiteral("OSC_RANGE"), QStringLiteral("Value"));
+    addOscillatorRangeField(p);
     p.AddComboStrField(main, QStringLiteral("MAINCLKSRC"), true, kMainClockSettings,
                        QStringLiteral("System Clock Source"), {}, {}, {},
                        QStringLiteral("_PLL0_INPUT_CLOCK,_PLL0_OUTPUT_CLOCK"),
@@ -319,19 +291,19 @@ void lpc1780BuildPages(P &p)
                        QStringLiteral("Value"));
 
     AddMemoryAreasPage(p);
-    addQuickFields(p, {"PLL0MUL", "PLL0DIV", "CLKDIV", "CCLK_INFO", "FCCO_INFO"});
+    addQuickPageFields(p, {"PLL0MUL", "PLL0DIV", "CLKDIV", "CCLK_INFO", "FCCO_INFO"});
 }
 
 void lpc1780ComputeInfo(P &p)
 {
     const TFields &main = p.MainClockPage;
     const qint32 x = familyInt(p.Crystal.Value);
-    const qint32 m = familyInt(editValue(main, "PLL0MUL"));
-    const QString &d = editValue(main, "CLKDIV");
+    const qint32 m = familyInt(familyEditValue(main, "PLL0MUL"));
+    const QString &d = familyEditValue(main, "CLKDIV");
     if (d != QLatin1String("0"))
-        setEditValue(main, "CCLK_INFO", familyDiv(familyMul(x, m), familyInt(d)));
-    const qint32 pllDivider = familyInt(editValue(main, "PLL0DIV"));
-    setEditValue(main, "FCCO_INFO", familyMul(familyMul(familyMul(x, m), 2), pllDivider));
+        setFamilyEditValue(main, "CCLK_INFO", familyDiv(familyMul(x, m), familyInt(d)));
+    const qint32 pllDivider = familyInt(familyEditValue(main, "PLL0DIV"));
+    setFamilyEditValue(main, "FCCO_INFO", familyMul(familyMul(familyMul(x, m), 2), pllDivider));
     UpdateMemoryAreasLock(p);
 }
 
@@ -352,12 +324,12 @@ QString lpc1780GenerateStartupCode(P &p)
           QStringLiteral(");"));
     after(QStringLiteral("  SYSCFG_SetSystemPLLClockSource(") + siv(main, "PLL0SRC") +
           QStringLiteral(");"));
-    after(QStringLiteral("  SYSCFG_SetSystemPLL(") + value(main, "PLL0MUL") + QStringLiteral(", ") +
-          value(main, "PLL0DIV") + QStringLiteral(");"));
+    after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyValue(main, "PLL0MUL") +
+          QStringLiteral(", ") + familyValue(main, "PLL0DIV") + QStringLiteral(");"));
     after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
     after(QStringLiteral("  SYSCFG_SetSystemClockSource(") + siv(main, "MAINCLKSRC") +
           QStringLiteral(");"));
-    after(QStringLiteral("  SYSCFG_SetSystemClockDivider(") + value(main, "CLKDIV") +
+    after(QStringLiteral("  SYSCFG_SetSystemClockDivider(") + familyValue(main, "CLKDIV") +
           QStringLiteral(");"));
     after(QStringLiteral("  SYSCFG_DeviceStartup;"));
     after(QStringLiteral("  SYSCFG_SetPeripheralClockDivider(") +
@@ -366,7 +338,7 @@ QString lpc1780GenerateStartupCode(P &p)
                     QStringLiteral("  SYSCFG_SetPowerBoost(") + siv(main, "PWRBOOST") +
                         QStringLiteral(");"),
                     TStatementBreak::None);
-    if (value(p.FlashPage, "FLASHCFG") != QLatin1String("0"))
+    if (familyValue(p.FlashPage, "FLASHCFG") != QLatin1String("0"))
         appendStatement(code,
                         QStringLiteral("  SYSCFG_SetFlashAccelerator(") + siv(p.FlashPage, "FLASHCFG") +
                             QStringLiteral(");"),

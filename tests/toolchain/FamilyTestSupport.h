@@ -116,4 +116,27 @@ inline void expectFields(const toolchain::TFields &page, const std::vector<Field
     }
 }
 
+// One entry of a peripheral clock divider: the comment the field shows for it
+// and the clock the family's look-up gives.
+struct DividerCase
+{
+    const char *entry;
+    const char *comment;
+    const char *clock;
+};
+
+// Puts each entry into the divider's edit value and checks the comment and,
+// where a peripheral is named, the clock the look-up gives for it.
+inline void expectDividerCases(toolchain::TDeviceStartupProperties &p, toolchain::TField *divider,
+                               const char *peripheral, const std::vector<DividerCase> &cases)
+{
+    for (const DividerCase &k : cases) {
+        divider->EditValue = k.entry;
+        EXPECT_EQ(s(divider->CommentProvider(p, *divider)), k.comment) << k.entry;
+        if (peripheral) {
+            EXPECT_EQ(s(p.GetPeripheralClock(QString::fromLatin1(peripheral), p)), k.clock) << k.entry;
+        }
+    }
+}
+
 } // namespace velmora::test

@@ -10,6 +10,8 @@
 
 using namespace velmora;
 using namespace velmora::toolchain;
+using velmora::test::DividerCase;
+using velmora::test::expectDividerCases;
 using velmora::test::FamilyConfiguration;
 using velmora::test::FieldRow;
 using velmora::test::fieldNames;
@@ -316,11 +318,7 @@ TEST(LPC1500Family, ComputedClocksAndGeneratedStatements)
 TEST(LPC13xxFamilies, PeripheralClockCommentsAndLookup)
 {
     // Main clock output 12 MHz x 6 = 72 MHz.
-    struct Case {
-        const char *entry;
-        const char *comment;
-        const char *clock;
-    } cases[] = {
+    const std::vector<DividerCase> cases = {
         {"0", "", ""},
         {"1", "PCLK = 72 000 000 Hz", "72000000"},
         {"5", "PCLK = 12 000 000 Hz", "12000000"},
@@ -333,11 +331,7 @@ TEST(LPC13xxFamilies, PeripheralClockCommentsAndLookup)
     FamilyConfiguration lpc1347("LPC1347", "12000000", {{"PLLMUL", "6"}, {"CLKDIV", "2"}});
     lpc1347.p.ComputeInfo(lpc1347.p);
     TField *ssp1 = lpc1347.field("_PCLK_SSP1");
-    for (const Case &k : cases) {
-        ssp1->EditValue = k.entry;
-        EXPECT_EQ(s(ssp1->CommentProvider(lpc1347.p, *ssp1)), k.comment) << k.entry;
-        EXPECT_EQ(s(lpc1347.p.GetPeripheralClock("SSP1", lpc1347.p)), k.clock) << k.entry;
-    }
+    expectDividerCases(lpc1347.p, ssp1, "SSP1", cases);
     EXPECT_EQ(lpc1347.p.GetPeripheralClock("USB", lpc1347.p), "0");
     // The look-up divides the computed main clock output.
     lpc1347.field("CLKOUT_INFO")->EditValue = "not a number";
@@ -348,11 +342,7 @@ TEST(LPC13xxFamilies, PeripheralClockCommentsAndLookup)
     EXPECT_EQ(lpc1343.p.GetPeripheralClock("SSP1", lpc1343.p), "0"); // no SSP1 divider
     // The LPC1500 comment uses the same divisors on X x M, not on the system clock.
     FamilyConfiguration lpc1549("LPC1549", "12000000", {{"PLLMUL", "6"}, {"CLKDIV", "3"}});
-    TField *uart = lpc1549.field("_PCLK_UART");
-    for (const Case &k : cases) {
-        uart->EditValue = k.entry;
-        EXPECT_EQ(s(uart->CommentProvider(lpc1549.p, *uart)), k.comment) << k.entry;
-    }
+    expectDividerCases(lpc1549.p, lpc1549.field("_PCLK_UART"), nullptr, cases);
 }
 
 TEST(LPC13xxFamilies, BadValuesRaiseOutOfTheComputation)

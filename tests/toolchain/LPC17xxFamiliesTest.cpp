@@ -1,6 +1,6 @@
 #include "core/Exceptions.h"
 #include "core/XMLParser.h"
-#include "tests/support/TestSupport.h"
+#include "tests/toolchain/FamilyTestSupport.h"
 #include "toolchain/DeviceFamilies.h"
 #include "toolchain/DevicePropertiesUnit.h"
 
@@ -14,47 +14,12 @@ using namespace velmora::toolchain;
 
 namespace {
 
-using Values = std::vector<std::pair<const char *, const char *>>;
-
-std::string s(const QString &text) { return text.toStdString(); }
-
-// A configuration for the device built by its family, with the given values
-// committed and being edited alike (field names looked up on every page).
-struct Configured
-{
-    test::TempInstallTree tree; // no definition files: empty memory defaults
-    TDeviceStartupProperties p;
-
-    Configured(const char *device, const char *crystal, const Values &values)
-    {
-        p.Crystal.Value = QString::fromLatin1(crystal);
-        p.SelectFamily(QString::fromLatin1(device));
-        p.BuildPages(p);
-        for (const auto &[name, value] : values) {
-            TField *f = field(name);
-            EXPECT_NE(f, nullptr) << name;
-            if (f)
-                f->Value = f->EditValue = QString::fromLatin1(value);
-        }
-    }
-
-    TField *field(const char *name)
-    {
-        for (TFields *page : p.configurationPages()) {
-            if (TField *f = TDeviceStartupProperties::FindField(*page, QString::fromLatin1(name)))
-                return f;
-        }
-        return nullptr;
-    }
-};
-
-QStringList names(const TFields &page)
-{
-    QStringList list;
-    for (const TField *f : page.Fields)
-        list << f->Name;
-    return list;
-}
+using Configured = test::FamilyConfiguration;
+using Values = test::FieldValues;
+using test::DividerCase;
+using test::expectDividerCases;
+using test::fieldNames;
+using test::s;
 
 const char *const kLpc1760Dividers[] = {
     "_PCLK_WDT",  "_PCLK_TMR0", "_PCLK_TMR1",  "_PCLK_UART0", "_PCLK_UART1", "_PCLK_PWM1",
@@ -70,17 +35,17 @@ TEST(LPC1760Family, PagesFieldsAndQuickPage)
 {
     Configured c("LPC1768", "12000000", {});
     TDeviceStartupProperties &p = c.p;
-    EXPECT_EQ(names(p.MainClockPage),
+    EXPECT_EQ(fieldNames(p.MainClockPage),
               QStringList({"PLLMUL", "PLLDIV", "CLKSRC", "OSCEN", "OSCRANGE", "CLKDIV",
                            "CCLK_INFO", "FCCO_INFO"}));
-    EXPECT_EQ(names(p.QuickPage), QStringList({"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "FCCO_INFO"}));
+    EXPECT_EQ(fieldNames(p.QuickPage), QStringList({"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "FCCO_INFO"}));
     EXPECT_EQ(p.QuickPage.Fields[0], p.MainClockPage.Fields[0]); // the same objects
     QStringList dividers;
     for (const char *name : kLpc1760Dividers)
         dividers << name;
-    EXPECT_EQ(names(p.PeripheralClockPage), dividers);
-    EXPECT_EQ(names(p.FlashPage), QStringList({"FLASHTIM"}));
-    EXPECT_EQ(names(p.MemoryPage), QStringList({"IROM0_START", "IROM0_SIZE", "IRAM0_START",
+    EXPECT_EQ(fieldNames(p.PeripheralClockPage), dividers);
+    EXPECT_EQ(fieldNames(p.FlashPage), QStringList({"FLASHTIM"}));
+    EXPECT_EQ(fieldNames(p.MemoryPage), QStringList({"IROM0_START", "IROM0_SIZE", "IRAM0_START",
                                                 "IRAM0_SIZE", "LINKER_SCRIPT", "MEMORY_RESET"}));
     EXPECT_EQ(p.MainClockPage.Caption, "Main Clock Configuration");
     EXPECT_EQ(p.PeripheralClockPage.Caption, "Peripheral Clock Configuration");
@@ -198,21 +163,12 @@ TEST(LPC1760Family, PeripheralClockCommentsAndLookup)
 {
     Configured c("LPC1768", "12000000", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "3"}});
     c.p.ComputeInfo(c.p); // CCLK 75 MHz
-    struct Case {
-        const char *entry;
-        const char *comment;
-        const char *clock;
-    } cases[] = {
+    const std::vector<DividerCase> cases = {
         {"0", "PCLK = 18 750 000 Hz", "18750000"}, {"1", "PCLK = 18 750 000 Hz", "18750000"},
         {"2", "PCLK = 75 000 000 Hz", "75000000"}, {"3", "PCLK = 37 500 000 Hz", "37500000"},
         {"4", "PCLK = 9 375 000 Hz", "9375000"},
     };
-    TField *uart = c.field("_PCLK_UART2");
-    for (const Case &k : cases) {
-        uart->EditValue = k.entry;
-        EXPECT_EQ(s(uart->CommentProvider(c.p, *uart)), k.comment) << k.entry;
-        EXPECT_EQ(s(c.p.GetPeripheralClock("UART2", c.p)), k.clock) << k.entry;
-    }
+    expectDividerCases(c.p, c.field("_PCLK_UART2"), "UART2", cases);
     EXPECT_EQ(c.p.GetPeripheralClock("USB", c.p), "0");
     // The clock of the look-up follows the computed core clock.
     c.field("CCLK_INFO")->EditValue = "not a number";
@@ -234,14 +190,14 @@ TEST(LPC1780Family, PagesFieldsAndQuickPage)
 {
     Configured c("LPC1788", "12000000", {});
     TDeviceStartupProperties &p = c.p;
-    EXPECT_EQ(names(p.MainClockPage),
+    EXPECT_EQ(fieldNames(p.MainClockPage),
               QStringList({"PLL0MUL", "PLL0DIV", "PLL0SRC", "PLL1MUL", "PLL1DIV", "PLL1SRC",
                            "OSCEN", "OSCRANGE", "MAINCLKSRC", "CLKDIV", "PWRBOOST", "CCLK_INFO",
                            "FCCO_INFO"}));
-    EXPECT_EQ(names(p.QuickPage),
+    EXPECT_EQ(fieldNames(p.QuickPage),
               QStringList({"PLL0MUL", "PLL0DIV", "CLKDIV", "CCLK_INFO", "FCCO_INFO"}));
-    EXPECT_EQ(names(p.PeripheralClockPage), QStringList({"PCLKDIV"}));
-    EXPECT_EQ(names(p.FlashPage), QStringList({"FLASHCFG"}));
+    EXPECT_EQ(fieldNames(p.PeripheralClockPage), QStringList({"PCLKDIV"}));
+    EXPECT_EQ(fieldNames(p.FlashPage), QStringList({"FLASHCFG"}));
     EXPECT_EQ(p.MemoryPage.Fields.size(), 6);
     const TField *div = c.field("PLL0DIV");
     EXPECT_EQ(div->Kind, fkComboInt);

@@ -386,48 +386,47 @@ Cm3Machine::StatusPage *Cm3Machine::statusPageAt(quint32 address) const
     return nullptr;
 }
 
-bool Cm3Machine::rawRead(quint32 address, char *out, quint32 length) const
+template <typename Step>
+bool Cm3Machine::forEachSpan(quint32 address, quint32 length, Step step) const
 {
-    while (length > 0) {
-        const StatusPage *page = statusPageAt(address);
-        quint32 n = length;
+    quint32 offset = 0;
+    while (offset < length) {
+        const quint32 at = address + offset;
+        StatusPage *page = statusPageAt(at);
+        quint32 n = length - offset;
         if (page)
-            n = std::min(n, page->base + m_pageSize - address);
+            n = std::min(n, page->base + m_pageSize - at);
         else
             for (const auto &p : m_statusPages)
-                if (p->base > address && p->base - address < n)
-                    n = p->base - address;
-        if (page)
-            page->read(address, out, n);
-        else if (uc_mem_read(m_uc, address, out, n) != UC_ERR_OK)
+                if (p->base > at && p->base - at < n)
+                    n = p->base - at;
+        if (!step(page, at, offset, n))
             return false;
-        address += n;
-        out += n;
-        length -= n;
+        offset += n;
     }
     return true;
 }
 
+bool Cm3Machine::rawRead(quint32 address, char *out, quint32 length) const
+{
+    return forEachSpan(address, length, [&](const StatusPage *page, quint32 at, quint32 offset,
+                                            quint32 n) {
+        if (!page)
+            return uc_mem_read(m_uc, at, out + offset, n) == UC_ERR_OK;
+        page->read(at, out + offset, n);
+        return true;
+    });
+}
+
 bool Cm3Machine::rawWrite(quint32 address, const char *data, quint32 length)
 {
-    while (length > 0) {
-        StatusPage *page = statusPageAt(address);
-        quint32 n = length;
-        if (page)
-            n = std::min(n, page->base + m_pageSize - address);
-        else
-            for (const auto &p : m_statusPages)
-                if (p->base > address && p->base - address < n)
-                    n = p->base - address;
-        if (page)
-            page->write(address, data, n);
-        else if (uc_mem_write(m_uc, address, data, n) != UC_ERR_OK)
-            return false;
-        address += n;
-        data += n;
-        length -= n;
-    }
-    return true;
+    return forEachSpan(address, length, [&](StatusPage *page, quint32 at, quint32 offset,
+                                            quint32 n) {
+        if (!page)
+            return uc_mem_write(m_uc, at, data + offset, n) == UC_ERR_OK;
+        page->write(at, data + offset, n);
+        return true;
+    });
 }
 
 quint32 Cm3Machine::read32(quint32 address) const

@@ -143,6 +143,12 @@ private:
     // caller keeps [address, address + length) inside one region.
     bool rawRead(quint32 address, char *out, quint32 length) const;
     bool rawWrite(quint32 address, const char *data, quint32 length);
+    // Splits [address, address + length) into spans that lie wholly in one
+    // status page or wholly outside them all, and calls
+    // step(page or nullptr, span address, offset from address, span length)
+    // for each in turn until one returns false.
+    template <typename Step>
+    bool forEachSpan(quint32 address, quint32 length, Step step) const;
 
     friend struct Cm3Hooks;
 

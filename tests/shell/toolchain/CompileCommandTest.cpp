@@ -9,6 +9,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 #include "toolchain/CompilerMsgUnit.h"
 
 #include <QAction>
@@ -47,26 +48,14 @@ const char kBlink[] = "program Blink;\r\n"
 class CompileCommandTest : public ::testing::Test
 {
 protected:
-    QTemporaryDir programDir;
+    test::ToolchainTree programTree;
     QTemporaryDir projectDir;
     core::RecordingPrompter prompter;
 
     void SetUp() override
     {
-        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
-        const QString root = programDir.path() + QLatin1Char('/');
-        for (const char *sub : {"Bin", "Libs", "McuDefs", "User"}) {
-            QDir().mkpath(root + QLatin1String(sub));
-            const QDir from(tree + QLatin1Char('/') + QLatin1String(sub));
-            for (const QString &name : from.entryList(QDir::Files))
-                if (!name.endsWith(QLatin1String(".ppu")) && !name.endsWith(QLatin1String(".o")))
-                    QFile::link(from.filePath(name), root + QLatin1String(sub) + QLatin1Char('/') + name);
-        }
-        for (const char *file : {"libvexa.rcc", "EditorSettings.xml", "Tools.xml", "CodeAssist.xml"})
-            QFile::copy(tree + QLatin1Char('/') + QLatin1String(file), root + QLatin1String(file));
-        platform::setProgramDirOverride(programDir.path());
+        programTree.copyFromTree({"EditorSettings.xml", "Tools.xml", "CodeAssist.xml"});
     }
-    void TearDown() override { platform::setProgramDirOverride(QString()); }
 };
 
 } // namespace
@@ -111,7 +100,7 @@ TEST_F(CompileCommandTest, CompileFromTheRibbonBuildsTheOpenProject)
     ASSERT_GT(messages->count(), 0);
     EXPECT_EQ(messages->rows().last().Text, QStringLiteral("Blink.kvproj was compiled successfully !"));
     EXPECT_EQ(messages->rows().last().Kind, toolchain::MsgSuccess);
-    EXPECT_TRUE(QDir(programDir.path() + QStringLiteral("/Libs")).entryList({"*.ppu", "*.o"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(programTree.root() + QStringLiteral("Libs")).entryList({"*.ppu", "*.o"}, QDir::Files).isEmpty());
     EXPECT_TRUE(prompter.questions().isEmpty()) << prompter.texts().join('\n').toStdString();
     form->close();
     if (toolchain::CompilerMessages() == &messagesList)

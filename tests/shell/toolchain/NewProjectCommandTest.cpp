@@ -14,6 +14,7 @@
 #include "shell/MainUnit.h"
 #include "tests/shell/WizardAnswers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 #include "toolchain/CompilerMsgUnit.h"
 
 #include <QAction>
@@ -59,24 +60,13 @@ const TDeviceCase kDevices[] = {
 class NewProjectCommandTest : public ::testing::TestWithParam<TDeviceCase>
 {
 protected:
-    QTemporaryDir programDir;
+    test::ToolchainTree programTree;
     QTemporaryDir projectDir;
     core::RecordingPrompter prompter;
 
     void SetUp() override
     {
-        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
-        const QString root = programDir.path() + QLatin1Char('/');
-        for (const char *sub : {"Bin", "Libs", "McuDefs", "User"}) {
-            QDir().mkpath(root + QLatin1String(sub));
-            const QDir from(tree + QLatin1Char('/') + QLatin1String(sub));
-            for (const QString &name : from.entryList(QDir::Files))
-                if (!name.endsWith(QLatin1String(".ppu")) && !name.endsWith(QLatin1String(".o")))
-                    QFile::link(from.filePath(name), root + QLatin1String(sub) + QLatin1Char('/') + name);
-        }
-        for (const char *file : {"libvexa.rcc", "EditorSettings.xml", "Tools.xml", "CodeAssist.xml"})
-            QFile::copy(tree + QLatin1Char('/') + QLatin1String(file), root + QLatin1String(file));
-        platform::setProgramDirOverride(programDir.path());
+        programTree.copyFromTree({"EditorSettings.xml", "Tools.xml", "CodeAssist.xml"});
         // The program's docks register the project manager; here the test does.
         platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), [](QWidget *parent) -> QWidget * {
             return new core::TProjectManagerForm(parent);
@@ -85,7 +75,6 @@ protected:
     void TearDown() override
     {
         platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), {});
-        platform::setProgramDirOverride(QString());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/CompilerWindowUnit.h"
@@ -85,45 +86,25 @@ qint64 recordBytes(const QString &hex)
 class BuildProjectTest : public ::testing::Test
 {
 protected:
-    QTemporaryDir programDir;
+    test::ToolchainTree programTree;
+    test::ToolchainModels models;
+    core::TSettings &settings = models.settings;
+    TCompilerMessages &messages = models.messages;
+    const QString root = programTree.root();
     QTemporaryDir projectDir;
-    core::TSettings settings;
-    TCompilerMessages messages;
     std::unique_ptr<core::TIDEProject> project;
-    QString root;
     QString folder;
 
     void SetUp() override
     {
-        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
-        root = QDir::cleanPath(programDir.path()) + '/';
         folder = QDir::cleanPath(projectDir.path()) + '/';
-        for (const char *sub : {"Bin", "Libs", "McuDefs"}) {
-            QDir().mkpath(root + sub);
-            const QDir from(tree + '/' + sub);
-            for (const QString &name : from.entryList(QDir::Files))
-                if (!name.endsWith(".ppu") && !name.endsWith(".o"))
-                    QFile::link(from.filePath(name), root + sub + '/' + name);
-        }
-        QFile::link(tree + "/libvexa.rcc", root + "libvexa.rcc");
         ASSERT_TRUE(QFileInfo(root + "Libs/LPC17xxGPIO.ecl").isFile()) << "the build makes the library containers";
-        platform::setProgramDirOverride(root);
-        core::setIDESettings(&settings);
-        setCompilerMessages(&messages);
-        core::setProjectPlatformFactory(CreateARMPlatform);
 
         project = std::make_unique<core::TIDEProject>();
         project->SetDevice("LPC1768");
         TARMPlatform::of(project.get())->SelectDevice("LPC1768");
         project->SetFileName(folder + "Blink.kvproj");
         project->SaveToFile(project->FileName());
-    }
-
-    void TearDown() override
-    {
-        setCompilerMessages(nullptr);
-        core::setIDESettings(nullptr);
-        platform::setProgramDirOverride(QString());
     }
 
     QStringList unpacked() const { return QDir(root + "Libs").entryList({"*.ppu", "*.o"}, QDir::Files); }

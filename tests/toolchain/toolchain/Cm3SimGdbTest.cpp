@@ -2,6 +2,7 @@
 // compiler, debugged through `target remote | cm3sim ...` with plain command
 // lines at annotation level 1, the way the IDE drives gdb.
 #include "tests/support/TestSupport.h"
+#include "tests/toolchain/toolchain/GdbSession.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,106 +17,14 @@
 #include <csignal>
 
 using namespace velmora;
+using namespace velmora::test::compiler;
 
 namespace {
-
-QString treeFile(const QString &relative)
-{
-    return QDir(QStringLiteral(VELMORA_INSTALL_TREE)).filePath(relative);
-}
 
 // The run-time units the tool-chain build made (the ones Libs/System.ecl holds).
 QString unitFolder()
 {
     return QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
-}
-
-// The simulator under test: the installation's, or the one VELMORA_CM3SIM
-// names (a build with the other Unicorn).
-QString simulatorProgram()
-{
-    const QString other = qEnvironmentVariable("VELMORA_CM3SIM");
-    return other.isEmpty() ? treeFile(QStringLiteral("Bin/cm3sim")) : other;
-}
-
-QString gdbProgram()
-{
-    const QString own = treeFile(QStringLiteral("Bin/gdb"));
-    return QFileInfo::exists(own) ? own : QStandardPaths::findExecutable(QStringLiteral("gdb-multiarch"));
-}
-
-// One gdb process fed command lines on its standard input.
-class GdbSession
-{
-public:
-    explicit GdbSession(const QString &elf)
-    {
-        m_gdb.setProcessChannelMode(QProcess::MergedChannels);
-        m_gdb.start(gdbProgram(), {QStringLiteral("-q"), QStringLiteral("-nx"), QStringLiteral("--annotate=1"), elf});
-        m_started = m_gdb.waitForStarted(10000);
-        waitFor(QStringLiteral("(gdb) "));
-    }
-    ~GdbSession()
-    {
-        if (m_gdb.state() != QProcess::NotRunning) {
-            m_gdb.kill();
-            m_gdb.waitForFinished(5000);
-        }
-    }
-    bool started() const { return m_started; }
-
-    // Sends a command and returns what gdb printed up to its next prompt.
-    QString command(const QString &line, const QString &until = QStringLiteral("(gdb) "))
-    {
-        m_gdb.write(line.toUtf8() + '\n');
-        return waitFor(until);
-    }
-
-    // gdb's output up to and including `until` (or all of it after 30 s).
-    QString waitFor(const QString &until)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        int at;
-        while ((at = m_pending.indexOf(until)) < 0 && clock.elapsed() < 30000
-               && m_gdb.state() != QProcess::NotRunning) {
-            m_gdb.waitForReadyRead(100);
-            m_pending += QString::fromUtf8(m_gdb.readAll());
-        }
-        if (at < 0) {
-            const QString all = m_pending;
-            m_pending.clear();
-            return all;
-        }
-        const QString out = m_pending.left(at + until.size());
-        m_pending.remove(0, at + until.size());
-        return out;
-    }
-
-    // What a Ctrl-C in gdb's terminal does: gdb sends the interrupt byte.
-    void interrupt() { ::kill(pid_t(m_gdb.processId()), SIGINT); }
-
-    // True when gdb ends by itself, with exit code 0.
-    bool finish()
-    {
-        if (m_gdb.state() != QProcess::NotRunning && !m_gdb.waitForFinished(10000))
-            return false;
-        return m_gdb.exitStatus() == QProcess::NormalExit && m_gdb.exitCode() == 0;
-    }
-
-private:
-    QProcess m_gdb;
-    QString m_pending;
-    bool m_started = false;
-};
-
-// The line of a stop annotation for `file`: "\032\032FILE:LINE:OFFSET:beg:0xADDR".
-int annotatedLine(const QString &output, const QString &file)
-{
-    const QRegularExpression re(QStringLiteral("\x1a\x1a") + QRegularExpression::escape(file)
-                                + QStringLiteral(":(\\d+):\\d+:beg:0x[0-9a-f]+"));
-    const QRegularExpressionMatch m = re.match(output);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 #include "tests/toolchain/toolchain/CompilerTestSupport.h"
+#include "tests/toolchain/toolchain/GdbSession.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/CompilerWindowUnit.h"
@@ -30,22 +32,12 @@
 
 using namespace velmora;
 using namespace velmora::toolchain;
+using velmora::test::compiler::annotatedLine;
+using velmora::test::compiler::gdbProgram;
+using velmora::test::compiler::GdbSession;
+using velmora::test::compiler::simulatorProgram;
 
 namespace {
-
-// The simulator under test: the installation's, or the one VELMORA_CM3SIM
-// names (a build with the other Unicorn).
-QString simulatorProgram()
-{
-    const QString other = qEnvironmentVariable("VELMORA_CM3SIM");
-    return other.isEmpty() ? test::compiler::treeFile(QStringLiteral("Bin/cm3sim")) : other;
-}
-
-QString gdbProgram()
-{
-    const QString own = test::compiler::treeFile(QStringLiteral("Bin/gdb"));
-    return QFileInfo::exists(own) ? own : QStandardPaths::findExecutable(QStringLiteral("gdb-multiarch"));
-}
 
 // Line 8 is the first statement of the main program.
 const char kProgram[] = "program Main;\r\n"
@@ -60,64 +52,6 @@ const char kProgram[] = "program Main;\r\n"
                         "    Inc(Counter);\r\n"
                         "end.\r\n";
 constexpr int kMainLine = 8;
-
-// gdb fed command lines, its output read up to each prompt.
-class Gdb
-{
-public:
-    explicit Gdb(const QString &elf)
-    {
-        m_gdb.setProcessChannelMode(QProcess::MergedChannels);
-        m_gdb.start(gdbProgram(), {QStringLiteral("-q"), QStringLiteral("-nx"), QStringLiteral("--annotate=1"), elf});
-        m_gdb.waitForStarted(10000);
-        waitFor(QStringLiteral("(gdb) "));
-    }
-    ~Gdb()
-    {
-        if (m_gdb.state() != QProcess::NotRunning) {
-            m_gdb.kill();
-            m_gdb.waitForFinished(5000);
-        }
-    }
-    QString command(const QString &line)
-    {
-        m_gdb.write(line.toUtf8() + '\n');
-        return waitFor(QStringLiteral("(gdb) "));
-    }
-    QString waitFor(const QString &until)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        int at;
-        while ((at = m_pending.indexOf(until)) < 0 && clock.elapsed() < 30000
-               && m_gdb.state() != QProcess::NotRunning) {
-            m_gdb.waitForReadyRead(100);
-            m_pending += QString::fromUtf8(m_gdb.readAll());
-        }
-        const int end = at < 0 ? int(m_pending.size()) : at + int(until.size());
-        const QString out = m_pending.left(end);
-        m_pending.remove(0, end);
-        return out;
-    }
-    bool finish()
-    {
-        if (m_gdb.state() != QProcess::NotRunning && !m_gdb.waitForFinished(10000))
-            return false;
-        return m_gdb.exitStatus() == QProcess::NormalExit && m_gdb.exitCode() == 0;
-    }
-
-private:
-    QProcess m_gdb;
-    QString m_pending;
-};
-
-int annotatedLine(const QString &output, const QString &file)
-{
-    const QRegularExpression re(QStringLiteral("\x1a\x1a") + QRegularExpression::escape(file)
-                                + QStringLiteral(":(\\d+):\\d+:beg:0x[0-9a-f]+"));
-    const QRegularExpressionMatch m = re.match(output);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 // Start-up statements of the families whose start-up template the resource
 // library does not have yet: such a program is built the way the build job
@@ -170,15 +104,12 @@ bool hasStartupTemplate(const QString &device)
         test::compiler::sourceFile(QStringLiteral("data/resources/text/") + properties.StartupResource));
 }
 
-// A program folder of the test's own whose Bin/, McuDefs/ and containers link
-// to the installation tree, so the units a build unpacks land in its Libs/.
 class Cm3SimStartup : public ::testing::Test
 {
 protected:
-    QTemporaryDir programDir;
-    core::TSettings settings;
-    TCompilerMessages messages;
-    QString root;
+    test::ToolchainTree programTree;
+    test::ToolchainModels models;
+    TCompilerMessages &messages = models.messages;
 
     void SetUp() override
     {
@@ -186,27 +117,6 @@ protected:
         if (!QFileInfo::exists(tree + QStringLiteral("/Bin/fpcvexa")))
             GTEST_SKIP() << "no compiler in " << tree.toStdString();
         ASSERT_FALSE(gdbProgram().isEmpty()) << "gdb-multiarch is missing";
-        root = QDir::cleanPath(programDir.path()) + '/';
-        for (const char *sub : {"Bin", "Libs", "McuDefs"}) {
-            QDir().mkpath(root + sub);
-            const QDir from(tree + '/' + sub);
-            for (const QString &name : from.entryList(QDir::Files))
-                if (!name.endsWith(".ppu") && !name.endsWith(".o"))
-                    QFile::link(from.filePath(name), root + sub + '/' + name);
-        }
-        QFile::link(tree + "/libvexa.rcc", root + "libvexa.rcc");
-        platform::setProgramDirOverride(root);
-        core::setIDESettings(&settings);
-        setCompilerMessages(&messages);
-        core::setProjectPlatformFactory(CreateARMPlatform);
-    }
-
-    void TearDown() override
-    {
-        core::setProjectPlatformFactory({});
-        setCompilerMessages(nullptr);
-        core::setIDESettings(nullptr);
-        platform::setProgramDirOverride(QString());
     }
 
     QString rows() const
@@ -273,7 +183,7 @@ TEST_F(Cm3SimStartup, StartupCodeOfEachFamilyRunsToMain)
         // Both memory modes: large engine pages, and exact block bounds.
         for (const char *memory : {"", " --exact-memory"}) {
             SCOPED_TRACE(*memory ? "exact memory" : "fast memory");
-            Gdb gdb(elf);
+            GdbSession gdb(elf);
             QString out = gdb.command(QStringLiteral("target remote | ") + simulatorProgram() + QStringLiteral(" --device ")
                                       + QLatin1String(device) + QLatin1String(memory));
             ASSERT_TRUE(out.contains(QLatin1String("Remote debugging using"))) << out.toStdString();

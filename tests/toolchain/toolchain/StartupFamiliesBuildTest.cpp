@@ -9,6 +9,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/CompilerWindowUnit.h"
@@ -114,41 +115,14 @@ TField *findField(TARMPlatform &platform, const char *name)
 class StartupFamiliesBuild : public ::testing::TestWithParam<BuildCase>
 {
 protected:
-    QTemporaryDir programDir;
+    test::ToolchainTree programTree;
+    test::ToolchainModels models;
+    TCompilerMessages &messages = models.messages;
+    const QString root = programTree.root();
     QTemporaryDir projectDir;
-    core::TSettings settings;
-    TCompilerMessages messages;
-    QString root;
     QString folder;
 
-    void SetUp() override
-    {
-        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
-        root = QDir::cleanPath(programDir.path()) + '/';
-        folder = QDir::cleanPath(projectDir.path()) + '/';
-        for (const char *sub : {"Bin", "Libs", "McuDefs"}) {
-            QDir().mkpath(root + sub);
-            const QDir from(tree + '/' + sub);
-            for (const QString &name : from.entryList(QDir::Files))
-                if (!name.endsWith(".ppu") && !name.endsWith(".o"))
-                    QFile::link(from.filePath(name), root + sub + '/' + name);
-        }
-        QFile::link(tree + "/libvexa.rcc", root + "libvexa.rcc");
-        platform::setProgramDirOverride(root);
-        core::setIDESettings(&settings);
-        setCompilerMessages(&messages);
-        core::setProjectPlatformFactory([](core::TIDEProject *project) {
-            return std::unique_ptr<core::TProjectPlatformBase>(std::make_unique<TARMPlatform>(project));
-        });
-    }
-
-    void TearDown() override
-    {
-        setCompilerMessages(nullptr);
-        core::setIDESettings(nullptr);
-        core::setProjectPlatformFactory({});
-        platform::setProgramDirOverride(QString());
-    }
+    void SetUp() override { folder = QDir::cleanPath(projectDir.path()) + '/'; }
 
     QString allRows(const TBuildJob &job) const
     {
