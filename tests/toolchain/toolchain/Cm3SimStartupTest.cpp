@@ -53,56 +53,7 @@ const char kProgram[] = "program Main;\r\n"
                         "end.\r\n";
 constexpr int kMainLine = 8;
 
-// Start-up statements of the families whose start-up template the resource
-// library does not have yet: such a program is built the way the build job
-// builds it (its SysCfg unit from Libs/SysCfg.ecl, debug variant, a start-up
-// unit calling the statements), by the compiler directly.
-struct Startup
-{
-    const char *device;
-    const char *statements;
-};
-const Startup kStartups[] = {
-    {"LPC1343", "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
-                "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-                "  SYSCFG_SetSystemPLL(6, 1);\r\n"
-                "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-                "  SYSCFG_SetMainClockSource(_MAINCLK_PLL_OUTPUT);\r\n"
-                "  SYSCFG_SetSystemClockDivider(_SYSCLK_DIV1);\r\n"
-                "  SYSCFG_DeviceStartup;"},
-    {"LPC1549", "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
-                "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-                "  SYSCFG_SetSystemPLL(6, 2);\r\n"
-                "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-                "  SYSCFG_SetMainClockSource(_MAINCLK_PLL_OUTPUT);\r\n"
-                "  SYSCFG_SetSystemClockDivider(1);\r\n"
-                "  SYSCFG_DeviceStartup;"},
-    {"ATSAM3S4C", "  SYSCFG_InitializeFlashController0(_FLASH_READ_ACCESS_128BIT, 3);\r\n"
-                  "  SYSCFG_DisableWatchdog;\r\n"
-                  "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_EXTERNAL);\r\n"
-                  "  SYSCFG_SetSystemPLL(25, 5);\r\n"
-                  "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-                  "  SYSCFG_SetSystemClockDivider(_CLK_DIV2);\r\n"
-                  "  SYSCFG_SetSystemClockSource(_CLK_PLLA_OUTPUT);\r\n"
-                  "  SYSCFG_DeviceStartup;"},
-    {"ATSAM3X8E", "  SYSCFG_InitializeFlashController0(_FLASH_READ_ACCESS_128BIT, 3);\r\n"
-                  "  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_128BIT, 3);\r\n"
-                  "  SYSCFG_DisableWatchdog;\r\n"
-                  "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_EXTERNAL);\r\n"
-                  "  SYSCFG_SetSystemPLL(13, 1);\r\n"
-                  "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
-                  "  SYSCFG_SetSystemClockDivider(_CLK_DIV2);\r\n"
-                  "  SYSCFG_SetSystemClockSource(_CLK_PLLA_OUTPUT);\r\n"
-                  "  SYSCFG_DeviceStartup;"},
-};
 
-bool hasStartupTemplate(const QString &device)
-{
-    TDeviceStartupProperties properties;
-    properties.SelectFamily(device);
-    return QFileInfo::exists(
-        test::compiler::sourceFile(QStringLiteral("data/resources/text/") + properties.StartupResource));
-}
 
 class Cm3SimStartup : public ::testing::Test
 {
@@ -158,25 +109,8 @@ TEST_F(Cm3SimStartup, StartupCodeOfEachFamilyRunsToMain)
         const QString source = folder + "Main.tps";
         test::writeFile(source, kProgram);
 
-        if (hasStartupTemplate(QLatin1String(device))) {
-            TBuildJob job(project.get());
-            ASSERT_TRUE(job.BuildProject(bmSimulatorDebug)) << rows().toStdString();
-        } else {
-            const Startup *startup = nullptr;
-            for (const Startup &s : kStartups)
-                if (qstrcmp(s.device, device) == 0)
-                    startup = &s;
-            ASSERT_TRUE(startup) << "no start-up template and no statements";
-            const QString libs = folder + "Libs";
-            QDir().mkpath(libs);
-            test::compiler::unpackRtl(libs, QLatin1String(device));
-            ASSERT_TRUE(test::compiler::unpackSysCfg(libs, QLatin1String(device), QStringLiteral("DEBUG_SHORT")));
-            test::writeFile(folder + "SysInit.tps", test::compiler::startupUnit(QLatin1String(startup->statements)));
-            const test::compiler::ToolRun r = test::compiler::compileForDevice(
-                QLatin1String(device), libs, QDir::cleanPath(folder), source,
-                {QStringLiteral("-gs"), QStringLiteral("-gw2"), QStringLiteral("-O-")});
-            ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
-        }
+        TBuildJob job(project.get());
+        ASSERT_TRUE(job.BuildProject(bmSimulatorDebug)) << rows().toStdString();
         const QString elf = folder + "Main.elf";
         ASSERT_TRUE(QFileInfo(elf).isFile());
 
