@@ -217,6 +217,62 @@ QString MacroNameError(const QString &name)
     return QString();
 }
 
+namespace {
+
+// The editor messages a recording holds: the key commands, typing, the
+// clipboard and the search commands. Nothing that takes a pointer the
+// recording does not bring, or that changes the editor's settings.
+bool isRecordableMessage(unsigned msg)
+{
+    if (msg >= 2300 && msg <= 2349)
+        return true;
+    switch (msg) {
+    case 2001: case 2003: case 2004: case 2013: case 2024: case 2025: case 2170:
+    case 2177: case 2178: case 2179: case 2180: case 2282:
+    case 2354: case 2366: case 2367: case 2368:
+    case 2390: case 2391: case 2392: case 2393: case 2395: case 2396: case 2404:
+    case 2413: case 2414: case 2415: case 2416: case 2469: case 2518:
+    case 2619: case 2620: case 2621: case 2628: case 2629:
+        return true;
+    default:
+        return (msg >= 2426 && msg <= 2442) || (msg >= 2450 && msg <= 2455);
+    }
+}
+
+} // namespace
+
+QString MacroRecordingError(const QString &content)
+{
+    const QStringList fields = content.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.isEmpty())
+        return QStringLiteral("it holds no recording");
+    int f = 0;
+    while (f < fields.size()) {
+        if (f + 3 > fields.size())
+            return QStringLiteral("it is truncated");
+        bool ok1 = false;
+        bool ok2 = false;
+        bool ok3 = false;
+        const unsigned msg = fields.at(f).toUInt(&ok1);
+        const qulonglong param = fields.at(f + 1).toULongLong(&ok2);
+        const unsigned length = fields.at(f + 2).toUInt(&ok3);
+        f += 3;
+        if (!ok1 || !ok2 || !ok3)
+            return QStringLiteral("it is not a recording");
+        if (!isRecordableMessage(msg))
+            return QStringLiteral("it holds a command that is not a recording's (%1)").arg(msg);
+        // Adding and appending text read as many bytes as their parameter says.
+        if ((msg == 2001 || msg == 2282) && param > length)
+            return QStringLiteral("it is not a recording");
+        if (length > 0) {
+            if (f >= fields.size())
+                return QStringLiteral("it is truncated");
+            ++f;
+        }
+    }
+    return QString();
+}
+
 QList<int> BookmarkMenuLines(const QList<int> &bookmarkLines)
 {
     QList<int> lines;

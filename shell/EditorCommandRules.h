@@ -103,6 +103,12 @@ bool IsWebLink(const QString &address);
 // not: empty, a path separator, "..", a leading ".", a control character.
 QString MacroNameError(const QString &name);
 
+// "" when the text of a macro file is a recording the editor may play: a
+// list of editor commands of the kinds a recording holds (typing, moving,
+// deleting, clipboard, search), each with its parameter and text length;
+// else why not (empty, truncated, foreign commands).
+QString MacroRecordingError(const QString &content);
+
 // The bookmark lines of the editor menu's sub-menu: the last ten bookmarks,
 // newest first.
 QList<int> BookmarkMenuLines(const QList<int> &bookmarkLines);
