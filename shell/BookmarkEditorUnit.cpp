@@ -171,6 +171,9 @@ TBookMarkEditorForm::TBookMarkEditorForm(QWidget *parent) : QWidget(parent)
     m_updater->setEnabledRule(EditBookmarkAction, withRow);
     core::ApplyTheme(this);
     setBookmarkListView(this);
+    // The rows belong to the active document: none without documents.
+    if (TDocumentManager *dm = DocumentManager())
+        connect(dm, &TDocumentManager::AllDocumentsClosed, this, &TBookMarkEditorForm::ClearBookmarkRows);
     // The active document's bookmarks, when there is one already.
     if (TSourceEditorForm *form = sourceForm(activeDocument()))
         form->RefreshBookmarkList();

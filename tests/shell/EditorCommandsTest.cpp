@@ -504,3 +504,223 @@ TEST_F(EditorCommandsTest, WebLinksAreMarkedForHttpOnly)
     test::waitMs(20);
     EXPECT_EQ(f->LinkAt(int(editorText().toUtf8().indexOf("x.org"))), QStringLiteral("http://x.org/a"));
 }
+
+namespace {
+
+QString numberedLines(int count)
+{
+    QString text = QStringLiteral("program Blinky;\r\n");
+    for (int i = 2; i <= count; ++i)
+        text += QStringLiteral("  x%1 := 0;\r\n").arg(i);
+    return text;
+}
+
+QStringList rows(QTreeWidget *list)
+{
+    QStringList result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        result.append(list->topLevelItem(i)->text(0) + QLatin1Char(':') + list->topLevelItem(i)->text(1));
+    return result;
+}
+
+} // namespace
+
+TEST_F(EditorCommandsTest, BookmarksAreKeptThroughTheirWindowAndTheUserFile)
+{
+    const QString project = makeProject(numberedLines(120));
+    makeForm(true);
+    auto *window = qobject_cast<TBookMarkEditorForm *>(form->dockClient(QStringLiteral("BookMarkEditorForm"))->content());
+    ASSERT_TRUE(window);
+    // No project: the buttons are off even with a source open.
+    open(writeSource(QStringLiteral("work/Loose.tps"), kLeds));
+    window->UpdateActions();
+    EXPECT_FALSE(window->AddBookmarkAction->isEnabled());
+    DocumentManager()->CloseAll();
+
+    form->OpenEmbeddedProjects(false, project);
+    ASSERT_TRUE(ActiveSourceEditorForm());
+    window->UpdateActions();
+    EXPECT_TRUE(window->AddBookmarkAction->isEnabled());
+    EXPECT_FALSE(window->EditBookmarkAction->isEnabled());
+    editor()->setCursorPosition(16, 0);
+
+    const auto answer = [](const QString &line, const QString &comment, QStringList *offered = nullptr,
+                           QString *preset = nullptr) {
+        return [=](QDialog &d) {
+            auto *dialog = qobject_cast<TAddBookMarkForm *>(&d);
+            EXPECT_TRUE(dialog);
+            if (offered)
+                for (int i = 0; i < dialog->LineNumberBox->count(); ++i)
+                    offered->append(dialog->LineNumberBox->itemText(i));
+            if (preset)
+                *preset = dialog->LineNumberBox->currentText() + QLatin1Char(':') + dialog->CommentEdit->text();
+            dialog->LineNumberBox->setEditText(line);
+            dialog->CommentEdit->setText(comment);
+            dialog->OkButton->click();
+            return dialog->result();
+        };
+    };
+    {
+        QStringList offered;
+        QString preset;
+        ScopedRunner runner(answer(QStringLiteral("17"), QStringLiteral("motor start"), &offered, &preset));
+        window->AddBookmarkAction->trigger();
+        EXPECT_EQ(offered.size(), 121); // the lines, the empty one after the last line break too
+        EXPECT_EQ(offered.first(), QStringLiteral("1"));
+        EXPECT_EQ(preset, QStringLiteral("17:"));
+    }
+    {
+        ScopedRunner runner(answer(QStringLiteral("60"), QStringLiteral("loop")));
+        window->AddBookmarkAction->trigger();
+    }
+    EXPECT_EQ(rows(window->BookMarkViewer), (QStringList{"17:motor start", "60:loop"}));
+
+    // Edit the first: line and comment; a line that is no number of the
+    // text says so and changes nothing.
+    window->BookMarkViewer->setCurrentItem(window->BookMarkViewer->topLevelItem(0));
+    window->UpdateActions();
+    ASSERT_TRUE(window->EditBookmarkAction->isEnabled());
+    {
+        QString preset;
+        ScopedRunner runner(answer(QStringLiteral("40"), QStringLiteral("motor"), nullptr, &preset));
+        window->EditBookmarkAction->trigger();
+        EXPECT_EQ(preset, QStringLiteral("17:motor start"));
+    }
+    EXPECT_EQ(rows(window->BookMarkViewer), (QStringList{"40:motor", "60:loop"}));
+    for (const char *bad : {"abc", "0", "500"}) {
+        prompter.clear();
+        window->BookMarkViewer->setCurrentItem(window->BookMarkViewer->topLevelItem(0));
+        ScopedRunner runner(answer(QLatin1String(bad), QStringLiteral("changed")));
+        window->EditBookmarkAction->trigger();
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Line number is between 1 and 121")}) << bad;
+        EXPECT_EQ(rows(window->BookMarkViewer), (QStringList{"40:motor", "60:loop"})) << bad;
+    }
+
+    // Marks follow edits; a double click goes to the line.
+    editor()->insertAt(QStringLiteral("// one more\r\n"), 0, 0);
+    ActiveSourceEditorForm()->RefreshBookmarkList();
+    EXPECT_EQ(rows(window->BookMarkViewer), (QStringList{"41:motor", "61:loop"}));
+    emit window->BookMarkViewer->itemDoubleClicked(window->BookMarkViewer->topLevelItem(1), 0);
+    int line = 0, index = 0;
+    editor()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 60);
+
+    // Delete the second; the first is stored with the project group's
+    // per-user data and comes back with the project.
+    window->BookMarkViewer->setCurrentItem(window->BookMarkViewer->topLevelItem(1));
+    window->UpdateActions();
+    window->DeleteBookmarkAction->trigger();
+    EXPECT_EQ(rows(window->BookMarkViewer), (QStringList{"41:motor"}));
+    prompter.clear();
+    prompter.queue(PromptAnswer::No); // the modified source is not saved
+    ASSERT_TRUE(form->CloseEmbeddedProjects());
+    EXPECT_EQ(window->BookMarkViewer->topLevelItemCount(), 0);
+    form->OpenEmbeddedProjects(false, project);
+    ASSERT_TRUE(ActiveSourceEditorForm());
+    const QList<TSourceEditorForm::TBookmark> marks = ActiveSourceEditorForm()->Bookmarks();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.first().Line, 41);
+    EXPECT_EQ(marks.first().Comment, QStringLiteral("motor"));
+    EXPECT_EQ(rows(window->BookMarkViewer), (QStringList{"41:motor"}));
+}
+
+TEST_F(EditorCommandsTest, MacroRecordedInOneEditorPlaysInAnother)
+{
+    const QString project = makeProject(QStringLiteral("program Blinky;\r\nbegin\r\nend.\r\n"));
+    makeForm(true);
+    auto *window = qobject_cast<TMacroEditorForm *>(form->dockClient(QStringLiteral("MacroEditorForm"))->content());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->MacroListBox->count(), 0);
+    window->UpdateActions();
+    EXPECT_FALSE(window->NewMacroAction->isEnabled()); // no project
+    form->OpenEmbeddedProjects(false, project);
+    window->UpdateActions();
+    ASSERT_TRUE(window->NewMacroAction->isEnabled());
+
+    // Hostile names are refused and nothing is written.
+    QString name;
+    setMacroNameAsker([&name](QString &n) {
+        n = name;
+        return true;
+    });
+    for (const char *bad : {"../../escape", "a/b", ".hidden", "", "tab\tname"}) {
+        prompter.clear();
+        name = QLatin1String(bad);
+        window->NewMacroAction->trigger();
+        EXPECT_EQ(prompter.texts().size(), 1) << bad;
+        EXPECT_EQ(window->MacroListBox->count(), 0) << bad;
+    }
+    EXPECT_FALSE(QFileInfo::exists(TMacroEditorForm::MacroFolder()));
+    EXPECT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("escape.mcr"))));
+
+    // New creates the folder and an empty macro; the same name again is refused.
+    prompter.clear();
+    name = QStringLiteral("Header");
+    window->NewMacroAction->trigger();
+    EXPECT_TRUE(prompter.texts().isEmpty());
+    ASSERT_EQ(window->MacroListBox->count(), 1);
+    EXPECT_TRUE(QFileInfo(TMacroEditorForm::MacroFileName(QStringLiteral("Header"))).isFile());
+    window->NewMacroAction->trigger();
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Macro already exists.")});
+    EXPECT_EQ(window->MacroListBox->count(), 1);
+
+    // Record by typing, stop: the file holds the recording.
+    window->MacroListBox->setCurrentRow(0);
+    window->UpdateActions();
+    ASSERT_TRUE(window->RecordMacroAction->isEnabled());
+    editor()->setCursorPosition(1, 5);
+    window->RecordMacroAction->trigger();
+    EXPECT_TRUE(window->Recording);
+    window->UpdateActions();
+    EXPECT_FALSE(window->PlayMacroAction->isEnabled());
+    QTest::keyClicks(editor(), QStringLiteral(" { led }"));
+    window->StopMacroAction->trigger();
+    EXPECT_FALSE(window->Recording);
+    const QByteArray stored = test::readFile(TMacroEditorForm::MacroFileName(QStringLiteral("Header")));
+    EXPECT_FALSE(stored.isEmpty());
+
+    // Played into another source document, it types the same text there.
+    open(writeSource(QStringLiteral("work/Other.tps"), QStringLiteral("unit Other;\r\n")));
+    editor()->setCursorPosition(0, 10);
+    window->UpdateActions();
+    window->PlayMacroAction->trigger();
+    EXPECT_EQ(editorText(), QStringLiteral("unit Other { led };\r\n"));
+
+    // The list comes from the folder at the next start; broken files say so.
+    test::writeFile(TMacroEditorForm::MacroFileName(QStringLiteral("Broken")), "2170 0 3");
+    test::writeFile(TMacroEditorForm::MacroFileName(QStringLiteral("Foreign")), "2358 12345 0");
+    test::writeFile(TMacroEditorForm::MacroFileName(QStringLiteral("Empty")), "");
+    test::writeFile(TMacroEditorForm::MacroFileName(QStringLiteral("Binary")), QByteArray("\x00\xff\x01 z", 5));
+    TMacroEditorForm again;
+    QStringList names;
+    for (int i = 0; i < again.MacroListBox->count(); ++i)
+        names.append(again.MacroListBox->item(i)->text());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Binary", "Broken", "Empty", "Foreign", "Header"}));
+    const QString before = editorText();
+    for (int i = 0; i < again.MacroListBox->count(); ++i) {
+        if (again.MacroListBox->item(i)->text() == QLatin1String("Header"))
+            continue;
+        prompter.clear();
+        again.MacroListBox->setCurrentRow(i);
+        again.UpdateActions();
+        again.PlayMacroAction->trigger();
+        EXPECT_EQ(prompter.texts().size(), 1) << again.MacroListBox->item(i)->text().toStdString();
+        EXPECT_EQ(editorText(), before);
+    }
+    // Still usable: Header plays.
+    again.MacroListBox->setCurrentItem(again.MacroListBox->findItems(QStringLiteral("Header"), Qt::MatchExactly).first());
+    again.UpdateActions();
+    again.PlayMacroAction->trigger();
+    EXPECT_EQ(editorText(), QStringLiteral("unit Other { led } { led };\r\n"));
+
+    // Delete asks and removes the file.
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    window->MacroListBox->setCurrentRow(0);
+    window->UpdateActions();
+    window->DeleteMacroAction->trigger();
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Do you want to delete this macro ?")});
+    EXPECT_EQ(window->MacroListBox->count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(TMacroEditorForm::MacroFileName(QStringLiteral("Header"))));
+}
