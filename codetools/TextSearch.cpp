@@ -234,17 +234,25 @@ QString TTextSearch::replacement(const TTextMatch &match, const QString &replace
 TTextPositions::TTextPositions(const QString &text) : m_text(text)
 {
     const int n = int(text.size());
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.constData());
     m_index16.reserve(n / kStep + 2);
     m_index8.reserve(n / kStep + 2);
     int bytes = 0;
-    for (int i = 0; i < n; ++i) {
-        if (i % kStep == 0) {
-            // A checkpoint inside a pair stands at the pair's start.
-            const int at = insidePair(text, i) ? i - 1 : i;
-            m_index16.append(at);
-            m_index8.append(at == i ? bytes : bytes - 4);
+    for (int block = 0; block < n; block += kStep) {
+        // A checkpoint inside a pair stands at the pair's start.
+        const int at = insidePair(text, block) ? block - 1 : block;
+        m_index16.append(at);
+        m_index8.append(at == block ? bytes : bytes - 4);
+        const int end = std::min(n, block + kStep);
+        for (int i = block; i < end; ++i) {
+            const char16_t c = u[i];
+            if (c < 0x80)
+                ++bytes;
+            else if (c < 0x800)
+                bytes += 2;
+            else
+                bytes += unitBytes(text, i);
         }
-        bytes += unitBytes(text, i);
     }
     if (m_index16.isEmpty()) {
         m_index16.append(0);

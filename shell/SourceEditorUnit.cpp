@@ -1356,7 +1356,11 @@ void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
     const bool wasModified = e->isModified();
     {
         // One pass without the per-change handlers; they run once after.
+        // Without change notifications too: each costs a walk over the
+        // whole text inside the editor component (28 ms on 50,000 lines).
         const QSignalBlocker block(e);
+        const long mask = e->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
+        e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, 0L);
         e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
         for (int i = int(edits.size()) - 1; i >= 0; --i) {
             const TTextEdit &t = edits.at(i);
@@ -1365,6 +1369,7 @@ void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
             e->SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
         }
         e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+        e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
         // The changed lines, where they are now.
         long delta = 0;
         int lastMarked = -1;
