@@ -30,6 +30,25 @@ int unitBytes(const QString &text, int i)
     return 3;
 }
 
+// True when the text holds no lone surrogate: the regular expression engine
+// may then skip its own check of the whole text at every match.
+bool isValidUtf16(const QString &text)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 bool insidePair(const QString &text, int i)
 {
     return i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate();
@@ -101,12 +120,14 @@ bool TTextSearch::wordBounded(const QString &text, int start, int end, int range
 
 // The first regular-expression match starting at or after `from`, none of
 // them empty at `from` itself.
-TTextMatch TTextSearch::matchAt(const QString &text, int from, int rangeStart, int rangeEnd) const
+TTextMatch TTextSearch::matchAt(const QString &text, int from, int rangeStart, int rangeEnd, bool checked) const
 {
     const QStringView view = QStringView(text).left(rangeEnd);
+    const QRegularExpression::MatchOptions mo =
+        checked ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption;
     int pos = from;
     while (pos <= rangeEnd) {
-        const QRegularExpressionMatch m = m_regex.match(view, pos);
+        const QRegularExpressionMatch m = m_regex.match(view, pos, QRegularExpression::NormalMatch, mo);
         if (!m.hasMatch())
             return {};
         const int start = int(m.capturedStart());
@@ -155,7 +176,7 @@ TTextMatch TTextSearch::find(const QString &text, int from, int rangeStart, int 
     }
 
     if (!m_options.Backward)
-        return matchAt(text, from, rangeStart, rangeEnd);
+        return matchAt(text, from, rangeStart, rangeEnd, isValidUtf16(text));
 
     // Backward: the last match inside [rangeStart, from).
     TTextMatch best;
@@ -182,21 +203,27 @@ QList<TTextMatch> TTextSearch::findAll(const QString &text, int from, int rangeS
     forward.Backward = false;
     TTextSearch search = *this;
     search.m_options = forward;
-    rangeEnd = std::clamp(rangeEnd, 0, int(text.size()));
+    rangeStart = std::clamp(rangeStart, 0, int(text.size()));
+    rangeEnd = std::clamp(rangeEnd, rangeStart, int(text.size()));
     int pos = std::clamp(from, rangeStart, rangeEnd);
     bool first = true;
+    const bool checked = m_options.RegularExpression && isValidUtf16(text);
+    const QRegularExpression::MatchOptions mo =
+        checked ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption;
     while (pos <= rangeEnd) {
         TTextMatch m;
         // The first search may take an empty match where it starts.
         if (first && m_options.RegularExpression) {
-            const QRegularExpressionMatch rm = m_regex.match(QStringView(text).left(rangeEnd), pos);
+            const QRegularExpressionMatch rm =
+                m_regex.match(QStringView(text).left(rangeEnd), pos, QRegularExpression::NormalMatch, mo);
             if (rm.hasMatch() && rm.capturedLength() == 0 && rm.capturedStart() == pos &&
                 wordBounded(text, pos, pos, rangeStart, rangeEnd))
                 m = {pos, 0, rm.capturedTexts()};
         }
         first = false;
         if (!m.found())
-            m = search.find(text, pos, rangeStart, rangeEnd);
+            m = m_options.RegularExpression ? search.matchAt(text, pos, rangeStart, rangeEnd, checked)
+                                            : search.find(text, pos, rangeStart, rangeEnd);
         if (!m.found())
             break;
         result.append(m);

@@ -64,7 +64,8 @@ public:
     QString replacement(const TTextMatch &match, const QString &replaceText) const;
 
 private:
-    TTextMatch matchAt(const QString &text, int from, int rangeStart, int rangeEnd) const;
+    // `checked`: the text is known to be valid UTF-16.
+    TTextMatch matchAt(const QString &text, int from, int rangeStart, int rangeEnd, bool checked) const;
     bool wordBounded(const QString &text, int start, int end, int rangeStart, int rangeEnd) const;
 
     QString m_pattern;

@@ -172,3 +172,26 @@ TEST(TextSearchTest, LongTextPositionsAgreeWithQtsConversion)
         EXPECT_EQ(pos.toUtf16(bytes), at) << i;
     }
 }
+
+TEST(TextSearchTest, HugeAndBinaryTextsEndTheirSearches)
+{
+    // A megabyte of binary bytes read as Latin-1 (NULs, control characters).
+    QByteArray bytes(1 << 20, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) & 0xFF);
+    const QString text = QString::fromLatin1(bytes);
+    TSearchOptions re;
+    re.RegularExpression = true;
+    // Empty matches everywhere: one per position at most, and the list ends.
+    const QList<TTextMatch> empties = TTextSearch(QStringLiteral("\\d*"), re).findAll(text, 0, 0, int(text.size()));
+    EXPECT_LE(empties.size(), text.size() + 1);
+    // A pattern that backtracks without end gives up instead of hanging.
+    const QString as = QString(30000, QLatin1Char('a'));
+    EXPECT_FALSE(TTextSearch(QStringLiteral("(a*)*b"), re).find(as, 0).found());
+    // Backward over the whole text.
+    TSearchOptions back;
+    back.Backward = true;
+    EXPECT_FALSE(TTextSearch(QStringLiteral("not in there"), back).find(text, int(text.size())).found());
+    const TTextPositions pos(text);
+    EXPECT_EQ(pos.utf8Length(), int(text.toUtf8().size()));
+}

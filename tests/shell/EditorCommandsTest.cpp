@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -723,4 +724,69 @@ TEST_F(EditorCommandsTest, MacroRecordedInOneEditorPlaysInAnother)
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Do you want to delete this macro ?")});
     EXPECT_EQ(window->MacroListBox->count(), 0);
     EXPECT_FALSE(QFileInfo::exists(TMacroEditorForm::MacroFileName(QStringLiteral("Header"))));
+}
+
+// Pictures of the windows for a person to look at: written only when
+// VELMORA_SHOTS names a folder.
+TEST_F(EditorCommandsTest, Screenshots)
+{
+    const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "VELMORA_SHOTS is not set";
+    QString text = QStringLiteral("program Blinky;\r\n\r\n{ see https://example.org/board }\r\nuses\r\n  SysInit;\r\n\r\n"
+                                  "procedure Blink;\r\nbegin\r\n  led := not led;\r\nend;\r\n\r\nbegin\r\n");
+    for (int i = 0; i < 30; ++i)
+        text += QStringLiteral("  led := %1; // step %1\r\n").arg(i);
+    text += QStringLiteral("end.\r\n");
+    const QString project = makeProject(text);
+    makeForm(true);
+    form->OpenEmbeddedProjects(false, project);
+    ASSERT_TRUE(ActiveSourceEditorForm());
+    form->RibbonBar()->setCurrentPage(form->ribbonPage(QStringLiteral("Code")));
+    const auto compose = [&](QWidget *popup, const QString &file) {
+        test::waitMs(50);
+        QPixmap picture = form->grab();
+        QPainter p(&picture);
+        p.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - form->mapToGlobal(QPoint(0, 0)), popup->grab());
+        p.end();
+        picture.save(shots + QLatin1Char('/') + file);
+    };
+    // The replace dialog, then its confirmation over a match.
+    {
+        ScopedRunner runner([&](QDialog &d) {
+            d.show();
+            if (auto *dialog = qobject_cast<TTextReplaceDlgForm *>(&d)) {
+                dialog->SearchTextBox->setEditText(QStringLiteral("led"));
+                dialog->ReplaceTextBox->setEditText(QStringLiteral("lamp"));
+                dialog->WholeWordsBox->setChecked(true);
+                d.move(form->mapToGlobal(QPoint(420, 240)));
+                compose(&d, QStringLiteral("h1-replace-dialog.png"));
+                d.hide();
+                return int(QDialog::Accepted);
+            }
+            compose(&d, QStringLiteral("h1-replace-confirm.png"));
+            d.hide();
+            return int(TConfirmReplaceDlgForm::Cancel);
+        });
+        trigger(QStringLiteral("ReplaceAction"));
+    }
+    // The editor menu over the text.
+    editor()->setCursorPosition(8, 4);
+    ActiveSourceEditorForm()->AddBookmark(9, QStringLiteral("toggle the led"), QString());
+    ActiveSourceEditorForm()->AddBookmark(14, QStringLiteral("first step"), QString());
+    ActiveSourceEditorForm()->RefreshBookmarkList();
+    QMenu *menu = editorMenu();
+    emit menu->aboutToShow();
+    menu->popup(editor()->mapToGlobal(QPoint(260, 150)));
+    compose(menu, QStringLiteral("h1-editor-menu.png"));
+    menu->hide();
+    // The bookmark and macro windows.
+    form->dockClient(QStringLiteral("BookMarkEditorForm"))->raise();
+    form->dockClient(QStringLiteral("MacroEditorForm"))->raise();
+    auto *macros = qobject_cast<TMacroEditorForm *>(form->dockClient(QStringLiteral("MacroEditorForm"))->content());
+    macros->MacroListBox->addItems({QStringLiteral("Header"), QStringLiteral("Toggle led")});
+    macros->MacroListBox->setCurrentRow(1);
+    macros->UpdateActions();
+    test::waitMs(50);
+    form->grab().save(shots + QStringLiteral("/h1-docks.png"));
 }
