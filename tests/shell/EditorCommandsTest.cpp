@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -425,8 +426,8 @@ TEST_F(EditorCommandsTest, EditorMenuActsOnTheActiveEditor)
     core::IDESettings()->CommentStyle = 0;
 
     // Close current document.
-    menuItem("CloseEditorItem")->trigger();
     prompter.queue(PromptAnswer::No);
+    menuItem("CloseEditorItem")->trigger();
     EXPECT_EQ(DocumentManager()->DocumentCount(), 0);
 }
 
@@ -679,6 +680,14 @@ TEST_F(EditorCommandsTest, MacroRecordedInOneEditorPlaysInAnother)
     EXPECT_FALSE(window->Recording);
     const QByteArray stored = test::readFile(TMacroEditorForm::MacroFileName(QStringLiteral("Header")));
     EXPECT_FALSE(stored.isEmpty());
+    // A new macro starts empty instead of taking the last recording.
+    name = QStringLiteral("Second");
+    window->NewMacroAction->trigger();
+    EXPECT_TRUE(test::readFile(TMacroEditorForm::MacroFileName(QStringLiteral("Second"))).isEmpty());
+    delete window->MacroListBox->findItems(QStringLiteral("Second"), Qt::MatchExactly).first();
+    QFile::remove(TMacroEditorForm::MacroFileName(QStringLiteral("Second")));
+    window->MacroListBox->setCurrentRow(0);
+    window->UpdateActions();
 
     // Played into another source document, it types the same text there.
     open(writeSource(QStringLiteral("work/Other.tps"), QStringLiteral("unit Other;\r\n")));
