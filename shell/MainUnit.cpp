@@ -1,5 +1,6 @@
 #include "shell/MainUnit.h"
 #include "shell/MainCommands.h"
+#include "shell/EditorCommands.h"
 
 #include "core/Log.h"
 #include "core/ProjectDefinitionUnit.h"
@@ -139,6 +140,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     CreateRibbon();
     InstallOpenCommands(this);
     InstallBuildCommands(this);
+    InstallEditorCommands(this);
 
     // 2. The colour theme (the dock windows' title bars are our own).
     setStyleSheet(QStringLiteral(

@@ -1,7 +1,9 @@
 #include "shell/SourceEditorUnit.h"
 
 #include "core/ProjectDefinitionUnit.h"
+#include "codetools/TextSearch.h"
 #include "core/ui/ThemeStyle.h"
+#include "shell/EditorCommandRules.h"
 #include "shell/EditorHighlighters.h"
 #include "shell/StatusPanels.h"
 #include "toolchain/BreakpointStore.h"
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -28,6 +31,7 @@ namespace {
 
 IBookmarkListView *g_bookmarkList = nullptr;
 TEditorMenus g_editorMenus;
+TConfirmReplaceHandler g_confirmReplace;
 
 // Markers. Images and bookmarks have their margins; the background markers
 // and the line tracker are in no margin (Scintilla draws the first as line
@@ -43,8 +47,8 @@ enum Marker {
     mkModified = 11,
     mkSaved = 12
 };
-// Text colour indicators of the debugger's lines.
-enum Indicator { inWhite = 20, inLime = 21, inBlack = 22 };
+// Text colour indicators of the debugger's lines; the web links of the text.
+enum Indicator { inWhite = 20, inLime = 21, inBlack = 22, inLink = 23 };
 
 constexpr int kBookmarkMarginWidth = 14;
 constexpr int kDebugMarginWidth = 16;
@@ -168,6 +172,11 @@ void setEditorMenus(const TEditorMenus &menus)
 const TEditorMenus &EditorMenus()
 {
     return g_editorMenus;
+}
+
+void setConfirmReplaceHandler(TConfirmReplaceHandler handler)
+{
+    g_confirmReplace = std::move(handler);
 }
 
 // ---------------------------------------------------------------------------
@@ -380,6 +389,17 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
             [this](int position, int type, const char *, int length, int linesAdded, int line, int, int, int, int) {
                 onModified(position, type, length, linesAdded, line);
             });
+    connect(e, &QsciScintilla::indicatorClicked, this, [this](int line, int index, Qt::KeyboardModifiers) {
+        m_linkPressed = m_editor->positionFromLineIndex(line, index);
+    });
+    connect(e, &QsciScintilla::indicatorReleased, this, [this](int line, int index, Qt::KeyboardModifiers) {
+        const int pos = m_editor->positionFromLineIndex(line, index);
+        const bool sameLink = m_linkPressed >= 0 && LinkAt(m_linkPressed) == LinkAt(pos);
+        m_linkPressed = -1;
+        const QString address = LinkAt(pos);
+        if (sameLink && !address.isEmpty())
+            emit LinkClicked(address);
+    });
     connect(e->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         emit CancelProposals();
         if (isVisible())
@@ -445,6 +465,11 @@ void TSourceEditorForm::defineMarkers()
         e->SendScintilla(QsciScintilla::SCI_INDICSETSTYLE, long(f.indicator), long(QsciScintilla::INDIC_TEXTFORE));
         e->SendScintilla(QsciScintilla::SCI_INDICSETFORE, long(f.indicator), f.colour);
     }
+    // Web links: underlined, a full box under the mouse.
+    e->SendScintilla(QsciScintilla::SCI_INDICSETSTYLE, long(inLink), long(QsciScintilla::INDIC_PLAIN));
+    e->SendScintilla(QsciScintilla::SCI_INDICSETFORE, long(inLink), QColor(0x00, 0x00, 0xC0));
+    e->SendScintilla(QsciScintilla::SCI_INDICSETHOVERSTYLE, long(inLink), long(QsciScintilla::INDIC_STRAIGHTBOX));
+    e->SendScintilla(QsciScintilla::SCI_INDICSETHOVERFORE, long(inLink), QColor(0x00, 0x00, 0xC0));
 
     // The fold bar: boxed tree markers.
     const struct {
@@ -530,6 +555,7 @@ void TSourceEditorForm::SetText(const QString &text)
     if (m_foldRegions)
         rebuildFoldLevels();
     refreshDebugMarks();
+    markLinks(0, m_editor->lines() - 1);
     layoutGutter();
 }
 
@@ -730,6 +756,7 @@ void TSourceEditorForm::onModified(int position, int type, int, int linesAdded, 
     QsciScintilla *e = m_editor;
     const int first = int(e->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, long(position)));
     const int last = first + std::max(0, linesAdded);
+    scheduleLinks(first, last);
     for (int l = first; l <= last && l < e->lines(); ++l) {
         const unsigned markers = e->markersAtLine(l);
         if (markers & (1u << mkSaved))
@@ -1297,6 +1324,125 @@ void TSourceEditorForm::showValueHint()
         return;
     m_hintText = m_hover.Word + QStringLiteral(" = ") + *value;
     QToolTip::showText(m_hover.GlobalPos, m_hintText, m_editor);
+}
+
+// ---------------------------------------------------------------------------
+// Search and replace
+
+TReplaceAnswer TSourceEditorForm::EditorReplaceText(const QString &searchText, const QString &replaceText, int start,
+                                                    int end)
+{
+    Q_UNUSED(end);
+    if (searchText == replaceText)
+        return TReplaceAnswer::Skip;
+    if (!g_confirmReplace)
+        return TReplaceAnswer::Cancel;
+    QsciScintilla *e = m_editor;
+    const int x = int(e->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(start)));
+    const int y = int(e->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, long(start)));
+    const int line = int(e->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, long(start)));
+    const int height = int(e->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, long(line)));
+    const QPoint top = e->viewport()->mapToGlobal(QPoint(x, y));
+    QWidget *main = window();
+    const QRect area(main->mapToGlobal(QPoint(0, 0)), main->size());
+    return g_confirmReplace(searchText, area, top.x(), top.y(), top.y() + height);
+}
+
+void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
+{
+    if (edits.isEmpty())
+        return;
+    QsciScintilla *e = m_editor;
+    const bool wasModified = e->isModified();
+    {
+        // One pass without the per-change handlers; they run once after.
+        // Without change notifications too: each costs a walk over the
+        // whole text inside the editor component (28 ms on 50,000 lines).
+        const QSignalBlocker block(e);
+        const long mask = e->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
+        e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, 0L);
+        e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+        for (int i = int(edits.size()) - 1; i >= 0; --i) {
+            const TTextEdit &t = edits.at(i);
+            const QByteArray bytes = t.Text.toUtf8();
+            e->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, long(t.Start), long(t.End));
+            e->SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
+        }
+        e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+        e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
+        // The changed lines, where they are now.
+        long delta = 0;
+        int lastMarked = -1;
+        for (const TTextEdit &t : edits) {
+            const long length = long(codetools::Utf8Length(t.Text));
+            const long start = t.Start + delta;
+            const int first = int(e->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, start));
+            const int last = int(e->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, start + length));
+            for (int l = std::max(first, lastMarked + 1); l <= last; ++l) {
+                const unsigned markers = e->markersAtLine(l);
+                if (markers & (1u << mkSaved))
+                    e->markerDelete(l, mkSaved);
+                if (!(markers & (1u << mkModified)))
+                    e->markerAdd(l, mkModified);
+            }
+            lastMarked = std::max(lastMarked, last);
+            delta += length - (t.End - t.Start);
+        }
+    }
+    const int firstLine = int(e->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, long(edits.first().Start)));
+    scheduleLinks(firstLine, e->lines() - 1);
+    if (e->isModified() != wasModified)
+        onModificationChanged(e->isModified());
+    EditorChange();
+}
+
+QString TSourceEditorForm::LinkAt(int position) const
+{
+    QsciScintilla *e = m_editor;
+    if (position < 0 || !e->SendScintilla(QsciScintilla::SCI_INDICATORVALUEAT, long(inLink), long(position)))
+        return QString();
+    const int start = int(e->SendScintilla(QsciScintilla::SCI_INDICATORSTART, long(inLink), long(position)));
+    const int end = int(e->SendScintilla(QsciScintilla::SCI_INDICATOREND, long(inLink), long(position)));
+    const QString address = e->text(start, end);
+    return IsWebLink(address) ? address : QString();
+}
+
+void TSourceEditorForm::scheduleLinks(int startLine, int endLine)
+{
+    const bool pending = m_linkFirst >= 0;
+    m_linkFirst = pending ? std::min(m_linkFirst, startLine) : startLine;
+    m_linkLast = pending ? std::max(m_linkLast, endLine) : endLine;
+    if (pending)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const int first = m_linkFirst;
+        const int last = m_linkLast;
+        m_linkFirst = m_linkLast = -1;
+        markLinks(first, last);
+    });
+}
+
+void TSourceEditorForm::markLinks(int startLine, int endLine)
+{
+    QsciScintilla *e = m_editor;
+    const int count = e->lines();
+    startLine = std::clamp(startLine, 0, std::max(0, count - 1));
+    endLine = std::clamp(endLine, startLine, std::max(0, count - 1));
+    const long start = e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, long(startLine));
+    const long end = e->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, long(endLine));
+    e->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, long(inLink));
+    e->SendScintilla(QsciScintilla::SCI_INDICATORCLEARRANGE, start, end - start);
+    if (end <= start)
+        return;
+    const QString text = e->text(int(start), int(end));
+    if (!text.contains(QLatin1String("http"), Qt::CaseInsensitive))
+        return;
+    const codetools::TTextPositions positions(text);
+    for (const TLinkSpan &link : FindWebLinks(text)) {
+        const int from = positions.toUtf8(link.Start);
+        const int to = positions.toUtf8(link.Start + link.Length);
+        e->SendScintilla(QsciScintilla::SCI_INDICATORFILLRANGE, start + from, long(to - from));
+    }
 }
 
 // ---------------------------------------------------------------------------

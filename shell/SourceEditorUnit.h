@@ -60,6 +60,16 @@ struct TEditorMenus {
 void setEditorMenus(const TEditorMenus &menus);
 const TEditorMenus &EditorMenus();
 
+// The answer to the confirmation of one match of a prompted replace.
+enum class TReplaceAnswer { Replace, Skip, ReplaceAll, Cancel };
+// Asks whether the match shown at x, from matchTop to matchBottom, is
+// replaced; `area` is the main window's client rectangle. All in screen
+// coordinates. Installed by the search unit (its confirmation dialog);
+// without one every match is cancelled.
+using TConfirmReplaceHandler =
+    std::function<TReplaceAnswer(const QString &searchText, const QRect &area, int x, int matchTop, int matchBottom)>;
+void setConfirmReplaceHandler(TConfirmReplaceHandler handler);
+
 // ---------------------------------------------------------------------------
 
 // The editor component of the form.
@@ -188,6 +198,20 @@ public:
     // The change handler: size panel, breakpoint lines, marked line.
     void EditorChange();
 
+    // ---- Search and replace; positions are the editor's (UTF-8 bytes)
+    // A prompted replace asks for the match from start to end.
+    TReplaceAnswer EditorReplaceText(const QString &searchText, const QString &replaceText, int start, int end);
+    struct TTextEdit {
+        int Start = 0;
+        int End = 0;
+        QString Text;
+    };
+    // Replaces the ranges (in text order, not overlapping) in one pass and
+    // as one undo step; marks follow the edits.
+    void ReplaceRanges(const QList<TTextEdit> &edits);
+    // The web link under the editor position, "" when none.
+    QString LinkAt(int position) const;
+
     // ---- Commands of the editor's keys
     void JumpDeclaration();
     // The caret to the start of the 1-based line, no selection.
@@ -206,6 +230,8 @@ signals:
     void FilesDropped(const QStringList &fileNames);
     // Ctrl+S.
     void SaveRequested();
+    // A web link of the text was clicked.
+    void LinkClicked(const QString &address);
 
 private:
     friend class TSourceEditor;
@@ -239,6 +265,8 @@ private:
     bool handleContextMenu(QContextMenuEvent *event);
     void clearHint();
     void showValueHint();
+    void scheduleLinks(int startLine, int endLine);
+    void markLinks(int startLine, int endLine);
 
     TSourceEditor *m_editor = nullptr;
     TPascalHighlighter *m_pascal = nullptr;
@@ -275,6 +303,10 @@ private:
         QPoint GlobalPos;
     } m_hover;
     QHash<QString, QString> m_hoverMemory;
+    // Lines whose web links are marked again once the event loop runs.
+    int m_linkFirst = -1;
+    int m_linkLast = -1;
+    int m_linkPressed = -1;
     quint64 m_hoverRequest = 0;
     TLineEnd m_lineEnd = TLineEnd::CrLf;
 };

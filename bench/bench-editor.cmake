@@ -1,0 +1,6 @@
+# Search and replace in the editor on a generated 50,000-line unit: replace-all
+# of 10,000 matches, one quick-search keystroke, a search near the end.
+if(VELMORA_BUILD_GUI)
+  add_executable(bench_editor ${CMAKE_CURRENT_LIST_DIR}/EditorSearchBench.cpp)
+  target_link_libraries(bench_editor PRIVATE velmora_shell benchmark::benchmark)
+endif()

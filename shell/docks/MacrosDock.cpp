@@ -1,0 +1,11 @@
+// The macro window in its dock.
+#include "platform/ui/DockClient.h"
+#include "shell/MacroEditorUnit.h"
+
+namespace {
+
+const velmora::platform::ui::TDockFormRegistration registration(
+    QStringLiteral("MacroEditorForm"),
+    [](QWidget *parent) -> QWidget * { return new velmora::shell::TMacroEditorForm(parent); });
+
+} // namespace
