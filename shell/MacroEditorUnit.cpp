@@ -1,5 +1,7 @@
 #include "shell/MacroEditorUnit.h"
 
+#include "core/ui/IDEInputDialogUnit.h"
+
 #include "core/Prompter.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/TovalekUtils.h"
@@ -20,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,10 +37,9 @@ TAskMacroName g_askName;
 
 bool askNameWithDialog(QString &name)
 {
-    bool ok = false;
-    name = QInputDialog::getText(MainForm(), QStringLiteral("Add a Macro"),
-                                 QStringLiteral("Setup the name of your new macro"), QLineEdit::Normal, QString(), &ok);
-    return ok;
+    name.clear();
+    return core::InputQuery(QStringLiteral("Add a Macro"), QStringLiteral("Setup the name of your new macro"), 3,
+                            name);
 }
 
 TSourceEditorForm *activeSourceForm()

@@ -7,6 +7,7 @@
 #include "shell/BookmarkEditorUnit.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorCommands.h"
+#include "core/ui/IDEInputDialogUnit.h"
 #include "shell/MacroEditorUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/ModalRunner.h"
@@ -59,6 +60,7 @@ protected:
     {
         setReplaceAnswerer(nullptr);
         setMacroNameAsker(nullptr);
+        core::setInputQuery({});
         setOpenSourceDialog(nullptr);
         platform::ui::registerDockForm(QStringLiteral("BookMarkEditorForm"), {});
         platform::ui::registerDockForm(QStringLiteral("MacroEditorForm"), {});
@@ -640,8 +642,11 @@ TEST_F(EditorCommandsTest, MacroRecordedInOneEditorPlaysInAnother)
     ASSERT_TRUE(window->NewMacroAction->isEnabled());
 
     // Hostile names are refused and nothing is written.
+    // Names come through the program's input dialog.
     QString name;
-    setMacroNameAsker([&name](QString &n) {
+    QString asked;
+    core::setInputQuery([&name, &asked](const QString &caption, const QString &header, int glyph, QString &n) {
+        asked = caption + QLatin1Char('|') + header + QLatin1Char('|') + QString::number(glyph);
         n = name;
         return true;
     });
@@ -662,6 +667,7 @@ TEST_F(EditorCommandsTest, MacroRecordedInOneEditorPlaysInAnother)
     EXPECT_TRUE(prompter.texts().isEmpty());
     ASSERT_EQ(window->MacroListBox->count(), 1);
     EXPECT_TRUE(QFileInfo(TMacroEditorForm::MacroFileName(QStringLiteral("Header"))).isFile());
+    EXPECT_EQ(asked, QStringLiteral("Add a Macro|Setup the name of your new macro|3"));
     window->NewMacroAction->trigger();
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Macro already exists.")});
     EXPECT_EQ(window->MacroListBox->count(), 1);
