@@ -6,6 +6,7 @@
 #include "core/ui/BackupProjectUnit.h"
 #include "core/ui/CleanProjectUnit.h"
 #include "core/ui/ProjectManagerUnit.h"
+#include "core/ui/ProjectOptionsUnit.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/MainUnit.h"
 
@@ -69,6 +70,11 @@ void backupProject(QWidget *parent)
 void installProjectServiceCommands(TMainForm *form)
 {
     const auto idle = [form] { return core::CurrentProject() && !form->ProjectOperationRunning(); };
+    if (QAction *a = form->action(QStringLiteral("ShowProjectOptionsAction"))) {
+        QObject::connect(a, &QAction::triggered, form,
+                         [form] { core::ShowProjectOptions(core::CurrentProject(), 0, form); });
+        form->ActionUpdater()->setEnabledRule(a, idle);
+    }
     if (QAction *a = form->action(QStringLiteral("CleanAction"))) {
         QObject::connect(a, &QAction::triggered, form, [form] { cleanProject(form); });
         form->ActionUpdater()->setEnabledRule(a, idle);
@@ -79,6 +85,9 @@ void installProjectServiceCommands(TMainForm *form)
     }
     if (core::TProjectManagerForm *pm = core::ProjectManagerForm()) {
         pm->Hooks.CleanProjectFolder = [form] { cleanProject(form); };
+        pm->Hooks.ShowProjectOptions = [form](core::TIDEProject *project, int page) {
+            core::ShowProjectOptions(project, page, form);
+        };
         updateQuickBackup(form);
     }
 }
