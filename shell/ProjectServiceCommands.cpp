@@ -9,6 +9,7 @@
 #include "core/ui/ProjectOptionsUnit.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/MainUnit.h"
+#include "shell/AppOptionsUnit.h"
 #include "shell/ExternalTools.h"
 #include "shell/RepositoryCommands.h"
 
@@ -73,6 +74,7 @@ void installProjectServiceCommands(TMainForm *form)
 {
     installRepositoryCommands(form);
     LoadTools(form);
+    installOptionsCommands(form);
     const auto idle = [form] { return core::CurrentProject() && !form->ProjectOperationRunning(); };
     if (QAction *a = form->action(QStringLiteral("ShowProjectOptionsAction"))) {
         QObject::connect(a, &QAction::triggered, form,
