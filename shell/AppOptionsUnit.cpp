@@ -213,7 +213,7 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(kCaption);
-    resize(640, 520);
+    resize(780, 540);
     auto *layout = new QVBoxLayout(this);
     auto *header = new QLabel(
         QStringLiteral("<b>IDE Options</b><br>Take control of your entire Development Environment"), this);

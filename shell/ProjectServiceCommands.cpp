@@ -12,6 +12,7 @@
 #include "shell/AppOptionsUnit.h"
 #include "shell/ExternalTools.h"
 #include "shell/RepositoryCommands.h"
+#include "shell/WindowCommands.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -75,6 +76,7 @@ void installProjectServiceCommands(TMainForm *form)
     installRepositoryCommands(form);
     LoadTools(form);
     installOptionsCommands(form);
+    installWindowCommands(form);
     const auto idle = [form] { return core::CurrentProject() && !form->ProjectOperationRunning(); };
     if (QAction *a = form->action(QStringLiteral("ShowProjectOptionsAction"))) {
         QObject::connect(a, &QAction::triggered, form,
