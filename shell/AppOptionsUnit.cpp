@@ -222,6 +222,7 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
     m_description = new QLabel(this);
     layout->addWidget(m_description);
     m_pages = new QTabWidget(this);
+    m_pages->setUsesScrollButtons(false);
     layout->addWidget(m_pages, 1);
     QVBoxLayout *l = nullptr;
 
