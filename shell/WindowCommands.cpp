@@ -2,13 +2,17 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
-#include "core/ui/BackupProjectUnit.h"
+#include "core/ui/FavoriteManagementUnit.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
@@ -63,7 +67,68 @@ QString currentDevice()
     return p ? p->Device() : QString();
 }
 
+void refillFavorites(TMainForm *form)
+{
+    QComboBox *box = form->FavoriteBox();
+    const core::TSettings *settings = core::IDESettings();
+    if (!box || !settings)
+        return;
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(settings->Favorites);
+    box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+}
+
+// The favourites label opens the manager.
+class TFavoriteLabelFilter : public QObject
+{
+public:
+    explicit TFavoriteLabelFilter(TMainForm *form)
+        : QObject(form), m_form(form)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            FavoriteLabelClick(m_form);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TMainForm *m_form;
+};
+
 } // namespace
+
+void FavoriteLabelClick(TMainForm *form, const std::function<bool(core::TFavoriteManagementForm &)> &run)
+{
+    core::TSettings *settings = core::IDESettings();
+    if (!settings)
+        return;
+    core::TFavoriteManagementForm dialog(settings->Favorites, form);
+    if (!(run ? run(dialog) : dialog.exec() == QDialog::Accepted))
+        return;
+    settings->Favorites = dialog.Favorites();
+    settings->SaveSettings();
+    refillFavorites(form);
+    if (!dialog.ChosenAddress.isEmpty() && form->WebEdit()) {
+        form->WebEdit()->setText(dialog.ChosenAddress);
+        if (TDocumentManager *d = DocumentManager())
+            d->OpenWebPage(dialog.ChosenAddress);
+    }
+}
+
+void AddToFavoriteItemClick(TMainForm *form)
+{
+    core::TSettings *settings = core::IDESettings();
+    if (!settings || !form->WebEdit())
+        return;
+    settings->Favorites << form->WebEdit()->text();
+    refillFavorites(form);
+    settings->SaveSettings();
+}
 
 void registerCommandWindow(const QString &actionName, TCommandWindowFactory factory, bool single)
 {
@@ -136,6 +201,21 @@ void installWindowCommands(TMainForm *form)
         QObject::connect(a, &QAction::triggered, form, [form] { openWebAddress(form, false); });
         updater->setEnabledRule(a, [] { return true; });
     }
+    if (QComboBox *box = form->FavoriteBox()) {
+        refillFavorites(form);
+        QObject::connect(box, &QComboBox::activated, form, [form, box](int index) {
+            if (index < 0 || !form->WebEdit())
+                return;
+            form->WebEdit()->setText(box->itemText(index));
+            openWebAddress(form, true);
+        });
+        box->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto *add = new QAction(QStringLiteral("Add to my favorites"), box);
+        QObject::connect(add, &QAction::triggered, form, [form] { AddToFavoriteItemClick(form); });
+        box->addAction(add);
+    }
+    if (auto *label = form->findChild<QLabel *>(QStringLiteral("FavoriteLabel")))
+        label->installEventFilter(new TFavoriteLabelFilter(form));
     if (QLineEdit *edit = form->WebEdit())
         QObject::connect(edit, &QLineEdit::returnPressed, form, [form] { openWebAddress(form, true); });
 }

@@ -11,6 +11,10 @@
 
 #include <functional>
 
+namespace velmora::core {
+class TFavoriteManagementForm;
+}
+
 namespace velmora::shell {
 
 class TMainForm;
@@ -25,5 +29,10 @@ void unregisterCommandWindow(const QString &actionName);
 QWidget *commandWindow(const QString &actionName);
 
 void installWindowCommands(TMainForm *form);
+
+// The favourites of the web search box: the manager (its run can be
+// replaced), and adding the address box's text.
+void FavoriteLabelClick(TMainForm *form, const std::function<bool(core::TFavoriteManagementForm &)> &run = {});
+void AddToFavoriteItemClick(TMainForm *form);
 
 } // namespace velmora::shell

@@ -5,6 +5,11 @@
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "shell/WindowCommands.h"
+#include "core/ApplicationSettings.h"
+#include "core/ui/FavoriteManagementUnit.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -62,4 +67,40 @@ TEST(WindowCommands, DisabledUntilRegisteredThenOneOrManyWindows)
     shell::unregisterCommandWindow(QStringLiteral("ShowTCPIPTerminalButton"));
     form.ActionUpdater()->updateNow();
     EXPECT_FALSE(uart->isEnabled());
+}
+
+TEST(WindowCommands, FavoritesAreEditedSavedAndOpened)
+{
+    test::TempInstallTree tree;
+    auto context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    shell::TMainForm form;
+    core::TSettings *settings = core::IDESettings();
+    ASSERT_NE(settings, nullptr);
+    settings->Favorites = QStringList{QStringLiteral("http://a.example")};
+    form.WebEdit()->setText(QStringLiteral("http://b.example"));
+    shell::AddToFavoriteItemClick(&form);
+    EXPECT_EQ(form.FavoriteBox()->count(), 2);
+    EXPECT_EQ(form.FavoriteBox()->currentIndex(), 0);
+
+    shell::FavoriteLabelClick(&form, [](core::TFavoriteManagementForm &f) {
+        QStringList starts;
+        f.AskAddress = [&](const QString &, const QString &, const QString &start) {
+            starts << start;
+            return QStringLiteral("http://c.example");
+        };
+        f.AddClick();
+        f.ModifyClick(); // nothing selected
+        f.FavoriteListBox()->setCurrentRow(0);
+        f.DeleteClick();
+        EXPECT_EQ(starts, QStringList{QStringLiteral("http://")});
+        f.ChosenAddress = QStringLiteral("http://c.example");
+        return true;
+    });
+    EXPECT_EQ(settings->Favorites, (QStringList{"http://b.example", "http://c.example"}));
+    EXPECT_EQ(form.FavoriteBox()->count(), 2);
+    EXPECT_EQ(form.WebEdit()->text(), QStringLiteral("http://c.example"));
+    core::TSettings fresh;
+    fresh.LoadSettings();
+    EXPECT_EQ(fresh.Favorites, settings->Favorites);
 }
