@@ -1,4 +1,5 @@
 #include "shell/MainUnit.h"
+#include "shell/ProjectServiceCommands.h"
 #include "shell/MainCommands.h"
 #include "shell/EditorCommands.h"
 
@@ -174,6 +175,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     // 11. Tool windows and their layout.
     InitDockLayout();
     installProjectCommands();
+    installProjectServiceCommands(this);
 
     // 12. The Start page comes first.
     m_ribbon->setCurrentIndex(0);

@@ -19,6 +19,8 @@ struct TProjectToolWindows {
     // its manual mode (the project's manual-SysInit flag); empty it.
     std::function<void(TIDEProject *project)> LoadQuickConfiguration;
     std::function<void()> ClearQuickConfiguration;
+    // Switches the quick configuration to or from its manual mode.
+    std::function<void(bool manual)> SetQuickConfigurationManualMode;
     // The library explorer: the libraries of the project's device.
     std::function<void(TIDEProject *project)> LoadLibraryExplorer;
     std::function<void()> ClearLibraryExplorer;

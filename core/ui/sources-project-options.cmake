@@ -1,0 +1,2 @@
+# The project options dialog.
+list(APPEND VELMORA_SOURCES ProjectOptionsUnit.h ProjectOptionsUnit.cpp)

@@ -1,0 +1,830 @@
+#include "shell/AppOptionsUnit.h"
+
+#include "core/Exceptions.h"
+#include "core/Prompter.h"
+#include "platform/InstallPaths.h"
+#include "platform/ui/ActionUpdater.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/ExternalTools.h"
+#include "shell/MainUnit.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace velmora::shell {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Options...");
+const QString kFillAll = QStringLiteral("Please fill in all require fields.");
+const QStringList kMacros{QStringLiteral("%FULL_HEX_FILENAME%"),     QStringLiteral("%FULL_PROJECT_FILENAME%"),
+                          QStringLiteral("%PROGRAM_UNIT_FILENAME%"), QStringLiteral("%CURRENT_UNIT_FILENAME%"),
+                          QStringLiteral("%PROJECT_CLOCK%"),         QStringLiteral("%DEVICE_NAME%"),
+                          QStringLiteral("%CURRENT_UNIT_CODE%"),     QStringLiteral("%SELECTED_CODE%")};
+const QString kShowOnGroup = QStringLiteral("Show on the \"Tools\" Group");
+const QString kShowOnPopup = QStringLiteral("Show on the Editor's popup");
+
+QCheckBox *box(QLayout *layout, const QString &caption)
+{
+    auto *b = new QCheckBox(caption);
+    layout->addWidget(b);
+    return b;
+}
+
+QTableWidget *table(const QStringList &headers)
+{
+    auto *t = new QTableWidget(0, headers.size());
+    t->setHorizontalHeaderLabels(headers);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return t;
+}
+
+int rowOf(QTableWidget *t, const QString &key)
+{
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->item(r, 0) && t->item(r, 0)->text() == key)
+            return r;
+    return -1;
+}
+
+void setRow(QTableWidget *t, int row, const QString &a, const QString &b)
+{
+    if (row < 0) {
+        row = t->rowCount();
+        t->insertRow(row);
+    }
+    t->setItem(row, 0, new QTableWidgetItem(a));
+    t->setItem(row, 1, new QTableWidgetItem(b));
+}
+
+QWidget *page(QVBoxLayout *&layout)
+{
+    auto *w = new QWidget;
+    layout = new QVBoxLayout(w);
+    return w;
+}
+
+QString fileIn(const QString &folder, const char *name)
+{
+    return folder.isEmpty() ? platform::programPath(QString::fromLatin1(name))
+                            : QDir(folder).filePath(QString::fromLatin1(name));
+}
+
+} // namespace
+
+// ---- Tool dialog
+
+TAddToolsForm::TAddToolsForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Tool Box"));
+    auto *layout = new QVBoxLayout(this);
+    m_header = new QLabel(this);
+    m_header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
+    m_header->setText(QStringLiteral("<b>Add an external tool...</b><br>Select a custom application as a tool inside the IDE"));
+    layout->addWidget(m_header);
+    auto *form = new QFormLayout;
+    m_name = new QLineEdit(this);
+    form->addRow(QStringLiteral("Tool Name"), m_name);
+    auto *pathRow = new QHBoxLayout;
+    m_path = new QLineEdit(this);
+    auto *browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setFixedWidth(28);
+    pathRow->addWidget(m_path);
+    pathRow->addWidget(browse);
+    form->addRow(QStringLiteral("Tool Path"), pathRow);
+    m_params = new QLineEdit(this);
+    form->addRow(QStringLiteral("Command line parameters"), m_params);
+    m_shortcut = new QKeySequenceEdit(this);
+    m_shortcut->setToolTip(QStringLiteral("To add a shortcut, just press concerned keys..."));
+    auto *clear = new QPushButton(QStringLiteral("Clear"), this);
+    auto *scRow = new QHBoxLayout;
+    scRow->addWidget(m_shortcut);
+    scRow->addWidget(clear);
+    form->addRow(QStringLiteral("Shortcut :"), scRow);
+    m_ribbon = new QRadioButton(kShowOnGroup, this);
+    m_popup = new QRadioButton(kShowOnPopup, this);
+    m_ribbon->setChecked(true);
+    auto *vis = new QVBoxLayout;
+    vis->addWidget(m_ribbon);
+    vis->addWidget(m_popup);
+    form->addRow(QStringLiteral("Visibility :"), vis);
+    m_macros = new QListWidget(this);
+    m_macros->addItems(kMacros);
+    m_macros->setMaximumHeight(110);
+    form->addRow(QStringLiteral("Macros :"), m_macros);
+    layout->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(clear, &QPushButton::clicked, m_shortcut, &QKeySequenceEdit::clear);
+    connect(ok, &QPushButton::clicked, this, &TAddToolsForm::OkClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_macros, &QListWidget::itemDoubleClicked, this, &TAddToolsForm::MacroDoubleClick);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        QString file;
+        if (BrowseProgram) {
+            file = BrowseProgram();
+        } else {
+            // Executable files in place of "*.exe".
+            QFileDialog dialog(this, QStringLiteral("Tool Path"));
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setFilter(QDir::Files | QDir::Executable | QDir::AllDirs | QDir::NoDotAndDotDot);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                file = dialog.selectedFiles().first();
+        }
+        if (!file.isEmpty())
+            m_path->setText(file);
+    });
+}
+
+void TAddToolsForm::SetModifyHeader()
+{
+    m_header->setText(QStringLiteral("<b>Modify a Tool...</b><br>Modify the configuration of the selected tool"));
+}
+
+void TAddToolsForm::SetTool(const core::TToolObject &tool)
+{
+    m_name->setText(tool.Name);
+    m_path->setText(tool.FullPath);
+    m_params->setText(tool.Params);
+    m_shortcut->setKeySequence(QKeySequence::fromString(tool.Shortcut, QKeySequence::PortableText));
+    (tool.Visibility == 1 ? m_popup : m_ribbon)->setChecked(true);
+}
+
+core::TToolObject TAddToolsForm::Tool() const
+{
+    core::TToolObject t;
+    t.Name = m_name->text();
+    t.FullPath = m_path->text();
+    t.Params = m_params->text();
+    t.Shortcut = m_shortcut->keySequence().toString(QKeySequence::PortableText);
+    t.Visibility = m_popup->isChecked() ? 1 : 0;
+    return t;
+}
+
+void TAddToolsForm::MacroDoubleClick()
+{
+    if (QListWidgetItem *item = m_macros->currentItem())
+        m_params->setText(m_params->text() + QLatin1Char(' ') + item->text());
+}
+
+void TAddToolsForm::OkClick()
+{
+    if (m_name->text().isEmpty() || m_path->text().isEmpty()) {
+        core::showError(windowTitle(), QStringLiteral("You must fill in all fields !"));
+        return;
+    }
+    accept();
+}
+
+// ---- Options dialog
+
+TAppOptionsForm::TAppOptionsForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(kCaption);
+    resize(780, 540);
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QLabel(
+        QStringLiteral("<b>IDE Options</b><br>Take control of your entire Development Environment"), this);
+    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
+    layout->addWidget(header);
+    m_description = new QLabel(this);
+    layout->addWidget(m_description);
+    m_pages = new QTabWidget(this);
+    m_pages->setUsesScrollButtons(false);
+    layout->addWidget(m_pages, 1);
+    QVBoxLayout *l = nullptr;
+
+    // 0 Environment
+    QWidget *env = page(l);
+    ReloadLastProjectBox = box(l, QStringLiteral("Load the last project when opening"));
+    ShowWelcomePageBox = box(l, QStringLiteral("Show Welcome Page"));
+    PromptSnippetBox = box(l, QStringLiteral("Prompt for snippet before saving"));
+    ShowCompilerWindowBox = box(l, QStringLiteral("Show Compiler Window"));
+    SaveBeforeCompilBox = box(l, QStringLiteral("Save before compiling Program"));
+    SaveUserConfigBox = box(l, QStringLiteral("Save user working space"));
+    ReloadLastProjectFilesBox = box(l, QStringLiteral("Load opened files at startup"));
+    l->addStretch();
+    connect(SaveUserConfigBox, &QCheckBox::toggled, this, [this](bool on) {
+        ReloadLastProjectFilesBox->setEnabled(on);
+        if (!on)
+            ReloadLastProjectFilesBox->setChecked(false);
+    });
+    m_pages->addTab(env, QStringLiteral("Environment Options"));
+
+    // 1 Editor
+    QWidget *editor = page(l);
+    auto *editorTabs = new QTabWidget;
+    l->addWidget(editorTabs);
+    {
+        QVBoxLayout *e = nullptr;
+        QWidget *pref = page(e);
+        ShowActiveLineBox = box(e, QStringLiteral("Show active line"));
+        ShowMarginBox = box(e, QStringLiteral("Show right margin"));
+        auto *row = new QFormLayout;
+        MarginSpin = new QSpinBox;
+        MarginSpin->setRange(0, core::TEditorSettings::MaxRightMargin);
+        row->addRow(QStringLiteral("Margin position :"), MarginSpin);
+        e->addLayout(row);
+        ShowGutterBox = box(e, QStringLiteral("Show gutter"));
+        ShowLineNumbersBox = box(e, QStringLiteral("Show line numbers"));
+        auto *row2 = new QFormLayout;
+        GutterSpin = new QSpinBox;
+        GutterSpin->setRange(50, core::TEditorSettings::MaxGutterWidth);
+        row2->addRow(QStringLiteral("Gutter size :"), GutterSpin);
+        e->addLayout(row2);
+        UseGradientBox = box(e, QStringLiteral("Use gradient Color"));
+        e->addStretch();
+        connect(ShowMarginBox, &QCheckBox::toggled, MarginSpin, &QWidget::setEnabled);
+        connect(ShowLineNumbersBox, &QCheckBox::toggled, this, [this](bool on) {
+            GutterSpin->setMinimum(core::TEditorSettings::MinGutterWidth(on));
+        });
+        editorTabs->addTab(pref, QStringLiteral(" Editor Preferences "));
+        QWidget *syntax = page(e);
+        auto *comments = new QGroupBox(QStringLiteral("Comments style"));
+        auto *cl = new QHBoxLayout(comments);
+        SlashRadio = new QRadioButton(QStringLiteral(" //"));
+        BraceRadio = new QRadioButton(QStringLiteral(" { }"));
+        cl->addWidget(SlashRadio);
+        cl->addWidget(BraceRadio);
+        e->addWidget(comments);
+        e->addStretch();
+        editorTabs->addTab(syntax, QStringLiteral(" Code Syntax "));
+        QWidget *folding = page(e);
+        UseFoldingBox = box(e, QStringLiteral("Use \"Code Folding\""));
+        ShowIndentBox = box(e, QStringLiteral("Show indent lines"));
+        FoldCaseSensitiveBox = box(e, QStringLiteral("Case sensitive"));
+        ShowCodeHintBox = box(e, QStringLiteral("Show Code Hint"));
+        e->addStretch();
+        editorTabs->addTab(folding, QStringLiteral(" Code Folding "));
+    }
+    m_pages->addTab(editor, QStringLiteral("Editor Options"));
+
+    // 2 Code assist
+    QWidget *assist = page(l);
+    auto *assistTabs = new QTabWidget;
+    l->addWidget(assistTabs);
+    {
+        QVBoxLayout *a = nullptr;
+        QWidget *correct = page(a);
+        AutoCorrectBox = box(a, QStringLiteral("Activate Auto Correct"));
+        AutoCorrectTable = table({QStringLiteral("Original"), QStringLiteral("Replacement")});
+        a->addWidget(AutoCorrectTable);
+        auto *f = new QFormLayout;
+        OriginalEdit = new QLineEdit;
+        ReplacementEdit = new QLineEdit;
+        f->addRow(QStringLiteral("Original :"), OriginalEdit);
+        f->addRow(QStringLiteral("Replacement :"), ReplacementEdit);
+        a->addLayout(f);
+        auto *b = new QHBoxLayout;
+        auto *add = new QPushButton(QStringLiteral("Add / Update"));
+        auto *remove = new QPushButton(QStringLiteral("Remove"));
+        b->addWidget(add);
+        b->addWidget(remove);
+        b->addStretch();
+        a->addLayout(b);
+        connect(add, &QPushButton::clicked, this, &TAppOptionsForm::AddAutoCorrectClick);
+        connect(remove, &QPushButton::clicked, this, &TAppOptionsForm::RemoveAutoCorrectClick);
+        connect(AutoCorrectTable, &QTableWidget::currentCellChanged, this, [this](int row) {
+            if (row >= 0 && AutoCorrectTable->item(row, 0)) {
+                OriginalEdit->setText(AutoCorrectTable->item(row, 0)->text());
+                ReplacementEdit->setText(AutoCorrectTable->item(row, 1)->text());
+            }
+        });
+        assistTabs->addTab(correct, QStringLiteral(" Auto Correct "));
+        QWidget *complete = page(a);
+        AutoCompleteBox = box(a, QStringLiteral("Activate Auto Complete"));
+        AutoCompleteTable = table({QStringLiteral("Trigger"), QStringLiteral("Comment")});
+        a->addWidget(AutoCompleteTable);
+        auto *g = new QFormLayout;
+        TriggerEdit = new QLineEdit;
+        CommentEdit = new QLineEdit;
+        ValueEdit = new QPlainTextEdit;
+        ValueEdit->setMaximumHeight(80);
+        g->addRow(QStringLiteral("Trigger :"), TriggerEdit);
+        g->addRow(QStringLiteral("Comment :"), CommentEdit);
+        g->addRow(QStringLiteral("Value :"), ValueEdit);
+        a->addLayout(g);
+        auto *c = new QHBoxLayout;
+        auto *add2 = new QPushButton(QStringLiteral("Add / Update"));
+        auto *remove2 = new QPushButton(QStringLiteral("Remove"));
+        c->addWidget(add2);
+        c->addWidget(remove2);
+        c->addStretch();
+        a->addLayout(c);
+        connect(add2, &QPushButton::clicked, this, &TAppOptionsForm::AddAutoCompleteClick);
+        connect(remove2, &QPushButton::clicked, this, &TAppOptionsForm::RemoveAutoCompleteClick);
+        connect(AutoCompleteTable, &QTableWidget::currentCellChanged, this, [this](int row) {
+            if (row >= 0 && row < m_assist.AutoComplete.size()) {
+                TriggerEdit->setText(m_assist.AutoComplete.at(row).Trigger);
+                CommentEdit->setText(m_assist.AutoComplete.at(row).Comment);
+                ValueEdit->setPlainText(m_assist.AutoComplete.at(row).Value.join(QLatin1Char('\n')));
+            }
+        });
+        assistTabs->addTab(complete, QStringLiteral("Auto Complete "));
+    }
+    m_pages->addTab(assist, QStringLiteral("Code Assist"));
+
+    // 3 Compiler
+    QWidget *compiler = page(l);
+    CreateMapBox = box(l, QStringLiteral("Create Map file"));
+    CreateBinBox = box(l, QStringLiteral("Generate Bin file"));
+    GenASMBox = box(l, QStringLiteral("Generate Assembler file"));
+    UseAnsiStringBox = box(l, QStringLiteral("Use Ansi string instead of Short string"));
+    l->addStretch();
+    m_pages->addTab(compiler, QStringLiteral("Compiler Options"));
+
+    // 4 Debugging
+    QWidget *debug = page(l);
+    auto *debugTabs = new QTabWidget;
+    l->addWidget(debugTabs);
+    {
+        QVBoxLayout *d = nullptr;
+        QWidget *general = page(d);
+        d->addWidget(new QLabel(QStringLiteral("Available debugging solutions :")));
+        DebugSolutionBox = new QComboBox;
+        DebugSolutionBox->addItem(QStringLiteral("J-Link GDB Server"), QStringLiteral("JLINK"));
+        DebugSolutionBox->addItem(QStringLiteral("OpenOCD"), QStringLiteral("OCD"));
+        d->addWidget(DebugSolutionBox);
+        HardDebugShortCutBox = box(d, QStringLiteral("Launch hardware debugger instead simulator on F8"));
+        d->addStretch();
+        debugTabs->addTab(general, QStringLiteral("   General    "));
+        QWidget *jlink = page(d);
+        UseGUIServerBox = box(d, QStringLiteral("Use GDB Server graphical mode instead of console mode"));
+        auto *f = new QFormLayout;
+        auto *speedRow = new QHBoxLayout;
+        JTagSpeedEdit = new QSpinBox;
+        JTagSpeedEdit->setRange(1, 50000);
+        speedRow->addWidget(JTagSpeedEdit);
+        speedRow->addWidget(new QLabel(QStringLiteral("KHz")));
+        speedRow->addStretch();
+        f->addRow(QStringLiteral("JTAG speed :"), speedRow);
+        ProtocolComboBox = new QComboBox;
+        ProtocolComboBox->addItems({QStringLiteral("JTAG"), QStringLiteral("SWD")});
+        f->addRow(QStringLiteral("Protocol :"), ProtocolComboBox);
+        d->addLayout(f);
+        UseFlashBox = box(d, QStringLiteral("Use JLink flash programmer"));
+        FlashAfterCompileBox = box(d, QStringLiteral("Flash after compilation"));
+        ShowToolBarBox = box(d, QStringLiteral("Show programming toolbar"));
+        MinimizeJFlashBox = box(d, QStringLiteral("Minimize J-Flash window"));
+        d->addStretch();
+        debugTabs->addTab(jlink, QStringLiteral("   JLink GDB Server    "));
+        QWidget *tools = page(d);
+        d->addWidget(new QLabel(QStringLiteral("Set the path to your JLink tools :")));
+        auto *pathRow = new QHBoxLayout;
+        JLinkPathEdit = new QLineEdit;
+        auto *browse = new QPushButton(QStringLiteral("..."));
+        browse->setFixedWidth(28);
+        pathRow->addWidget(JLinkPathEdit);
+        pathRow->addWidget(browse);
+        d->addLayout(pathRow);
+        d->addWidget(new QLabel(QStringLiteral("Search paths to JFlash scripts :")));
+        SearchPathListBox = new QListWidget;
+        d->addWidget(SearchPathListBox);
+        auto *pb = new QHBoxLayout;
+        auto *addPath = new QPushButton(QStringLiteral("Add Path"));
+        auto *removePath = new QPushButton(QStringLiteral("Remove"));
+        pb->addWidget(addPath);
+        pb->addWidget(removePath);
+        pb->addStretch();
+        d->addLayout(pb);
+        connect(browse, &QPushButton::clicked, this, [this] {
+            SearchPathListBox->clearSelection();
+            const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"),
+                                                                  JLinkPathEdit->text());
+            if (!dir.isEmpty())
+                JLinkPathEdit->setText(dir);
+        });
+        connect(addPath, &QPushButton::clicked, this, [this] {
+            const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Add search path"));
+            if (!dir.isEmpty() && SearchPathListBox->findItems(dir, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+                SearchPathListBox->addItem(dir);
+        });
+        connect(removePath, &QPushButton::clicked, this, [this] { delete SearchPathListBox->currentItem(); });
+        debugTabs->addTab(tools, QStringLiteral("  JLink Tools  "));
+        QWidget *targets = page(d);
+        auto *tf = new QFormLayout;
+        TargetDeviceBox = new QComboBox;
+        TargetDeviceBox->setEditable(true);
+        JLinkTargetEdit = new QLineEdit;
+        tf->addRow(QStringLiteral("Select a device target :"), TargetDeviceBox);
+        tf->addRow(QStringLiteral("Write JLink corresponding device name :"), JLinkTargetEdit);
+        d->addLayout(tf);
+        TargetValueList = table({QStringLiteral("Target"), QStringLiteral("JLink Target")});
+        d->addWidget(TargetValueList);
+        auto *tb = new QHBoxLayout;
+        auto *addTarget = new QPushButton(QStringLiteral("Add / Update"));
+        auto *removeTarget = new QPushButton(QStringLiteral("Remove"));
+        tb->addWidget(addTarget);
+        tb->addWidget(removeTarget);
+        tb->addStretch();
+        d->addLayout(tb);
+        connect(addTarget, &QPushButton::clicked, this, &TAppOptionsForm::AddTargetClick);
+        connect(removeTarget, &QPushButton::clicked, this, &TAppOptionsForm::RemoveTargetClick);
+        connect(TargetValueList, &QTableWidget::currentCellChanged, this, [this](int row) {
+            if (row >= 0 && TargetValueList->item(row, 0)) {
+                TargetDeviceBox->setCurrentText(TargetValueList->item(row, 0)->text());
+                JLinkTargetEdit->setText(TargetValueList->item(row, 1)->text());
+            }
+        });
+        debugTabs->addTab(targets, QStringLiteral("  Target Correspondence  "));
+    }
+    m_pages->addTab(debug, QStringLiteral("Debugging Options"));
+
+    // 5 Tools
+    QWidget *toolsPage = page(l);
+    l->addWidget(new QLabel(QStringLiteral("Installed Tools")));
+    ToolsList = new QListWidget;
+    l->addWidget(ToolsList, 1);
+    auto *tf = new QFormLayout;
+    for (auto [edit, caption] : {std::pair{&ToolNameView, "Tool name"}, {&ToolPathView, "Path"},
+                                 {&ToolParamsView, "Command line parameters"}, {&ToolShortcutView, "Shortcut"},
+                                 {&ToolVisibilityView, "Visibility"}}) {
+        *edit = new QLineEdit;
+        (*edit)->setReadOnly(true);
+        tf->addRow(QString::fromLatin1(caption), *edit);
+    }
+    l->addLayout(tf);
+    auto *toolButtons = new QHBoxLayout;
+    auto *addTool = new QPushButton(QStringLiteral("Add Tool"));
+    auto *modifyTool = new QPushButton(QStringLiteral("Modify Tool"));
+    auto *deleteTool = new QPushButton(QStringLiteral("Delete Tool"));
+    toolButtons->addWidget(addTool);
+    toolButtons->addWidget(modifyTool);
+    toolButtons->addWidget(deleteTool);
+    toolButtons->addStretch();
+    l->addLayout(toolButtons);
+    connect(addTool, &QPushButton::clicked, this, &TAppOptionsForm::AddToolClick);
+    connect(modifyTool, &QPushButton::clicked, this, &TAppOptionsForm::ModifyToolClick);
+    connect(deleteTool, &QPushButton::clicked, this, &TAppOptionsForm::DeleteToolClick);
+    connect(ToolsList, &QListWidget::currentRowChanged, this, &TAppOptionsForm::toolSelected);
+    connect(ToolsList, &QListWidget::itemDoubleClicked, this, &TAppOptionsForm::ModifyToolClick);
+    m_pages->addTab(toolsPage, QStringLiteral("Tools Management"));
+
+    const QStringList descriptions{QStringLiteral("Setup the main options of the IDE"),
+                                   QStringLiteral("Configure all your editor's preferences"),
+                                   QStringLiteral("Configure Auto Completion and Auto Correction parameters"),
+                                   QStringLiteral("Configure the FreePascal generated files"),
+                                   QStringLiteral("Configure debugging features"),
+                                   QStringLiteral("Configure your custom external tools")};
+    connect(m_pages, &QTabWidget::currentChanged, this, [this, descriptions](int index) {
+        m_description->setText(descriptions.value(index));
+        if (index == ToolsPage && ToolsList->count() > 0 && ToolsList->currentRow() < 0)
+            ToolsList->setCurrentRow(0);
+        if (index == CodeAssistPage && AutoCorrectTable->rowCount() > 0)
+            AutoCorrectTable->setCurrentCell(0, 0);
+    });
+    m_description->setText(descriptions.first());
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("Save and Apply"), this);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TAppOptionsForm::PageOfTag(int tag)
+{
+    return tag >= 71 && tag <= 76 ? tag - 71 : 0;
+}
+
+void TAppOptionsForm::LoadFrom(const core::TSettings &s)
+{
+    ReloadLastProjectBox->setChecked(s.OpenLastProject);
+    SaveUserConfigBox->setChecked(s.SaveUserConfig);
+    ReloadLastProjectFilesBox->setChecked(s.OpenLastFiles);
+    ReloadLastProjectFilesBox->setEnabled(s.SaveUserConfig);
+    (s.CommentStyle == 1 ? BraceRadio : SlashRadio)->setChecked(true);
+    ShowCompilerWindowBox->setChecked(s.ShowCompilerWindow);
+    SaveBeforeCompilBox->setChecked(s.SaveBeforeCompile);
+    ShowWelcomePageBox->setChecked(s.ShowWelcomePage);
+    PromptSnippetBox->setChecked(s.PromptSnippet);
+    CreateMapBox->setChecked(s.CreateMapFile);
+    CreateBinBox->setChecked(s.CreateBinFile);
+    GenASMBox->setChecked(s.CreateAsmFile);
+    UseAnsiStringBox->setChecked(s.UseAnsiString);
+    const core::TDebuggerSettings &d = s.DebuggerSettings;
+    const int solution = DebugSolutionBox->findData(d.SolutionName);
+    DebugSolutionBox->setCurrentIndex(solution < 0 ? 0 : solution);
+    HardDebugShortCutBox->setChecked(d.HardDebugPriority);
+    ProtocolComboBox->setCurrentIndex(ProtocolComboBox->findText(d.Protocol, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // The speed is shown and edited as stored.
+    JTagSpeedEdit->setValue(d.Speed);
+    JLinkPathEdit->setText(d.ToolPath);
+    UseFlashBox->setChecked(d.UseFlash);
+    FlashAfterCompileBox->setChecked(d.FlashAfterCompile);
+    ShowToolBarBox->setChecked(d.ShowFlashToolBar);
+    MinimizeJFlashBox->setChecked(d.MinimizeJFlash);
+    UseGUIServerBox->setChecked(d.UseGUIMode);
+    SearchPathListBox->clear();
+    SearchPathListBox->addItems(d.ScriptPaths);
+    TargetValueList->setRowCount(0);
+    for (const QString &pair : d.TargetCorrespondence) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        setRow(TargetValueList, -1, eq < 0 ? pair : pair.left(eq), eq < 0 ? QString() : pair.mid(eq + 1));
+    }
+}
+
+void TAppOptionsForm::StoreTo(core::TSettings &s) const
+{
+    s.OpenLastProject = ReloadLastProjectBox->isChecked();
+    s.OpenLastFiles = ReloadLastProjectFilesBox->isChecked();
+    s.SaveUserConfig = SaveUserConfigBox->isChecked();
+    s.CommentStyle = BraceRadio->isChecked() ? 1 : 0;
+    s.ShowCompilerWindow = ShowCompilerWindowBox->isChecked();
+    s.SaveBeforeCompile = SaveBeforeCompilBox->isChecked();
+    s.ShowWelcomePage = ShowWelcomePageBox->isChecked();
+    s.PromptSnippet = PromptSnippetBox->isChecked();
+    s.CreateMapFile = CreateMapBox->isChecked();
+    s.CreateBinFile = CreateBinBox->isChecked();
+    s.CreateAsmFile = GenASMBox->isChecked();
+    s.UseAnsiString = UseAnsiStringBox->isChecked();
+    core::TDebuggerSettings &d = s.DebuggerSettings;
+    d.SolutionName = DebugSolutionBox->currentData().toString();
+    d.HardDebugPriority = HardDebugShortCutBox->isChecked();
+    d.Protocol = ProtocolComboBox->currentText();
+    d.Speed = JTagSpeedEdit->value();
+    d.ToolPath = JLinkPathEdit->text();
+    d.UseFlash = UseFlashBox->isChecked();
+    d.FlashAfterCompile = FlashAfterCompileBox->isChecked();
+    d.ShowFlashToolBar = ShowToolBarBox->isChecked();
+    d.MinimizeJFlash = MinimizeJFlashBox->isChecked();
+    d.UseGUIMode = UseGUIServerBox->isChecked();
+    d.ScriptPaths.clear();
+    for (int i = 0; i < SearchPathListBox->count(); ++i)
+        d.ScriptPaths << SearchPathListBox->item(i)->text();
+    d.TargetCorrespondence.clear();
+    for (int r = 0; r < TargetValueList->rowCount(); ++r)
+        d.TargetCorrespondence << TargetValueList->item(r, 0)->text() + QLatin1Char('=')
+                                      + TargetValueList->item(r, 1)->text();
+}
+
+void TAppOptionsForm::LoadFiles(const QString &folder)
+{
+    m_tools = core::LoadTools(fileIn(folder, core::kToolsFile));
+    m_editor = core::LoadEditorSettings(fileIn(folder, core::kEditorSettingsFile));
+    m_assist = core::LoadCodeAssist(fileIn(folder, core::kCodeAssistFile));
+    refillTools();
+    ShowActiveLineBox->setChecked(m_editor.HighlightActiveLine);
+    ShowMarginBox->setChecked(m_editor.ShowRightMargin);
+    MarginSpin->setValue(m_editor.RightMarginPosition);
+    MarginSpin->setEnabled(m_editor.ShowRightMargin);
+    ShowGutterBox->setChecked(m_editor.ShowGutter);
+    ShowLineNumbersBox->setChecked(m_editor.ShowLineNumbers);
+    GutterSpin->setMinimum(core::TEditorSettings::MinGutterWidth(m_editor.ShowLineNumbers));
+    GutterSpin->setValue(m_editor.Width);
+    UseGradientBox->setChecked(m_editor.UseGradientColor);
+    UseFoldingBox->setChecked(m_editor.Enabling);
+    ShowIndentBox->setChecked(m_editor.ShowIndentGuides);
+    FoldCaseSensitiveBox->setChecked(m_editor.CaseSensitive);
+    ShowCodeHintBox->setChecked(m_editor.ShowCollapsedCodeHint);
+    AutoCorrectBox->setChecked(m_assist.AutoCorrectActive);
+    AutoCompleteBox->setChecked(m_assist.AutoCompleteActive);
+    AutoCorrectTable->setRowCount(0);
+    for (const core::TAutoCorrectItem &i : m_assist.AutoCorrect)
+        setRow(AutoCorrectTable, -1, i.OriginalValue, i.ReplacementValue);
+    AutoCompleteTable->setRowCount(0);
+    for (const core::TAutoCompleteItem &i : m_assist.AutoComplete)
+        setRow(AutoCompleteTable, -1, i.Trigger, i.Comment);
+}
+
+QString TAppOptionsForm::SaveFiles(const QString &folder) const
+{
+    core::TEditorSettings editor = m_editor;
+    editor.HighlightActiveLine = ShowActiveLineBox->isChecked();
+    editor.ShowRightMargin = ShowMarginBox->isChecked();
+    editor.RightMarginPosition = MarginSpin->value();
+    editor.ShowGutter = ShowGutterBox->isChecked();
+    editor.ShowLineNumbers = ShowLineNumbersBox->isChecked();
+    editor.Width = GutterSpin->value();
+    editor.UseGradientColor = UseGradientBox->isChecked();
+    editor.Enabling = UseFoldingBox->isChecked();
+    editor.ShowIndentGuides = ShowIndentBox->isChecked();
+    editor.CaseSensitive = FoldCaseSensitiveBox->isChecked();
+    editor.ShowCollapsedCodeHint = ShowCodeHintBox->isChecked();
+    core::TCodeAssistSettings assist;
+    assist.AutoCorrectActive = AutoCorrectBox->isChecked();
+    assist.AutoCompleteActive = AutoCompleteBox->isChecked();
+    for (int r = 0; r < AutoCorrectTable->rowCount(); ++r)
+        assist.AutoCorrect << core::TAutoCorrectItem{AutoCorrectTable->item(r, 0)->text(),
+                                                     AutoCorrectTable->item(r, 1)->text()};
+    assist.AutoComplete = m_assist.AutoComplete;
+    try {
+        core::SaveTools(m_tools, fileIn(folder, core::kToolsFile));
+        core::SaveEditorSettings(editor, fileIn(folder, core::kEditorSettingsFile));
+        core::SaveCodeAssist(assist, fileIn(folder, core::kCodeAssistFile));
+    } catch (const core::EVelmoraException &e) {
+        return e.message();
+    }
+    return {};
+}
+
+void TAppOptionsForm::AddAutoCorrectClick()
+{
+    if (OriginalEdit->text().isEmpty() || ReplacementEdit->text().isEmpty()) {
+        core::showError(kCaption, kFillAll);
+        return;
+    }
+    setRow(AutoCorrectTable, rowOf(AutoCorrectTable, OriginalEdit->text()), OriginalEdit->text(),
+           ReplacementEdit->text());
+}
+
+void TAppOptionsForm::RemoveAutoCorrectClick()
+{
+    if (AutoCorrectTable->rowCount() > 0 && AutoCorrectTable->currentRow() >= 0)
+        AutoCorrectTable->removeRow(AutoCorrectTable->currentRow());
+    OriginalEdit->clear();
+    ReplacementEdit->clear();
+}
+
+void TAppOptionsForm::AddAutoCompleteClick()
+{
+    const QString value = ValueEdit->toPlainText();
+    if (TriggerEdit->text().isEmpty() || CommentEdit->text().isEmpty() || value.isEmpty()) {
+        core::showError(kCaption, kFillAll);
+        return;
+    }
+    const int row = rowOf(AutoCompleteTable, TriggerEdit->text());
+    const core::TAutoCompleteItem item{TriggerEdit->text(), CommentEdit->text(), value.split(QLatin1Char('\n'))};
+    if (row >= 0 && row < m_assist.AutoComplete.size())
+        m_assist.AutoComplete[row] = item;
+    else
+        m_assist.AutoComplete << item;
+    setRow(AutoCompleteTable, row, item.Trigger, item.Comment);
+}
+
+void TAppOptionsForm::RemoveAutoCompleteClick()
+{
+    const int row = AutoCompleteTable->currentRow();
+    if (row >= 0 && row < m_assist.AutoComplete.size()) {
+        AutoCompleteTable->removeRow(row);
+        m_assist.AutoComplete.removeAt(row);
+    }
+    TriggerEdit->clear();
+    CommentEdit->clear();
+    ValueEdit->clear();
+}
+
+void TAppOptionsForm::AddTargetClick()
+{
+    const QString device = TargetDeviceBox->currentText();
+    const QString target = JLinkTargetEdit->text();
+    if (device.isEmpty() || target.isEmpty()) {
+        core::showError(kCaption, kFillAll);
+        return;
+    }
+    // Stored as "device=target": neither side may hold "=".
+    if (device.contains(QLatin1Char('=')) || target.contains(QLatin1Char('='))) {
+        core::showError(kCaption, QStringLiteral("A device name cannot hold \"=\"."));
+        return;
+    }
+    setRow(TargetValueList, rowOf(TargetValueList, device), device, target);
+    TargetDeviceBox->setCurrentText(QString());
+    JLinkTargetEdit->clear();
+}
+
+void TAppOptionsForm::RemoveTargetClick()
+{
+    if (TargetValueList->currentRow() >= 0)
+        TargetValueList->removeRow(TargetValueList->currentRow());
+    TargetDeviceBox->setCurrentText(QString());
+    JLinkTargetEdit->clear();
+}
+
+void TAppOptionsForm::refillTools()
+{
+    QFileIconProvider icons;
+    ToolsList->clear();
+    for (const core::TToolObject &t : m_tools)
+        ToolsList->addItem(new QListWidgetItem(icons.icon(QFileInfo(t.FullPath)), t.Name));
+}
+
+void TAppOptionsForm::toolSelected()
+{
+    const int row = ToolsList->currentRow();
+    const core::TToolObject t = row >= 0 && row < m_tools.size() ? m_tools.at(row) : core::TToolObject();
+    ToolNameView->setText(t.Name);
+    ToolPathView->setText(t.FullPath);
+    ToolParamsView->setText(t.Params);
+    ToolShortcutView->setText(t.Shortcut);
+    ToolVisibilityView->setText(t.Visibility == 0 ? kShowOnGroup : t.Visibility == 1 ? kShowOnPopup : QString());
+}
+
+void TAppOptionsForm::AddToolClick()
+{
+    TAddToolsForm dialog(this);
+    if (!(RunToolDialog ? RunToolDialog(dialog) : dialog.exec() == QDialog::Accepted))
+        return;
+    m_tools << dialog.Tool();
+    refillTools();
+    ToolsList->setCurrentRow(int(m_tools.size()) - 1);
+}
+
+void TAppOptionsForm::ModifyToolClick()
+{
+    const int row = ToolsList->currentRow();
+    if (row < 0 || row >= m_tools.size())
+        return;
+    TAddToolsForm dialog(this);
+    dialog.SetModifyHeader();
+    dialog.SetTool(m_tools.at(row));
+    if (!(RunToolDialog ? RunToolDialog(dialog) : dialog.exec() == QDialog::Accepted))
+        return;
+    m_tools[row] = dialog.Tool();
+    refillTools();
+    ToolsList->setCurrentRow(row);
+    toolSelected();
+}
+
+void TAppOptionsForm::DeleteToolClick()
+{
+    const int row = ToolsList->currentRow();
+    if (row < 0 || row >= m_tools.size())
+        return;
+    m_tools.removeAt(row);
+    refillTools();
+    toolSelected();
+}
+
+// ---- The options command
+
+bool ShowAllOptions(TMainForm *form, int tag, const std::function<bool(TAppOptionsForm &)> &run)
+{
+    core::TSettings *settings = core::IDESettings();
+    if (!settings)
+        return false;
+    TAppOptionsForm dialog(form);
+    dialog.LoadFrom(*settings);
+    dialog.LoadFiles();
+    dialog.Pages()->setCurrentIndex(TAppOptionsForm::PageOfTag(tag));
+    if (!(run ? run(dialog) : dialog.exec() == QDialog::Accepted))
+        return false;
+    dialog.StoreTo(*settings);
+    // The welcome page follows the setting.
+    if (QAction *welcome = form->action(QStringLiteral("ShowWelcomePageAction"))) {
+        if (welcome->isChecked() || !welcome->isEnabled())
+            welcome->setChecked(settings->ShowWelcomePage);
+        emit welcome->triggered(welcome->isChecked());
+    }
+    settings->SaveSettings();
+    settings->SaveCompilerSettings();
+    settings->SaveDebuggerSettings();
+    const QString error = dialog.SaveFiles();
+    if (!error.isEmpty())
+        core::showError(QStringLiteral("Options..."), error);
+    if (TDocumentManager *documents = DocumentManager()) {
+        documents->LoadHighlighterSettings();
+        documents->ReloadEditorSettings();
+    }
+    LoadTools(form);
+    return true;
+}
+
+void installOptionsCommands(TMainForm *form)
+{
+    for (const char *name : {"AllOptionsButton", "EnvironmentOptionsButton", "EditorSettingsButton",
+                             "CodeAssistantButton", "CompilerOptionsButton", "DebugOptionsButton",
+                             "ToolsOptionsButton"}) {
+        if (QAction *a = form->action(QString::fromLatin1(name))) {
+            QObject::connect(a, &QAction::triggered, form, [form, a] { ShowAllOptions(form, a->data().toInt()); });
+            form->ActionUpdater()->setEnabledRule(a, [] { return core::IDESettings() != nullptr; });
+        }
+    }
+}
+
+} // namespace velmora::shell

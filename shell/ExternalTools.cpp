@@ -1,0 +1,213 @@
+#include "shell/ExternalTools.h"
+
+#include "core/Prompter.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/ToolsSettings.h"
+#include "platform/InstallPaths.h"
+#include "platform/ui/RibbonBar.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
+#include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/CompilerWindowUnit.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+
+namespace velmora::shell {
+
+namespace {
+
+TToolStarter &starter()
+{
+    static TToolStarter s;
+    return s;
+}
+
+struct TLoaded {
+    QList<QPointer<TToolAction>> Tools;
+    QPointer<QAction> Separator;
+    QPointer<platform::ui::TRibbonGroup> Group;
+};
+
+TLoaded &loaded()
+{
+    static TLoaded l;
+    return l;
+}
+
+platform::ui::TRibbonGroup *toolsGroup(TMainForm *form)
+{
+    TLoaded &l = loaded();
+    if (!l.Group)
+        for (platform::ui::TRibbonGroup *g : form->findChildren<platform::ui::TRibbonGroup *>())
+            if (g->caption() == QLatin1String("External Tools") || g->caption() == QLatin1String("Ext. Tools"))
+                l.Group = g;
+    return l.Group;
+}
+
+void launchFromSender(QObject *sender)
+{
+    if (auto *tool = qobject_cast<TToolAction *>(sender))
+        LaunchTool(*tool);
+}
+
+} // namespace
+
+TToolMacroContext CurrentToolMacroContext()
+{
+    TToolMacroContext c;
+    if (core::TIDEProject *p = core::CurrentProject()) {
+        c.HasProject = true;
+        c.HexFile = toolchain::ProjectOutputFile(*p, QStringLiteral("hex"));
+        c.ProjectFile = p->FileName();
+        c.ProgramFile = p->GetProgramFile();
+        c.Device = p->Device();
+        if (toolchain::TARMPlatform *platform = toolchain::TARMPlatform::of(p))
+            c.Clock = platform->Properties().Crystal.Value;
+    }
+    if (TDocumentManager *d = DocumentManager())
+        if (TDocument *doc = d->ActiveDocument())
+            if (TSourceEditor *editor = doc->GetEditor()) {
+                c.HasEditor = true;
+                c.UnitFile = doc->FileName;
+                c.UnitCode = editor->text();
+                c.Selection = editor->selectedText();
+            }
+    return c;
+}
+
+QString ExpandToolMacros(const QString &text, const TToolMacroContext &c)
+{
+    const struct {
+        QLatin1String macro;
+        bool available;
+        const QString &value;
+    } macros[] = {
+        {QLatin1String("%FULL_HEX_FILENAME%"), c.HasProject, c.HexFile},
+        {QLatin1String("%FULL_PROJECT_FILENAME%"), c.HasProject, c.ProjectFile},
+        {QLatin1String("%PROGRAM_UNIT_FILENAME%"), c.HasProject, c.ProgramFile},
+        {QLatin1String("%PROJECT_CLOCK%"), c.HasProject, c.Clock},
+        {QLatin1String("%DEVICE_NAME%"), c.HasProject, c.Device},
+        {QLatin1String("%CURRENT_UNIT_FILENAME%"), c.HasEditor, c.UnitFile},
+        {QLatin1String("%CURRENT_UNIT_CODE%"), c.HasEditor, c.UnitCode},
+        {QLatin1String("%SELECTED_CODE%"), c.HasEditor, c.Selection},
+    };
+    QString out;
+    int i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        if (text.at(i) == QLatin1Char('%'))
+            for (const auto &m : macros)
+                if (m.available && QStringView(text).mid(i).startsWith(m.macro)) {
+                    out += m.value;
+                    i += m.macro.size();
+                    replaced = true;
+                    break;
+                }
+        if (!replaced)
+            out += text.at(i++);
+    }
+    return out;
+}
+
+QStringList ExpandToolArguments(const QString &params, const TToolMacroContext &context)
+{
+    QStringList arguments = QProcess::splitCommand(params);
+    for (QString &a : arguments)
+        a = ExpandToolMacros(a, context);
+    return arguments;
+}
+
+void setToolStarter(TToolStarter s)
+{
+    starter() = std::move(s);
+}
+
+bool LaunchTool(const TToolAction &tool)
+{
+    const QStringList arguments =
+        tool.Parameters.isEmpty() ? QStringList() : ExpandToolArguments(tool.Parameters, CurrentToolMacroContext());
+    const bool started = starter() ? starter()(tool.ToolPath, arguments)
+                                   : QProcess::startDetached(tool.ToolPath, arguments);
+    if (!started)
+        core::showError(QStringLiteral("External Tools"), QStringLiteral("Unable to start the tool ") + tool.ToolName);
+    return started;
+}
+
+void RemoveTools(TMainForm *form)
+{
+    TLoaded &l = loaded();
+    for (const QPointer<TToolAction> &t : l.Tools)
+        delete t.data();
+    l.Tools.clear();
+    delete l.Separator.data();
+    if (platform::ui::TRibbonGroup *g = toolsGroup(form))
+        g->clear();
+}
+
+QList<TToolAction *> LoadedTools()
+{
+    QList<TToolAction *> list;
+    for (const QPointer<TToolAction> &t : loaded().Tools)
+        if (t)
+            list << t.data();
+    return list;
+}
+
+void LoadTools(TMainForm *form, const QString &fileName)
+{
+    platform::ui::TRibbonGroup *group = toolsGroup(form);
+    if (group)
+        group->hide();
+    RemoveTools(form);
+    const QString file = fileName.isEmpty() ? platform::programPath(QString::fromLatin1(core::kToolsFile)) : fileName;
+    if (!QFileInfo::exists(file))
+        return;
+    QFileIconProvider icons;
+    QMenu *menu = EditorMenus().EditorPopupMenu;
+    TLoaded &l = loaded();
+    int ribbonTools = 0;
+    for (const core::TToolObject &t : core::LoadTools(file)) {
+        if ((t.Visibility != 0 && t.Visibility != 1) || !QFileInfo(t.FullPath).isFile())
+            continue;
+        if (t.Visibility == 1 && !menu)
+            continue;
+        auto *action = new TToolAction(t.Name, form);
+        action->ToolName = t.Name;
+        action->ToolPath = t.FullPath;
+        action->Parameters = t.Params;
+        action->MenuItem = t.Visibility == 1;
+        action->setIcon(icons.icon(QFileInfo(t.FullPath)));
+        if (!t.Shortcut.isEmpty())
+            action->setShortcut(QKeySequence::fromString(t.Shortcut, QKeySequence::PortableText));
+        QObject::connect(action, &QAction::triggered, action, [action] { launchFromSender(action); });
+        l.Tools << action;
+        if (t.Visibility == 0) {
+            action->setToolTip(t.Shortcut.isEmpty() ? t.Name
+                                                    : t.Name + QStringLiteral("  (") + t.Shortcut + QLatin1Char(')'));
+            form->addAction(action);
+            if (group) {
+                group->show();
+                group->setCaption(ribbonTools == 0 ? QStringLiteral("Ext. Tools") : QStringLiteral("External Tools"));
+                group->addLargeButton(action);
+            }
+            ++ribbonTools;
+        } else {
+            if (!l.Separator) {
+                l.Separator = new QAction(menu);
+                l.Separator->setSeparator(true);
+                l.Separator->setText(QStringLiteral("-"));
+                l.Separator->setToolTip(QStringLiteral("Tools"));
+                menu->addAction(l.Separator);
+            }
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            menu->addAction(action);
+        }
+    }
+}
+
+} // namespace velmora::shell

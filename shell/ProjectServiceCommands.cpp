@@ -1,0 +1,103 @@
+#include "shell/ProjectServiceCommands.h"
+
+#include "core/ApplicationSettings.h"
+#include "core/BackupUtils.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/ui/BackupProjectUnit.h"
+#include "core/ui/CleanProjectUnit.h"
+#include "core/ui/ProjectManagerUnit.h"
+#include "core/ui/ProjectOptionsUnit.h"
+#include "platform/ui/ActionUpdater.h"
+#include "shell/MainUnit.h"
+#include "shell/AppOptionsUnit.h"
+#include "shell/ExternalTools.h"
+#include "shell/RepositoryCommands.h"
+#include "shell/WindowCommands.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace velmora::shell {
+
+namespace {
+
+QString askArchiveName(QWidget *parent)
+{
+    core::TIDEProject *project = core::CurrentProject();
+    QFileDialog dialog(parent, QStringLiteral("Backup"), project ? project->GetProjectDir() : QString(),
+                       QStringLiteral("Zip File (*.zip)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("zip"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+// The project manager's quick backup shows only in the template naming mode.
+void updateQuickBackup(QWidget *parent)
+{
+    core::TProjectManagerForm *pm = core::ProjectManagerForm();
+    if (!pm)
+        return;
+    const core::TSettings *settings = core::IDESettings();
+    if (settings && settings->FileNameType == 1) {
+        QPointer<QWidget> owner(parent);
+        pm->Hooks.BackupProject = [owner] {
+            core::QuickBackup(core::CurrentProject(), [owner] { return askArchiveName(owner); });
+        };
+    } else {
+        pm->Hooks.BackupProject = nullptr;
+    }
+    pm->UpdateCommands();
+}
+
+void cleanProject(QWidget *parent)
+{
+    if (core::TIDEProject *project = core::CurrentProject()) {
+        core::TCleanProjectForm form(project, parent);
+        form.exec();
+    }
+}
+
+void backupProject(QWidget *parent)
+{
+    if (core::TIDEProject *project = core::CurrentProject()) {
+        core::TBackupProjectForm form(project, parent);
+        form.OptionsChanged = [parent] { updateQuickBackup(parent); };
+        form.exec();
+    }
+}
+
+} // namespace
+
+void installProjectServiceCommands(TMainForm *form)
+{
+    installRepositoryCommands(form);
+    LoadTools(form);
+    installOptionsCommands(form);
+    installWindowCommands(form);
+    const auto idle = [form] { return core::CurrentProject() && !form->ProjectOperationRunning(); };
+    if (QAction *a = form->action(QStringLiteral("ShowProjectOptionsAction"))) {
+        QObject::connect(a, &QAction::triggered, form,
+                         [form] { core::ShowProjectOptions(core::CurrentProject(), 0, form); });
+        form->ActionUpdater()->setEnabledRule(a, idle);
+    }
+    if (QAction *a = form->action(QStringLiteral("CleanAction"))) {
+        QObject::connect(a, &QAction::triggered, form, [form] { cleanProject(form); });
+        form->ActionUpdater()->setEnabledRule(a, idle);
+    }
+    if (QAction *a = form->action(QStringLiteral("BackupAction"))) {
+        QObject::connect(a, &QAction::triggered, form, [form] { backupProject(form); });
+        form->ActionUpdater()->setEnabledRule(a, idle);
+    }
+    if (core::TProjectManagerForm *pm = core::ProjectManagerForm()) {
+        pm->Hooks.CleanProjectFolder = [form] { cleanProject(form); };
+        pm->Hooks.ShowProjectOptions = [form](core::TIDEProject *project, int page) {
+            core::ShowProjectOptions(project, page, form);
+        };
+        updateQuickBackup(form);
+    }
+}
+
+} // namespace velmora::shell

@@ -1,0 +1,176 @@
+// The IDE options dialog and its command: pages by tag, every value through
+// a save and a second opening, Cancel leaving the files alone.
+
+#include "core/ApplicationSettings.h"
+#include "core/Prompter.h"
+#include "core/ToolsSettings.h"
+#include "shell/AppOptionsUnit.h"
+#include "shell/ApplicationContext.h"
+#include "shell/MainUnit.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using shell::TAppOptionsForm;
+
+namespace {
+
+QMap<QString, QByteArray> settingsFiles(const test::TempInstallTree &tree)
+{
+    QMap<QString, QByteArray> files;
+    for (const char *name : {"Settings.xml", "CompilerSettings.xml", "DebuggerSettings.xml", "Tools.xml",
+                             "EditorSettings.xml", "CodeAssist.xml"})
+        if (QFileInfo::exists(tree.file(QString::fromLatin1(name))))
+            files.insert(QString::fromLatin1(name), test::readFile(tree.file(QString::fromLatin1(name))));
+    return files;
+}
+
+void shot(QWidget &w, const QString &name)
+{
+    if (const QString dir = qEnvironmentVariable("VELMORA_SHOTS"); !dir.isEmpty())
+        w.grab().save(dir + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+TEST(AppOptions, TagsOpenTheirPages)
+{
+    const struct {
+        int tag;
+        int page;
+    } cases[] = {{71, 0}, {72, 1}, {73, 2}, {74, 3}, {75, 4}, {76, 5}, {0, 0}, {70, 0}, {77, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TAppOptionsForm::PageOfTag(c.tag), c.page) << c.tag;
+}
+
+TEST(AppOptions, SaveAndApplyKeepsEveryValueAndCancelWritesNothing)
+{
+    test::TempInstallTree tree;
+    auto context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    core::TSettings *settings = core::IDESettings();
+    ASSERT_NE(settings, nullptr);
+    settings->DebuggerSettings.Speed = 4000;
+    settings->SaveDebuggerSettings();
+    const QString tool = test::dataPath(QStringLiteral("tools/record-args.sh"));
+    shell::TMainForm form;
+
+    // Cancel: no file changes.
+    const auto before = settingsFiles(tree);
+    EXPECT_FALSE(shell::ShowAllOptions(&form, 74, [](TAppOptionsForm &d) {
+        EXPECT_EQ(d.Pages()->currentIndex(), TAppOptionsForm::CompilerPage);
+        d.CreateMapBox->setChecked(true);
+        return false;
+    }));
+    EXPECT_EQ(settingsFiles(tree), before);
+
+    // Every page changed, then saved.
+    ASSERT_TRUE(shell::ShowAllOptions(&form, 75, [&](TAppOptionsForm &d) {
+        EXPECT_EQ(d.JTagSpeedEdit->value(), 4000);
+        EXPECT_TRUE(d.JTagSpeedEdit->isEnabled());
+        for (int page = 0; page < d.Pages()->count(); ++page) {
+            d.Pages()->setCurrentIndex(page);
+            shot(d, QStringLiteral("options-page-%1.png").arg(page));
+        }
+        d.SaveUserConfigBox->setChecked(false);
+        EXPECT_FALSE(d.ReloadLastProjectFilesBox->isChecked());
+        EXPECT_FALSE(d.ReloadLastProjectFilesBox->isEnabled());
+        d.PromptSnippetBox->setChecked(false);
+        d.BraceRadio->setChecked(true);
+        d.CreateMapBox->setChecked(true);
+        d.UseAnsiStringBox->setChecked(true);
+        d.JTagSpeedEdit->setValue(1200);
+        d.ProtocolComboBox->setCurrentText(QStringLiteral("SWD"));
+        d.DebugSolutionBox->setCurrentIndex(1);
+        d.UseFlashBox->setChecked(true);
+        d.JLinkPathEdit->setText(QStringLiteral("/opt/jlink"));
+        d.SearchPathListBox->addItem(QStringLiteral("/opt/scripts"));
+        d.TargetDeviceBox->setCurrentText(QStringLiteral("LPC1768"));
+        d.JLinkTargetEdit->setText(QStringLiteral("LPC1768=x"));
+        d.AddTargetClick(); // "=" refused
+        EXPECT_EQ(d.TargetValueList->rowCount(), 0);
+        d.JLinkTargetEdit->setText(QStringLiteral("LPC1768"));
+        d.AddTargetClick();
+        d.ShowLineNumbersBox->setChecked(true);
+        d.MarginSpin->setValue(100);
+        d.AutoCorrectBox->setChecked(true);
+        d.OriginalEdit->setText(QStringLiteral("teh"));
+        d.ReplacementEdit->setText(QStringLiteral("the"));
+        d.AddAutoCorrectClick();
+        d.ReplacementEdit->setText(QStringLiteral("THE"));
+        d.AddAutoCorrectClick(); // same original: replaced
+        EXPECT_EQ(d.AutoCorrectTable->rowCount(), 1);
+        d.RunToolDialog = [&](shell::TAddToolsForm &t) {
+            t.NameEdit()->setText(QStringLiteral("Rec"));
+            t.OkClick(); // no path
+            EXPECT_EQ(t.result(), QDialog::Rejected);
+            t.PathEdit()->setText(tool);
+            t.ParamsEdit()->setText(QStringLiteral("out.txt"));
+            t.MacroList()->setCurrentRow(5);
+            t.MacroDoubleClick();
+            t.ShortcutEdit()->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_F12));
+            t.PopupRadio()->setChecked(true);
+            shot(t, QStringLiteral("options-tool-dialog.png"));
+            return true;
+        };
+        d.AddToolClick();
+        return true;
+    }));
+    EXPECT_EQ(prompter.texts().size(), 2); // the "=" refusal and the missing path
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("You must fill in all fields !"));
+
+    // A fresh settings object reads what was saved; a second opening shows it.
+    core::TSettings fresh;
+    fresh.LoadSettings();
+    fresh.LoadCompilerSettings();
+    fresh.LoadDebuggerSettings();
+    EXPECT_FALSE(fresh.SaveUserConfig);
+    EXPECT_FALSE(fresh.OpenLastFiles);
+    EXPECT_EQ(fresh.CommentStyle, 1);
+    EXPECT_TRUE(fresh.CreateMapFile);
+    EXPECT_EQ(fresh.DebuggerSettings.Speed, 1200);
+    EXPECT_EQ(fresh.DebuggerSettings.Protocol, QStringLiteral("SWD"));
+    EXPECT_EQ(fresh.DebuggerSettings.SolutionName, QStringLiteral("OCD"));
+    EXPECT_EQ(fresh.DebuggerSettings.TargetCorrespondence, QStringList{QStringLiteral("LPC1768=LPC1768")});
+    const QList<core::TToolObject> tools = core::LoadTools(tree.file(QStringLiteral("Tools.xml")));
+    ASSERT_EQ(tools.size(), 1);
+    EXPECT_EQ(tools[0].Params, QStringLiteral("out.txt %DEVICE_NAME%"));
+    EXPECT_EQ(tools[0].Shortcut, QStringLiteral("Ctrl+F12"));
+    EXPECT_EQ(tools[0].Visibility, 1);
+
+    EXPECT_FALSE(shell::ShowAllOptions(&form, 71, [&](TAppOptionsForm &d) {
+        EXPECT_EQ(d.Pages()->currentIndex(), TAppOptionsForm::EnvironmentPage);
+        EXPECT_FALSE(d.PromptSnippetBox->isChecked());
+        EXPECT_TRUE(d.BraceRadio->isChecked());
+        EXPECT_TRUE(d.UseAnsiStringBox->isChecked());
+        EXPECT_EQ(d.JTagSpeedEdit->value(), 1200);
+        EXPECT_EQ(d.ProtocolComboBox->currentText(), QStringLiteral("SWD"));
+        EXPECT_TRUE(d.UseFlashBox->isChecked());
+        EXPECT_EQ(d.JLinkPathEdit->text(), QStringLiteral("/opt/jlink"));
+        EXPECT_EQ(d.SearchPathListBox->count(), 1);
+        EXPECT_EQ(d.TargetValueList->rowCount(), 1);
+        EXPECT_TRUE(d.ShowLineNumbersBox->isChecked());
+        EXPECT_EQ(d.GutterSpin->minimum(), 75);
+        EXPECT_EQ(d.MarginSpin->value(), 100);
+        EXPECT_TRUE(d.AutoCorrectBox->isChecked());
+        EXPECT_EQ(d.AutoCorrectTable->item(0, 1)->text(), QStringLiteral("THE"));
+        d.Pages()->setCurrentIndex(TAppOptionsForm::ToolsPage);
+        EXPECT_EQ(d.ToolNameView->text(), QStringLiteral("Rec"));
+        EXPECT_EQ(d.ToolVisibilityView->text(), QStringLiteral("Show on the Editor's popup"));
+        return false;
+    }));
+}
