@@ -515,13 +515,18 @@ void TPascalParser::ConstSection()
 void TPascalParser::ConstantDeclaration()
 {
     ConstantName();
+    bool typed = false;
     if (tokenKind() == TokenKind::Colon) {
         nextToken();
         TypeDefinition();
+        typed = true;
     }
     if (tokenKind() == TokenKind::Equal) {
         nextToken();
-        skipExpression({});
+        if (typed)
+            skipExpression({});
+        else
+            ConstantValue();
     } else {
         expected(TokenKind::Equal);
     }
@@ -534,6 +539,11 @@ void TPascalParser::ConstantDeclaration()
 void TPascalParser::ConstantName()
 {
     nextToken();
+}
+
+void TPascalParser::ConstantValue()
+{
+    skipExpression({});
 }
 
 void TPascalParser::ResourceDeclaration()
@@ -614,7 +624,7 @@ void TPascalParser::VarDeclaration()
         break;
     }
     expected(TokenKind::Colon);
-    TypeDefinition();
+    VarType();
     if (tokenIs("ABSOLUTE")) {
         nextToken();
         skipExpression({});
@@ -637,6 +647,11 @@ void TPascalParser::VarDeclaration()
 void TPascalParser::VarName()
 {
     nextToken();
+}
+
+void TPascalParser::VarType()
+{
+    TypeDefinition();
 }
 
 // ---------------------------------------------------------------- routines
@@ -710,6 +725,7 @@ void TPascalParser::ProcedureDeclarationSection()
     }
     accept(TokenKind::SemiColon);
     const bool noBody = routineDirectives();
+    RoutineDirectivesEnd();
     if (noBody || m_inInterface || m_typeDepth > 0) {
         RoutineHeadingEnd();
         return;
@@ -846,16 +862,23 @@ void TPascalParser::ParameterName()
 void TPascalParser::ParameterType()
 {
     ensureNotEnd();
+    NewFormalParameterType();
+}
+
+void TPascalParser::NewFormalParameterType()
+{
     if (tokenKind() == TokenKind::Array) {
         nextToken();
         expected(TokenKind::Of);
-        if (tokenKind() == TokenKind::Const)
-            nextToken();
-        else
-            qualifiedIdentifier();
-        return;
+        ensureNotEnd();
     }
-    if (tokenKind() == TokenKind::String_ || tokenKind() == TokenKind::File) {
+    OldFormalParameterType();
+}
+
+void TPascalParser::OldFormalParameterType()
+{
+    if (tokenKind() == TokenKind::Const || tokenKind() == TokenKind::String_
+        || tokenKind() == TokenKind::File) {
         nextToken();
         return;
     }
@@ -869,6 +892,10 @@ void TPascalParser::ReturnType()
         nextToken();
     else
         qualifiedIdentifier();
+}
+
+void TPascalParser::RoutineDirectivesEnd()
+{
 }
 
 void TPascalParser::RoutineHeadingEnd()
@@ -1010,11 +1037,16 @@ void TPascalParser::EnumeratedType()
         break;
     }
     expected(TokenKind::RightParen);
+    EndEnumeratedType();
 }
 
 void TPascalParser::EnumeratedTypeItem()
 {
     nextToken();
+}
+
+void TPascalParser::EndEnumeratedType()
+{
 }
 
 void TPascalParser::RecordType()
