@@ -21,6 +21,8 @@ bool isRoutineDirective(const QString &upper)
         QStringLiteral("SAFECALL"), QStringLiteral("SOFTFLOAT"), QStringLiteral("STATIC"),
         QStringLiteral("STDCALL"), QStringLiteral("UNIMPLEMENTED"), QStringLiteral("VARARGS"),
         QStringLiteral("VIRTUAL"), QStringLiteral("WEAKEXTERNAL"), QStringLiteral("FINAL"),
+        QStringLiteral("RTLPROC"), QStringLiteral("INTERNPROC"), QStringLiteral("INTERNCONST"),
+        QStringLiteral("NOINLINE"), QStringLiteral("MWPASCAL"), QStringLiteral("SYSCALL"),
     };
     return words.contains(upper);
 }
@@ -629,6 +631,7 @@ void TPascalParser::VarDeclaration()
         nextToken();
         skipExpression({});
     }
+    skipHintDirectives(); // "NoErrMsg: Boolean platform = False;"
     if (tokenKind() == TokenKind::Equal) {
         nextToken();
         skipExpression({});
@@ -669,7 +672,12 @@ void TPascalParser::ProcedureDeclarationSection()
     if (keyword == TokenKind::Operator && !isIdentifierLike()) {
         // operator symbol
         m_routineName = tokenText();
+        const bool star = tokenKind() == TokenKind::Star;
         FunctionProcedureName();
+        if (star && tokenKind() == TokenKind::Star) { // "operator **"
+            m_routineName += tokenText();
+            nextToken();
+        }
     } else if (isIdentifierLike()) {
         // "TFoo.TBar.Method", also with generic parameters on any part
         // ("TList<T>.Add", "TConv.From<T>"): the name rule stands on the
@@ -1183,8 +1191,10 @@ void TPascalParser::FieldDeclaration()
     expected(TokenKind::Colon);
     TypeDefinition();
     skipHintDirectives();
-    if (tokenKind() != TokenKind::End && tokenKind() != TokenKind::RightParen)
+    if (tokenKind() != TokenKind::End && tokenKind() != TokenKind::RightParen) {
         expected(TokenKind::SemiColon);
+        skipCallingConventions(); // "f: procedure(x: Byte); cdecl;"
+    }
 }
 
 void TPascalParser::FieldName()
