@@ -1,5 +1,6 @@
 #include "shell/ApplicationContext.h"
 
+#include "codetools/PascalCodeCompletion.h"
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/EmbeddedLibraryUtils.h"
@@ -50,6 +51,7 @@ TApplicationContext::TApplicationContext()
     m_projectGroup = std::make_unique<core::TIDEProjectGroup>();
     m_breakpointStore = std::make_unique<toolchain::TBreakpointStore>();
     m_documentManager = std::make_unique<TDocumentManager>();
+    m_codeCompletion = std::make_unique<codetools::TCodeCompletionEngine>();
     m_parts.Theme = m_theme.get();
     m_parts.Settings = m_settings.get();
     m_parts.ProjectGroup = m_projectGroup.get();
@@ -58,6 +60,7 @@ TApplicationContext::TApplicationContext()
     m_parts.Breakpoints = m_breakpointStore.get();
     m_parts.Documents = m_documentManager.get();
     m_parts.BuildHooks = true;
+    m_parts.CodeCompletion = m_codeCompletion.get();
     start();
 }
 
@@ -143,11 +146,19 @@ void TApplicationContext::start()
     // 8. The debug session, for the editors' value hints.
     if (p.DebugSession)
         toolchain::setDebugSession(p.DebugSession);
+
+    // 9. Code completion in the editors.
+    if (p.CodeCompletion)
+        codetools::setCodeCompletionEngine(p.CodeCompletion);
 }
 
 void TApplicationContext::stop()
 {
     const TParts &p = m_parts;
+    // 9.
+    if (p.CodeCompletion)
+        codetools::setCodeCompletionEngine(nullptr);
+    m_codeCompletion.reset();
     // 8.
     if (p.DebugSession)
         toolchain::setDebugSession(nullptr);

@@ -20,7 +20,8 @@
 //                                     navigator, the devices' web page opener
 //  7. the build's hooks               closing a generated source document
 //  8. the debug session               DebugSession() (the program has none yet)
-// Shutdown: 8 to 1; the current project is forgotten with the group. Each
+//  9. the code tools                  CodeCompletionEngine()
+// Shutdown: 9 to 1; the current project is forgotten with the group. Each
 // object the context made is freed right after its accessors are cleared,
 // so the documents go before the store they hand their breakpoints back to.
 
@@ -32,6 +33,10 @@ namespace velmora::core {
 class TSettings;
 class TTovalekTheme;
 } // namespace velmora::core
+
+namespace velmora::codetools {
+class TCodeCompletionEngine;
+} // namespace velmora::codetools
 
 namespace velmora::toolchain {
 class IDebugSession;
@@ -56,6 +61,7 @@ public:
         TDocumentManager *Documents = nullptr;
         bool BuildHooks = false;
         toolchain::IDebugSession *DebugSession = nullptr;
+        codetools::TCodeCompletionEngine *CodeCompletion = nullptr;
     };
 
     // The program: makes every object and sets everything.
@@ -79,6 +85,7 @@ private:
     std::unique_ptr<core::TIDEProjectGroup> m_projectGroup;
     std::unique_ptr<toolchain::TBreakpointStore> m_breakpointStore;
     std::unique_ptr<TDocumentManager> m_documentManager;
+    std::unique_ptr<codetools::TCodeCompletionEngine> m_codeCompletion;
 };
 
 } // namespace velmora::shell
