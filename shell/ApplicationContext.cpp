@@ -5,6 +5,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "core/EmbeddedLibraryUtils.h"
 #include "core/TovalekIDEThemes.h"
+#include "shell/CodeCompletionAdaptor.h"
 #include "shell/DocumentManagerUnit.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/BreakpointStore.h"
@@ -148,8 +149,11 @@ void TApplicationContext::start()
         toolchain::setDebugSession(p.DebugSession);
 
     // 9. Code completion in the editors.
-    if (p.CodeCompletion)
+    if (p.CodeCompletion) {
         codetools::setCodeCompletionEngine(p.CodeCompletion);
+        if (p.Documents)
+            AttachCodeCompletion(p.Documents);
+    }
 }
 
 void TApplicationContext::stop()

@@ -1,0 +1,2 @@
+# The code explorer window.
+list(APPEND VELMORA_SOURCES CodeExplorerForm.h CodeExplorerForm.cpp)
