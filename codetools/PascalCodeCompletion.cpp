@@ -28,6 +28,35 @@ QStringList splitLines(const QString &text)
     return t.split(QLatin1Char('\n'));
 }
 
+// The uses clauses come before every other declaration of their section: once
+// the declarations of a program's block or of a unit's implementation begin,
+// no unit name follows.
+struct TUsesDone {
+};
+class TPascalUsesOnlyParser : public TPascalUsesClauseParser
+{
+protected:
+    void ProgramBlock() override
+    {
+        m_last = true;
+        TPascalUsesClauseParser::ProgramBlock();
+    }
+    void ImplementationSection() override
+    {
+        m_last = true;
+        TPascalUsesClauseParser::ImplementationSection();
+    }
+    void DeclarationSections() override
+    {
+        if (m_last)
+            throw TUsesDone();
+        TPascalUsesClauseParser::DeclarationSections();
+    }
+
+private:
+    bool m_last = false;
+};
+
 // The parameter-hint items of every routine of a text.
 class TPascalParametersParser : public TPascalParser
 {
@@ -372,11 +401,12 @@ void TCodeCompletionEngine::defineProjectSymbols(TPascalParser &parser) const
 bool TCodeCompletionEngine::CollectUsedUnits(const QString &text)
 {
     UsedUnits.clear();
-    TPascalUsesClauseParser parser;
+    TPascalUsesOnlyParser parser;
     parser.onUsedUnitName = [&] { UsedUnits.append(parser.tokenText()); };
     bool ok = true;
     try {
         parser.parse(text);
+    } catch (const TUsesDone &) {
     } catch (const std::exception &) {
         ok = false;
     }
@@ -392,19 +422,37 @@ bool TCodeCompletionEngine::CollectUsedUnits(const QString &text)
 
 bool TCodeCompletionEngine::ParseInterface(const QString &text)
 {
+    // One opening parses its edited text once.
+    if (m_interface.Valid && text.size() == m_interface.Text.size()
+        && (text.constData() == m_interface.Text.constData() || text == m_interface.Text)) {
+        IsProgramText = m_interface.IsProgram;
+        if (m_interface.ImplementationLine >= 0)
+            ImplementationLine = m_interface.ImplementationLine;
+        return m_interface.Ok;
+    }
+    const bool ok = parseInterface(text);
+    return ok;
+}
+
+bool TCodeCompletionEngine::parseInterface(const QString &text)
+{
     IsProgramText = false;
     TPascalInterfaceParser parser;
+    parser.onProgramFile = [&] { IsProgramText = true; };
+    int found = -1;
     parser.onImplementationSection = [&] {
-        ImplementationLine = parser.tokenLine();
+        ImplementationLine = found = parser.tokenLine();
         IsProgramText = false;
     };
-    parser.onProgramFile = [&] { IsProgramText = true; };
+    bool ok = true;
     try {
         parser.parse(text);
     } catch (const std::exception &) {
-        return false;
+        ok = false;
     }
-    return true;
+    if (m_remember)
+        m_interface = {true, text, ok, IsProgramText, found};
+    return ok;
 }
 
 QString TCodeCompletionEngine::DeclarationsText(const QString &text, std::optional<int> caretLine)
@@ -487,6 +535,15 @@ void TCodeCompletionEngine::ClearParameterState()
     CallName.clear();
     FunctionEditorName.clear();
     LibraryUnit.clear();
+}
+
+bool TCodeCompletionEngine::caretInEditedInterface()
+{
+    // The edited text's parse serves the opening's other questions on it.
+    m_remember = true;
+    const bool inside = CaretInInterface();
+    m_remember = false;
+    return inside;
 }
 
 bool TCodeCompletionEngine::CaretInInterface()
@@ -762,7 +819,8 @@ TParameterHint TCodeCompletionEngine::ExecuteParameters(const QString &text, con
 {
     TParameterHint hint;
     SourceText = text;
-    if (CaretInInterface())
+    m_interface = {};
+    if (caretInEditedInterface())
         return hint;
     int n = 0;
     const QString call = CallAtCaret(lineText, column, &n);
@@ -821,7 +879,8 @@ TCodeProposal TCodeCompletionEngine::ExecuteCode(const QString &text, const QStr
 {
     TCodeProposal proposal;
     SourceText = text;
-    if (CaretInInterface())
+    m_interface = {};
+    if (caretInEditedInterface())
         return proposal;
     Propositions.clear();
     Prefix = WordAtCaret(lineText, column);

@@ -175,6 +175,18 @@ private:
     QString findUnitSource(const QString &unitName) const;
     void defineProjectSymbols(TPascalParser &parser) const;
     bool hasParameters(const QString &upperName) const;
+    bool parseInterface(const QString &text);
+    bool caretInEditedInterface();
+
+    // The edited text's interface parse of the current opening.
+    struct TInterfaceParse {
+        bool Valid = false;
+        QString Text;
+        bool Ok = false;
+        bool IsProgram = false;
+        int ImplementationLine = -1;
+    } m_interface;
+    bool m_remember = false;
 };
 
 // The program's engine (nullptr while there is none).

@@ -5,6 +5,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+static void initCodeToolsResources()
+{
+    Q_INIT_RESOURCE(codetools);
+}
+
 namespace velmora::codetools::ui {
 
 namespace {
@@ -32,15 +37,24 @@ TCodeExplorerForm *CodeExplorerForm()
 
 QIcon TCodeExplorerForm::Picture(int index)
 {
-    static const char *const names[] = {"explorer-routine", "explorer-var", "explorer-const", "explorer-unit",
-                                        "explorer-local"};
-    if (index < 0 || index > 4)
-        return QIcon();
-    return QIcon(QStringLiteral(":/velmora/icons/%1.svg").arg(QLatin1String(names[index])));
+    static const QList<QIcon> pictures = [] {
+        QList<QIcon> icons;
+        for (const char *name : {"explorer-routine", "explorer-var", "explorer-const", "explorer-unit",
+                                 "explorer-local"})
+            icons << QIcon(QStringLiteral(":/velmora/icons/%1.svg").arg(QLatin1String(name)));
+        return icons;
+    }();
+    return pictures.value(index);
 }
 
 TCodeExplorerForm::TCodeExplorerForm(QWidget *parent) : QWidget(parent)
 {
+    // The pictures live in this library's resources.
+    static const bool pictures = [] {
+        initCodeToolsResources();
+        return true;
+    }();
+    Q_UNUSED(pictures);
     setObjectName(QStringLiteral("CodeExplorerForm"));
     setWindowTitle(QStringLiteral("Code Explorer"));
     m_model = new QStandardItemModel(this);
