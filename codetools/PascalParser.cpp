@@ -43,6 +43,14 @@ bool isRoutineKeyword(TokenKind k)
 } // namespace
 
 TPascalParser::TPascalParser() = default;
+
+TPascalParser::TNesting::TNesting(TPascalParser &parser) : m_parser(parser)
+{
+    if (++m_parser.m_nesting > 400) {
+        --m_parser.m_nesting;
+        throw EPascalParserEnd(QStringLiteral("Nesting too deep"));
+    }
+}
 TPascalParser::~TPascalParser() = default;
 
 void TPascalParser::parse(const QString &text)
@@ -55,6 +63,7 @@ void TPascalParser::parse(const QString &text)
     m_lookahead.clear();
     m_inInterface = false;
     m_typeDepth = 0;
+    m_nesting = 0;
     nextToken();
     switch (tokenKind()) {
     case TokenKind::Program:
@@ -661,6 +670,7 @@ void TPascalParser::VarType()
 
 void TPascalParser::ProcedureDeclarationSection()
 {
+    const TNesting nesting(*this);
     if (tokenKind() == TokenKind::Class)
         nextToken();
     const TokenKind keyword = tokenKind();
@@ -932,6 +942,7 @@ void TPascalParser::RoutineBodyEnd()
 
 void TPascalParser::TypeDefinition()
 {
+    const TNesting nesting(*this);
     ensureNotEnd();
     if (tokenKind() == TokenKind::Packed || tokenIs("BITPACKED"))
         nextToken();
@@ -1085,6 +1096,7 @@ void TPascalParser::ClassType()
 
 void TPascalParser::classMembers(TokenKind closer)
 {
+    const TNesting nesting(*this);
     for (;;) {
         ensureNotEnd();
         const TokenKind k = tokenKind();

@@ -148,6 +148,14 @@ protected:
 private:
     void classMembers(TokenKind closer);
     void variantPart();
+    // Counts a level of nesting of types, members and routines; a text
+    // nested deeper than any source is read as one that ends there.
+    struct TNesting {
+        explicit TNesting(TPascalParser &parser);
+        ~TNesting() { --m_parser.m_nesting; }
+        TPascalParser &m_parser;
+    };
+    int m_nesting = 0;
 
     TPascalLexer m_lexer;
     PascalToken m_token;

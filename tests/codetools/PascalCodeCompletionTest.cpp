@@ -168,3 +168,39 @@ TEST(CompletionCollectors, CallScanAndWords)
     EXPECT_EQ(TCodeCompletionEngine::MarkupText(markup), QStringLiteral("function Add(a: integer): integer;"));
     EXPECT_EQ(TCodeCompletionEngine::MarkupColour(markup), QStringLiteral("clBlue"));
 }
+
+TEST(CompletionCollectors, BadInputEndsWithoutAProposal)
+{
+    core::RecordingPrompter prompter;
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919) % 256);
+    const QString texts[] = {
+        QStringLiteral("program P;\nprocedure A(x: by"),
+        QString::fromLatin1(binary),
+        QStringLiteral("program P;\n") + QStringLiteral("procedure A;\n").repeated(5000)
+            + QStringLiteral("begin end;\n").repeated(5000) + QStringLiteral("begin\n  A\nend."),
+        QStringLiteral("program P;\ntype T = ") + QStringLiteral("record a: ").repeated(5000)
+            + QStringLiteral("byte;") + QStringLiteral("end;").repeated(5000) + QStringLiteral("\nbegin\n  A\nend."),
+        QStringLiteral("program P;\nvar x: ") + QStringLiteral("array of ").repeated(20000)
+            + QStringLiteral("byte;\nbegin\n  A\nend."),
+        QStringLiteral("program P;\nconst C = ") + QStringLiteral("(").repeated(100000) + QStringLiteral("1")
+            + QStringLiteral(")").repeated(100000) + QStringLiteral(";\nbegin\n  A\nend."),
+    };
+    for (const QString &text : texts) {
+        TCodeCompletionEngine engine;
+        engine.CollectUsedUnits(text);
+        engine.CollectParameters(text);
+        engine.Prefix = QStringLiteral("A");
+        engine.CollectCodePropositions(text);
+        const int last = int(text.count(QLatin1Char('\n')));
+        engine.SetCaretLine(last);
+        const bool code = engine.ExecuteCode(text, QStringLiteral("  A"), 3, last).Show;
+        const bool hint = engine.ExecuteParameters(text, QStringLiteral("  A("), 4).Show;
+        // Bytes may well spell declarations; the Pascal texts declare no A.
+        if (text.startsWith(QLatin1String("program"))) {
+            EXPECT_FALSE(code) << text.left(40).toStdString();
+            EXPECT_FALSE(hint) << text.left(40).toStdString();
+        }
+    }
+}
