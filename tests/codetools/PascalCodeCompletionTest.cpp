@@ -7,6 +7,14 @@
 using namespace velmora;
 using namespace velmora::codetools;
 
+namespace velmora::codetools {
+// Entries read as NAME=value in failure messages.
+inline void PrintTo(const TNameValue &entry, std::ostream *os)
+{
+    *os << entry.Name.toStdString() << '=' << entry.Value.toStdString();
+}
+} // namespace velmora::codetools
+
 namespace {
 
 const QString B = QStringLiteral("\\color{0} \\column{}\\style{+B}");
