@@ -42,12 +42,30 @@ const QHash<QString, TokenKind> &reservedWords()
 
 bool isIdentStart(QChar c)
 {
-    return c.isLetter() || c == QLatin1Char('_');
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+    return c.isLetter();
 }
 
 bool isIdentChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+    return c.isLetterOrNumber();
+}
+
+// The text of a one-character token, shared instead of allocated.
+QString oneCharText(QChar c)
+{
+    static const QList<QString> texts = [] {
+        QList<QString> list;
+        for (char16_t u = 0; u < 128; ++u)
+            list << QString(QChar(u));
+        return list;
+    }();
+    return c.unicode() < 128 ? texts.at(c.unicode()) : QString(c);
 }
 
 bool isHexDigit(QChar c)
@@ -327,8 +345,15 @@ PascalToken TPascalLexer::readToken()
 {
     // Skip white space and comments.
     for (;;) {
-        while (m_pos < m_text.size() && m_text.at(m_pos).unicode() <= 32)
-            advance();
+        const QChar *data = m_text.constData();
+        const int size = int(m_text.size());
+        while (m_pos < size && data[m_pos].unicode() <= 32) {
+            if (data[m_pos] == QLatin1Char('\n')) {
+                ++m_line;
+                m_lineStart = m_pos + 1;
+            }
+            ++m_pos;
+        }
         const QChar c = peek();
         if (c == QLatin1Char('{')) {
             readBraceComment();
@@ -354,18 +379,35 @@ PascalToken TPascalLexer::readToken()
     const int start = m_pos;
     auto finish = [&](TokenKind kind) {
         t.kind = kind;
-        t.text = m_text.mid(start, m_pos - start);
+        t.text = m_pos - start == 1 ? oneCharText(m_text.at(start)) : m_text.mid(start, m_pos - start);
         return t;
     };
 
     if (isIdentStart(c) || (c == QLatin1Char('&') && isIdentStart(peek(1)))) {
         const bool escaped = c == QLatin1Char('&');
-        advance();
-        while (m_pos < m_text.size() && isIdentChar(peek()))
-            advance();
-        finish(TokenKind::Identifier);
-        if (!escaped)
-            t.kind = reservedWord(t.text.toUpper());
+        // An identifier holds no line break.
+        const QChar *data = m_text.constData();
+        const int size = int(m_text.size());
+        ++m_pos;
+        while (m_pos < size && isIdentChar(data[m_pos]))
+            ++m_pos;
+        t.kind = TokenKind::Identifier;
+        t.text = m_text.mid(start, m_pos - start);
+        // Reserved words are short ASCII words: look them up in capitals
+        // without making a new string for each identifier.
+        const int length = m_pos - start;
+        if (!escaped && length >= 2 && length <= 14) {
+            m_upper.resize(length);
+            QChar *upper = m_upper.data();
+            bool ascii = true;
+            for (int i = 0; i < length; ++i) {
+                const char16_t u = data[start + i].unicode();
+                ascii = ascii && u < 128;
+                upper[i] = QChar(u >= 'a' && u <= 'z' ? char16_t(u - 32) : u);
+            }
+            if (ascii)
+                t.kind = reservedWord(m_upper);
+        }
         return t;
     }
     if (c.isDigit() || (c == QLatin1Char('$') && isHexDigit(peek(1)))

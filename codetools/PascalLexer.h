@@ -97,6 +97,7 @@ private:
     QVector<Condition> m_conditions;
     // Local switches the text set ({$R+}, {$RANGECHECKS OFF}), by letter.
     QHash<QChar, bool> m_switches;
+    QString m_upper; // scratch for reserved-word look-ups
 };
 
 } // namespace velmora::codetools

@@ -21,6 +21,8 @@ bool isRoutineDirective(const QString &upper)
         QStringLiteral("SAFECALL"), QStringLiteral("SOFTFLOAT"), QStringLiteral("STATIC"),
         QStringLiteral("STDCALL"), QStringLiteral("UNIMPLEMENTED"), QStringLiteral("VARARGS"),
         QStringLiteral("VIRTUAL"), QStringLiteral("WEAKEXTERNAL"), QStringLiteral("FINAL"),
+        QStringLiteral("RTLPROC"), QStringLiteral("INTERNPROC"), QStringLiteral("INTERNCONST"),
+        QStringLiteral("NOINLINE"), QStringLiteral("MWPASCAL"), QStringLiteral("SYSCALL"),
     };
     return words.contains(upper);
 }
@@ -41,6 +43,14 @@ bool isRoutineKeyword(TokenKind k)
 } // namespace
 
 TPascalParser::TPascalParser() = default;
+
+TPascalParser::TNesting::TNesting(TPascalParser &parser) : m_parser(parser)
+{
+    if (++m_parser.m_nesting > 400) {
+        --m_parser.m_nesting;
+        throw EPascalParserEnd(QStringLiteral("Nesting too deep"));
+    }
+}
 TPascalParser::~TPascalParser() = default;
 
 void TPascalParser::parse(const QString &text)
@@ -53,6 +63,7 @@ void TPascalParser::parse(const QString &text)
     m_lookahead.clear();
     m_inInterface = false;
     m_typeDepth = 0;
+    m_nesting = 0;
     nextToken();
     switch (tokenKind()) {
     case TokenKind::Program:
@@ -515,13 +526,18 @@ void TPascalParser::ConstSection()
 void TPascalParser::ConstantDeclaration()
 {
     ConstantName();
+    bool typed = false;
     if (tokenKind() == TokenKind::Colon) {
         nextToken();
         TypeDefinition();
+        typed = true;
     }
     if (tokenKind() == TokenKind::Equal) {
         nextToken();
-        skipExpression({});
+        if (typed)
+            skipExpression({});
+        else
+            ConstantValue();
     } else {
         expected(TokenKind::Equal);
     }
@@ -534,6 +550,11 @@ void TPascalParser::ConstantDeclaration()
 void TPascalParser::ConstantName()
 {
     nextToken();
+}
+
+void TPascalParser::ConstantValue()
+{
+    skipExpression({});
 }
 
 void TPascalParser::ResourceDeclaration()
@@ -614,11 +635,12 @@ void TPascalParser::VarDeclaration()
         break;
     }
     expected(TokenKind::Colon);
-    TypeDefinition();
+    VarType();
     if (tokenIs("ABSOLUTE")) {
         nextToken();
         skipExpression({});
     }
+    skipHintDirectives(); // "NoErrMsg: Boolean platform = False;"
     if (tokenKind() == TokenKind::Equal) {
         nextToken();
         skipExpression({});
@@ -639,10 +661,16 @@ void TPascalParser::VarName()
     nextToken();
 }
 
+void TPascalParser::VarType()
+{
+    TypeDefinition();
+}
+
 // ---------------------------------------------------------------- routines
 
 void TPascalParser::ProcedureDeclarationSection()
 {
+    const TNesting nesting(*this);
     if (tokenKind() == TokenKind::Class)
         nextToken();
     const TokenKind keyword = tokenKind();
@@ -654,7 +682,12 @@ void TPascalParser::ProcedureDeclarationSection()
     if (keyword == TokenKind::Operator && !isIdentifierLike()) {
         // operator symbol
         m_routineName = tokenText();
+        const bool star = tokenKind() == TokenKind::Star;
         FunctionProcedureName();
+        if (star && tokenKind() == TokenKind::Star) { // "operator **"
+            m_routineName += tokenText();
+            nextToken();
+        }
     } else if (isIdentifierLike()) {
         // "TFoo.TBar.Method", also with generic parameters on any part
         // ("TList<T>.Add", "TConv.From<T>"): the name rule stands on the
@@ -710,6 +743,7 @@ void TPascalParser::ProcedureDeclarationSection()
     }
     accept(TokenKind::SemiColon);
     const bool noBody = routineDirectives();
+    RoutineDirectivesEnd();
     if (noBody || m_inInterface || m_typeDepth > 0) {
         RoutineHeadingEnd();
         return;
@@ -846,16 +880,23 @@ void TPascalParser::ParameterName()
 void TPascalParser::ParameterType()
 {
     ensureNotEnd();
+    NewFormalParameterType();
+}
+
+void TPascalParser::NewFormalParameterType()
+{
     if (tokenKind() == TokenKind::Array) {
         nextToken();
         expected(TokenKind::Of);
-        if (tokenKind() == TokenKind::Const)
-            nextToken();
-        else
-            qualifiedIdentifier();
-        return;
+        ensureNotEnd();
     }
-    if (tokenKind() == TokenKind::String_ || tokenKind() == TokenKind::File) {
+    OldFormalParameterType();
+}
+
+void TPascalParser::OldFormalParameterType()
+{
+    if (tokenKind() == TokenKind::Const || tokenKind() == TokenKind::String_
+        || tokenKind() == TokenKind::File) {
         nextToken();
         return;
     }
@@ -869,6 +910,10 @@ void TPascalParser::ReturnType()
         nextToken();
     else
         qualifiedIdentifier();
+}
+
+void TPascalParser::RoutineDirectivesEnd()
+{
 }
 
 void TPascalParser::RoutineHeadingEnd()
@@ -897,6 +942,7 @@ void TPascalParser::RoutineBodyEnd()
 
 void TPascalParser::TypeDefinition()
 {
+    const TNesting nesting(*this);
     ensureNotEnd();
     if (tokenKind() == TokenKind::Packed || tokenIs("BITPACKED"))
         nextToken();
@@ -1010,11 +1056,16 @@ void TPascalParser::EnumeratedType()
         break;
     }
     expected(TokenKind::RightParen);
+    EndEnumeratedType();
 }
 
 void TPascalParser::EnumeratedTypeItem()
 {
     nextToken();
+}
+
+void TPascalParser::EndEnumeratedType()
+{
 }
 
 void TPascalParser::RecordType()
@@ -1045,6 +1096,7 @@ void TPascalParser::ClassType()
 
 void TPascalParser::classMembers(TokenKind closer)
 {
+    const TNesting nesting(*this);
     for (;;) {
         ensureNotEnd();
         const TokenKind k = tokenKind();
@@ -1151,8 +1203,10 @@ void TPascalParser::FieldDeclaration()
     expected(TokenKind::Colon);
     TypeDefinition();
     skipHintDirectives();
-    if (tokenKind() != TokenKind::End && tokenKind() != TokenKind::RightParen)
+    if (tokenKind() != TokenKind::End && tokenKind() != TokenKind::RightParen) {
         expected(TokenKind::SemiColon);
+        skipCallingConventions(); // "f: procedure(x: Byte); cdecl;"
+    }
 }
 
 void TPascalParser::FieldName()

@@ -78,6 +78,7 @@ protected:
     virtual void ConstSection();          // const or resourcestring
     virtual void ConstantDeclaration();
     virtual void ConstantName();
+    virtual void ConstantValue();         // after "=" of an untyped constant
     virtual void ResourceDeclaration();
     virtual void TypeSection();
     virtual void TypeDeclaration();
@@ -85,6 +86,7 @@ protected:
     virtual void VarSection();            // var or threadvar
     virtual void VarDeclaration();
     virtual void VarName();
+    virtual void VarType();               // after ":", on the type's first token
 
     // Routines
     virtual void ProcedureDeclarationSection();
@@ -96,7 +98,13 @@ protected:
     virtual void OutParameter();
     virtual void ParameterName();
     virtual void ParameterType();
+    // The parameter's type: the "new" rule stands on "array" or on the type
+    // name, the "old" rule on the named type ("byte", also after "array of",
+    // and "const" of "array of const").
+    virtual void NewFormalParameterType();
+    virtual void OldFormalParameterType();
     virtual void ReturnType();
+    virtual void RoutineDirectivesEnd();  // after the heading's directives, body or not
     virtual void RoutineHeadingEnd();     // after the heading's directives, no body follows
     virtual void RoutineBody();
     virtual void RoutineBodyEnd();
@@ -105,6 +113,7 @@ protected:
     virtual void TypeDefinition();
     virtual void EnumeratedType();
     virtual void EnumeratedTypeItem();
+    virtual void EndEnumeratedType();     // after the closing parenthesis
     virtual void RecordType();
     virtual void ClassType();             // class, object or interface with members
     virtual void FieldDeclaration();
@@ -139,6 +148,14 @@ protected:
 private:
     void classMembers(TokenKind closer);
     void variantPart();
+    // Counts a level of nesting of types, members and routines; a text
+    // nested deeper than any source is read as one that ends there.
+    struct TNesting {
+        explicit TNesting(TPascalParser &parser);
+        ~TNesting() { --m_parser.m_nesting; }
+        TPascalParser &m_parser;
+    };
+    int m_nesting = 0;
 
     TPascalLexer m_lexer;
     PascalToken m_token;

@@ -1,9 +1,11 @@
 #include "shell/ApplicationContext.h"
 
+#include "codetools/PascalCodeCompletion.h"
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/EmbeddedLibraryUtils.h"
 #include "core/TovalekIDEThemes.h"
+#include "shell/CodeCompletionAdaptor.h"
 #include "shell/DocumentManagerUnit.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/BreakpointStore.h"
@@ -55,6 +57,7 @@ TApplicationContext::TApplicationContext()
     m_documentManager = std::make_unique<TDocumentManager>();
     m_debugger = std::make_unique<toolchain::TIDEDebugger>();
     m_debugSession = std::make_unique<TDebugSessionAdapter>(m_debugger.get());
+    m_codeCompletion = std::make_unique<codetools::TCodeCompletionEngine>();
     m_parts.Theme = m_theme.get();
     m_parts.Settings = m_settings.get();
     m_parts.ProjectGroup = m_projectGroup.get();
@@ -65,6 +68,7 @@ TApplicationContext::TApplicationContext()
     m_parts.BuildHooks = true;
     m_parts.Debugger = m_debugger.get();
     m_parts.DebugSession = m_debugSession.get();
+    m_parts.CodeCompletion = m_codeCompletion.get();
     start();
 }
 
@@ -168,11 +172,22 @@ void TApplicationContext::start()
     // 9. The debug session, for the editors' value hints.
     if (p.DebugSession)
         toolchain::setDebugSession(p.DebugSession);
+
+    // 10. Code completion in the editors.
+    if (p.CodeCompletion) {
+        codetools::setCodeCompletionEngine(p.CodeCompletion);
+        if (p.Documents)
+            AttachCodeCompletion(p.Documents);
+    }
 }
 
 void TApplicationContext::stop()
 {
     const TParts &p = m_parts;
+    // 10.
+    if (p.CodeCompletion)
+        codetools::setCodeCompletionEngine(nullptr);
+    m_codeCompletion.reset();
     // 9.
     if (p.DebugSession)
         toolchain::setDebugSession(nullptr);

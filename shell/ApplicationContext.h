@@ -23,7 +23,8 @@
 //                                     store; the build's simulator-script hooks
 //  9. the debug session               DebugSession() (the program's: the
 //                                     shell adapter over the debugger)
-// Shutdown: 9 to 1; the current project is forgotten with the group. Each
+// 10. the code tools                  CodeCompletionEngine()
+// Shutdown: 10 to 1; the current project is forgotten with the group. Each
 // object the context made is freed right after its accessors are cleared,
 // so the documents go before the store they hand their breakpoints back to.
 
@@ -35,6 +36,10 @@ namespace velmora::core {
 class TSettings;
 class TTovalekTheme;
 } // namespace velmora::core
+
+namespace velmora::codetools {
+class TCodeCompletionEngine;
+} // namespace velmora::codetools
 
 namespace velmora::toolchain {
 class IDebugSession;
@@ -62,6 +67,7 @@ public:
         bool BuildHooks = false;
         toolchain::TIDEDebugger *Debugger = nullptr;
         toolchain::IDebugSession *DebugSession = nullptr;
+        codetools::TCodeCompletionEngine *CodeCompletion = nullptr;
     };
 
     // The program: makes every object and sets everything.
@@ -87,6 +93,7 @@ private:
     std::unique_ptr<TDocumentManager> m_documentManager;
     std::unique_ptr<toolchain::TIDEDebugger> m_debugger;
     std::unique_ptr<TDebugSessionAdapter> m_debugSession;
+    std::unique_ptr<codetools::TCodeCompletionEngine> m_codeCompletion;
 };
 
 } // namespace velmora::shell

@@ -1,0 +1,4 @@
+# Code completion: the declaration collectors and the completion engine.
+list(APPEND VELMORA_SOURCES PascalCodeCompletion.h PascalCodeCompletion.cpp)
+# The code explorer's outline.
+list(APPEND VELMORA_SOURCES PascalCodeExplorer.h PascalCodeExplorer.cpp)

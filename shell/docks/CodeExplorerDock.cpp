@@ -1,0 +1,18 @@
+// The Code Explorer window in its dock, following the documents
+// (shell/CodeCompletionAdaptor.h, ConnectCodeExplorer).
+#include "codetools/ui/CodeExplorerForm.h"
+#include "platform/ui/DockClient.h"
+#include "shell/CodeCompletionAdaptor.h"
+#include "shell/DocumentManagerUnit.h"
+
+namespace {
+
+const velmora::platform::ui::TDockFormRegistration registration(
+    QStringLiteral("CodeExplorerForm"), [](QWidget *parent) -> QWidget * {
+        auto *explorer = new velmora::codetools::ui::TCodeExplorerForm(parent);
+        if (velmora::shell::TDocumentManager *documents = velmora::shell::DocumentManager())
+            velmora::shell::ConnectCodeExplorer(explorer, documents);
+        return explorer;
+    });
+
+} // namespace
