@@ -86,6 +86,8 @@ TASCIIChartForm::TASCIIChartForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ASCIIChartForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A tool window does not keep the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("ASCII Chart"));
     resize(500, 640);
 

@@ -32,6 +32,8 @@ TConverterForm::TConverterForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ConverterForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A tool window does not keep the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Converter"));
     resize(460, 400);
 

@@ -81,6 +81,8 @@ TTCPIPTerminalForm::TTCPIPTerminalForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("TCPIPTerminalForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A tool window does not keep the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("TCP/IP Terminal"));
     resize(620, 600);
 

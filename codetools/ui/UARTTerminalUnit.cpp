@@ -165,6 +165,8 @@ TUARTTerminalForm::TUARTTerminalForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("UARTTerminalForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A tool window does not keep the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(kCaption);
     resize(640, 560);
 
