@@ -105,19 +105,30 @@ QString PeerAddressText(const QString &address)
     return address;
 }
 
-QString TerminalDisplayText(const QByteArray &bytes)
+QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR)
 {
     QString out;
     out.reserve(bytes.size());
+    bool cr = afterCR && *afterCR;
     for (const char c : bytes) {
         const uchar b = uchar(c);
-        if (b == '\r')
+        const bool lf = b == '\n';
+        if (lf && cr) {
+            cr = false;
             continue;
+        }
+        cr = b == '\r';
+        if (cr) {
+            out += QLatin1Char('\n');
+            continue;
+        }
         if ((b < 0x20 && b != '\t' && b != '\n') || b == 0x7F || (b >= 0x80 && b < 0xA0))
             out += QChar(0x00B7);
         else
             out += QChar(b);
     }
+    if (afterCR)
+        *afterCR = cr;
     return out;
 }
 

@@ -36,10 +36,11 @@ QString SocketErrorText(TSocketErrorKind kind, int code);
 // ("::ffff:a.b.c.d" gives "a.b.c.d"); other addresses unchanged.
 QString PeerAddressText(const QString &address);
 
-// Received bytes as plain text: ISO-8859-1, CR dropped (CR LF and LF end a
-// line alike), every other control character but tab and LF shown as a
-// middle dot, so binary input stays visible and harmless.
-QString TerminalDisplayText(const QByteArray &bytes);
+// Received bytes as plain text: ISO-8859-1; CR LF, CR and LF each end a line
+// ("\n"); every other control character but tab shown as a middle dot, so
+// binary input stays visible and harmless. `afterCR` carries a CR that ended
+// the previous piece, so a CR LF split between two reads ends one line.
+QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR = nullptr);
 
 // The text a terminal pane shows, at most `cap` characters: when an append
 // passes the cap, the oldest text is dropped, up to a line start when one

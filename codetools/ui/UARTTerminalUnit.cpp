@@ -420,24 +420,35 @@ void TUARTTerminalForm::ComPortRxChar()
     if (bytes.isEmpty())
         return;
     m_rxLamp->flash();
-    m_dataMemo->appendText(TerminalDisplayText(bytes));
+    m_dataMemo->appendText(TerminalDisplayText(bytes, &m_afterCR));
     m_log.addReceived(QString::fromLatin1(bytes));
 }
 
 void TUARTTerminalForm::portError(QSerialPort::SerialPortError error)
 {
-    // The port went away (unplugged, the other end closed): end the session.
-    if (m_port.isOpen() && (error == QSerialPort::ResourceError || error == QSerialPort::PermissionError)) {
-        m_dataMemo->addLine(QStringLiteral("> ") + m_port.errorString());
-        QMetaObject::invokeMethod(this, &TUARTTerminalForm::closePort, Qt::QueuedConnection);
-    }
+    // The port went away (unplugged, the other end closed): end the session
+    // once, as a disconnection. Refused DTR/RTS lines and the like are no
+    // reason to stop.
+    const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+                      error == QSerialPort::PermissionError;
+    if (!gone || !m_port.isOpen() || m_closing)
+        return;
+    m_closing = true;
+    m_dataMemo->addLine(QStringLiteral("> ") + m_port.errorString());
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_closing = false;
+            closePort();
+        },
+        Qt::QueuedConnection);
 }
 
 void TUARTTerminalForm::SendButtonClick()
 {
     const int lineEnd = m_newLineBox->currentIndex();
     const QByteArray bytes = m_sendEdit->text().toLatin1() + LineEndBytes(lineEnd);
-    m_dataMemo->addLine(QStringLiteral("> Send : ") + QString::fromLatin1(bytes));
+    m_dataMemo->addLine(QStringLiteral("> Send : ") + TerminalDisplayText(bytes));
     if (m_port.isOpen())
         m_port.write(bytes);
 }

@@ -120,6 +120,8 @@ private:
     TStatusLamp *m_txLamp;
     TStatusLamp *m_rxLamp;
     bool m_enumerated = true;
+    bool m_afterCR = false;
+    bool m_closing = false;
 };
 
 // The open serial terminal (nullptr when none is open).

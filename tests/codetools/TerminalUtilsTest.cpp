@@ -62,7 +62,13 @@ TEST(TerminalUtilsTest, PeerAddressesAsIPv4Text)
 
 TEST(TerminalUtilsTest, ReceivedBytesArePlainText)
 {
-    EXPECT_EQ(TerminalDisplayText("abc\r\ndef\n"), "abc\ndef\n");
+    EXPECT_EQ(TerminalDisplayText("abc\r\ndef\n\rg\r\r"), "abc\ndef\n\ng\n\n");
+    // A CR LF split between two reads ends one line.
+    bool afterCR = false;
+    EXPECT_EQ(TerminalDisplayText("ab\r", &afterCR), "ab\n");
+    EXPECT_TRUE(afterCR);
+    EXPECT_EQ(TerminalDisplayText("\ncd\n", &afterCR), "cd\n");
+    EXPECT_FALSE(afterCR);
     EXPECT_EQ(TerminalDisplayText(QByteArray("a\0b\x1b[1m\x7f\t", 9)), QString::fromUtf8("a·b·[1m·\t"));
     EXPECT_EQ(TerminalDisplayText("<b>&amp;</b>"), "<b>&amp;</b>");
     EXPECT_EQ(TerminalDisplayText("\xe9\x85\xff"), QString::fromUtf8("é·ÿ"));
