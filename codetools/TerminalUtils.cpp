@@ -134,18 +134,31 @@ QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR)
 
 // --- TBoundedText ------------------------------------------------------------
 
-void TBoundedText::append(const QString &text)
+QString TBoundedText::append(const QString &text)
 {
-    m_text += text;
+    QString added;
+    added.reserve(text.size() + text.size() / qMax(1, m_maxLine));
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            m_lineLength = 0;
+        } else if (++m_lineLength > m_maxLine) {
+            added += QLatin1Char('\n');
+            m_lineLength = 1;
+        }
+        added += c;
+    }
+    m_text += added;
     bound();
+    return added;
 }
 
-void TBoundedText::addLine(const QString &line)
+QString TBoundedText::addLine(const QString &line)
 {
-    if (!m_text.isEmpty())
-        m_text += QLatin1Char('\n');
-    m_text += line;
-    bound();
+    if (m_text.isEmpty()) {
+        m_lineLength = 0;
+        return append(line);
+    }
+    return append(QLatin1Char('\n') + line);
 }
 
 void TBoundedText::bound()

@@ -45,14 +45,18 @@ QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR = nullptr);
 // The text a terminal pane shows, at most `cap` characters: when an append
 // passes the cap, the oldest text is dropped, up to a line start when one
 // lies in the part to drop, and `trimmed()` tells how many characters went.
+// A line longer than `maxLine` characters is broken ("\n") so that no single
+// line of megabytes has to be laid out.
 class TBoundedText
 {
 public:
-    explicit TBoundedText(int cap = 1 << 20) : m_cap(cap) {}
-    // Appends to the last line.
-    void append(const QString &text);
-    // Starts a new line with `line` (the first line when empty).
-    void addLine(const QString &line);
+    explicit TBoundedText(int cap = 1 << 20, int maxLine = 4096) : m_cap(cap), m_maxLine(maxLine) {}
+    // Appends to the last line; returns what was appended (with line breaks
+    // added where a line got too long).
+    QString append(const QString &text);
+    // Starts a new line with `line` (the first line when empty); returns what
+    // was appended.
+    QString addLine(const QString &line);
     void clear() { m_text.clear(); }
     const QString &text() const { return m_text; }
     // Characters dropped by the last append (0 when nothing went).
@@ -63,6 +67,8 @@ private:
     void bound();
     QString m_text;
     int m_cap;
+    int m_maxLine;
+    int m_lineLength = 0; // characters of the last line
     int m_trimmed = 0;
 };
 

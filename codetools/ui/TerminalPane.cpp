@@ -37,17 +37,13 @@ void TTerminalPane::insert(const QString &text)
 
 void TTerminalPane::appendText(const QString &text)
 {
-    if (text.isEmpty())
-        return;
-    m_model.append(text);
-    insert(text);
+    if (!text.isEmpty())
+        insert(m_model.append(text));
 }
 
 void TTerminalPane::addLine(const QString &line)
 {
-    const bool first = m_model.text().isEmpty();
-    m_model.addLine(line);
-    insert(first ? line : QLatin1Char('\n') + line);
+    insert(m_model.addLine(line));
 }
 
 void TTerminalPane::clearText()

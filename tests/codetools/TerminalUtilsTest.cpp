@@ -85,10 +85,18 @@ TEST(TerminalUtilsTest, BoundedTextKeepsTheNewestLines)
     EXPECT_LE(t.text().size(), 100);
     EXPECT_TRUE(t.text().startsWith("line ")) << t.text().toStdString();
     EXPECT_TRUE(t.text().endsWith("line 19"));
-    // One line of a megabyte: only its last cap characters stay.
-    t.append(QString(1 << 20, 'x'));
-    EXPECT_EQ(t.text(), QString(100, 'x'));
+    // One line of a megabyte: only its last characters stay, in lines.
+    TBoundedText big(100, 10);
+    big.append(QString(1 << 20, 'x'));
+    EXPECT_LE(big.text().size(), 100);
+    EXPECT_EQ(big.text().split('\n').first(), QString(10, 'x'));
+    EXPECT_GT(big.trimmed(), 0);
     EXPECT_GT(t.trimmed(), 0);
+    // Without line ends, lines are broken at the longest line.
+    TBoundedText wide(100, 8);
+    EXPECT_EQ(wide.append("0123456789ab"), "01234567\n89ab");
+    EXPECT_EQ(wide.append("cdefgh"), "cdef\ngh");
+    EXPECT_EQ(wide.addLine("xy\n0123456789"), "\nxy\n01234567\n89");
     t.clear();
     t.addLine("a");
     EXPECT_EQ(t.text(), "a");
