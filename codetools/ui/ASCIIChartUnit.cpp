@@ -30,6 +30,10 @@ QPointer<TASCIIChartForm> &theForm()
     return form;
 }
 
+// The horizontal ranges of a row's five fields, from the row's left edge.
+constexpr int kRanges[5][2] = {{0, 50}, {50, 90}, {90, 180}, {184, 230}, {240, 450}};
+constexpr int kRowIndent = 6;
+
 // Draws a row's five fields at fixed horizontal ranges.
 class TASCIIRowDelegate : public QStyledItemDelegate
 {
@@ -71,9 +75,9 @@ public:
         }
         p->setFont(font);
         const QStringList f = text.split(QLatin1Char('|'));
-        const int ranges[5][2] = {{0, 50}, {50, 90}, {90, 170}, {172, 212}, {240, 450}};
+        const auto &ranges = kRanges;
         for (int i = 0; i < 5 && i < f.size(); ++i) {
-            const QRect cell(r.left() + 6 + ranges[i][0], r.top(), ranges[i][1] - ranges[i][0], r.height());
+            const QRect cell(r.left() + kRowIndent + ranges[i][0], r.top(), ranges[i][1] - ranges[i][0], r.height());
             p->drawText(cell, Qt::AlignVCenter | Qt::AlignLeft, f.at(i));
         }
         p->restore();
@@ -96,12 +100,20 @@ TASCIIChartForm::TASCIIChartForm(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addWidget(MakeToolHeader(QStringLiteral("ASCII Chart"),
                                      QStringLiteral("Find decimal, hexadecimal and binary number from ASCII Table"),
                                      this));
-    auto *title = new QLabel(QStringLiteral("Dec   Hex     Binary           Symbol      Symbol Name"), this);
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::TypeWriter);
-    mono.setBold(true);
-    title->setFont(mono);
-    title->setContentsMargins(16, 4, 8, 2);
+    // The title line, its words over the rows' fields.
+    auto *title = new QWidget(this);
+    title->setObjectName(QStringLiteral("TitleLine"));
+    title->setFixedHeight(22);
+    const char *titles[5] = {"Dec", "Hex", "Binary", "Symbol", "Symbol Name"};
+    for (int i = 0; i < 5; ++i) {
+        auto *word = new QLabel(QString::fromLatin1(titles[i]), title);
+        QFont bold = word->font();
+        bold.setBold(true);
+        word->setFont(bold);
+        // The grid sits 8 pixels in, its frame adds one.
+        word->move(8 + 1 + kRowIndent + kRanges[i][0], 3);
+    }
+    title->setToolTip(QStringLiteral("Dec   Hex     Binary           Symbol      Symbol Name"));
     layout->addWidget(title);
 
     m_grid = new QListWidget(this);

@@ -77,6 +77,7 @@ TConverterForm::TConverterForm(QWidget *parent) : QWidget(parent, Qt::Window)
         connect(m_edits[i], &QLineEdit::textEdited, this, [this, f](const QString &t) { edited(f, t); });
     }
     body->setColumnStretch(1, 1);
+    body->setRowStretch(row, 1);
 
     auto *bottom = new QHBoxLayout;
     auto *size = new QGroupBox(QStringLiteral(" Size "), this);

@@ -60,6 +60,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
     QString m_caption;
