@@ -7,32 +7,41 @@
 #include "shell/MainUnit.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QList>
+#include <QPointer>
+
+#include <memory>
 
 namespace velmora::shell {
 
 void InstallToolsCommands(TMainForm *form)
 {
     using namespace codetools::ui;
-    const std::pair<const char *, void (*)()> commands[] = {
-        {"ShowUARTTerminalButton", [] { ShowUARTTerminal(); }},
-        {"ShowTCPIPTerminalButton", [] { ShowTCPIPTerminal(); }},
-        {"ShowASCIIChartButton", [] { ShowASCIIChart(); }},
-        {"ConvertButton", [] { ShowConverter(); }},
+    // The windows opened from here; they end with the main window (the
+    // serial terminal writes its log then).
+    auto opened = std::make_shared<QList<QPointer<QWidget>>>();
+    const std::pair<const char *, QWidget *(*)()> commands[] = {
+        {"ShowUARTTerminalButton", [] { return static_cast<QWidget *>(ShowUARTTerminal()); }},
+        {"ShowTCPIPTerminalButton", [] { return static_cast<QWidget *>(ShowTCPIPTerminal()); }},
+        {"ShowASCIIChartButton", [] { return static_cast<QWidget *>(ShowASCIIChart()); }},
+        {"ConvertButton", [] { return static_cast<QWidget *>(ShowConverter()); }},
     };
     for (const auto &[name, show] : commands) {
         QAction *action = form->action(QLatin1String(name));
         if (!action)
             continue;
-        QObject::connect(action, &QAction::triggered, form, show);
+        QObject::connect(action, &QAction::triggered, form, [opened, show = show] {
+            QWidget *w = show();
+            opened->removeAll(QPointer<QWidget>());
+            if (!opened->contains(w))
+                opened->append(w);
+        });
         form->ActionUpdater()->setEnabledRule(action, [] { return true; });
     }
-    // The windows end with the main window (the serial terminal writes its log then).
-    QObject::connect(form, &QObject::destroyed, [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TUARTTerminalForm *>(w) || qobject_cast<TTCPIPTerminalForm *>(w) ||
-                qobject_cast<TConverterForm *>(w) || qobject_cast<TASCIIChartForm *>(w))
-                delete w;
+    QObject::connect(form, &QObject::destroyed, [opened] {
+        for (const QPointer<QWidget> &w : *opened)
+            delete w.data();
+        opened->clear();
     });
 }
 
