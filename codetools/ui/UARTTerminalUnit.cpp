@@ -449,8 +449,14 @@ void TUARTTerminalForm::SendButtonClick()
     const int lineEnd = m_newLineBox->currentIndex();
     const QByteArray bytes = m_sendEdit->text().toLatin1() + LineEndBytes(lineEnd);
     m_dataMemo->addLine(QStringLiteral("> Send : ") + TerminalDisplayText(bytes));
-    if (m_port.isOpen())
-        m_port.write(bytes);
+    if (!m_port.isOpen())
+        return;
+    if (m_port.bytesToWrite() + bytes.size() > kMaxPendingBytes) {
+        m_dataMemo->addLine(QStringLiteral("> Send dropped: %1 bytes wait for a port that does not take them")
+                                .arg(m_port.bytesToWrite()));
+        return;
+    }
+    m_port.write(bytes);
 }
 
 void TUARTTerminalForm::ClearButtonClick()

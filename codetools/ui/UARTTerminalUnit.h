@@ -9,7 +9,8 @@
 // stored in INTERNAL_TOOLS/UART_TERMINAL as the texts the five boxes show
 // ("9600", "8", "1"/"1.5"/"2", "None"/"Odd"/"Even"/"Mark"/"Space",
 // "None"/"Hardware"/"Software"). A pseudo-terminal refuses the DTR and RTS
-// lines; that is not an error here. A port that cannot be opened shows the
+// lines; that is not an error here. Sent text waiting for the port is bounded
+// (kMaxPendingBytes). A port that cannot be opened shows the
 // system's reason in the terminal; a port that goes away closes the session
 // as a disconnection. A log file that cannot be written is reported.
 //
@@ -73,6 +74,10 @@ class TUARTTerminalForm : public QWidget
 {
     Q_OBJECT
 public:
+    // Text waiting for a port that does not take it is bounded: past this,
+    // a send is dropped with a line in the terminal.
+    static constexpr qint64 kMaxPendingBytes = 4 << 20;
+
     explicit TUARTTerminalForm(QWidget *parent = nullptr);
     ~TUARTTerminalForm() override;
 

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 using namespace velmora;
 using namespace velmora::codetools::ui;
 using velmora::test::readFile;
@@ -281,4 +283,26 @@ TEST_F(UARTTerminalTest, FailuresAreShownNotSwallowed)
     EXPECT_EQ(prompter.questions().at(0).kind, core::PromptKind::Error);
     EXPECT_TRUE(prompter.questions().at(0).text.contains(settings.LogFileName + ": "))
         << prompter.questions().at(0).text.toStdString();
+}
+
+TEST_F(UARTTerminalTest, AnOtherEndThatNeverReadsGetsNoMoreThanTheCap)
+{
+    TUARTTerminalForm form;
+    click(form, "ConnectButton");
+    ASSERT_TRUE(form.isConnected());
+    // socat stopped: nothing takes the bytes from our end any more.
+    ASSERT_EQ(::kill(pid_t(socat.processId()), SIGSTOP), 0);
+    auto *edit = form.findChild<QLineEdit *>("SendEdit");
+    edit->setText(QString(edit->maxLength(), 's'));
+    bool dropped = false;
+    for (int i = 0; i < 400 && !dropped; ++i) {
+        click(form, "SendButton");
+        QTest::qWait(1);
+        dropped = form.terminalText().contains("\n> Send dropped: ");
+    }
+    EXPECT_TRUE(dropped) << form.port().bytesToWrite() << " waiting, peer has " << peer.bytesAvailable();
+    EXPECT_LE(form.port().bytesToWrite(), TUARTTerminalForm::kMaxPendingBytes);
+    ::kill(pid_t(socat.processId()), SIGCONT);
+    click(form, "ConnectButton");
+    EXPECT_FALSE(form.isConnected());
 }
