@@ -19,6 +19,7 @@
 #include "shell/DockForms.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/ShellResources.h"
+#include "shell/ToolsCommands.h"
 #include "shell/Velmorix.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
@@ -142,6 +143,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     InstallOpenCommands(this);
     InstallBuildCommands(this);
     InstallEditorCommands(this);
+    InstallToolsCommands(this);
 
     // 2. The colour theme (the dock windows' title bars are our own).
     setStyleSheet(QStringLiteral(
