@@ -5,9 +5,10 @@
 #include "codetools/ui/TCPIPTerminalUnit.h"
 #include "codetools/ui/UARTTerminalUnit.h"
 #include "shell/MainUnit.h"
+#include "shell/WindowCommands.h"
 
-#include <QAction>
 #include <QList>
+#include <QStringList>
 #include <QPointer>
 
 #include <memory>
@@ -26,19 +27,26 @@ void InstallToolsCommands(TMainForm *form)
         {"ShowASCIIChartButton", [] { return static_cast<QWidget *>(ShowASCIIChart()); }},
         {"ConvertButton", [] { return static_cast<QWidget *>(ShowConverter()); }},
     };
+    // The windows are the window commands' own: registered by command name,
+    // each click asks the window's Show function (one serial terminal, chart
+    // and converter; a new TCP/IP terminal every time).
+    QStringList names;
     for (const auto &[name, show] : commands) {
-        QAction *action = form->action(QLatin1String(name));
-        if (!action)
-            continue;
-        QObject::connect(action, &QAction::triggered, form, [opened, show = show] {
-            QWidget *w = show();
-            opened->removeAll(QPointer<QWidget>());
-            if (!opened->contains(w))
-                opened->append(w);
-        });
-        form->ActionUpdater()->setEnabledRule(action, [] { return true; });
+        names << QLatin1String(name);
+        registerCommandWindow(
+            QLatin1String(name),
+            [opened, show = show](QWidget *) {
+                QWidget *w = show();
+                opened->removeAll(QPointer<QWidget>());
+                if (!opened->contains(w))
+                    opened->append(w);
+                return w;
+            },
+            false);
     }
-    QObject::connect(form, &QObject::destroyed, [opened] {
+    QObject::connect(form, &QObject::destroyed, [opened, names] {
+        for (const QString &name : names)
+            unregisterCommandWindow(name);
         for (const QPointer<QWidget> &w : *opened)
             delete w.data();
         opened->clear();

@@ -1,6 +1,5 @@
 # The Tools page's windows: serial terminal, TCP/IP terminal, number converter
-# and ASCII chart. The terminals need Qt's serial port and network modules.
-list(APPEND V_QT Network SerialPort)
+# and ASCII chart.
 list(APPEND VELMORA_SOURCES
   TerminalPane.h TerminalPane.cpp
   UARTTerminalUnit.h UARTTerminalUnit.cpp

@@ -84,11 +84,6 @@ TEST(ExternalTools, StartFromTheRibbonAndTheEditorMenu)
     test::TempInstallTree tree;
     auto context = std::make_unique<shell::TApplicationContext>();
     core::RecordingPrompter prompter;
-    QMenu editorMenu;
-    editorMenu.addAction(QStringLiteral("Cut"));
-    shell::TEditorMenus menus;
-    menus.EditorPopupMenu = &editorMenu;
-    shell::setEditorMenus(menus);
     const QString script = test::dataPath(QStringLiteral("tools/record-args.sh"));
     const QString out1 = tree.file(QStringLiteral("ribbon.txt")), out2 = tree.file(QStringLiteral("menu.txt"));
     QList<core::TToolObject> tools;
@@ -101,6 +96,11 @@ TEST(ExternalTools, StartFromTheRibbonAndTheEditorMenu)
     core::SaveTools(tools, file);
     {
         shell::TMainForm form;
+        // The tools go to the end of the main window's editor menu.
+        ASSERT_NE(shell::EditorMenus().EditorPopupMenu, nullptr);
+        QMenu &editorMenu = *shell::EditorMenus().EditorPopupMenu;
+        shell::RemoveTools(&form); // what the window loaded at its creation
+        const int entries = editorMenu.actions().size();
         shell::LoadTools(&form, file);
         shell::LoadTools(&form, file); // a reload leaves one set
         QList<shell::TToolAction *> loaded = shell::LoadedTools();
@@ -127,7 +127,7 @@ TEST(ExternalTools, StartFromTheRibbonAndTheEditorMenu)
         ASSERT_FALSE(prompter.texts().isEmpty());
         EXPECT_EQ(prompter.texts().last(), QStringLiteral("Unable to start the tool Broken"));
         shell::RemoveTools(&form);
-        EXPECT_EQ(editorMenu.actions().size(), 1);
+        EXPECT_EQ(editorMenu.actions().size(), entries);
     }
     shell::setEditorMenus({});
 }

@@ -27,12 +27,12 @@ TEST(WindowCommands, DisabledUntilRegisteredThenOneOrManyWindows)
     auto context = std::make_unique<shell::TApplicationContext>();
     core::RecordingPrompter prompter;
     shell::TMainForm form;
-    QAction *uart = form.action(QStringLiteral("ShowUARTTerminalButton"));
-    QAction *tcp = form.action(QStringLiteral("ShowTCPIPTerminalButton"));
-    ASSERT_TRUE(uart && tcp);
+    QAction *single = form.action(QStringLiteral("ShowCodeSnippetButton"));
+    QAction *many = form.action(QStringLiteral("ShowAboutButton"));
+    ASSERT_TRUE(single && many);
     form.ActionUpdater()->updateNow();
-    EXPECT_FALSE(uart->isEnabled());
-    EXPECT_FALSE(tcp->isEnabled());
+    EXPECT_FALSE(single->isEnabled());
+    EXPECT_FALSE(many->isEnabled());
 
     int made = 0;
     const auto factory = [&made](QWidget *) {
@@ -42,31 +42,31 @@ TEST(WindowCommands, DisabledUntilRegisteredThenOneOrManyWindows)
         w->show();
         return w;
     };
-    shell::registerCommandWindow(QStringLiteral("ShowUARTTerminalButton"), factory, true);
-    shell::registerCommandWindow(QStringLiteral("ShowTCPIPTerminalButton"), factory, false);
+    shell::registerCommandWindow(QStringLiteral("ShowCodeSnippetButton"), factory, true);
+    shell::registerCommandWindow(QStringLiteral("ShowAboutButton"), factory, false);
     form.ActionUpdater()->updateNow();
-    EXPECT_TRUE(uart->isEnabled());
-    uart->trigger();
-    uart->trigger();
+    EXPECT_TRUE(single->isEnabled());
+    single->trigger();
+    single->trigger();
     EXPECT_EQ(made, 1);
-    tcp->trigger();
-    QWidget *first = shell::commandWindow(QStringLiteral("ShowTCPIPTerminalButton"));
-    tcp->trigger();
+    many->trigger();
+    QWidget *first = shell::commandWindow(QStringLiteral("ShowAboutButton"));
+    many->trigger();
     EXPECT_EQ(made, 3);
-    EXPECT_NE(shell::commandWindow(QStringLiteral("ShowTCPIPTerminalButton")), first);
+    EXPECT_NE(shell::commandWindow(QStringLiteral("ShowAboutButton")), first);
     // A closed window is forgotten: the next click makes a new one.
-    shell::commandWindow(QStringLiteral("ShowUARTTerminalButton"))->close();
+    shell::commandWindow(QStringLiteral("ShowCodeSnippetButton"))->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(shell::commandWindow(QStringLiteral("ShowUARTTerminalButton")), nullptr);
-    uart->trigger();
+    EXPECT_EQ(shell::commandWindow(QStringLiteral("ShowCodeSnippetButton")), nullptr);
+    single->trigger();
     EXPECT_EQ(made, 4);
     delete first;
-    delete shell::commandWindow(QStringLiteral("ShowTCPIPTerminalButton"));
-    delete shell::commandWindow(QStringLiteral("ShowUARTTerminalButton"));
-    shell::unregisterCommandWindow(QStringLiteral("ShowUARTTerminalButton"));
-    shell::unregisterCommandWindow(QStringLiteral("ShowTCPIPTerminalButton"));
+    delete shell::commandWindow(QStringLiteral("ShowAboutButton"));
+    delete shell::commandWindow(QStringLiteral("ShowCodeSnippetButton"));
+    shell::unregisterCommandWindow(QStringLiteral("ShowCodeSnippetButton"));
+    shell::unregisterCommandWindow(QStringLiteral("ShowAboutButton"));
     form.ActionUpdater()->updateNow();
-    EXPECT_FALSE(uart->isEnabled());
+    EXPECT_FALSE(single->isEnabled());
 }
 
 TEST(WindowCommands, FavoritesAreEditedSavedAndOpened)
