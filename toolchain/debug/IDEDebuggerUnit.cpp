@@ -2,6 +2,7 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
+#include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/CompilerMsgUnit.h"
@@ -145,26 +146,19 @@ void TIDEDebugger::launchSession()
     emit sessionStateChanged(true);
 
     auto startGdb = [this] {
-        m_gdb = new QProcess(this);
+        m_gdb = new platform::TChildProcess(this);
         m_gdb->setProgram(platform::programPath(QStringLiteral("Bin/gdb")));
         m_gdb->setArguments({QStringLiteral("--annotate=1")});
-        m_gdb->setProcessChannelMode(QProcess::SeparateChannels);
-        connect(m_gdb, &QProcess::readyReadStandardOutput, this, &TIDEDebugger::gdbReadyRead);
-        connect(m_gdb, &QProcess::readyReadStandardError, this, [this] {
+        // gdb's prompt has no line end: its output is parsed as it arrives.
+        m_gdb->setOutputMode(platform::TChildProcess::Chunks);
+        connect(m_gdb, &platform::TChildProcess::standardOutputChunk, this,
+                [this](const QByteArray &chunk) { handleRecords(m_parser.feed(chunk)); });
+        connect(m_gdb, &platform::TChildProcess::standardErrorLine, this, [this](const QByteArray &line) {
             // gdb's warnings and errors are part of the answer; their own
-            // parser keeps a cut line of either stream whole.
-            if (m_gdb)
-                handleRecords(m_errorParser.feed(m_gdb->readAllStandardError()));
+            // parser, so that they never cut a line of standard output.
+            handleRecords(m_errorParser.feed(line + '\n'));
         });
-        connect(m_gdb, &QProcess::finished, this, &TIDEDebugger::gdbFinished);
-        connect(m_gdb, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-            if (e != QProcess::FailedToStart || !m_gdb)
-                return;
-            ReportError(QString());
-            ReportError(QStringLiteral("%1: %2").arg(QString::number(int(e), 16).toUpper(), m_gdb->errorString()));
-            // gdb never ran: the session ends here.
-            QMetaObject::invokeMethod(this, [this] { StopSession(); }, Qt::QueuedConnection);
-        });
+        connect(m_gdb, &platform::TChildProcess::done, this, &TIDEDebugger::gdbFinished);
         m_parser = TGdbOutputParser();
         m_errorParser = TGdbOutputParser();
         m_gdb->start();
@@ -394,7 +388,7 @@ void TIDEDebugger::writeNext()
         m_written += bytes;
         return;
     }
-    if (!m_gdb || m_gdb->write(bytes) != bytes.size()) {
+    if (!m_gdb || !m_gdb->writeBytes(bytes)) {
         ReportError(QStringLiteral("Pipe not ready."));
         StopSession();
     }
@@ -410,12 +404,6 @@ QByteArray TIDEDebugger::TakeWrittenBytes()
 void TIDEDebugger::FeedOutput(const QByteArray &chunk)
 {
     handleRecords(m_parser.feed(chunk));
-}
-
-void TIDEDebugger::gdbReadyRead()
-{
-    if (m_gdb)
-        handleRecords(m_parser.feed(m_gdb->readAllStandardOutput()));
 }
 
 void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
@@ -509,13 +497,21 @@ void TIDEDebugger::stopped(const QList<TGdbRecord> &answer)
         showStopLocation(stop->file, stop->line);
 }
 
-void TIDEDebugger::gdbFinished()
+void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
 {
     if (!m_gdb)
         return;
-    handleRecords(m_errorParser.feed(m_gdb->readAllStandardError()));
+    if (result.outcome == platform::TChildResult::FailedToStart) {
+        ReportError(QString());
+        // 0: the code of a program that could not be started.
+        ReportError(QStringLiteral("0: ") + result.errorText);
+        // gdb never ran: the session ends here.
+        QMetaObject::invokeMethod(this, [this] { StopSession(); }, Qt::QueuedConnection);
+        return;
+    }
+    // The last output came before done(); a piece without its line end
+    // is all there will be.
     handleRecords(m_errorParser.flush());
-    handleRecords(m_parser.feed(m_gdb->readAllStandardOutput()));
     handleRecords(m_parser.flush());
     // gdb ended by itself: the session is over.
     if (m_running && !m_stopping)
@@ -531,22 +527,23 @@ void TIDEDebugger::StopSession()
     m_inFlight.reset();
     m_answer.clear();
     try {
-        if (QProcess *gdb = m_gdb) {
+        if (platform::TChildProcess *gdb = m_gdb) {
             m_gdb = nullptr;
             disconnect(gdb, nullptr, this, nullptr);
-            if (gdb->state() != QProcess::NotRunning) {
+            if (gdb->isRunning()) {
                 // At a prompt gdb quits on the end of its input (and ends
                 // cm3sim through the pipe); a running target needs a signal.
-                gdb->closeWriteChannel();
-                if (!gdb->waitForFinished(300)) {
+                gdb->closeInput();
+                if (!gdb->waitForEnd(300)) {
                     gdb->terminate();
-                    if (!gdb->waitForFinished(GdbStopTimeout)) {
+                    if (!gdb->waitForEnd(GdbStopTimeout)) {
                         gdb->kill();
-                        gdb->waitForFinished(GdbStopTimeout);
+                        gdb->waitForEnd(GdbStopTimeout);
                     }
                 }
             }
-            delete gdb;
+            // Not at once: this may run inside one of its own signals.
+            gdb->deleteLater();
         }
         if (m_active)
             m_active->StopServer();

@@ -3,7 +3,8 @@
 // The debug session driver: one gdb session at a time, on the selected
 // hardware back end or on the simulator.
 //
-// gdb runs as a child process (Bin/gdb of the installation tree, argument
+// gdb runs as a child process (platform/ChildProcess, in chunk mode: its
+// prompt has no line end; Bin/gdb of the installation tree, argument
 // "--annotate=1"). Commands go through one queue: a command is written
 // (Command + " " + Argument + CR LF) when gdb shows its prompt, and its
 // answer is what gdb writes up to the next prompt; the answer handler of a
@@ -41,12 +42,16 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+namespace velmora::platform {
+class TChildProcess;
+struct TChildResult;
+} // namespace velmora::platform
 
 namespace velmora::toolchain {
 
@@ -153,8 +158,7 @@ private:
     void breakpointAdded(TBreakPoint *bp);
     void breakpointRemoving(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
-    void gdbReadyRead();
-    void gdbFinished();
+    void gdbFinished(const platform::TChildResult &result);
     void clearSessionState();
 
     QList<TEmbeddedDebugger *> m_backEnds;
@@ -172,7 +176,7 @@ private:
     int m_breakpointNumber = 1;
     int m_displayNumber = 0;
 
-    QProcess *m_gdb = nullptr;
+    platform::TChildProcess *m_gdb = nullptr;
     TGdbOutputParser m_parser;
     TGdbOutputParser m_errorParser; // standard error: records join the answer, never a prompt
     QList<TQueued> m_queue;
