@@ -26,6 +26,12 @@ QString oneLine(QString text)
     return text;
 }
 
+// Whether gdb should stop at the breakpoint.
+bool breaksEnabled(const TBreakPoint *bp)
+{
+    return (bp->Actions & TBreakPoint::baBreak) && bp->State != TBreakPoint::bsDisabled;
+}
+
 const TGdbRecord *lastOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind)
 {
     for (qsizetype i = records.size() - 1; i >= 0; --i)
@@ -140,6 +146,7 @@ void TIDEDebugger::launchSession()
     m_gdbReady = false;
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
+    m_sentBreaks.clear();
     m_bytesWritten = 0;
     m_breakpointNumber = 1;
     m_displayNumber = 0;
@@ -217,6 +224,7 @@ void TIDEDebugger::BeginDetachedSession(bool simulator)
     m_gdbReady = false;
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
+    m_sentBreaks.clear();
     m_breakpointNumber = 1;
     m_displayNumber = 0;
     m_parser = TGdbOutputParser();
@@ -298,6 +306,8 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
                   return;
               bp->GdbNumber = set->number;
               m_breakpointNumber = qMax(m_breakpointNumber, set->number);
+              // What follows below is what gdb will know of it.
+              rememberSent(bp);
               store->NotifyChanged(bp);
               // In front of what is queued, in this order.
               QList<QPair<QString, QString>> follow;
@@ -319,6 +329,32 @@ void TIDEDebugger::setBreakpointStore(TBreakpointStore *store)
         return;
     connect(store, &TBreakpointStore::breakpointAdded, this, &TIDEDebugger::breakpointAdded);
     connect(store, &TBreakpointStore::breakpointRemoving, this, &TIDEDebugger::breakpointRemoving);
+    connect(store, &TBreakpointStore::breakpointChanged, this, &TIDEDebugger::breakpointChanged);
+}
+
+void TIDEDebugger::rememberSent(TBreakPoint *bp)
+{
+    m_sentBreaks.insert(bp, {breaksEnabled(bp), bp->Condition.trimmed()});
+}
+
+void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
+{
+    if (!m_running || m_stopping || bp->GdbNumber < 1)
+        return;
+    const auto it = m_sentBreaks.find(bp);
+    if (it == m_sentBreaks.end())
+        return;
+    const QString number = QString::number(bp->GdbNumber);
+    const bool enabled = breaksEnabled(bp);
+    const QString condition = bp->Condition.trimmed();
+    const bool enabling = enabled != it->enabled;
+    const bool conditioning = condition != it->condition;
+    *it = {enabled, condition};
+    // (A failed write ends the session and forgets what was sent.)
+    if (enabling)
+        queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
+    if (conditioning && m_running)
+        queue(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
 }
 
 void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
@@ -329,6 +365,7 @@ void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
 
 void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
 {
+    m_sentBreaks.remove(bp);
     if (m_running && !m_stopping && bp->GdbNumber != -1)
         queue(QStringLiteral("delete"), QString::number(bp->GdbNumber));
 }
@@ -552,6 +589,7 @@ void TIDEDebugger::StopSession()
     if (m_store)
         for (TBreakPoint *bp : m_store->Breakpoints())
             bp->GdbNumber = -1;
+    m_sentBreaks.clear();
     m_model.Reset();
     m_breakpointNumber = 1;
     m_displayNumber = 0;

@@ -30,6 +30,11 @@
 // one of them applies the current script object's action and continues, a
 // stop anywhere else ends the continue.
 //
+// During a session the driver follows the breakpoint store: an added
+// breakpoint is sent, a removed one deleted, and a numbered one whose
+// enabling or condition changed gets "enable N", "disable N" or "cond N EXPR"
+// ("cond N" alone clears it).
+//
 // Qt Core only; the windows follow the signals and the session model.
 
 #include "toolchain/BreakpointStore.h"
@@ -39,6 +44,7 @@
 #include "toolchain/debug/GdbOutputParser.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -157,6 +163,8 @@ private:
     void stopped(const QList<TGdbRecord> &answer);
     void breakpointAdded(TBreakPoint *bp);
     void breakpointRemoving(TBreakPoint *bp);
+    void breakpointChanged(TBreakPoint *bp);
+    void rememberSent(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
     void gdbFinished(const platform::TChildResult &result);
     void clearSessionState();
@@ -166,6 +174,12 @@ private:
     TEmbeddedDebugger *m_selected = nullptr;
     TEmbeddedDebugger *m_active = nullptr;
     QPointer<TBreakpointStore> m_store;
+    // What gdb was told of each numbered breakpoint: enabled, condition.
+    struct TSentBreak {
+        bool enabled = true;
+        QString condition;
+    };
+    QHash<TBreakPoint *, TSentBreak> m_sentBreaks;
 
     bool m_running = false;
     bool m_simulatorMode = false;
