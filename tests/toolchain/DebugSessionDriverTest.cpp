@@ -170,6 +170,63 @@ TEST_F(DriverFixture, StartupBreakStopsOnceAtMainsFirstLineWhateverTheCut)
     }
 }
 
+// The fast continue's internal breakpoints: gdb 13 reads "-function F -line
+// N" as F's first line, so the driver asks for the file of each script
+// routine and breaks at its lines there (every file gdb names, the lines of
+// one routine in script order); a routine gdb does not know plants nothing,
+// a context that is no identifier keeps the -function form. Only then the
+// continue goes.
+TEST_F(DriverFixture, FastContinuePlantsTheScriptsBreaksAtTheRoutinesFiles)
+{
+    auto script = [](const char *context, QList<int> lines) {
+        TSimObject o;
+        o.ContextFunctionName = QLatin1String(context);
+        for (int l : lines) {
+            TSimAction a;
+            a.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+            a.RegisterAddress = QStringLiteral("$40004000");
+            a.Value = QStringLiteral("1");
+            a.LineNumber = l;
+            o.SimActions.append(a);
+        }
+        return o;
+    };
+    debugger->SimScripts().Append(script("WAITREADY", {20, 21}));
+    debugger->SimScripts().Append(script("NOSUCH", {5}));
+    debugger->SimScripts().Append(script("A.B", {7}));
+    debugger->BeginDetachedSession(true);
+    debugger->FeedOutput("(gdb) ");
+    debugger->SendCommand(QStringLiteral("continue"));
+
+    const struct {
+        QByteArray answer; // to the line written before
+        QString written;
+    } steps[] = {
+        {"", QStringLiteral("info functions ^WAITREADY$\r")},
+        {"All functions matching regular expression \"^WAITREADY$\":\n\nFile stops.pas:\n18:\tprocedure WAITREADY;\n"
+         "\nFile ../lib/other.pas:\n\tprocedure WAITREADY;\n",
+         QStringLiteral("break \"stops.pas\":20\r")},
+        {"Breakpoint 2 at 0x100: file stops.pas, line 20.\n", QStringLiteral("break \"stops.pas\":21\r")},
+        {"Breakpoint 3 at 0x104: file stops.pas, line 21.\n", QStringLiteral("break \"../lib/other.pas\":20\r")},
+        {"No line 20 in file \"../lib/other.pas\".\n", QStringLiteral("break \"../lib/other.pas\":21\r")},
+        {"No line 21 in file \"../lib/other.pas\".\n", QStringLiteral("info functions ^NOSUCH$\r")},
+        {"All functions matching regular expression \"^NOSUCH$\":\n", QStringLiteral("break -function A.B -line 7\r")},
+        {"Function \"A.B\" not defined.\n", QStringLiteral("continue \r")},
+    };
+    for (const auto &step : steps) {
+        if (!step.answer.isEmpty())
+            debugger->FeedOutput(step.answer + "(gdb) ");
+        EXPECT_EQ(writtenLines(*debugger), QStringList{step.written}) << step.written.toStdString();
+    }
+    // A stop at an internal breakpoint applies the script and goes on.
+    debugger->FeedOutput("\nBreakpoint 3, WAITREADY () at stops.pas:21\n\032\032" + source.toUtf8() + ":21:300:beg:0x104\n(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("set  *((int *) 0x40004000) = 1\r")});
+    debugger->FeedOutput("(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    EXPECT_TRUE(debugger->SimulatorRunning());
+    EXPECT_EQ(debugger->StopLine(), -1);
+}
+
 namespace {
 
 // A stand-in gdb: records its arguments and every byte of its standard

@@ -10,6 +10,7 @@
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <exception>
 
@@ -147,6 +148,7 @@ void TIDEDebugger::launchSession()
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
+    ++m_sessionSerial;
     m_bytesWritten = 0;
     m_breakpointNumber = 1;
     m_displayNumber = 0;
@@ -225,6 +227,7 @@ void TIDEDebugger::BeginDetachedSession(bool simulator)
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
+    ++m_sessionSerial;
     m_breakpointNumber = 1;
     m_displayNumber = 0;
     m_parser = TGdbOutputParser();
@@ -459,8 +462,10 @@ void TIDEDebugger::answerDone()
 {
     const QList<TGdbRecord> records = std::move(m_answer);
     m_answer.clear();
-    m_gdbReady = true;
     std::unique_ptr<TQueued> done = std::move(m_inFlight);
+    // gdb waits for the next line, which is written once the handlers have
+    // run: what they queue in front goes in the order they queue it.
+    const quint64 session = m_sessionSerial;
     if (done) {
         m_model.Apply(records);
         if (done->recordHandler) {
@@ -479,6 +484,8 @@ void TIDEDebugger::answerDone()
             done->handler(answer);
         }
     }
+    if (m_running && m_sessionSerial == session)
+        m_gdbReady = true;
     writeNext();
 }
 
@@ -502,15 +509,56 @@ void TIDEDebugger::fastContinue()
     m_simulatorRunning = true;
     if (!m_internalBreaksPlanted) {
         m_internalBreaksPlanted = true;
-        for (const TGdbCommand &c : m_scripts.InternalBreakCommands())
-            queue(c.Command, c.Argument, {}, [this](const QList<TGdbRecord> &records) {
-                if (const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet)) {
-                    m_internalNumbers.insert(set->number);
-                    m_breakpointNumber = qMax(m_breakpointNumber, set->number);
-                }
-            });
+        plantInternalBreaks();
     }
     queue(QStringLiteral("continue"), QString(), {}, [this](const QList<TGdbRecord> &r) { stopped(r); });
+}
+
+void TIDEDebugger::plantInternalBreaks()
+{
+    // The contexts in list order, each with its lines.
+    QStringList contexts;
+    QHash<QString, QList<int>> lines;
+    for (const TSimBreakLine &l : m_scripts.InternalBreakLines()) {
+        if (!lines.contains(l.Context))
+            contexts.append(l.Context);
+        lines[l.Context].append(l.Line);
+    }
+    const auto planted = [this](const QList<TGdbRecord> &records) {
+        if (const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet)) {
+            m_internalNumbers.insert(set->number);
+            m_breakpointNumber = qMax(m_breakpointNumber, set->number);
+        }
+    };
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression fileHeader(QStringLiteral("^File (.+):$"));
+    for (const QString &context : contexts) {
+        const QList<int> at = lines.value(context);
+        if (!identifier.match(context).hasMatch()) {
+            for (int line : at)
+                queue(QStringLiteral("break"), QStringLiteral("-function %1 -line %2").arg(context).arg(line), {},
+                      planted);
+            continue;
+        }
+        // gdb 13 reads "-function F -line N" as F's first line: break at the
+        // lines of the file that holds F, which "info functions" names.
+        queue(QStringLiteral("info functions"), QLatin1Char('^') + context + QLatin1Char('$'), {},
+              [this, at, planted](const QList<TGdbRecord> &records) {
+                  QStringList files;
+                  for (const TGdbRecord &r : records) {
+                      const QRegularExpressionMatch m = fileHeader.match(r.text.trimmed());
+                      if (m.hasMatch() && !files.contains(m.captured(1)))
+                          files.append(m.captured(1));
+                  }
+                  // In front of what is queued (the continue), in order.
+                  QList<QString> arguments;
+                  for (const QString &file : files)
+                      for (int line : at)
+                          arguments.append(QLatin1Char('"') + file + QStringLiteral("\":") + QString::number(line));
+                  for (qsizetype i = arguments.size() - 1; i >= 0; --i)
+                      queue(QStringLiteral("break"), arguments[i], {}, planted, true);
+              });
+    }
 }
 
 void TIDEDebugger::stopped(const QList<TGdbRecord> &answer)

@@ -26,7 +26,8 @@
 //                                  start-up break stops once
 //   continue
 // "continue" on the simulator plants the scripts' internal breakpoints once
-// per session (hidden from the breakpoint list) and lets gdb run; a stop on
+// per session (hidden from the breakpoint list; "info functions ^CONTEXT$"
+// names the routine's file, then "break "FILE":LINE" per action line) and lets gdb run; a stop on
 // one of them applies the current script object's action and continues, a
 // stop anywhere else ends the continue.
 //
@@ -160,6 +161,7 @@ private:
     void answerDone();
     void showStopLocation(const QString &fileName, int line);
     void fastContinue();
+    void plantInternalBreaks();
     void stopped(const QList<TGdbRecord> &answer);
     void breakpointAdded(TBreakPoint *bp);
     void breakpointRemoving(TBreakPoint *bp);
@@ -197,6 +199,7 @@ private:
     std::unique_ptr<TQueued> m_inFlight;
     QList<TGdbRecord> m_answer;
     bool m_gdbReady = false;
+    quint64 m_sessionSerial = 0; // one more per session started
     QByteArray m_written;
     qint64 m_bytesWritten = 0;
 
