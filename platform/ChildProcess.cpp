@@ -95,14 +95,46 @@ bool TChildProcess::writeLine(const QString &line)
     return m_process.write(bytes) == bytes.size();
 }
 
+bool TChildProcess::writeBytes(const QByteArray &bytes)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return false;
+    return m_process.write(bytes) == bytes.size();
+}
+
 void TChildProcess::closeInput()
 {
     m_process.closeWriteChannel();
 }
 
+void TChildProcess::terminate()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.terminate();
+}
+
+void TChildProcess::kill()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.kill();
+}
+
+bool TChildProcess::waitForEnd(int ms)
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    return m_process.waitForFinished(ms) || m_process.state() == QProcess::NotRunning;
+}
+
 void TChildProcess::readChannel(QProcess::ProcessChannel channel, bool atEnd)
 {
     const bool out = channel == QProcess::StandardOutput;
+    if (out && m_outputMode == Chunks) {
+        const QByteArray chunk = m_process.readAllStandardOutput();
+        if (!chunk.isEmpty())
+            emit standardOutputChunk(chunk);
+        return;
+    }
     QByteArray &pending = out ? m_pendingOut : m_pendingErr;
     pending += out ? m_process.readAllStandardOutput() : m_process.readAllStandardError();
     qsizetype start = 0;

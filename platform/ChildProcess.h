@@ -11,6 +11,10 @@
 // delivered when the process ends, before done(). Lines are the bytes the
 // process wrote (the caller knows their encoding).
 //
+// In chunk mode (for programs that write prompts without a line end, such as
+// gdb) standard output is delivered as it arrives instead, byte for byte,
+// by standardOutputChunk(); standard error stays in lines.
+//
 // done() is emitted exactly once per start(), always from the event loop
 // (never from inside start()), and never while the object is destroyed:
 // destroying it kills a process that still runs and waits for its end.
@@ -50,6 +54,12 @@ public:
     // Milliseconds from the start after which the process is killed; 0 (the
     // default) sets no limit.
     void setTimeLimit(int ms) { m_timeLimitMs = ms; }
+    // How standard output is delivered; set before start(). Lines (the
+    // default): standardOutputLine(). Chunks: standardOutputChunk() with the
+    // bytes of each read, nothing held back and nothing removed.
+    enum OutputMode { Lines, Chunks };
+    void setOutputMode(OutputMode mode) { m_outputMode = mode; }
+    OutputMode outputMode() const { return m_outputMode; }
 
     const QString &program() const { return m_program; }
     const QStringList &arguments() const { return m_arguments; }
@@ -64,12 +74,23 @@ public:
     // every carriage return and line feed inside it removed, so one write is
     // always one line (UTF-8). False when no process runs.
     bool writeLine(const QString &line);
+    // Writes the bytes as they are (the caller ends its own lines). False
+    // when no process runs.
+    bool writeBytes(const QByteArray &bytes);
     // Closes the process's standard input: it reads the end of its input.
     void closeInput();
+    // Asks the process to end (SIGTERM) / ends it (SIGKILL); done() follows.
+    void terminate();
+    void kill();
+    // Waits up to `ms` for the process to end; true when it no longer runs.
+    // The process's last output and done() are delivered from inside this
+    // call when it ends during the wait.
+    bool waitForEnd(int ms);
 
 signals:
     void standardOutputLine(const QByteArray &line);
     void standardErrorLine(const QByteArray &line);
+    void standardOutputChunk(const QByteArray &chunk);
     void done(const velmora::platform::TChildResult &result);
 
 private:
@@ -82,6 +103,7 @@ private:
     QStringList m_arguments;
     QString m_workingDirectory;
     int m_timeLimitMs = 0;
+    OutputMode m_outputMode = Lines;
     QByteArray m_pendingOut;
     QByteArray m_pendingErr;
     bool m_active = false;   // started and done() not yet emitted

@@ -5,6 +5,11 @@
 # DEBUG_SHORT_oFile, and the section HEADER with the record Version (the
 # Version of the library description, a 4-byte integer).
 #
+# A library with simulator scripts (<ID>.sim.txt: component texts of
+# TSimObject, '#' lines are comments) also gets Libs/<ID>.sim: one section
+# per listed device, one entry per object (named as the object), whose value
+# is the object's lines as a comma text (every item in double quotes).
+#
 #   build-libraries.sh SOURCES WORK LIBS PACKER FPCWORK DEVICES
 #
 # FPCWORK is the tool-chain build's folder (its current/ holds the cross
@@ -45,13 +50,17 @@ for dir in "$sources"/*/; do
   targets=$(awk -v id="$id" '$1 !~ /^#/ && $1 != "LIBRARY_TYPE" && $2 == id { print $1 }' "$sources/libinfos.txt")
   [ -n "$targets" ] || die "the index lists no device for $id"
 
+  scripts=$dir/$id.sim.txt
+  [ -f "$scripts" ] || scripts=
+
   key=$( {
-    sha256sum "$ppc" "$unit" "$description" "$sources/libinfos.txt" "$devices" "$0" "$packer"
+    sha256sum "$ppc" "$unit" "$description" "$sources/libinfos.txt" "$devices" "$0" "$packer" $scripts
     ls -l "$units" | sha256sum
   } | sha256sum | cut -c1-16)
   out=$work/$id
   if [ -f "$out/key" ] && [ "$(cat "$out/key")" = "$key" ] && [ -f "$libs/$id.ecl" ] &&
-     [ "$(cat "$out/ecl.sum")" = "$(sha256sum < "$libs/$id.ecl")" ]; then
+     [ "$(cat "$out/ecl.sum")" = "$(sha256sum < "$libs/$id.ecl")" ] &&
+     { [ -z "$scripts" ] || { [ -f "$libs/$id.sim" ] && [ "$(cat "$out/sim.sum")" = "$(sha256sum < "$libs/$id.sim")" ]; }; }; then
     continue
   fi
   rm -rf "$out"
@@ -88,6 +97,43 @@ for dir in "$sources"/*/; do
   "$packer" pack "$libs/$id.ecl.tmp" "$manifest"
   mv -f "$libs/$id.ecl.tmp" "$libs/$id.ecl"
   sha256sum < "$libs/$id.ecl" > "$out/ecl.sum"
+
+  if [ -n "$scripts" ]; then
+    sim=$out/sim
+    mkdir -p "$sim"
+    # One file per object: its component text, and the comma text of its lines.
+    awk -v dir="$sim" '
+      { sub(/\r$/, "") }
+      /^[ \t]*#/ || /^[ \t]*$/ { next }
+      /^object / {
+        if (file != "") close(file)
+        name = $2; sub(/:.*/, "", name)
+        if (name == "" || seen[name]++) { print "libraries: object name \"" name "\" missing or repeated" > "/dev/stderr"; exit 1 }
+        file = dir "/" name ".txt"; n++
+        printf "" > file
+      }
+      file == "" { print "libraries: text before the first object" > "/dev/stderr"; exit 1 }
+      { print > file }
+      END { if (n == 0) { print "libraries: no object" > "/dev/stderr"; exit 1 } }
+    ' "$scripts" || die "$scripts is not a list of objects"
+    : > "$out/sim-manifest.txt"
+    for text in "$sim"/*.txt; do
+      case $text in *.comma.txt) continue ;; esac
+      "$packer" check-component "$text" || die "$scripts: a script does not read"
+      name=$(basename "$text" .txt)
+      awk 'BEGIN { ORS = "" } { gsub(/"/, "\"\""); if (NR > 1) print ","; print "\"" $0 "\"" }' "$text" > "$sim/$name.comma.txt"
+      for device in $targets; do
+        printf '%s\t%s\t%s\n' "$device" "$name" "$sim/$name.comma.txt" >> "$out/sim-manifest.txt"
+      done
+    done
+    rm -f "$libs/$id.sim.tmp"
+    "$packer" pack "$libs/$id.sim.tmp" "$out/sim-manifest.txt"
+    mv -f "$libs/$id.sim.tmp" "$libs/$id.sim"
+    sha256sum < "$libs/$id.sim" > "$out/sim.sum"
+    echo "libraries: packed Libs/$id.sim"
+  else
+    rm -f "$libs/$id.sim"
+  fi
   echo "$key" > "$out/key"
   echo "libraries: packed Libs/$id.ecl"
 done

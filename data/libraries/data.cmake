@@ -1,7 +1,8 @@
 # The peripheral libraries of the installation: for every folder <ID>/ here,
 # Libs/<ID>.lib (the description <ID>.lib.txt checked and stored as one zlib
 # stream) and, with the tool chain, Libs/<ID>.ecl (its Pascal unit compiled
-# for every device the index lists); and the index Libs/libinfos.dat packed
+# for every device the index lists) and Libs/<ID>.sim (its simulator scripts
+# <ID>.sim.txt, when it has some); and the index Libs/libinfos.dat packed
 # from libinfos.txt.
 set(libraries_gen ${CMAKE_BINARY_DIR}/data/libraries)
 file(MAKE_DIRECTORY ${libraries_gen})

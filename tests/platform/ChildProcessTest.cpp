@@ -24,6 +24,8 @@ const char kHelper[] = VELMORA_CHILD_HELPER;
 
 struct TRun {
     QStringList out;
+    QByteArray chunks; // chunk mode: every chunk, joined
+    int chunkCount = 0;
     QStringList err;
     QList<TChildResult> results;
     bool lineAfterDone = false;
@@ -34,14 +36,22 @@ struct TRun {
 // Starts the program, writes the lines (then closes its input when asked) and
 // waits for done() (20 s at most).
 TRun runChild(const QString &program, const QStringList &arguments, int timeLimitMs = 0,
-             const QStringList &writes = {}, bool closeInput = false)
+             const QStringList &writes = {}, bool closeInput = false,
+             TChildProcess::OutputMode mode = TChildProcess::Lines)
 {
     TRun run;
     TChildProcess child;
     child.setProgram(program);
     child.setArguments(arguments);
     child.setTimeLimit(timeLimitMs);
+    if (mode != TChildProcess::Lines)
+        child.setOutputMode(mode);
     QEventLoop loop;
+    QObject::connect(&child, &TChildProcess::standardOutputChunk, [&](const QByteArray &c) {
+        run.lineAfterDone |= !run.results.isEmpty();
+        run.chunks += c;
+        ++run.chunkCount;
+    });
     QObject::connect(&child, &TChildProcess::standardOutputLine, [&](const QByteArray &l) {
         run.lineAfterDone |= !run.results.isEmpty();
         run.out << QString::fromUtf8(l);
@@ -119,7 +129,81 @@ TEST(ChildProcess, LinesEndsAndOutcomes)
         EXPECT_FALSE(run.doneInsideStart) << c.name;
         EXPECT_EQ(r.errorText.isEmpty(), c.outcome != TChildResult::FailedToStart) << c.name;
         EXPECT_LT(run.elapsedMs, 10000) << c.name;
+        EXPECT_EQ(run.chunkCount, 0) << c.name << ": lines are the default";
     }
+}
+
+// Chunk mode: standard output byte for byte as it arrives (nothing held back
+// for a line end, nothing removed), standard error still in lines, the same
+// outcomes; and a prompt without a line end reaches the caller, who answers
+// it with bytes of its own.
+TEST(ChildProcess, ChunkModeDeliversOutputAsItArrives)
+{
+    QTemporaryDir dir;
+    const QString helper = QString::fromLocal8Bit(kHelper);
+    const struct {
+        const char *name;
+        QString program;
+        QStringList arguments;
+        QByteArray chunks;
+        QStringList err;
+        TChildResult::Outcome outcome;
+        int exitCode;
+    } cases[] = {
+        {"writes cut across reads", helper, {"split"}, "alpha\nbeta\ngamma\n", {}, TChildResult::Exited, 0},
+        {"a last piece without an end", helper, {"noend"}, "one\ntwo", {}, TChildResult::Exited, 0},
+        {"carriage returns and empty lines kept", helper, {"crlf"}, "a\r\nb\r\n\r\n", {}, TChildResult::Exited, 0},
+        {"standard error stays in lines", helper, {"stderr"}, "out\n", {"err1", "err2"}, TChildResult::Exited, 3},
+        {"a program that does not exist", dir.filePath("no-such-program"), {}, "", {},
+         TChildResult::FailedToStart, -1},
+        {"a crash", helper, {"crash"}, "", {}, TChildResult::Crashed, -1},
+    };
+    for (const auto &c : cases) {
+        const TRun run = runChild(c.program, c.arguments, 0, {}, false, TChildProcess::Chunks);
+        ASSERT_EQ(run.results.size(), 1) << c.name;
+        EXPECT_EQ(run.results.first().outcome, c.outcome) << c.name;
+        if (c.exitCode >= 0) {
+            EXPECT_EQ(run.results.first().exitCode, c.exitCode) << c.name;
+        }
+        EXPECT_EQ(run.chunks, c.chunks) << c.name;
+        EXPECT_TRUE(run.out.isEmpty()) << c.name << ": no lines of standard output";
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_FALSE(run.lineAfterDone) << c.name;
+        EXPECT_FALSE(run.doneInsideStart) << c.name;
+    }
+
+    // A conversation: each command is written only once its prompt came.
+    TChildProcess child;
+    child.setProgram(helper);
+    child.setArguments({"prompt"});
+    child.setOutputMode(TChildProcess::Chunks);
+    child.setTimeLimit(10000);
+    EXPECT_EQ(child.outputMode(), TChildProcess::Chunks);
+    EXPECT_FALSE(child.writeBytes("early\r\n")) << "no process yet";
+    QByteArray seen;
+    int prompts = 0;
+    QList<TChildResult> results;
+    QEventLoop loop;
+    QObject::connect(&child, &TChildProcess::standardOutputChunk, [&](const QByteArray &c) {
+        seen += c;
+        while (seen.count("(gdb) ") > prompts) {
+            ++prompts;
+            if (prompts <= 2)
+                EXPECT_TRUE(child.writeBytes("cmd " + QByteArray::number(prompts) + "\r\n"));
+            else
+                child.closeInput();
+        }
+    });
+    QObject::connect(&child, &TChildProcess::done, [&](const TChildResult &r) {
+        results << r;
+        loop.quit();
+    });
+    ASSERT_TRUE(child.start());
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first().outcome, TChildResult::Exited) << "the prompt never arrived";
+    EXPECT_EQ(seen, QByteArray("(gdb) got:cmd 1\r\n(gdb) got:cmd 2\r\n(gdb) bye\n"));
 }
 
 TEST(ChildProcess, WritesNeedARunningProcessAndDestroyingOneStopsIt)
@@ -127,6 +211,7 @@ TEST(ChildProcess, WritesNeedARunningProcessAndDestroyingOneStopsIt)
     TChildProcess idle;
     EXPECT_FALSE(idle.isRunning());
     EXPECT_FALSE(idle.writeLine("x"));
+    EXPECT_TRUE(idle.waitForEnd(0));
 
     // Destroyed while its program still runs: the program is ended, and no
     // done() comes from the destruction.
@@ -147,6 +232,23 @@ TEST(ChildProcess, WritesNeedARunningProcessAndDestroyingOneStopsIt)
     }
     EXPECT_EQ(doneCount, 0);
     EXPECT_LT(clock.elapsed(), 10000);
+
+    // Ended on request: terminate() and the wait return once it is gone,
+    // and done() came from inside the wait.
+    {
+        TChildProcess child;
+        child.setProgram(QString::fromLocal8Bit(kHelper));
+        child.setArguments({"sleep"});
+        QList<TChildResult> results;
+        QObject::connect(&child, &TChildProcess::done, [&](const TChildResult &r) { results << r; });
+        ASSERT_TRUE(child.start());
+        EXPECT_FALSE(child.waitForEnd(100));
+        child.terminate();
+        EXPECT_TRUE(child.waitForEnd(5000));
+        EXPECT_FALSE(child.isRunning());
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_EQ(results.first().outcome, TChildResult::Crashed);
+    }
 
     // The same object runs a program again after done().
     TChildProcess again;

@@ -170,6 +170,63 @@ TEST_F(DriverFixture, StartupBreakStopsOnceAtMainsFirstLineWhateverTheCut)
     }
 }
 
+// The fast continue's internal breakpoints: gdb 13 reads "-function F -line
+// N" as F's first line, so the driver asks for the file of each script
+// routine and breaks at its lines there (every file gdb names, the lines of
+// one routine in script order); a routine gdb does not know plants nothing,
+// a context that is no identifier keeps the -function form. Only then the
+// continue goes.
+TEST_F(DriverFixture, FastContinuePlantsTheScriptsBreaksAtTheRoutinesFiles)
+{
+    auto script = [](const char *context, QList<int> lines) {
+        TSimObject o;
+        o.ContextFunctionName = QLatin1String(context);
+        for (int l : lines) {
+            TSimAction a;
+            a.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+            a.RegisterAddress = QStringLiteral("$40004000");
+            a.Value = QStringLiteral("1");
+            a.LineNumber = l;
+            o.SimActions.append(a);
+        }
+        return o;
+    };
+    debugger->SimScripts().Append(script("WAITREADY", {20, 21}));
+    debugger->SimScripts().Append(script("NOSUCH", {5}));
+    debugger->SimScripts().Append(script("A.B", {7}));
+    debugger->BeginDetachedSession(true);
+    debugger->FeedOutput("(gdb) ");
+    debugger->SendCommand(QStringLiteral("continue"));
+
+    const struct {
+        QByteArray answer; // to the line written before
+        QString written;
+    } steps[] = {
+        {"", QStringLiteral("info functions ^WAITREADY$\r")},
+        {"All functions matching regular expression \"^WAITREADY$\":\n\nFile stops.pas:\n18:\tprocedure WAITREADY;\n"
+         "\nFile ../lib/other.pas:\n\tprocedure WAITREADY;\n",
+         QStringLiteral("break \"stops.pas\":20\r")},
+        {"Breakpoint 2 at 0x100: file stops.pas, line 20.\n", QStringLiteral("break \"stops.pas\":21\r")},
+        {"Breakpoint 3 at 0x104: file stops.pas, line 21.\n", QStringLiteral("break \"../lib/other.pas\":20\r")},
+        {"No line 20 in file \"../lib/other.pas\".\n", QStringLiteral("break \"../lib/other.pas\":21\r")},
+        {"No line 21 in file \"../lib/other.pas\".\n", QStringLiteral("info functions ^NOSUCH$\r")},
+        {"All functions matching regular expression \"^NOSUCH$\":\n", QStringLiteral("break -function A.B -line 7\r")},
+        {"Function \"A.B\" not defined.\n", QStringLiteral("continue \r")},
+    };
+    for (const auto &step : steps) {
+        if (!step.answer.isEmpty())
+            debugger->FeedOutput(step.answer + "(gdb) ");
+        EXPECT_EQ(writtenLines(*debugger), QStringList{step.written}) << step.written.toStdString();
+    }
+    // A stop at an internal breakpoint applies the script and goes on.
+    debugger->FeedOutput("\nBreakpoint 3, WAITREADY () at stops.pas:21\n\032\032" + source.toUtf8() + ":21:300:beg:0x104\n(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("set  *((int *) 0x40004000) = 1\r")});
+    debugger->FeedOutput("(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    EXPECT_TRUE(debugger->SimulatorRunning());
+    EXPECT_EQ(debugger->StopLine(), -1);
+}
+
 namespace {
 
 // A stand-in gdb: records its arguments and every byte of its standard
@@ -287,6 +344,95 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
     EXPECT_EQ(missing->State, TBreakPoint::bsNoCode);
     EXPECT_EQ(debugger->NextBreakpointNumber(), 1);
     EXPECT_EQ(debugger->NextDisplayNumber(), 0);
+}
+
+// Breakpoints changed during a session: enabling, disabling and the
+// condition of a breakpoint gdb numbered are sent ("cond N" alone clears
+// it); a breakpoint without a number, a change of another field and a
+// change back to what gdb knows send nothing.
+TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
+{
+    installGdb();
+    TBreakPoint *numbered = store.AddBreakpoint(15, true, source);
+    TBreakPoint *unnumbered = store.AddBreakpoint(2, true, folder.filePath(QStringLiteral("nosuch.pas")));
+    test::writeFile(folder.filePath(QStringLiteral("nosuch.pas")), "program X;\nbegin\nend.\n");
+    reply(6, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
+    reply(7, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
+    reply(9, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(10, "No source file named nosuch.pas.\n");
+    const QStringList startup = {
+        QStringLiteral("break main\r"),
+        QStringLiteral("continue \r"),
+        QStringLiteral("info var \r"),
+        QStringLiteral("break \"stops.pas\":15\r"),
+        QStringLiteral("break \"nosuch.pas\":2\r"),
+        QStringLiteral("info registers \r"),
+    };
+    debugger->StartSimulator();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 11; }))
+        << stdinLines().join('\n').toStdString();
+    ASSERT_EQ(stdinLines().mid(5), startup);
+    ASSERT_EQ(numbered->GdbNumber, 2);
+    ASSERT_EQ(unnumbered->GdbNumber, -1);
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QStringList sent;
+    } cases[] = {
+        {"disabled", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {QStringLiteral("disable 2\r")}},
+        {"disabled again", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {}},
+        {"enabled", [&] { store.SetState(numbered, TBreakPoint::bsActive); }, {QStringLiteral("enable 2\r")}},
+        {"a condition",
+         [&] {
+             numbered->Condition = QStringLiteral("COUNTER > 3");
+             store.NotifyChanged(numbered);
+         },
+         {QStringLiteral("cond 2 COUNTER > 3\r")}},
+        {"the condition cleared",
+         [&] {
+             numbered->Condition = QStringLiteral("  ");
+             store.NotifyChanged(numbered);
+         },
+         {QStringLiteral("cond 2\r")}},
+        {"no break action and a condition at once",
+         [&] {
+             numbered->Actions = TBreakPoint::baLogMessage;
+             numbered->Condition = QStringLiteral("I = 1");
+             store.NotifyChanged(numbered);
+         },
+         {QStringLiteral("disable 2\r"), QStringLiteral("cond 2 I = 1\r")}},
+        {"another field",
+         [&] {
+             numbered->HitCount = 4;
+             numbered->LogMessage = QStringLiteral("here");
+             store.NotifyChanged(numbered);
+         },
+         {}},
+        {"a breakpoint gdb did not number",
+         [&] {
+             store.SetState(unnumbered, TBreakPoint::bsDisabled);
+             unnumbered->Condition = QStringLiteral("X = 2");
+             store.NotifyChanged(unnumbered);
+         },
+         {}},
+    };
+    qsizetype seen = stdinLines().size();
+    for (const auto &c : cases) {
+        c.change();
+        // Each change's commands, then a marker behind them.
+        debugger->SendCommand(QStringLiteral("echo"), QString::fromLatin1(c.name));
+        const QStringList expected = QStringList(c.sent) << QStringLiteral("echo ") + QString::fromLatin1(c.name) + QLatin1Char('\r');
+        ASSERT_TRUE(waitFor([&] { return stdinLines().size() >= seen + expected.size(); })) << c.name;
+        EXPECT_EQ(stdinLines().mid(seen), expected) << c.name;
+        seen = stdinLines().size();
+    }
+
+    // After the session nothing is sent.
+    debugger->StopSession();
+    store.SetState(numbered, TBreakPoint::bsActive);
+    EXPECT_EQ(stdinLines().size(), seen);
 }
 
 // Failures: no gdb in the tree gives the two rows and ends the session; a

@@ -175,10 +175,9 @@ TSimStepResult TSimScripts::ApplyActions(const QString &frameLine, int line)
     return result;
 }
 
-QList<TGdbCommand> TSimScripts::InternalBreakCommands() const
+QList<TSimBreakLine> TSimScripts::InternalBreakLines() const
 {
-    QList<TGdbCommand> commands;
-    QSet<QString> seen;
+    QList<TSimBreakLine> lines;
     for (const TSimObject &o : m_objects) {
         const QString context = oneLine(o.ContextFunctionName).trimmed();
         if (context.isEmpty())
@@ -186,13 +185,19 @@ QList<TGdbCommand> TSimScripts::InternalBreakCommands() const
         for (const TSimAction &a : o.SimActions) {
             if (a.LineNumber < 1)
                 continue;
-            const QString argument = QStringLiteral("-function %1 -line %2").arg(context).arg(a.LineNumber);
-            if (seen.contains(argument))
-                continue;
-            seen.insert(argument);
-            commands.append({QStringLiteral("break"), argument});
+            const TSimBreakLine line{context, a.LineNumber};
+            if (!lines.contains(line))
+                lines.append(line);
         }
     }
+    return lines;
+}
+
+QList<TGdbCommand> TSimScripts::InternalBreakCommands() const
+{
+    QList<TGdbCommand> commands;
+    for (const TSimBreakLine &l : InternalBreakLines())
+        commands.append({QStringLiteral("break"), QStringLiteral("-function %1 -line %2").arg(l.Context).arg(l.Line)});
     return commands;
 }
 

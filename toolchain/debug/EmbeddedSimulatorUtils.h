@@ -32,8 +32,8 @@
 //
 // The continue loop this serves: instead of stepping the simulator one
 // source line at a time and asking for a backtrace after each step, the
-// driver plants one internal breakpoint per action line
-// ("break -function CONTEXT -line N", hidden from the user's list), lets gdb
+// driver plants one internal breakpoint per action line (at the line of the
+// context routine's file, hidden from the user's list), lets gdb
 // continue at full speed and, when gdb stops on one of them, hands the
 // reported frame line and source line to ApplyActions, sends what it
 // answers and continues. A stop at a user breakpoint ends the continue.
@@ -86,6 +86,14 @@ struct TGdbCommand {
     bool operator==(const TGdbCommand &o) const { return Command == o.Command && Argument == o.Argument; }
 };
 
+// Where the fast continue plants an internal breakpoint: a context (the
+// routine as gdb knows it) and a line of its source file.
+struct TSimBreakLine {
+    QString Context;
+    int Line = -1;
+    bool operator==(const TSimBreakLine &o) const { return Context == o.Context && Line == o.Line; }
+};
+
 // What a stop asks for.
 struct TSimStepResult {
     QList<TGdbCommand> Commands;
@@ -130,12 +138,17 @@ public:
     // does not report it on every turn.
     TSimStepResult ApplyActions(const QString &frameLine, int line);
 
-    // The internal breakpoints of the fast continue loop: one "break"
-    // "-function CONTEXT -line N" per distinct context and line of the loaded
-    // actions, in list order (actions left at line -1 take none). The
-    // context is the routine's name as gdb knows it (upper case for our
-    // compiler's debug information); the line is the file's own line number,
-    // as gdb takes it with -function.
+    // The places of the fast continue loop's internal breakpoints: one per
+    // distinct context and line of the loaded actions, in list order
+    // (actions left at line -1 take none). The context is the routine's name
+    // as gdb knows it (upper case for our compiler's debug information); the
+    // line is the line number in the routine's source file.
+    QList<TSimBreakLine> InternalBreakLines() const;
+    // The same places as "break" "-function CONTEXT -line N". gdb 13 takes
+    // such a location as the routine's first line whatever N is, so the
+    // driver uses these only for a context that is no plain identifier; for
+    // the others it finds the routine's file ("info functions") and breaks
+    // at "FILE":N.
     QList<TGdbCommand> InternalBreakCommands() const;
 
     // A number as a script writes one, for gdb's C expressions: "$" or "0x"

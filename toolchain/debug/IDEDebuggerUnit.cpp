@@ -2,6 +2,7 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
+#include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/CompilerMsgUnit.h"
@@ -9,6 +10,7 @@
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <exception>
 
@@ -23,6 +25,12 @@ QString oneLine(QString text)
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
     return text;
+}
+
+// Whether gdb should stop at the breakpoint.
+bool breaksEnabled(const TBreakPoint *bp)
+{
+    return (bp->Actions & TBreakPoint::baBreak) && bp->State != TBreakPoint::bsDisabled;
 }
 
 const TGdbRecord *lastOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind)
@@ -139,32 +147,27 @@ void TIDEDebugger::launchSession()
     m_gdbReady = false;
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
+    m_sentBreaks.clear();
+    ++m_sessionSerial;
     m_bytesWritten = 0;
     m_breakpointNumber = 1;
     m_displayNumber = 0;
     emit sessionStateChanged(true);
 
     auto startGdb = [this] {
-        m_gdb = new QProcess(this);
+        m_gdb = new platform::TChildProcess(this);
         m_gdb->setProgram(platform::programPath(QStringLiteral("Bin/gdb")));
         m_gdb->setArguments({QStringLiteral("--annotate=1")});
-        m_gdb->setProcessChannelMode(QProcess::SeparateChannels);
-        connect(m_gdb, &QProcess::readyReadStandardOutput, this, &TIDEDebugger::gdbReadyRead);
-        connect(m_gdb, &QProcess::readyReadStandardError, this, [this] {
+        // gdb's prompt has no line end: its output is parsed as it arrives.
+        m_gdb->setOutputMode(platform::TChildProcess::Chunks);
+        connect(m_gdb, &platform::TChildProcess::standardOutputChunk, this,
+                [this](const QByteArray &chunk) { handleRecords(m_parser.feed(chunk)); });
+        connect(m_gdb, &platform::TChildProcess::standardErrorLine, this, [this](const QByteArray &line) {
             // gdb's warnings and errors are part of the answer; their own
-            // parser keeps a cut line of either stream whole.
-            if (m_gdb)
-                handleRecords(m_errorParser.feed(m_gdb->readAllStandardError()));
+            // parser, so that they never cut a line of standard output.
+            handleRecords(m_errorParser.feed(line + '\n'));
         });
-        connect(m_gdb, &QProcess::finished, this, &TIDEDebugger::gdbFinished);
-        connect(m_gdb, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-            if (e != QProcess::FailedToStart || !m_gdb)
-                return;
-            ReportError(QString());
-            ReportError(QStringLiteral("%1: %2").arg(QString::number(int(e), 16).toUpper(), m_gdb->errorString()));
-            // gdb never ran: the session ends here.
-            QMetaObject::invokeMethod(this, [this] { StopSession(); }, Qt::QueuedConnection);
-        });
+        connect(m_gdb, &platform::TChildProcess::done, this, &TIDEDebugger::gdbFinished);
         m_parser = TGdbOutputParser();
         m_errorParser = TGdbOutputParser();
         m_gdb->start();
@@ -223,6 +226,8 @@ void TIDEDebugger::BeginDetachedSession(bool simulator)
     m_gdbReady = false;
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
+    m_sentBreaks.clear();
+    ++m_sessionSerial;
     m_breakpointNumber = 1;
     m_displayNumber = 0;
     m_parser = TGdbOutputParser();
@@ -304,6 +309,8 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
                   return;
               bp->GdbNumber = set->number;
               m_breakpointNumber = qMax(m_breakpointNumber, set->number);
+              // What follows below is what gdb will know of it.
+              rememberSent(bp);
               store->NotifyChanged(bp);
               // In front of what is queued, in this order.
               QList<QPair<QString, QString>> follow;
@@ -325,6 +332,32 @@ void TIDEDebugger::setBreakpointStore(TBreakpointStore *store)
         return;
     connect(store, &TBreakpointStore::breakpointAdded, this, &TIDEDebugger::breakpointAdded);
     connect(store, &TBreakpointStore::breakpointRemoving, this, &TIDEDebugger::breakpointRemoving);
+    connect(store, &TBreakpointStore::breakpointChanged, this, &TIDEDebugger::breakpointChanged);
+}
+
+void TIDEDebugger::rememberSent(TBreakPoint *bp)
+{
+    m_sentBreaks.insert(bp, {breaksEnabled(bp), bp->Condition.trimmed()});
+}
+
+void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
+{
+    if (!m_running || m_stopping || bp->GdbNumber < 1)
+        return;
+    const auto it = m_sentBreaks.find(bp);
+    if (it == m_sentBreaks.end())
+        return;
+    const QString number = QString::number(bp->GdbNumber);
+    const bool enabled = breaksEnabled(bp);
+    const QString condition = bp->Condition.trimmed();
+    const bool enabling = enabled != it->enabled;
+    const bool conditioning = condition != it->condition;
+    *it = {enabled, condition};
+    // (A failed write ends the session and forgets what was sent.)
+    if (enabling)
+        queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
+    if (conditioning && m_running)
+        queue(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
 }
 
 void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
@@ -335,6 +368,7 @@ void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
 
 void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
 {
+    m_sentBreaks.remove(bp);
     if (m_running && !m_stopping && bp->GdbNumber != -1)
         queue(QStringLiteral("delete"), QString::number(bp->GdbNumber));
 }
@@ -394,7 +428,7 @@ void TIDEDebugger::writeNext()
         m_written += bytes;
         return;
     }
-    if (!m_gdb || m_gdb->write(bytes) != bytes.size()) {
+    if (!m_gdb || !m_gdb->writeBytes(bytes)) {
         ReportError(QStringLiteral("Pipe not ready."));
         StopSession();
     }
@@ -410,12 +444,6 @@ QByteArray TIDEDebugger::TakeWrittenBytes()
 void TIDEDebugger::FeedOutput(const QByteArray &chunk)
 {
     handleRecords(m_parser.feed(chunk));
-}
-
-void TIDEDebugger::gdbReadyRead()
-{
-    if (m_gdb)
-        handleRecords(m_parser.feed(m_gdb->readAllStandardOutput()));
 }
 
 void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
@@ -434,8 +462,10 @@ void TIDEDebugger::answerDone()
 {
     const QList<TGdbRecord> records = std::move(m_answer);
     m_answer.clear();
-    m_gdbReady = true;
     std::unique_ptr<TQueued> done = std::move(m_inFlight);
+    // gdb waits for the next line, which is written once the handlers have
+    // run: what they queue in front goes in the order they queue it.
+    const quint64 session = m_sessionSerial;
     if (done) {
         m_model.Apply(records);
         if (done->recordHandler) {
@@ -454,6 +484,8 @@ void TIDEDebugger::answerDone()
             done->handler(answer);
         }
     }
+    if (m_running && m_sessionSerial == session)
+        m_gdbReady = true;
     writeNext();
 }
 
@@ -477,15 +509,56 @@ void TIDEDebugger::fastContinue()
     m_simulatorRunning = true;
     if (!m_internalBreaksPlanted) {
         m_internalBreaksPlanted = true;
-        for (const TGdbCommand &c : m_scripts.InternalBreakCommands())
-            queue(c.Command, c.Argument, {}, [this](const QList<TGdbRecord> &records) {
-                if (const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet)) {
-                    m_internalNumbers.insert(set->number);
-                    m_breakpointNumber = qMax(m_breakpointNumber, set->number);
-                }
-            });
+        plantInternalBreaks();
     }
     queue(QStringLiteral("continue"), QString(), {}, [this](const QList<TGdbRecord> &r) { stopped(r); });
+}
+
+void TIDEDebugger::plantInternalBreaks()
+{
+    // The contexts in list order, each with its lines.
+    QStringList contexts;
+    QHash<QString, QList<int>> lines;
+    for (const TSimBreakLine &l : m_scripts.InternalBreakLines()) {
+        if (!lines.contains(l.Context))
+            contexts.append(l.Context);
+        lines[l.Context].append(l.Line);
+    }
+    const auto planted = [this](const QList<TGdbRecord> &records) {
+        if (const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet)) {
+            m_internalNumbers.insert(set->number);
+            m_breakpointNumber = qMax(m_breakpointNumber, set->number);
+        }
+    };
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression fileHeader(QStringLiteral("^File (.+):$"));
+    for (const QString &context : contexts) {
+        const QList<int> at = lines.value(context);
+        if (!identifier.match(context).hasMatch()) {
+            for (int line : at)
+                queue(QStringLiteral("break"), QStringLiteral("-function %1 -line %2").arg(context).arg(line), {},
+                      planted);
+            continue;
+        }
+        // gdb 13 reads "-function F -line N" as F's first line: break at the
+        // lines of the file that holds F, which "info functions" names.
+        queue(QStringLiteral("info functions"), QLatin1Char('^') + context + QLatin1Char('$'), {},
+              [this, at, planted](const QList<TGdbRecord> &records) {
+                  QStringList files;
+                  for (const TGdbRecord &r : records) {
+                      const QRegularExpressionMatch m = fileHeader.match(r.text.trimmed());
+                      if (m.hasMatch() && !files.contains(m.captured(1)))
+                          files.append(m.captured(1));
+                  }
+                  // In front of what is queued (the continue), in order.
+                  QList<QString> arguments;
+                  for (const QString &file : files)
+                      for (int line : at)
+                          arguments.append(QLatin1Char('"') + file + QStringLiteral("\":") + QString::number(line));
+                  for (qsizetype i = arguments.size() - 1; i >= 0; --i)
+                      queue(QStringLiteral("break"), arguments[i], {}, planted, true);
+              });
+    }
 }
 
 void TIDEDebugger::stopped(const QList<TGdbRecord> &answer)
@@ -509,13 +582,21 @@ void TIDEDebugger::stopped(const QList<TGdbRecord> &answer)
         showStopLocation(stop->file, stop->line);
 }
 
-void TIDEDebugger::gdbFinished()
+void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
 {
     if (!m_gdb)
         return;
-    handleRecords(m_errorParser.feed(m_gdb->readAllStandardError()));
+    if (result.outcome == platform::TChildResult::FailedToStart) {
+        ReportError(QString());
+        // 0: the code of a program that could not be started.
+        ReportError(QStringLiteral("0: ") + result.errorText);
+        // gdb never ran: the session ends here.
+        QMetaObject::invokeMethod(this, [this] { StopSession(); }, Qt::QueuedConnection);
+        return;
+    }
+    // The last output came before done(); a piece without its line end
+    // is all there will be.
     handleRecords(m_errorParser.flush());
-    handleRecords(m_parser.feed(m_gdb->readAllStandardOutput()));
     handleRecords(m_parser.flush());
     // gdb ended by itself: the session is over.
     if (m_running && !m_stopping)
@@ -531,22 +612,23 @@ void TIDEDebugger::StopSession()
     m_inFlight.reset();
     m_answer.clear();
     try {
-        if (QProcess *gdb = m_gdb) {
+        if (platform::TChildProcess *gdb = m_gdb) {
             m_gdb = nullptr;
             disconnect(gdb, nullptr, this, nullptr);
-            if (gdb->state() != QProcess::NotRunning) {
+            if (gdb->isRunning()) {
                 // At a prompt gdb quits on the end of its input (and ends
                 // cm3sim through the pipe); a running target needs a signal.
-                gdb->closeWriteChannel();
-                if (!gdb->waitForFinished(300)) {
+                gdb->closeInput();
+                if (!gdb->waitForEnd(300)) {
                     gdb->terminate();
-                    if (!gdb->waitForFinished(GdbStopTimeout)) {
+                    if (!gdb->waitForEnd(GdbStopTimeout)) {
                         gdb->kill();
-                        gdb->waitForFinished(GdbStopTimeout);
+                        gdb->waitForEnd(GdbStopTimeout);
                     }
                 }
             }
-            delete gdb;
+            // Not at once: this may run inside one of its own signals.
+            gdb->deleteLater();
         }
         if (m_active)
             m_active->StopServer();
@@ -555,6 +637,7 @@ void TIDEDebugger::StopSession()
     if (m_store)
         for (TBreakPoint *bp : m_store->Breakpoints())
             bp->GdbNumber = -1;
+    m_sentBreaks.clear();
     m_model.Reset();
     m_breakpointNumber = 1;
     m_displayNumber = 0;

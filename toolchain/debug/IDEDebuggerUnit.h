@@ -3,7 +3,8 @@
 // The debug session driver: one gdb session at a time, on the selected
 // hardware back end or on the simulator.
 //
-// gdb runs as a child process (Bin/gdb of the installation tree, argument
+// gdb runs as a child process (platform/ChildProcess, in chunk mode: its
+// prompt has no line end; Bin/gdb of the installation tree, argument
 // "--annotate=1"). Commands go through one queue: a command is written
 // (Command + " " + Argument + CR LF) when gdb shows its prompt, and its
 // answer is what gdb writes up to the next prompt; the answer handler of a
@@ -25,9 +26,15 @@
 //                                  start-up break stops once
 //   continue
 // "continue" on the simulator plants the scripts' internal breakpoints once
-// per session (hidden from the breakpoint list) and lets gdb run; a stop on
+// per session (hidden from the breakpoint list; "info functions ^CONTEXT$"
+// names the routine's file, then "break "FILE":LINE" per action line) and lets gdb run; a stop on
 // one of them applies the current script object's action and continues, a
 // stop anywhere else ends the continue.
+//
+// During a session the driver follows the breakpoint store: an added
+// breakpoint is sent, a removed one deleted, and a numbered one whose
+// enabling or condition changed gets "enable N", "disable N" or "cond N EXPR"
+// ("cond N" alone clears it).
 //
 // Qt Core only; the windows follow the signals and the session model.
 
@@ -38,15 +45,20 @@
 #include "toolchain/debug/GdbOutputParser.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+namespace velmora::platform {
+class TChildProcess;
+struct TChildResult;
+} // namespace velmora::platform
 
 namespace velmora::toolchain {
 
@@ -149,12 +161,14 @@ private:
     void answerDone();
     void showStopLocation(const QString &fileName, int line);
     void fastContinue();
+    void plantInternalBreaks();
     void stopped(const QList<TGdbRecord> &answer);
     void breakpointAdded(TBreakPoint *bp);
     void breakpointRemoving(TBreakPoint *bp);
+    void breakpointChanged(TBreakPoint *bp);
+    void rememberSent(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
-    void gdbReadyRead();
-    void gdbFinished();
+    void gdbFinished(const platform::TChildResult &result);
     void clearSessionState();
 
     QList<TEmbeddedDebugger *> m_backEnds;
@@ -162,6 +176,12 @@ private:
     TEmbeddedDebugger *m_selected = nullptr;
     TEmbeddedDebugger *m_active = nullptr;
     QPointer<TBreakpointStore> m_store;
+    // What gdb was told of each numbered breakpoint: enabled, condition.
+    struct TSentBreak {
+        bool enabled = true;
+        QString condition;
+    };
+    QHash<TBreakPoint *, TSentBreak> m_sentBreaks;
 
     bool m_running = false;
     bool m_simulatorMode = false;
@@ -172,13 +192,14 @@ private:
     int m_breakpointNumber = 1;
     int m_displayNumber = 0;
 
-    QProcess *m_gdb = nullptr;
+    platform::TChildProcess *m_gdb = nullptr;
     TGdbOutputParser m_parser;
     TGdbOutputParser m_errorParser; // standard error: records join the answer, never a prompt
     QList<TQueued> m_queue;
     std::unique_ptr<TQueued> m_inFlight;
     QList<TGdbRecord> m_answer;
     bool m_gdbReady = false;
+    quint64 m_sessionSerial = 0; // one more per session started
     QByteArray m_written;
     qint64 m_bytesWritten = 0;
 

@@ -26,6 +26,7 @@ procedure GPIO_WriteValue(Port: Byte; Value: LongWord);
 function GPIO_ReadValue(Port: Byte): LongWord;
 procedure GPIO_Toggle(Port: Byte; Mask: LongWord);
 procedure GPIO_SetMask(Port: Byte; Mask: LongWord);
+procedure GPIO_WaitForPin(Port: Byte; Pin: Byte; Level: Byte);
 
 implementation
 
@@ -114,6 +115,24 @@ procedure GPIO_SetMask(Port: Byte; Mask: LongWord);
 begin
   if Port <= GPIO_LAST_PORT then
     PortRegisters(Port)^.FIOMASK := Mask;
+end;
+
+{ Waits until pin Pin of the port reads Level (0 low, any other value high).
+  The simulator script of this library (LPC17xxGPIO.sim.txt) acts on the
+  line that reads the pins, once per turn of the loop: keep them in step. }
+procedure GPIO_WaitForPin(Port: Byte; Pin: Byte; Level: Byte);
+var
+  P: PFastGPIO;
+  Pins: LongWord;
+begin
+  if (Port > GPIO_LAST_PORT) or (Pin > 31) then
+    Exit;
+  P := PortRegisters(Port);
+  if Level <> 0 then
+    Level := 1;
+  repeat
+    Pins := P^.FIOPIN;
+  until ((Pins shr Pin) and 1) = Level;
 end;
 
 end.

@@ -10,6 +10,8 @@
 //   sleep    waits 30 s
 //   crash    ends by SIGSEGV
 //   args     each further argument on a line of its own, then exit code 7
+//   prompt   "(gdb) " without a line end, then per line read "got:<line>" and
+//            the prompt again; "bye" at the end of input
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -76,6 +78,16 @@ int main(int argc, char **argv)
             put(1, reply.c_str());
         }
         put(1, "eof\n");
+        return 0;
+    }
+    if (mode == "prompt") {
+        std::string line;
+        put(1, "(gdb) ");
+        while (std::getline(std::cin, line)) {
+            const std::string reply = "got:" + line + "\n(gdb) ";
+            put(1, reply.c_str());
+        }
+        put(1, "bye\n");
         return 0;
     }
     if (mode == "sleep") {

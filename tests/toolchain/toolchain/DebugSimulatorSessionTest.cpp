@@ -1,8 +1,9 @@
-// A simulator session with the real gdb and cm3sim of the installation
-// tree: stops.pas built for the LPC1768, run to main's first line, a
+// Simulator sessions with the real gdb and cm3sim of the installation
+// tree. The first: stops.pas built for the LPC1768, run to main's first line, a
 // breakpoint hit by "continue", next/step, a watch and the core registers
 // updated, a script that ends WaitReady's polling loop through the fast
 // continue, and Stop leaving neither gdb nor cm3sim behind.
+#include "core/DataFile.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
@@ -245,6 +246,109 @@ TEST(DebugSimulatorSession, ContinuesAMillionInstructionsToABreakpointAtFullSpee
         EXPECT_EQ(debugger.Model().Watches().first().DecValue, QString::number(55556ull * 55557ull / 2));
         debugger.StopSession();
     }
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
+// The shipped library's wait: a program built against the debug unit of
+// Libs/LPC17xxGPIO.ecl waits for pins of two ports at both levels; with the
+// scripts of the shipped Libs/LPC17xxGPIO.sim loaded, "continue" runs past
+// every wait to the user's breakpoints, the pins reading as waited for.
+TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    const QString container = treeFile(QStringLiteral("Libs/LPC17xxGPIO.ecl"));
+    const QString simFile = treeFile(QStringLiteral("Libs/LPC17xxGPIO.sim"));
+    ASSERT_TRUE(QFileInfo::exists(container));
+    ASSERT_TRUE(QFileInfo::exists(simFile));
+
+    QTemporaryDir work;
+    {
+        core::TDataFile ecl(container);
+        for (const char *kind : {"ppu", "o"}) {
+            QByteArray data;
+            ASSERT_GT(ecl.ReadStream(QStringLiteral("LPC1768"), QStringLiteral("DEBUG_SHORT_%1File").arg(QLatin1String(kind)), data), 0);
+            test::writeFile(work.filePath(QStringLiteral("LPC17xxGPIO.") + QLatin1String(kind)), data);
+        }
+    }
+    const QString source = work.filePath(QStringLiteral("waitpin.pas"));
+    test::writeFile(source, "program WaitPin;\r\n\r\nuses\r\n  LPC17xxGPIO;\r\n\r\nbegin\r\n"
+                            "  GPIO_SetDir(GPIO_PORT2, 1 shl 10, GPIO_INPUT);\r\n"
+                            "  GPIO_WaitForPin(GPIO_PORT2, 10, 1);\r\n"
+                            "  GPIO_WaitForPin(GPIO_PORT2, 10, 0);\r\n"
+                            "  GPIO_WaitForPin(GPIO_PORT0, 3, 1);\r\n"
+                            "  GPIO_SetDir(GPIO_PORT2, 1 shl 10, GPIO_OUTPUT);\r\nend.\r\n");
+    QProcess fpc;
+    fpc.setWorkingDirectory(work.path());
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
+                         QStringLiteral("-Fu") + units, QStringLiteral("-Fu") + work.path(), QStringLiteral("-g"),
+                         QStringLiteral("-FE") + work.path(), source});
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("waitpin.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        ASSERT_EQ(debugger.SimScripts().LoadSimFile(QStringLiteral("LPC1768"), simFile), QString());
+        ASSERT_EQ(debugger.SimScripts().Objects().size(), 1);
+        EXPECT_EQ(debugger.SimScripts().Objects().first().ContextFunctionName, QStringLiteral("GPIO_WAITFORPIN"));
+
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; });
+        };
+        auto word = [&](const char *address) {
+            QString value;
+            bool answered = false;
+            debugger.Request(QStringLiteral("x/1xw"), QLatin1String(address), [&](const TDebugAnswer &a) {
+                answered = true;
+                value = a.Memory.isEmpty() ? QStringLiteral("none") : a.Memory.first().Value.trimmed();
+            });
+            waitFor([&] { return answered; });
+            return value;
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(6)) << "stop line " << debugger.StopLine();
+        store.AddBreakpoint(9, true, source);
+        store.AddBreakpoint(11, true, source);
+        ASSERT_TRUE(waitFor([&] { return debugger.QueuedCommands() == 0; }));
+
+        // Past the wait for P2.10 high.
+        QElapsedTimer clock;
+        clock.start();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(9)) << "stop line " << debugger.StopLine();
+        std::cout << "[ FIGURE ] continue through GPIO_WaitForPin to a breakpoint: " << clock.elapsed() << " ms"
+                  << std::endl;
+        EXPECT_EQ(word("0x2009C054"), QStringLiteral("0xffffffff")) << "FIO2PIN";
+
+        // Past the waits for P2.10 low and P0.3 high (the script's turns
+        // run on, and start again after the last).
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(11)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(word("0x2009C054"), QStringLiteral("0x00000000")) << "FIO2PIN";
+        EXPECT_EQ(word("0x2009C014"), QStringLiteral("0xffffffff")) << "FIO0PIN";
+        EXPECT_FALSE(debugger.SimulatorRunning());
+
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+        QStringList rows;
+        for (const TMessageRow &m : messages.rows())
+            rows << m.Text;
+        EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    }
+    setCompilerMessages(nullptr);
     core::setCurrentProject(nullptr);
     platform::setProgramDirOverride(QString());
 }
