@@ -1,0 +1,4 @@
+# The debugger's hardware back ends and the flash operations: J-Flash and
+# OpenOCD command lines, and the jobs that run them.
+list(APPEND VELMORA_SOURCES
+  debug/EmbeddedFlashUtils.h debug/EmbeddedFlashUtils.cpp)
