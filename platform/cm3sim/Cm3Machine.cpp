@@ -52,6 +52,34 @@ bool isDataFault(int err)
 
 } // namespace
 
+// A page of device memory holding status registers of the clock system.
+struct Cm3Machine::StatusPage
+{
+    quint32 base = 0;
+    std::vector<char> bytes;
+    QVector<Cm3StatusRegister> registers;
+
+    // The bits a read of the byte at `address` finds set whatever was
+    // written.
+    quint8 readyByte(quint32 address) const
+    {
+        quint8 bits = 0;
+        for (const Cm3StatusRegister &r : registers)
+            if (address - r.address < 4)
+                bits |= quint8(r.readyBits >> (8 * (address - r.address)));
+        return bits;
+    }
+    void read(quint32 address, char *out, quint32 length) const
+    {
+        for (quint32 i = 0; i < length; ++i)
+            out[i] = char(quint8(bytes[address - base + i]) | readyByte(address + i));
+    }
+    void write(quint32 address, const char *data, quint32 length)
+    {
+        std::copy(data, data + length, bytes.begin() + (address - base));
+    }
+};
+
 // Unicorn's callbacks, with the exact signatures it calls them with.
 struct Cm3Hooks
 {
@@ -124,19 +152,40 @@ struct Cm3Hooks
         return false;
     }
 
-    static void undoLog(uc_engine *uc, uc_mem_type, uint64_t address, int size, int64_t,
+    static void undoLog(uc_engine *, uc_mem_type, uint64_t address, int size, int64_t,
                         void *data)
     {
         auto *m = static_cast<Cm3Machine *>(data);
         if (!m->m_undoLog || size <= 0)
             return;
         QByteArray old(size, '\0');
-        if (uc_mem_read(uc, address, old.data(), size) == UC_ERR_OK)
+        if (m->rawRead(quint32(address), old.data(), quint32(size)))
             m->m_undoLog->append({quint32(address), old});
+    }
+
+    static uint64_t statusRead(uc_engine *, uint64_t offset, unsigned size, void *data)
+    {
+        auto *page = static_cast<Cm3Machine::StatusPage *>(data);
+        uchar bytes[8] = {};
+        page->read(page->base + quint32(offset), reinterpret_cast<char *>(bytes), std::min(size, 8u));
+        uint64_t value = 0;
+        for (unsigned i = 0; i < std::min(size, 8u); ++i)
+            value |= uint64_t(bytes[i]) << (8 * i);
+        return value;
+    }
+
+    static void statusWrite(uc_engine *, uint64_t offset, unsigned size, uint64_t value, void *data)
+    {
+        auto *page = static_cast<Cm3Machine::StatusPage *>(data);
+        char bytes[8];
+        for (unsigned i = 0; i < 8; ++i)
+            bytes[i] = char(value >> (8 * i));
+        page->write(page->base + quint32(offset), bytes, std::min(size, 8u));
     }
 };
 
-Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable)
+Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
+                       const QVector<Cm3StatusRegister> &statusRegisters)
     : m_regions(regions), m_vectorTable(vectorTable)
 {
     std::sort(m_regions.begin(), m_regions.end(),
@@ -149,6 +198,25 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable)
             throw Cm3Error("memory blocks overlap");
     }
 
+    // The pages of the device blocks that hold status registers.
+    for (const Cm3StatusRegister &s : statusRegisters) {
+        const Cm3Region *r = regionAt(s.address);
+        if (!r || r->kind != Cm3Region::Device)
+            continue;
+        const quint32 base = s.address & ~(m_pageSize - 1);
+        StatusPage *page = statusPageAt(s.address);
+        if (!page) {
+            auto fresh = std::make_unique<StatusPage>();
+            fresh->base = base;
+            fresh->bytes.assign(m_pageSize, '\0');
+            page = fresh.get();
+            m_statusPages.push_back(std::move(fresh));
+        }
+        page->registers.append(s);
+    }
+    std::sort(m_statusPages.begin(), m_statusPages.end(),
+              [](const auto &a, const auto &b) { return a->base < b->base; });
+
     check(uc_open(UC_ARCH_ARM, uc_mode(UC_MODE_THUMB | UC_MODE_MCLASS), &m_uc), "uc_open");
     try {
         check(uc_ctl_set_cpu_model(m_uc, UC_CPU_ARM_CORTEX_M3), "CPU model");
@@ -158,7 +226,20 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable)
                 perms = UC_PROT_READ | UC_PROT_EXEC;
             else if (r.kind == Cm3Region::Ram)
                 perms = UC_PROT_ALL;
-            check(uc_mem_map(m_uc, r.base, r.size, perms), "mapping memory");
+            // Plain memory around the status pages.
+            quint64 at = r.base;
+            for (const auto &page : m_statusPages) {
+                if (!r.contains(page->base))
+                    continue;
+                if (page->base > at)
+                    check(uc_mem_map(m_uc, at, page->base - at, perms), "mapping memory");
+                check(uc_mmio_map(m_uc, page->base, m_pageSize, Cm3Hooks::statusRead, page.get(),
+                                  Cm3Hooks::statusWrite, page.get()),
+                      "mapping status registers");
+                at = quint64(page->base) + m_pageSize;
+            }
+            if (r.end() > at)
+                check(uc_mem_map(m_uc, at, size_t(r.end() - at), perms), "mapping memory");
         }
         check(uc_hook_add(m_uc, &m_blockHook, UC_HOOK_BLOCK, (void *)Cm3Hooks::block, this, 1, 0),
               "block hook");
@@ -186,6 +267,58 @@ const Cm3Region *Cm3Machine::regionAt(quint32 address) const
         if (r.contains(address))
             return &r;
     return nullptr;
+}
+
+Cm3Machine::StatusPage *Cm3Machine::statusPageAt(quint32 address) const
+{
+    for (const auto &page : m_statusPages)
+        if (address - page->base < m_pageSize)
+            return page.get();
+    return nullptr;
+}
+
+bool Cm3Machine::rawRead(quint32 address, char *out, quint32 length) const
+{
+    while (length > 0) {
+        const StatusPage *page = statusPageAt(address);
+        quint32 n = length;
+        if (page)
+            n = std::min(n, page->base + m_pageSize - address);
+        else
+            for (const auto &p : m_statusPages)
+                if (p->base > address && p->base - address < n)
+                    n = p->base - address;
+        if (page)
+            page->read(address, out, n);
+        else if (uc_mem_read(m_uc, address, out, n) != UC_ERR_OK)
+            return false;
+        address += n;
+        out += n;
+        length -= n;
+    }
+    return true;
+}
+
+bool Cm3Machine::rawWrite(quint32 address, const char *data, quint32 length)
+{
+    while (length > 0) {
+        StatusPage *page = statusPageAt(address);
+        quint32 n = length;
+        if (page)
+            n = std::min(n, page->base + m_pageSize - address);
+        else
+            for (const auto &p : m_statusPages)
+                if (p->base > address && p->base - address < n)
+                    n = p->base - address;
+        if (page)
+            page->write(address, data, n);
+        else if (uc_mem_write(m_uc, address, data, n) != UC_ERR_OK)
+            return false;
+        address += n;
+        data += n;
+        length -= n;
+    }
+    return true;
 }
 
 quint32 Cm3Machine::read32(quint32 address) const
@@ -244,7 +377,7 @@ bool Cm3Machine::readMemory(quint32 address, quint32 length, QByteArray &out) co
         const int n = int(chunkEnd - at);
         const int old = out.size();
         out.resize(old + n);
-        if (uc_mem_read(m_uc, at, out.data() + old, n) != UC_ERR_OK) {
+        if (!rawRead(quint32(at), out.data() + old, quint32(n))) {
             out.resize(old);
             break;
         }
@@ -264,7 +397,7 @@ bool Cm3Machine::writeMemory(quint32 address, const QByteArray &data)
     }
     if (data.isEmpty())
         return true;
-    if (uc_mem_write(m_uc, address, data.constData(), size_t(data.size())) != UC_ERR_OK)
+    if (!rawWrite(address, data.constData(), quint32(data.size())))
         return false;
     dropTranslations(address, quint32(std::min<quint64>(end, 0xFFFFFFFFu)));
     if (address < quint64(m_vectorTable) + 8 && end > m_vectorTable)
@@ -425,7 +558,7 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
         m_skipPending = true;
         const uc_err err = uc_emu_start(m_uc, at | 1u, NeverReached, 0, 0);
         for (auto it = undo.crbegin(); it != undo.crend(); ++it)
-            uc_mem_write(m_uc, it->first, it->second.constData(), size_t(it->second.size()));
+            rawWrite(it->first, it->second.constData(), quint32(it->second.size()));
         undo.clear();
         if (err == ucError && m_faultType == type && m_faultAddress == address) {
             found = at;

@@ -7,6 +7,8 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 
 struct uc_struct;
@@ -42,9 +44,20 @@ struct Cm3Region
     bool contains(quint32 address) const { return address >= base && address < end(); }
 };
 
+// A status register of the clock system that start-up code waits on: reads
+// return the word last written with `readyBits` set (oscillator ready, PLL
+// locked, master clock ready), as the clocks of a real part come up.
+struct Cm3StatusRegister
+{
+    quint32 address = 0; // word-aligned, inside a device block
+    quint32 readyBits = 0;
+};
+
 // One Cortex-M3 core on Unicorn with plain memory blocks and no peripherals:
 // flash (read and execute), RAM (everything) and device ranges (read and
-// write). Execution runs in time slices without per-instruction hooks (a
+// write), where the status registers of the clock system read as ready. The
+// pages that hold them are device memory of the machine's own (Unicorn calls
+// back on each access there); every other page is plain memory. Execution runs in time slices without per-instruction hooks (a
 // block hook ends a slice); a breakpoint costs a hook on its own address only,
 // and stepping installs a hook for the duration of the steps. Faults stop the
 // program with a signal for gdb, at the faulting instruction.
@@ -56,8 +69,10 @@ public:
     static constexpr int XpsrIndex = 16;
 
     // Maps the regions (bases and sizes in whole KiB, no overlaps) and resets
-    // the core from the vector table at `vectorTable`. Throws Cm3Error.
-    Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable);
+    // the core from the vector table at `vectorTable`. Status registers
+    // outside the device blocks are left out. Throws Cm3Error.
+    Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
+               const QVector<Cm3StatusRegister> &statusRegisters = {});
     ~Cm3Machine();
     Cm3Machine(const Cm3Machine &) = delete;
     Cm3Machine &operator=(const Cm3Machine &) = delete;
@@ -100,12 +115,20 @@ private:
     void dropAllTranslations();
     const Cm3Region *regionAt(quint32 address) const;
     quint32 read32(quint32 address) const;
+    struct StatusPage;
+    StatusPage *statusPageAt(quint32 address) const;
+    // Memory as the program sees it, without Unicorn's bounds checks: the
+    // caller keeps [address, address + length) inside one region.
+    bool rawRead(quint32 address, char *out, quint32 length) const;
+    bool rawWrite(quint32 address, const char *data, quint32 length);
 
     friend struct Cm3Hooks;
 
     uc_struct *m_uc = nullptr;
     QVector<Cm3Region> m_regions;
     quint32 m_vectorTable = 0;
+    quint32 m_pageSize = 1024;
+    std::vector<std::unique_ptr<StatusPage>> m_statusPages; // by base
     QMap<quint32, size_t> m_breakpoints; // address -> hook
     size_t m_stepHook = 0;
     size_t m_blockHook = 0;

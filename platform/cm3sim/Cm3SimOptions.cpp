@@ -54,6 +54,34 @@ const ExtraBlock ExtraBlocks[] = {
     {"ATSAM3A8C", 0x20080000u, 32 * KiB},
 };
 
+// The clock systems: status registers and the bits the families' SysCfg
+// units wait for.
+struct ClockFamily
+{
+    const char *names[2]; // parts of the device name
+    Cm3StatusRegister registers[4];
+};
+
+// SAM3 PMC_SR: main crystal, PLLA and UTMI PLL locked, master clock ready,
+// main clock selected, fast RC ready.
+constexpr quint32 Sam3PmcReady = 1u << 0 | 1u << 1 | 1u << 3 | 1u << 6 | 1u << 16 | 1u << 17;
+// SAM3 EEFC_FSR: flash ready.
+constexpr quint32 Sam3FlashReady = 1u << 0;
+
+const ClockFamily ClockFamilies[] = {
+    // SYSPLLSTAT: locked.
+    {{"LPC13", nullptr}, {{0x4004800Cu, 1u}}},
+    {{"LPC15", nullptr}, {{0x4007419Cu, 1u}}},
+    // PLL0STAT: enabled, connected, locked; SCS: main oscillator ready.
+    {{"LPC175", "LPC176"}, {{0x400FC088u, 0x07000000u}, {0x400FC1A0u, 0x40u}}},
+    // PLL0STAT: locked; SCS: main oscillator ready.
+    {{"LPC177", "LPC178"}, {{0x400FC088u, 0x400u}, {0x400FC1A0u, 0x40u}}},
+    // The SAM3X names come first: ATSAM3A parts are of that family.
+    {{"ATSAM3A", "ATSAM3X"},
+     {{0x400E0668u, Sam3PmcReady}, {0x400E0A08u, Sam3FlashReady}, {0x400E0C08u, Sam3FlashReady}}},
+    {{"ATSAM3S", nullptr}, {{0x400E0468u, Sam3PmcReady}, {0x400E0A08u, Sam3FlashReady}}},
+};
+
 QString hex(quint64 value)
 {
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(8, QLatin1Char('0'));
@@ -124,6 +152,67 @@ QVector<Cm3Region> extraRamBlocks(const QString &device)
     return blocks;
 }
 
+QVector<Cm3StatusRegister> clockStatusRegisters(const QString &device)
+{
+    const QString name = device.toUpper();
+    QVector<Cm3StatusRegister> out;
+    for (const ClockFamily &f : ClockFamilies) {
+        bool member = false;
+        for (const char *part : f.names)
+            member = member || (part && name.contains(QLatin1String(part)));
+        if (!member)
+            continue;
+        for (const Cm3StatusRegister &r : f.registers)
+            if (r.readyBits)
+                out.append(r);
+        break;
+    }
+    return out;
+}
+
+QVector<Cm3Region> registerBlocks(const QVector<quint32> &registers, const QVector<Cm3Region> &mapped)
+{
+    constexpr quint32 BlockSize = 16 * KiB;
+    QVector<quint32> bases;
+    for (const quint32 address : registers) {
+        bool inside = false;
+        for (const Cm3Region &r : mapped)
+            inside = inside || r.contains(address);
+        if (!inside)
+            bases.append(address & ~(BlockSize - 1));
+    }
+    std::sort(bases.begin(), bases.end());
+    bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+
+    QVector<Cm3Region> out;
+    for (const quint32 base : bases) {
+        // The block less the mapped ranges that reach into it.
+        quint64 from = base;
+        const quint64 to = quint64(base) + BlockSize;
+        QVector<Cm3Region> parts;
+        QVector<Cm3Region> inBlock;
+        for (const Cm3Region &r : mapped)
+            if (r.base < to && r.end() > from)
+                inBlock.append(r);
+        std::sort(inBlock.begin(), inBlock.end(),
+                  [](const Cm3Region &a, const Cm3Region &b) { return a.base < b.base; });
+        for (const Cm3Region &r : inBlock) {
+            if (r.base > from)
+                parts.append({quint32(from), quint32(r.base - from), Cm3Region::Device});
+            from = std::max<quint64>(from, r.end());
+        }
+        if (to > from)
+            parts.append({quint32(from), quint32(to - from), Cm3Region::Device});
+        for (const Cm3Region &p : parts) {
+            if (!out.isEmpty() && out.last().end() == p.base)
+                out.last().size += p.size;
+            else
+                out.append(p);
+        }
+    }
+    return out;
+}
+
 QString cm3SimUsage()
 {
     return QStringLiteral(
@@ -133,10 +222,14 @@ QString cm3SimUsage()
         "input and output: in gdb, target remote | cm3sim ARGUMENTS\n"
         "  --flash BASE:SIZE  flash memory; the vector table is at its start\n"
         "  --ram BASE:SIZE    a RAM block (may be given more than once)\n"
-        "  --device NAME      flash and RAM of a device of the installation\n"
+        "  --device NAME      flash and RAM of a device of the installation, the\n"
+        "                     blocks of the registers its definition declares and\n"
+        "                     the clock system of its family\n"
         "Numbers are decimal or 0x-hexadecimal; sizes may end in K or M.\n"
         "The peripheral range 0x40000000-0x5FFFFFFF and the system range\n"
-        "0xE0000000-0xE00FFFFF are plain memory.\n");
+        "0xE0000000-0xE00FFFFF are plain memory. With --device, the status\n"
+        "registers of the clock system read as ready (oscillators running, PLLs\n"
+        "locked), so start-up code goes on as on the part.\n");
 }
 
 Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLookup &lookup)
@@ -145,6 +238,7 @@ Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLooku
     QVector<Cm3Region> flash;
     QVector<Cm3Region> ram;
     QString device;
+    QVector<quint32> registers;
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
         options.help = true;
         return options;
@@ -182,18 +276,23 @@ Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLooku
             throw Cm3Error("--device takes the place of --flash and --ram: give one or the other");
         if (!lookup)
             throw Cm3Error("--device is not available in this build");
-        Cm3Region f{0, 0, Cm3Region::Flash};
-        Cm3Region r{0, 0, Cm3Region::Ram};
+        Cm3Device found;
         QString error;
-        if (!lookup(device, f, r, error))
+        if (!lookup(device, found, error))
             throw Cm3Error(error.toStdString());
+        if (found.name.isEmpty())
+            found.name = device;
+        Cm3Region f = found.flash;
+        Cm3Region r = found.ram;
         checkBlock(QStringLiteral("flash of ") + device, f.base, f.size);
         checkBlock(QStringLiteral("RAM of ") + device, r.base, r.size);
         f.kind = Cm3Region::Flash;
         r.kind = Cm3Region::Ram;
         flash.append(f);
         ram.append(r);
-        ram += extraRamBlocks(device);
+        ram += extraRamBlocks(found.name);
+        registers = found.registers;
+        options.statusRegisters = clockStatusRegisters(found.name);
     }
 
     if (flash.isEmpty())
@@ -214,6 +313,9 @@ Cm3SimOptions parseCm3SimArguments(const QStringList &args, const Cm3DeviceLooku
             throw Cm3Error(QStringLiteral("memory blocks %1 and %2 overlap")
                                .arg(describe(sorted[i - 1]), describe(sorted[i]))
                                .toStdString());
+    // Blocks of the device's registers that no other block holds (GPIO on
+    // the AHB bus, for example).
+    options.regions += registerBlocks(registers, sorted);
     return options;
 }
 

@@ -85,6 +85,7 @@ RspServer::RspServer(Cm3Machine &machine) : m_machine(machine) {}
 QByteArray RspServer::send(const QByteArray &payload)
 {
     m_lastSent = RspFramer::frame(payload);
+    m_awaitingAck = true;
     return m_lastSent;
 }
 
@@ -92,10 +93,11 @@ QByteArray RspServer::receive(const QByteArray &bytes)
 {
     QByteArray out;
     for (const RspFramer::Event &e : m_framer.feed(bytes)) {
-        if (m_finished)
+        if (m_finished && e.type != RspFramer::Event::Ack)
             break;
         switch (e.type) {
         case RspFramer::Event::Ack:
+            m_awaitingAck = false;
             break;
         case RspFramer::Event::Nak:
             out += m_lastSent;

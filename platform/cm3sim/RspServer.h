@@ -25,6 +25,10 @@ public:
     bool running() const { return m_running; }
     // gdb killed the program or detached: the simulator ends.
     bool finished() const { return m_finished; }
+    // A reply went out that gdb has not acknowledged yet. gdb writes its
+    // acknowledgement of the last reply (to vKill, D) before it closes the
+    // pipe: ending before it comes makes that write fail on gdb's side.
+    bool awaitingAck() const { return m_awaitingAck; }
 
     // The reply payload to one packet payload (for the stop of a resume
     // command, only once the program stops).
@@ -49,6 +53,7 @@ private:
     QByteArray m_lastSent;
     bool m_running = false;
     bool m_finished = false;
+    bool m_awaitingAck = false;
     bool m_extended = false;
     int m_lastSignal = GdbSignal::Trap;
 };

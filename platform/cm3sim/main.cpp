@@ -67,9 +67,9 @@ bool readInput(int timeoutMs, QByteArray &bytes)
     return true;
 }
 
-// Flash and RAM of a device from its definition in McuDefs/ of the
-// installation.
-bool lookupDevice(const QString &device, Cm3Region &flash, Cm3Region &ram, QString &error)
+// Flash, RAM and register addresses of a device from its definition in
+// McuDefs/ of the installation.
+bool lookupDevice(const QString &device, Cm3Device &found, QString &error)
 {
     if (toolchain::FindDeviceDefinitionFile(device).isEmpty()) {
         error = QStringLiteral("no device definition for %1 in %2")
@@ -77,8 +77,10 @@ bool lookupDevice(const QString &device, Cm3Region &flash, Cm3Region &ram, QStri
         return false;
     }
     QString texts[4];
+    toolchain::TDeviceDefinition definition;
     try {
         toolchain::GetDeviceMemoryMap(device, texts[0], texts[1], texts[2], texts[3]);
+        definition = toolchain::LoadDeviceDefinition(device);
     } catch (const core::EVelmoraException &e) {
         error = QStringLiteral("device definition of %1: %2").arg(device, e.message());
         return false;
@@ -92,8 +94,16 @@ bool lookupDevice(const QString &device, Cm3Region &flash, Cm3Region &ram, QStri
             return false;
         }
     }
-    flash = {values[0], values[1], Cm3Region::Flash};
-    ram = {values[2], values[3], Cm3Region::Ram};
+    found.name = definition.DeviceName.isEmpty() ? device : definition.DeviceName;
+    found.flash = {values[0], values[1], Cm3Region::Flash};
+    found.ram = {values[2], values[3], Cm3Region::Ram};
+    for (const toolchain::TRegisterDeclaration &r :
+         toolchain::ReadRegisterDeclarations(definition.RegisterDefinition, found.name)) {
+        bool ok = false;
+        const quint32 address = r.Address.mid(1).toUInt(&ok, 16);
+        if (r.Address.startsWith(QLatin1Char('$')) && ok)
+            found.registers.append(address);
+    }
     return true;
 }
 
@@ -114,6 +124,14 @@ int serve(RspServer &server)
             if (!writeAll(server.receive(input)))
                 return 0;
         }
+    }
+    // gdb acknowledges the last reply (to vKill or D) before it lets go of
+    // the pipe; leaving earlier breaks its write. The wait ends at the
+    // acknowledgement, the end of input, or after a while without input.
+    while (server.awaitingAck()) {
+        if (!readInput(2000, input) || input.isEmpty())
+            return 0;
+        server.receive(input);
     }
     return 0;
 }
@@ -148,7 +166,7 @@ int main(int argc, char *argv[])
         std::signal(SIGINT, SIG_IGN);
 
     try {
-        Cm3Machine machine(options.regions, options.vectorTable);
+        Cm3Machine machine(options.regions, options.vectorTable, options.statusRegisters);
         RspServer server(machine);
         return serve(server);
     } catch (const Cm3Error &e) {

@@ -140,6 +140,47 @@ TEST(Cm3SimMachine, PollingLoopEndsWhenTheStatusIsWrittenThenTheFaultStopsIt)
     EXPECT_EQ(m->run(10000), GdbSignal::None);
 }
 
+TEST(Cm3SimMachine, ClockStatusRegistersReadReady)
+{
+    // The counter's status word as a clock status register: the polling
+    // loop ends by itself, as start-up code leaves its waits on a part.
+    const Cm3SimOptions o = parseCm3SimArguments(
+        {QStringLiteral("--flash"), QStringLiteral("0x0:16K"), QStringLiteral("--ram"),
+         QStringLiteral("0x10000000:1K")},
+        Cm3DeviceLookup());
+    Cm3Machine m(o.regions, o.vectorTable,
+                 {{0x40000000u, 0x00010001u}, {0x40000808u, 0x80000000u}, {0x30000000u, 1u}});
+    ASSERT_TRUE(m.writeMemory(0, test::readFile(test::dataPath(QStringLiteral("cm3sim/counter.bin")))));
+    ASSERT_EQ(runToStop(m), GdbSignal::Segv);
+    EXPECT_EQ(m.readRegister(15), FaultingLoad);
+    EXPECT_EQ(m.readRegister(3), 0x00010001u);
+    EXPECT_EQ(word(m, 0x10000000), m.readRegister(0));
+    EXPECT_EQ(m.readRegister(0), 1u);
+
+    // Written bits stay beside the ready bits; the debugger sees them too,
+    // byte by byte and across the pages' edges.
+    ASSERT_TRUE(m.writeMemory(0x40000000, QByteArray::fromHex("10203040")));
+    EXPECT_EQ(word(m, 0x40000000), 0x40312011u);
+    ASSERT_TRUE(m.writeMemory(0x400007FC, QByteArray::fromHex("aabbccdd10203040")));
+    EXPECT_EQ(word(m, 0x400007FC), 0xddccbbaau);
+    EXPECT_EQ(word(m, 0x40000800), 0x40302010u);
+    QByteArray bytes;
+    ASSERT_TRUE(m.readMemory(0x40000806, 4, bytes));
+    EXPECT_EQ(bytes, QByteArray::fromHex("00000000"));
+    ASSERT_TRUE(m.readMemory(0x4000080B, 1, bytes));
+    EXPECT_EQ(bytes, QByteArray::fromHex("80"));
+    // A status register outside the device blocks changes nothing.
+    EXPECT_FALSE(m.readMemory(0x30000000, 4, bytes));
+
+    // The program's own stores and loads there: str then ldr of 0.
+    const QByteArray code = QByteArray::fromHex("0022" "1a60" "1b68" "fee7");
+    ASSERT_TRUE(m.writeMemory(0x100, code));
+    m.writeRegister(3, 0x40000808);
+    m.writeRegister(15, 0x100);
+    EXPECT_EQ(m.run(10000), GdbSignal::None);
+    EXPECT_EQ(m.readRegister(3), 0x80000000u);
+}
+
 TEST(Cm3SimMachine, FaultsStopAtTheFaultingInstruction)
 {
     const struct

@@ -22,16 +22,27 @@ QString blocks(const Cm3SimOptions &o)
     return out.join(QLatin1Char(' '));
 }
 
-// Flash 0/512K and RAM 0x10000000/32K for LPC1768, nothing for other names.
-bool lookup(const QString &device, Cm3Region &flash, Cm3Region &ram, QString &error)
+// LPC1768: flash 0/512K, RAM 0x10000000/32K, registers in RAM, in the AHB
+// SRAM, in the peripheral range and two in the GPIO block. LPC1517: a
+// register in a block its RAM fills in part. Nothing for other names.
+bool lookup(const QString &device, Cm3Device &found, QString &error)
 {
-    if (device.compare(QLatin1String("LPC1768"), Qt::CaseInsensitive) != 0) {
-        error = QStringLiteral("no device definition for ") + device;
-        return false;
+    if (device.compare(QLatin1String("LPC1768"), Qt::CaseInsensitive) == 0) {
+        found.name = QStringLiteral("LPC1768");
+        found.flash = {0, 512 * 1024, Cm3Region::Flash};
+        found.ram = {0x10000000u, 32 * 1024, Cm3Region::Ram};
+        found.registers = {0x2009C000u, 0x10000010u, 0x2007C010u, 0x400FC088u, 0x2009FFFCu, 0xE000E010u};
+        return true;
     }
-    flash = {0, 512 * 1024, Cm3Region::Flash};
-    ram = {0x10000000u, 32 * 1024, Cm3Region::Ram};
-    return true;
+    if (device.compare(QLatin1String("LPC1517"), Qt::CaseInsensitive) == 0) {
+        found.name = QStringLiteral("LPC1517");
+        found.flash = {0, 64 * 1024, Cm3Region::Flash};
+        found.ram = {0x02000000u, 6 * 1024, Cm3Region::Ram};
+        found.registers = {0x02002000u, 0x1C000000u};
+        return true;
+    }
+    error = QStringLiteral("no device definition for ") + device;
+    return false;
 }
 
 } // namespace
@@ -50,8 +61,12 @@ TEST(Cm3SimOptions, MemoryBlocksFromArgumentsOrDevice)
          "80000:512F 20000000:64R 20080000:32R 40000000:524288D e0000000:1024D"},
         {"--flash 0x400000:1M --ram 0x20000000:48k", 0x400000,
          "400000:1024F 20000000:48R 40000000:524288D e0000000:1024D"},
-        // The device's own blocks plus its AHB SRAM.
-        {"--device lpc1768", 0, "0:512F 10000000:32R 2007c000:32R 40000000:524288D e0000000:1024D"},
+        // The device's own blocks plus its AHB SRAM, then its GPIO block.
+        {"--device lpc1768", 0,
+         "0:512F 10000000:32R 2007c000:32R 40000000:524288D e0000000:1024D 2009c000:16D"},
+        // The register blocks leave out what the RAM holds.
+        {"--device LPC1517", 0,
+         "0:64F 2000000:6R 40000000:524288D e0000000:1024D 2001800:10D 1c000000:16D"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);
@@ -61,6 +76,38 @@ TEST(Cm3SimOptions, MemoryBlocksFromArgumentsOrDevice)
         EXPECT_EQ(blocks(o), QString::fromLatin1(c.blocks));
     }
     EXPECT_TRUE(parseCm3SimArguments(split("--ram 1:2 --help"), lookup).help);
+}
+
+TEST(Cm3SimOptions, TheDeviceFamilyGivesTheClockSystem)
+{
+    const auto described = [](const QVector<Cm3StatusRegister> &registers) {
+        QStringList out;
+        for (const Cm3StatusRegister &r : registers)
+            out << QStringLiteral("%1=%2").arg(r.address, 0, 16).arg(r.readyBits, 0, 16);
+        return out.join(QLatin1Char(' '));
+    };
+    const struct
+    {
+        const char *device;
+        const char *registers;
+    } cases[] = {
+        {"LPC1343", "4004800c=1"},
+        {"LPC1347", "4004800c=1"},
+        {"LPC1549", "4007419c=1"},
+        {"LPC1768", "400fc088=7000000 400fc1a0=40"},
+        {"lpc1751", "400fc088=7000000 400fc1a0=40"},
+        {"LPC1788", "400fc088=400 400fc1a0=40"},
+        {"ATSAM3S4C", "400e0468=3004b 400e0a08=1"},
+        {"ATSAM3X8E", "400e0668=3004b 400e0a08=1 400e0c08=1"},
+        {"ATSAM3A4C", "400e0668=3004b 400e0a08=1 400e0c08=1"},
+        {"FOO", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(described(clockStatusRegisters(QLatin1String(c.device))), QLatin1String(c.registers))
+            << c.device;
+    EXPECT_EQ(described(parseCm3SimArguments(split("--device LPC1768"), lookup).statusRegisters),
+              "400fc088=7000000 400fc1a0=40");
+    EXPECT_TRUE(parseCm3SimArguments(split("--flash 0:4K --ram 0x10000000:1K"), lookup).statusRegisters.isEmpty());
 }
 
 TEST(Cm3SimOptions, BadArgumentsSayWhatIsWrong)

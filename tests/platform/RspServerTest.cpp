@@ -280,6 +280,16 @@ TEST(RspServer, KillDetachAndExtendedMode)
         EXPECT_TRUE(t.server->finished());
     }
     {
+        // The reply to vKill waits for gdb's acknowledgement; nothing after
+        // it is answered.
+        Target t;
+        EXPECT_EQ(t.exchange(packet("vKill;1")), "+" + packet("OK"));
+        EXPECT_TRUE(t.server->finished());
+        EXPECT_TRUE(t.server->awaitingAck());
+        EXPECT_EQ(t.exchange("+" + packet("g")), "");
+        EXPECT_FALSE(t.server->awaitingAck());
+    }
+    {
         // In extended mode gdb kills and runs the program again: "run".
         Target t;
         t.load();

@@ -1,0 +1,60 @@
+#pragma once
+
+// What a debug session shows, without a window: the watches, the core
+// registers r0..r12, sp, lr, pc, cpsr, and the name=value lists (the
+// variables gdb named, the local variables). The debug and register windows
+// show it; the driver fills it from gdb's records. Qt Core only.
+
+#include "toolchain/debug/DebugSession.h"
+#include "toolchain/debug/GdbOutputParser.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace velmora::toolchain {
+
+struct TCoreRegister {
+    QString Name;    // "r0" ... "r12", "sp", "lr", "pc", "cpsr"
+    QString Value;   // "$" + eight upper-case hexadecimal digits, '' until gdb gave one
+};
+
+class TDebugSessionModel : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDebugSessionModel(QObject *parent = nullptr);
+
+    QList<TWatch> &Watches() { return m_watches; }
+    const QList<TWatch> &Watches() const { return m_watches; }
+    // Adds a watch (the name upper-cased); returns its row.
+    int AddWatch(const QString &name, TWatchKind kind, const QString &address);
+
+    const QList<TCoreRegister> &CoreRegisters() const { return m_registers; }
+    // The value of the row named `name` ('' when unknown or not yet read).
+    QString RegisterValue(const QString &name) const;
+
+    // "name=value" lines filled from gdb's answers.
+    const QStringList &Variables() const { return m_variables; }
+    const QStringList &LocalVariables() const { return m_locals; }
+
+    // The records of one answer: register rows, display rows of the
+    // watches, "info var" rows and local-variable answers. True when
+    // something changed.
+    bool Apply(const QList<TGdbRecord> &records);
+    // A session starts or ends: values and lists are emptied (the watches
+    // stay, without values and display numbers).
+    void Reset();
+
+signals:
+    void changed();
+
+private:
+    QList<TWatch> m_watches;
+    QList<TCoreRegister> m_registers;
+    QStringList m_variables;
+    QStringList m_locals;
+};
+
+} // namespace velmora::toolchain

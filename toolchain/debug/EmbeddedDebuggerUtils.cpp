@@ -1,0 +1,260 @@
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
+
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "platform/ChildProcess.h"
+#include "platform/InstallPaths.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmora::toolchain {
+
+void AddDebuggerMessage(const QString &text)
+{
+    AddMessage(QString(), QString(), text, 20);
+}
+
+namespace {
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+} // namespace
+
+bool LoopbackPortFree(int port)
+{
+    if (port <= 0 || port > 65535)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // Like a server would bind it (SO_REUSEADDR ignores sockets in TIME_WAIT).
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = loopback(port);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return free;
+}
+
+bool LoopbackPortListening(int port)
+{
+    if (port <= 0 || port > 65535)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in a = loopback(port);
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return up;
+}
+
+TEmbeddedDebugger::TEmbeddedDebugger(TIDEDebugger *owner, int id, const QString &shortName,
+                                     const QString &displayName, bool isHardware, bool canFlash)
+    : QObject(nullptr)
+    , m_owner(owner)
+    , m_id(id)
+    , m_shortName(shortName)
+    , m_displayName(displayName)
+    , m_isHardware(isHardware)
+    , m_canFlash(canFlash)
+{
+    m_poll.setInterval(ServerPollInterval);
+    connect(&m_poll, &QTimer::timeout, this, &TEmbeddedDebugger::pollServer);
+}
+
+TEmbeddedDebugger::~TEmbeddedDebugger()
+{
+    if (m_server) {
+        // Destroying the process object kills it and waits for its end.
+        disconnect(m_server, nullptr, this, nullptr);
+        delete m_server;
+        m_server = nullptr;
+    }
+}
+
+bool TEmbeddedDebugger::ServerCommand(TCompilerCommand &, QString &error) const
+{
+    error.clear();
+    return false;
+}
+
+void TEmbeddedDebugger::FlashOperation(int, const QString &) {}
+
+void TEmbeddedDebugger::LoadSettings()
+{
+    if (const core::TDebuggerSettings *s = DebuggerSettings()) {
+        UseFlash = s->UseFlash;
+        FlashAfterCompile = s->FlashAfterCompile;
+        ShowFlashToolBar = s->ShowFlashToolBar;
+    }
+}
+
+bool TEmbeddedDebugger::StartServer()
+{
+    if (ServerRunning())
+        return true;
+    TCompilerCommand command;
+    QString error;
+    if (!ServerCommand(command, error) || command.program().isEmpty()) {
+        if (!error.isEmpty())
+            AddDebuggerMessage(error);
+        return false;
+    }
+    m_port = ServerPort();
+    if (m_port > 0 && !LoopbackPortFree(m_port)) {
+        AddDebuggerMessage(QStringLiteral("Debugging process error: port %1 on 127.0.0.1 is in use by another program.")
+                               .arg(m_port));
+        return false;
+    }
+    m_serverOutput.clear();
+    m_ready = false;
+    m_server = new platform::TChildProcess(this);
+    m_server->setProgram(command.program());
+    m_server->setArguments(command.arguments());
+    connect(m_server, &platform::TChildProcess::standardOutputLine, this,
+            [this](const QByteArray &line) { m_serverOutput.append(QString::fromUtf8(line)); });
+    connect(m_server, &platform::TChildProcess::standardErrorLine, this,
+            [this](const QByteArray &line) { m_serverOutput.append(QString::fromUtf8(line)); });
+    connect(m_server, &platform::TChildProcess::done, this, &TEmbeddedDebugger::serverDone);
+    m_server->start();
+    m_pollLeft = ServerStartTimeout / ServerPollInterval;
+    m_poll.start();
+    return true;
+}
+
+void TEmbeddedDebugger::pollServer()
+{
+    if (!m_server || !m_server->isRunning()) {
+        m_poll.stop();
+        return;
+    }
+    if (m_port <= 0 || LoopbackPortListening(m_port)) {
+        m_poll.stop();
+        m_ready = true;
+        emit serverReady();
+        return;
+    }
+    if (--m_pollLeft <= 0) {
+        m_poll.stop();
+        const QString reason = QStringLiteral("the server does not listen on 127.0.0.1:%1").arg(m_port);
+        StopServer();
+        emit serverFailed(reason);
+    }
+}
+
+void TEmbeddedDebugger::serverDone(const platform::TChildResult &result)
+{
+    m_poll.stop();
+    platform::TChildProcess *server = m_server;
+    m_server = nullptr;
+    if (server)
+        server->deleteLater();
+    if (!m_ready) {
+        QString reason = result.outcome == platform::TChildResult::FailedToStart
+                             ? result.errorText
+                             : QStringLiteral("the server ended with exit code %1").arg(result.exitCode);
+        emit serverFailed(reason);
+    } else {
+        m_ready = false;
+        emit serverEnded();
+    }
+}
+
+void TEmbeddedDebugger::StopServer()
+{
+    m_poll.stop();
+    if (!m_server)
+        return;
+    platform::TChildProcess *server = m_server;
+    m_server = nullptr;
+    m_ready = false;
+    disconnect(server, nullptr, this, nullptr);
+    delete server; // kills the process and waits for its end
+}
+
+bool TEmbeddedDebugger::ServerRunning() const
+{
+    return m_server && m_server->isRunning();
+}
+
+void TEmbeddedDebugger::ConnectTarget(const QString &elfPath)
+{
+    m_owner->SendCommand(QStringLiteral("target remote"), RemoteTarget());
+    for (const TGdbCommand &c : ConnectCommands(elfPath))
+        m_owner->SendCommand(c.Command, c.Argument);
+}
+
+QList<TGdbCommand> TEmbeddedDebugger::ConnectCommands(const QString &elfPath) const
+{
+    return {{QStringLiteral("file"), elfPath},
+            {QStringLiteral("load"), elfPath},
+            {QStringLiteral("set language"), QStringLiteral("c")},
+            {QStringLiteral("break"), QStringLiteral("main")},
+            {QStringLiteral("monitor"), QStringLiteral("reset")},
+            {QStringLiteral("c"), QString()}};
+}
+
+const core::TDebuggerSettings *TEmbeddedDebugger::DebuggerSettings()
+{
+    core::TSettings *s = core::IDESettings();
+    return s ? &s->DebuggerSettings : nullptr;
+}
+
+core::TIDEProject *TEmbeddedDebugger::Project()
+{
+    return core::CurrentProject();
+}
+
+QString TEmbeddedDebugger::ProjectDevice()
+{
+    core::TIDEProject *p = Project();
+    return p ? p->Device() : QString();
+}
+
+// --- Simulator ---------------------------------------------------------------
+
+TEmbeddedSimulator::TEmbeddedSimulator(TIDEDebugger *owner)
+    : TEmbeddedDebugger(owner, 0, QStringLiteral("SIM"), QStringLiteral("Simulator"), false, false)
+{
+}
+
+QString TEmbeddedSimulator::RemoteTarget() const
+{
+    return QStringLiteral("| ") + platform::programPath(QStringLiteral("Bin/cm3sim")) + QStringLiteral(" --device ")
+           + ProjectDevice();
+}
+
+void TEmbeddedSimulator::ConnectTarget(const QString &elfPath)
+{
+    TIDEDebugger *o = Owner();
+    o->SendCommand(QStringLiteral("maint set target-async"), QStringLiteral("off"));
+    o->SendCommand(QStringLiteral("file"), elfPath);
+    o->SendCommand(QStringLiteral("target remote"), RemoteTarget());
+    o->SendCommand(QStringLiteral("load"), QString());
+    o->SendCommand(QStringLiteral("set language"), QStringLiteral("c"));
+}
+
+TEmbeddedDebugger *SelectDebugger(TIDEDebugger *owner, const QString &solutionName)
+{
+    if (!owner)
+        return nullptr;
+    const QString name = solutionName.trimmed().toUpper();
+    if (name == QLatin1String("OCD"))
+        return owner->BackEnd(QStringLiteral("OCD"));
+    return owner->BackEnd(QStringLiteral("JLINK"));
+}
+
+} // namespace velmora::toolchain

@@ -1,0 +1,200 @@
+#pragma once
+
+// The debug session driver: one gdb session at a time, on the selected
+// hardware back end or on the simulator.
+//
+// gdb runs as a child process (Bin/gdb of the installation tree, argument
+// "--annotate=1"). Commands go through one queue: a command is written
+// (Command + " " + Argument + CR LF) when gdb shows its prompt, and its
+// answer is what gdb writes up to the next prompt; the answer handler of a
+// request then runs, in send order. Nothing waits: gdb's output is parsed
+// when it arrives (TGdbOutputParser), pauses are the prompts themselves, and
+// the session ends through StopSession (by the user, or when gdb ends by
+// itself).
+//
+// Simulator session (cm3sim behind gdb's pipe target):
+//   maint set target-async off     queued commands wait for the target
+//   file "ELF"
+//   target remote | <tree>/Bin/cm3sim --device <device>
+//   load
+//   set language c                 the scripts' C expressions
+//   info var, display *ADDR per watch, break "file":line per breakpoint
+//   break main                     with several locations, every location
+//                                  but the first (main's first line) is
+//                                  disabled from gdb's answer, so the
+//                                  start-up break stops once
+//   continue
+// "continue" on the simulator plants the scripts' internal breakpoints once
+// per session (hidden from the breakpoint list) and lets gdb run; a stop on
+// one of them applies the current script object's action and continues, a
+// stop anywhere else ends the continue.
+//
+// Qt Core only; the windows follow the signals and the session model.
+
+#include "toolchain/debug/DebugSession.h"
+#include "toolchain/debug/DebugSessionModel.h"
+#include "toolchain/debug/EmbeddedSimulatorUtils.h"
+#include "toolchain/debug/GdbOutputParser.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora::toolchain {
+
+class TBreakPoint;
+class TBreakpointStore;
+class TEmbeddedDebugger;
+class TEmbeddedSimulator;
+
+class TIDEDebugger : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int GdbStopTimeout = 3000; // ms gdb gets to end after "quit"
+
+    explicit TIDEDebugger(QObject *parent = nullptr);
+    ~TIDEDebugger() override;
+
+    // --- Back ends -----------------------------------------------------------
+    // Takes ownership; the back ends are found by short name.
+    void AddBackEnd(TEmbeddedDebugger *backEnd);
+    TEmbeddedDebugger *BackEnd(const QString &shortName) const;
+    const QList<TEmbeddedDebugger *> &BackEnds() const { return m_backEnds; }
+    TEmbeddedSimulator *Simulator() const { return m_simulator; }
+    // "JLINK" or "OCD" selects that back end (its settings are loaded); any
+    // other name keeps the selection.
+    void SelectDebugger(const QString &name);
+    TEmbeddedDebugger *SelectedDebugger() const { return m_selected; }
+    TEmbeddedDebugger *ActiveDebugger() const { return m_active; }
+
+    // --- Session ---------------------------------------------------------------
+    void StartSimulator();
+    void StartHardwareDebug();
+    void StopSession();
+    bool Running() const { return m_running; }
+    bool SimulatorMode() const { return m_simulatorMode; }
+    bool SimulatorRunning() const { return m_simulatorRunning; }
+    // The ELF file of the session, in double quotes.
+    const QString &ElfPath() const { return m_elfPath; }
+
+    // Queues Command + " " + Argument (line breaks removed). "continue"
+    // clears the execution line first; on the simulator it is the fast
+    // continue. Without a session: "Pipe not ready." and StopSession.
+    void SendCommand(const QString &command, const QString &argument = QString());
+    // The same line; `onAnswer` runs with gdb's answer to it.
+    void Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer);
+
+    // The kind-20 row "Error during debugging process: " + text.
+    static void ReportError(const QString &text);
+
+    // --- Breakpoints (the store's; the driver follows its signals) ----------
+    void setBreakpointStore(TBreakpointStore *store);
+    TBreakpointStore *breakpointStore() const { return m_store; }
+    // The next gdb breakpoint number (1 at start: the first user breakpoint
+    // of a session is 2) and display number (0: the first display is 1).
+    int NextBreakpointNumber() const { return m_breakpointNumber; }
+    int NextDisplayNumber() const { return m_displayNumber; }
+
+    // --- What the session shows -------------------------------------------
+    TDebugSessionModel &Model() { return m_model; }
+    const TDebugSessionModel &Model() const { return m_model; }
+    TSimScripts &SimScripts() { return m_scripts; }
+    // The execution line: the full path and 1-based line gdb stopped at
+    // (empty and -1 while running or without a session).
+    const QString &StopFile() const { return m_stopFile; }
+    int StopLine() const { return m_stopLine; }
+
+    // What was written to gdb since the session started (tests, event log).
+    qint64 BytesWritten() const { return m_bytesWritten; }
+    int QueuedCommands() const { return int(m_queue.size()) + (m_inFlight ? 1 : 0); }
+
+    // Parses a chunk of gdb output as if gdb had written it (the benchmark
+    // and table tests drive a session without gdb).
+    void FeedOutput(const QByteArray &chunk);
+    // Starts the session state without a process: commands are only queued.
+    void BeginDetachedSession(bool simulator);
+    // gdb's next command would be written now (the detached session's
+    // stand-in for a prompt).
+    QByteArray TakeWrittenBytes();
+
+signals:
+    void sessionStateChanged(bool running);
+    void activeDebuggerChanged(const QString &displayName); // "none" when idle
+    void selectedDebuggerChanged(velmora::toolchain::TEmbeddedDebugger *backEnd);
+    // gdb stopped at line (1-based) of the file (full path).
+    void stopLocation(const QString &fileName, int line);
+    // The program runs (or the session ended): no execution line.
+    void executionLineCleared();
+
+private:
+    struct TQueued {
+        QByteArray line;
+        TDebugAnswerHandler handler;
+        std::function<void(const QList<TGdbRecord> &)> recordHandler;
+    };
+
+    void launchSession();
+    void queueStartupCommands();
+    void queue(const QString &command, const QString &argument, TDebugAnswerHandler handler = {},
+               std::function<void(const QList<TGdbRecord> &)> recordHandler = {}, bool front = false);
+    void writeNext();
+    void handleRecords(const QList<TGdbRecord> &records);
+    void answerDone();
+    void showStopLocation(const QString &fileName, int line);
+    void fastContinue();
+    void stopped(const QList<TGdbRecord> &answer);
+    void breakpointAdded(TBreakPoint *bp);
+    void breakpointRemoving(TBreakPoint *bp);
+    void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
+    void gdbReadyRead();
+    void gdbFinished();
+    void clearSessionState();
+
+    QList<TEmbeddedDebugger *> m_backEnds;
+    TEmbeddedSimulator *m_simulator = nullptr;
+    TEmbeddedDebugger *m_selected = nullptr;
+    TEmbeddedDebugger *m_active = nullptr;
+    QPointer<TBreakpointStore> m_store;
+
+    bool m_running = false;
+    bool m_simulatorMode = false;
+    bool m_simulatorRunning = false;
+    bool m_detached = false;
+    bool m_stopping = false;
+    QString m_elfPath;
+    int m_breakpointNumber = 1;
+    int m_displayNumber = 0;
+
+    QProcess *m_gdb = nullptr;
+    TGdbOutputParser m_parser;
+    QList<TQueued> m_queue;
+    std::unique_ptr<TQueued> m_inFlight;
+    QList<TGdbRecord> m_answer;
+    bool m_gdbReady = false;
+    QByteArray m_written;
+    qint64 m_bytesWritten = 0;
+
+    // Fast continue: internal breakpoint numbers of the scripts' actions.
+    bool m_internalBreaksPlanted = false;
+    QSet<int> m_internalNumbers;
+    QList<int> m_pendingInternal; // breaks sent, numbers not yet answered
+
+    TDebugSessionModel m_model;
+    TSimScripts m_scripts;
+    QString m_stopFile;
+    int m_stopLine = -1;
+};
+
+// The program's driver (nullptr while there is none).
+TIDEDebugger *IDEDebugger();
+void setIDEDebugger(TIDEDebugger *debugger);
+
+} // namespace velmora::toolchain
