@@ -18,6 +18,7 @@ namespace velmora::toolchain {
 namespace {
 
 const QString kFlashError = QStringLiteral("Flashing process error: ");
+const QString kDebugError = QStringLiteral("Debugging process error: ");
 
 QString withSlash(const QString &folder)
 {
@@ -59,10 +60,10 @@ QString JLinkToolFile(const QString &toolPath, const QString &name)
     return withSlash(toolPath) + name;
 }
 
-TFlashPlan JFlashPlan(const core::TDebuggerSettings &settings, int kind, const QString &device,
+TToolPlan JFlashPlan(const core::TDebuggerSettings &settings, int kind, const QString &device,
                       const QString &hexFile, const QString &fileName)
 {
-    TFlashPlan plan;
+    TToolPlan plan;
     QString program = JLinkToolFile(settings.ToolPath, QStringLiteral("JFlashARM"));
     if (!QFileInfo::exists(program))
         program = JLinkToolFile(settings.ToolPath, QStringLiteral("JFlash"));
@@ -110,6 +111,43 @@ TFlashPlan JFlashPlan(const core::TDebuggerSettings &settings, int kind, const Q
     }
     c.addOptions(QStringLiteral("-startapp -exit"));
     return plan;
+}
+
+TToolPlan JLinkServerPlan(const core::TDebuggerSettings &settings, const QString &device, int port)
+{
+    TToolPlan plan;
+    const QString target = JLinkTargetName(device, settings.TargetCorrespondence);
+    if (target.isEmpty()) {
+        plan.error = kDebugError + QStringLiteral("unknow target. Please verify the target correspondence.");
+        return plan;
+    }
+    const QString program = JLinkToolFile(
+        settings.ToolPath, settings.UseGUIMode ? QStringLiteral("JLinkGDBServer") : QStringLiteral("JLinkGDBServerCL"));
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) {
+        plan.error = kDebugError + QStringLiteral("unable to launch JLink GDB server.");
+        return plan;
+    }
+    TCompilerCommand &c = plan.command;
+    c.add(program, false);
+    c.add(QStringLiteral("-device"), false);
+    c.add(target, false);
+    c.add(QStringLiteral("-if"), false);
+    c.add(settings.Protocol, false);
+    c.add(QStringLiteral("-port"), false);
+    c.add(QString::number(port), false);
+    return plan;
+}
+
+QList<TGdbCommand> JLinkConnectCommands(const QString &elfPath)
+{
+    return {{QStringLiteral("monitor speed"), QStringLiteral("500K")},
+            {QStringLiteral("file"), elfPath},
+            {QStringLiteral("load"), elfPath},
+            {QStringLiteral("set language"), QStringLiteral("c")},
+            {QStringLiteral("break"), QStringLiteral("main")},
+            {QStringLiteral("monitor"), QStringLiteral("reset")},
+            {QStringLiteral("c"), QString()}};
 }
 
 // --- OpenOCD ------------------------------------------------------------
@@ -182,11 +220,59 @@ QStringList OpenOCDFlashCommands(int kind, const QString &hexFile, const TOpenOC
     return c;
 }
 
-TFlashPlan OpenOCDFlashPlan(const QString &program, const QString &device, const TOpenOCDMemory &memory,
+TToolPlan OpenOCDServerPlan(const QString &program, const QString &device, const TOpenOCDMemory &memory,
+                            const QString &scriptFolder, const QStringList &adapter, int port)
+{
+    TToolPlan plan;
+    const QStringList config = OpenOCDConfigArguments(device, memory, scriptFolder, adapter);
+    if (config.isEmpty()) {
+        plan.error = kDebugError + QStringLiteral("no OpenOCD configuration for the device ") + device +
+                     QLatin1Char('.');
+        return plan;
+    }
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) {
+        plan.error = kDebugError + QStringLiteral("unable to launch OpenOCD.");
+        return plan;
+    }
+    TCompilerCommand &c = plan.command;
+    c.add(program, false);
+    for (const QString &a : config)
+        c.add(a, a.contains(QLatin1Char(' ')));
+    for (const QString &command : {QStringLiteral("gdb_port %1").arg(port), QStringLiteral("telnet_port disabled"),
+                                   QStringLiteral("tcl_port disabled")}) {
+        c.add(QStringLiteral("-c"), false);
+        c.add(command, true);
+    }
+    return plan;
+}
+
+QList<TGdbCommand> OpenOCDConnectCommands(const QString &elfPath)
+{
+    return {{QStringLiteral("file"), elfPath},
+            {QStringLiteral("load"), elfPath},
+            {QStringLiteral("set language"), QStringLiteral("c")},
+            {QStringLiteral("break"), QStringLiteral("main")},
+            {QStringLiteral("monitor"), QStringLiteral("halt")},
+            {QStringLiteral("c"), QString()}};
+}
+
+TOpenOCDMemory OpenOCDDeviceMemory(const QString &device)
+{
+    QString romStart, romSize, ramStart, ramSize;
+    try {
+        GetDeviceMemoryMap(device, romStart, romSize, ramStart, ramSize);
+    } catch (...) {
+        return {};
+    }
+    return {romStart, romSize};
+}
+
+TToolPlan OpenOCDFlashPlan(const QString &program, const QString &device, const TOpenOCDMemory &memory,
                             const QString &scriptFolder, const QStringList &adapter, int kind,
                             const QString &hexFile, const QString &dumpFile)
 {
-    TFlashPlan plan;
+    TToolPlan plan;
     const QStringList config = OpenOCDConfigArguments(device, memory, scriptFolder, adapter);
     if (config.isEmpty()) {
         plan.error = kFlashError + QStringLiteral("no OpenOCD configuration for the device ") + device +
@@ -246,7 +332,7 @@ bool TFlashJob::startJFlash(const core::TDebuggerSettings &settings, int kind, c
         return false;
     m_errors.clear();
     m_commands.clear();
-    const TFlashPlan plan = JFlashPlan(settings, kind, device, hexFile, fileName);
+    const TToolPlan plan = JFlashPlan(settings, kind, device, hexFile, fileName);
     if (!plan.error.isEmpty()) {
         fail(plan.error);
         return false;
@@ -262,20 +348,11 @@ bool TFlashJob::startOpenOCD(int kind, const QString &device, const QString &hex
     m_errors.clear();
     m_commands.clear();
     m_lineErrors.clear();
-    TOpenOCDMemory memory;
-    QString romStart, romSize, ramStart, ramSize;
-    try {
-        GetDeviceMemoryMap(device, romStart, romSize, ramStart, ramSize);
-    } catch (...) {
-        romStart.clear();
-        romSize.clear();
-    }
-    memory.romStart = romStart;
-    memory.romSize = romSize;
+    const TOpenOCDMemory memory = OpenOCDDeviceMemory(device);
     m_dumpFile.clear();
     m_convertedFile.clear();
     m_target = fileName;
-    m_romStart = romStart;
+    m_romStart = memory.romStart;
     if (kind == fkRead) {
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-flash-XXXXXX"));
         dir.setAutoRemove(false);
@@ -285,7 +362,7 @@ bool TFlashJob::startOpenOCD(int kind, const QString &device, const QString &hex
             m_convertedFile = QDir(m_dumpFolder).filePath(QStringLiteral("flash.hex"));
         }
     }
-    const TFlashPlan plan =
+    const TToolPlan plan =
         OpenOCDFlashPlan(platform::programPath(QStringLiteral("Bin/openocd")), device, memory,
                          platform::programPath(QStringLiteral("OpenOCD")), m_adapter, kind, hexFile, m_dumpFile);
     if (!plan.error.isEmpty()) {

@@ -25,6 +25,7 @@
 // at the ROM's address.
 
 #include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/debug/EmbeddedSimulatorUtils.h"
 
 #include <QObject>
 #include <QString>
@@ -45,8 +46,9 @@ namespace velmora::toolchain {
 // Kinds of a flash operation.
 enum TFlashKind : int { fkErase = 0, fkWrite = 1, fkRead = 2, fkVerify = 3 };
 
-// What a flash operation runs, or the kind-20 text that says why it cannot.
-struct TFlashPlan {
+// What a flash operation or a GDB server runs, or the kind-20 text that says
+// why it cannot.
+struct TToolPlan {
     TCompilerCommand command; // empty when `error` is set
     QString error;
 };
@@ -65,8 +67,16 @@ QString JLinkToolFile(const QString &toolPath, const QString &name);
 // J-Flash's command for the kind: the J-Flash project is <target>.jflash of
 // the first script folder that holds one; `hexFile` is written by kind 1,
 // `fileName` receives the chip's content for kind 2.
-TFlashPlan JFlashPlan(const core::TDebuggerSettings &settings, int kind, const QString &device,
+TToolPlan JFlashPlan(const core::TDebuggerSettings &settings, int kind, const QString &device,
                       const QString &hexFile, const QString &fileName);
+
+// The J-Link GDB server's command: JLinkGDBServer (UseGUIMode) or
+// JLinkGDBServerCL of ToolPath, "-device" target "-if" Protocol "-port" port.
+TToolPlan JLinkServerPlan(const core::TDebuggerSettings &settings, const QString &device, int port);
+
+// What gdb does once connected to the J-Link server: the speed (always
+// 500K), the program loaded, the start-up break, a reset and "c".
+QList<TGdbCommand> JLinkConnectCommands(const QString &elfPath);
 
 // --- OpenOCD ------------------------------------------------------------
 
@@ -100,16 +110,29 @@ QStringList OpenOCDFlashCommands(int kind, const QString &hexFile, const TOpenOC
 
 // OpenOCD's command for a flash operation: `program`, the configuration
 // arguments, no listening ports, and each command as "-c" and its text.
-TFlashPlan OpenOCDFlashPlan(const QString &program, const QString &device, const TOpenOCDMemory &memory,
+TToolPlan OpenOCDFlashPlan(const QString &program, const QString &device, const TOpenOCDMemory &memory,
                             const QString &scriptFolder, const QStringList &adapter, int kind,
                             const QString &hexFile, const QString &dumpFile);
+
+// OpenOCD as GDB server: `program`, the configuration arguments, gdb on
+// `port` of 127.0.0.1, no telnet or Tcl port.
+TToolPlan OpenOCDServerPlan(const QString &program, const QString &device, const TOpenOCDMemory &memory,
+                            const QString &scriptFolder, const QStringList &adapter, int port);
+
+// What gdb does once connected to OpenOCD: the program loaded, the start-up
+// break, a halt and "c".
+QList<TGdbCommand> OpenOCDConnectCommands(const QString &elfPath);
+
+// The device's memory map from its definition; empty fields when it has
+// none or it is damaged.
+TOpenOCDMemory OpenOCDDeviceMemory(const QString &device);
 
 // objcopy's command that turns a binary dump at `romStart` into Intel HEX.
 TCompilerCommand BinaryToHexCommand(const QString &objcopy, const QString &binaryFile, const QString &romStart,
                                     const QString &hexFile);
 
-// OpenOCD's "Error:" lines as the rows they give ("Flashing process error: "
-// or "Debugging process error: " + the text after "Error:").
+// The text after "Error:" of one of OpenOCD's error lines; '' for any other
+// line.
 QString OpenOCDErrorText(const QByteArray &line);
 
 // --- Running --------------------------------------------------------------
