@@ -300,3 +300,57 @@ TEST(JLinkQemu, GdbConnectsBreaksAndSteps)
     // "kill" ends qemu; the server object reaps it.
     EXPECT_TRUE(waitUntil([&] { return !server.isRunning(); }, 10000));
 }
+
+// A read through an OpenOCD stand-in that writes the dump it is asked for:
+// objcopy turns it into Intel HEX at the ROM's address, in the chosen file.
+// The stand-in's "Error:" lines give rows even when it exits with 0.
+TEST(OpenOCDStandIn, ReadBecomesIntelHexAtTheRomAddress)
+{
+    TempInstallTree tree;
+    QFile::link(QStandardPaths::findExecutable(QStringLiteral("arm-none-eabi-objcopy")),
+                tree.file(QStringLiteral("Bin/objcopy")));
+    QFile::copy(treeFile(QStringLiteral("McuDefs/ATSAM3X8E.def")), tree.file(QStringLiteral("McuDefs/ATSAM3X8E.def")));
+    QDir().mkpath(tree.file(QStringLiteral("OpenOCD")));
+    QFile::copy(treeFile(QStringLiteral("OpenOCD/sam3x.cfg")), tree.file(QStringLiteral("OpenOCD/sam3x.cfg")));
+    const QString log = tree.file(QStringLiteral("openocd-argv.txt"));
+    const QString openocd = tree.file(QStringLiteral("Bin/openocd"));
+    // Writes four bytes for "dump_image FILE ...", and an error line when
+    // asked to verify.
+    writeFile(openocd, QStringLiteral("#!/bin/sh\n"
+                                      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n"
+                                      "for a in \"$@\"; do\n"
+                                      "  case \"$a\" in\n"
+                                      "    'dump_image '*) set -- $a; printf 'ABCD' > \"$2\" ;;\n"
+                                      "    'flash verify_image '*) echo 'Error: checksum mismatch' >&2 ;;\n"
+                                      "  esac\n"
+                                      "done\n"
+                                      "exit 0\n")
+                           .arg(log)
+                           .toUtf8());
+    QFile::setPermissions(openocd, QFile::permissions(openocd) | QFileDevice::ExeOwner);
+
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    QTemporaryDir dir;
+    const QString read = dir.filePath(QStringLiteral("read back.hex"));
+    auto runJob = [&](int kind) {
+        TFlashJob job;
+        int result = -1;
+        QObject::connect(&job, &TFlashJob::finished, [&](bool ok) { result = ok; });
+        EXPECT_TRUE(job.startOpenOCD(kind, QStringLiteral("ATSAM3X8E"), dir.filePath(QStringLiteral("x.hex")), read));
+        EXPECT_TRUE(waitUntil([&] { return result >= 0; }, 20000));
+        return result;
+    };
+    EXPECT_EQ(runJob(fkRead), 1);
+    EXPECT_TRUE(messages.rows().isEmpty()) << messages.rows().first().Text.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readFile(log)).contains(QStringLiteral("\n-c\ndump_image ")));
+    // Extended segment address 0x8000 (0x80000), then the four bytes at 0.
+    const QString hex = QString::fromLatin1(readFile(read));
+    EXPECT_TRUE(hex.startsWith(QStringLiteral(":0200000280007C"))) << hex.toStdString();
+    EXPECT_TRUE(hex.contains(QStringLiteral(":0400000041424344"))) << hex.toStdString();
+
+    EXPECT_EQ(runJob(fkVerify), 0);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.row(0).Text, QStringLiteral("Flashing process error: checksum mismatch"));
+    setCompilerMessages(nullptr);
+}
