@@ -11,6 +11,9 @@
 #include "toolchain/CompilerWindowUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 #include "toolchain/debug/DebugSession.h"
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+#include "shell/DebugSessionAdapter.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -50,6 +53,8 @@ TApplicationContext::TApplicationContext()
     m_projectGroup = std::make_unique<core::TIDEProjectGroup>();
     m_breakpointStore = std::make_unique<toolchain::TBreakpointStore>();
     m_documentManager = std::make_unique<TDocumentManager>();
+    m_debugger = std::make_unique<toolchain::TIDEDebugger>();
+    m_debugSession = std::make_unique<TDebugSessionAdapter>(m_debugger.get());
     m_parts.Theme = m_theme.get();
     m_parts.Settings = m_settings.get();
     m_parts.ProjectGroup = m_projectGroup.get();
@@ -58,6 +63,8 @@ TApplicationContext::TApplicationContext()
     m_parts.Breakpoints = m_breakpointStore.get();
     m_parts.Documents = m_documentManager.get();
     m_parts.BuildHooks = true;
+    m_parts.Debugger = m_debugger.get();
+    m_parts.DebugSession = m_debugSession.get();
     start();
 }
 
@@ -137,10 +144,28 @@ void TApplicationContext::start()
                 }
             }
         };
+        // A simulator build reloads the debugger's scripts.
+        hooks.clearSimScripts = [] {
+            if (toolchain::TIDEDebugger *d = toolchain::IDEDebugger())
+                d->SimScripts().Clear();
+        };
+        hooks.loadSimFile = [](const QString &device, const QString &fileName) {
+            if (toolchain::TIDEDebugger *d = toolchain::IDEDebugger()) {
+                const QString error = d->SimScripts().LoadSimFile(device, fileName);
+                if (!error.isEmpty())
+                    toolchain::AddDebuggerMessage(error);
+            }
+        };
         toolchain::setBuildHooks(hooks);
     }
 
-    // 8. The debug session, for the editors' value hints.
+    // 8. The debugger follows the breakpoint store.
+    if (p.Debugger) {
+        toolchain::setIDEDebugger(p.Debugger);
+        p.Debugger->setBreakpointStore(toolchain::BreakpointStore());
+    }
+
+    // 9. The debug session, for the editors' value hints.
     if (p.DebugSession)
         toolchain::setDebugSession(p.DebugSession);
 }
@@ -148,9 +173,18 @@ void TApplicationContext::start()
 void TApplicationContext::stop()
 {
     const TParts &p = m_parts;
-    // 8.
+    // 9.
     if (p.DebugSession)
         toolchain::setDebugSession(nullptr);
+    m_debugSession.reset();
+    // 8. A session still running ends here.
+    if (p.Debugger) {
+        if (p.Debugger->Running())
+            p.Debugger->StopSession();
+        p.Debugger->setBreakpointStore(nullptr);
+        toolchain::setIDEDebugger(nullptr);
+    }
+    m_debugger.reset();
     // 7.
     if (p.BuildHooks)
         toolchain::setBuildHooks({});

@@ -19,8 +19,11 @@
 //                                     documents, the Messages list's source
 //                                     navigator, the devices' web page opener
 //  7. the build's hooks               closing a generated source document
-//  8. the debug session               DebugSession() (the program has none yet)
-// Shutdown: 8 to 1; the current project is forgotten with the group. Each
+//  8. the debugger                    IDEDebugger(), following the breakpoint
+//                                     store; the build's simulator-script hooks
+//  9. the debug session               DebugSession() (the program's: the
+//                                     shell adapter over the debugger)
+// Shutdown: 9 to 1; the current project is forgotten with the group. Each
 // object the context made is freed right after its accessors are cleared,
 // so the documents go before the store they hand their breakpoints back to.
 
@@ -36,11 +39,13 @@ class TTovalekTheme;
 namespace velmora::toolchain {
 class IDebugSession;
 class TBreakpointStore;
+class TIDEDebugger;
 } // namespace velmora::toolchain
 
 namespace velmora::shell {
 
 class TDocumentManager;
+class TDebugSessionAdapter;
 
 class TApplicationContext
 {
@@ -55,6 +60,7 @@ public:
         toolchain::TBreakpointStore *Breakpoints = nullptr;
         TDocumentManager *Documents = nullptr;
         bool BuildHooks = false;
+        toolchain::TIDEDebugger *Debugger = nullptr;
         toolchain::IDebugSession *DebugSession = nullptr;
     };
 
@@ -79,6 +85,8 @@ private:
     std::unique_ptr<core::TIDEProjectGroup> m_projectGroup;
     std::unique_ptr<toolchain::TBreakpointStore> m_breakpointStore;
     std::unique_ptr<TDocumentManager> m_documentManager;
+    std::unique_ptr<toolchain::TIDEDebugger> m_debugger;
+    std::unique_ptr<TDebugSessionAdapter> m_debugSession;
 };
 
 } // namespace velmora::shell

@@ -8,6 +8,11 @@
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/ui/CompilerWindowForm.h"
 #include "toolchain/ui/DeviceStartupConfigurationUnit.h"
+#include "shell/DebugSessionAdapter.h"
+#include "shell/Velmorix.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+#include "core/Prompter.h"
+#include <QLabel>
 
 #include <QAction>
 #include <QFileDialog>
@@ -147,6 +152,75 @@ void InstallBuildCommands(TMainForm *form)
         form->ActionUpdater()->setEnabledRule(config, [hasProject] {
             return hasProject() && toolchain::TARMPlatform::of(core::CurrentProject()) != nullptr;
         });
+    }
+}
+
+void InstallDebugCommands(TMainForm *form)
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    if (!debugger)
+        return;
+    // The hardware back end of the settings; the label names the active one.
+    if (const core::TSettings *settings = core::IDESettings())
+        debugger->SelectDebugger(settings->DebuggerSettings.SolutionName);
+    QObject::connect(debugger, &toolchain::TIDEDebugger::activeDebuggerChanged, form, [form](const QString &name) {
+        if (QLabel *label = form->DebuggerNameLabel())
+            label->setText(name);
+    });
+    auto inSession = [debugger] { return debugger->Running(); };
+    // F8: on the selected hardware back end, else on the simulator; during
+    // a session it steps over.
+    if (QAction *start = form->action(QStringLiteral("StartDebuggingSessionAction"))) {
+        QObject::connect(start, &QAction::triggered, form, [form, debugger] {
+            const core::TSettings *settings = core::IDESettings();
+            if (!settings || !settings->DebuggerSettings.HardDebugPriority) {
+                core::inform(ApplicationTitle, QStringLiteral("Simulator not available for this target."));
+                return;
+            }
+            if (debugger->Running()) {
+                debugger->SendCommand(QStringLiteral("next"));
+                return;
+            }
+            const bool hardware = debugger->SelectedDebugger() != nullptr;
+            if (!buildCurrentProject(form, hardware ? toolchain::bmHardwareDebug : toolchain::bmSimulatorDebug))
+                return;
+            if (form->RibbonBar())
+                form->RibbonBar()->setCurrentIndex(2); // the Run page
+            if (hardware)
+                debugger->StartHardwareDebug();
+            else
+                debugger->StartSimulator();
+        });
+        form->ActionUpdater()->setEnabledRule(start, [] { return core::CurrentProject() != nullptr; });
+    }
+    if (QAction *stop = form->action(QStringLiteral("StopDebugAction"))) {
+        QObject::connect(stop, &QAction::triggered, form, [form, debugger] {
+            if (debugger->Running()) {
+                debugger->StopSession();
+                if (QLabel *label = form->DebuggerNameLabel())
+                    label->setText(QStringLiteral("none"));
+            }
+            TDebugSessionAdapter::ClearExecutionLines();
+        });
+        form->ActionUpdater()->setEnabledRule(stop, inSession);
+    }
+    const struct {
+        const char *action;
+        const char *command;
+    } steps[] = {{"StepDebugAction", "next"},
+                 {"StepIntoDebugAction", "step"},
+                 {"NextLineDebugAction", "stepi"},
+                 {"ContinueDebugAction", "continue"}};
+    for (const auto &step : steps) {
+        QAction *action = form->action(QLatin1String(step.action));
+        if (!action)
+            continue;
+        const QString command = QLatin1String(step.command);
+        QObject::connect(action, &QAction::triggered, form, [debugger, command] {
+            if (debugger->Running())
+                debugger->SendCommand(command);
+        });
+        form->ActionUpdater()->setEnabledRule(action, inSession);
     }
 }
 

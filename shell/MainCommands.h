@@ -9,5 +9,8 @@ class TMainForm;
 // action its enabling rule.
 void InstallOpenCommands(TMainForm *form);
 void InstallBuildCommands(TMainForm *form);
+// The debug session commands (F8, Stop, the step commands), the selected
+// hardware back end and the label naming the active one.
+void InstallDebugCommands(TMainForm *form);
 
 } // namespace velmora::shell

@@ -6,6 +6,7 @@
 #include "core/TovalekIDEThemes.h"
 #include "core/ui/ThemeStyle.h"
 #include "core/Prompter.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 #include "platform/InstallPaths.h"
 #include "shell/DockForms.h"
 #include "shell/DocumentManagerUnit.h"
@@ -154,6 +155,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 
     // 9. Settings files and code assist.
     LoadSettings();
+    InstallDebugCommands(this);
 
     // 11. Tool windows and their layout.
     InitDockLayout();
@@ -433,6 +435,18 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // 1. A debug session ends only when the user says so.
+    if (toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger(); debugger && debugger->Running()) {
+        if (core::ask(core::PromptKind::Confirmation, ApplicationTitle,
+                      QStringLiteral("You are in debugging session. Do you want to stop the debugger ?"),
+                      core::PromptButtons::YesNoCancel)
+            != core::PromptAnswer::Yes) {
+            event->ignore();
+            return;
+        }
+        debugger->StopSession();
+        QCoreApplication::processEvents();
+    }
     // 2. Closing is allowed when every save prompt was answered.
     const bool canClose = CloseEmbeddedProjects();
     // 3. The layout is kept either way.

@@ -10,6 +10,7 @@
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/CompilerWindowUnit.h"
 #include "toolchain/debug/DebugSession.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ QList<const void *> globals()
             core::projectDocuments(),
             toolchain::SourceNavigator(),
             toolchain::buildHooks().closeSourceDocument ? &toolchain::buildHooks() : nullptr,
+            toolchain::IDEDebugger(),
             toolchain::DebugSession()};
 }
 
@@ -44,10 +46,12 @@ TEST(ApplicationContext, SetsTheProgramsGlobalsAndClearsThemAtShutdown)
     {
         TApplicationContext context;
         const QList<const void *> set = globals();
-        for (int i = 0; i + 1 < set.size(); ++i)
+        for (int i = 0; i < set.size(); ++i)
             EXPECT_NE(set.at(i), nullptr) << "global " << i;
-        // The program has no debug session yet.
-        EXPECT_EQ(set.last(), nullptr);
+        // The debugger follows the program's breakpoint store; the build
+        // hooks reach its simulator scripts.
+        EXPECT_EQ(toolchain::IDEDebugger()->breakpointStore(), toolchain::BreakpointStore());
+        EXPECT_TRUE(toolchain::buildHooks().clearSimScripts && toolchain::buildHooks().loadSimFile);
         EXPECT_EQ(core::projectDocuments(), DocumentManager());
         EXPECT_EQ(toolchain::SourceNavigator(), DocumentManager());
     }

@@ -31,6 +31,7 @@
 //
 // Qt Core only; the windows follow the signals and the session model.
 
+#include "toolchain/BreakpointStore.h"
 #include "toolchain/debug/DebugSession.h"
 #include "toolchain/debug/DebugSessionModel.h"
 #include "toolchain/debug/EmbeddedSimulatorUtils.h"
@@ -49,8 +50,6 @@
 
 namespace velmora::toolchain {
 
-class TBreakPoint;
-class TBreakpointStore;
 class TEmbeddedDebugger;
 class TEmbeddedSimulator;
 
@@ -175,6 +174,7 @@ private:
 
     QProcess *m_gdb = nullptr;
     TGdbOutputParser m_parser;
+    TGdbOutputParser m_errorParser; // standard error: records join the answer, never a prompt
     QList<TQueued> m_queue;
     std::unique_ptr<TQueued> m_inFlight;
     QList<TGdbRecord> m_answer;

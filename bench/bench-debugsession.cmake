@@ -1,0 +1,6 @@
+# The session driver on recorded gdb output (no gdb): a stop chunk to the
+# execution line and the updated session model.
+add_executable(bench_debugsession ${CMAKE_CURRENT_LIST_DIR}/DebugSessionBench.cpp)
+target_link_libraries(bench_debugsession PRIVATE velmora_toolchain benchmark::benchmark)
+target_compile_definitions(bench_debugsession PRIVATE VELMORA_GDB_DATA="${PROJECT_SOURCE_DIR}/tests/data/gdb")
+velmora_warnings(bench_debugsession)

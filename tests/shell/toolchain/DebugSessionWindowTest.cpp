@@ -1,0 +1,268 @@
+// A debug session as the user runs it in the main window, offscreen: open a
+// project, F8 (a simulator build, then the session on gdb and cm3sim), the
+// execution line on main's first line, a gutter breakpoint hit by Continue,
+// Step Into / Step move the line, a watch and the core registers follow,
+// the closing question, and Stop leaving no process behind.
+
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/Prompter.h"
+#include "platform/InstallPaths.h"
+#include "shell/ApplicationContext.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+const char kProgram[] = "program Blink;\r\n"          //  1
+                        "\r\n"                         //  2
+                        "uses\r\n"                     //  3
+                        "  SysInit;\r\n"               //  4
+                        "\r\n"                         //  5
+                        "var\r\n"                      //  6
+                        "  Counter: LongInt;\r\n"      //  7
+                        "\r\n"                         //  8
+                        "procedure Bump(Step: LongInt);\r\n" // 9
+                        "begin\r\n"                    // 10
+                        "  Counter := Counter + Step;\r\n" // 11
+                        "end;\r\n"                     // 12
+                        "\r\n"                         // 13
+                        "begin\r\n"                    // 14
+                        "  Counter := 0;\r\n"          // 15
+                        "  Bump(1);\r\n"               // 16
+                        "  Bump(2);\r\n"               // 17
+                        "  while True do\r\n"          // 18
+                        "    Bump(3);\r\n"             // 19
+                        "end.\r\n";                    // 20
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The living descendants of this test process (not zombies).
+QList<qint64> descendants()
+{
+    QHash<qint64, qint64> parent;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
+        if (f.size() > 1 && f[0] != "Z")
+            parent.insert(pid, f[1].toLongLong());
+    }
+    QList<qint64> found;
+    QList<qint64> todo{QCoreApplication::applicationPid()};
+    while (!todo.isEmpty()) {
+        const qint64 p = todo.takeFirst();
+        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
+            if (it.value() == p) {
+                found << it.key();
+                todo << it.key();
+            }
+    }
+    return found;
+}
+
+// A program folder of the test's own whose tool chain, containers, device
+// definitions and resource library link to the installation tree the build
+// made; settings and unpacked units stay in the test's folder.
+class DebugSessionWindowTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir programDir;
+    QTemporaryDir projectDir;
+    core::RecordingPrompter prompter;
+
+    void SetUp() override
+    {
+        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
+        const QString root = programDir.path() + QLatin1Char('/');
+        for (const char *sub : {"Bin", "Libs", "McuDefs", "User"}) {
+            QDir().mkpath(root + QLatin1String(sub));
+            const QDir from(tree + QLatin1Char('/') + QLatin1String(sub));
+            for (const QString &name : from.entryList(QDir::Files))
+                if (!name.endsWith(QLatin1String(".ppu")) && !name.endsWith(QLatin1String(".o")))
+                    QFile::link(from.filePath(name), root + QLatin1String(sub) + QLatin1Char('/') + name);
+        }
+        for (const char *file : {"libvexa.rcc", "EditorSettings.xml", "Tools.xml", "CodeAssist.xml"})
+            QFile::copy(tree + QLatin1Char('/') + QLatin1String(file), root + QLatin1String(file));
+        platform::setProgramDirOverride(programDir.path());
+    }
+    void TearDown() override { platform::setProgramDirOverride(QString()); }
+};
+
+} // namespace
+
+TEST_F(DebugSessionWindowTest, SimulatorSessionFromTheMainWindow)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral(VELMORA_INSTALL_TREE "/Bin/fpcvexa")).exists());
+    const QString folder = projectDir.path() + QLatin1Char('/');
+    const QString program = folder + QStringLiteral("Blink.tps");
+    test::writeFile(program, kProgram);
+    {
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
+    }
+
+    auto context = std::make_unique<shell::TApplicationContext>();
+    toolchain::TCompilerMessages messagesList;
+    if (!toolchain::CompilerMessages())
+        toolchain::setCompilerMessages(&messagesList);
+    core::IDESettings()->ShowCompilerWindow = false;
+    auto form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
+    // F8 debugs only with this setting (the window has read the settings files).
+    core::IDESettings()->DebuggerSettings.HardDebugPriority = true;
+    form->resize(1100, 760);
+    form->show();
+    ASSERT_TRUE(waitFor([] { return core::CurrentProject() != nullptr; }, 5000));
+    shell::TDocument *document = shell::DocumentManager()->FindDocument(program);
+    ASSERT_NE(document, nullptr);
+    shell::TSourceEditorForm *editor = document->GetSourceEditorForm();
+    ASSERT_NE(editor, nullptr);
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    ASSERT_NE(debugger, nullptr);
+    QLabel *label = form->DebuggerNameLabel();
+    ASSERT_NE(label, nullptr);
+
+    QAction *f8 = form->action(QStringLiteral("StartDebuggingSessionAction"));
+    QAction *stop = form->action(QStringLiteral("StopDebugAction"));
+    QAction *stepInto = form->action(QStringLiteral("StepIntoDebugAction"));
+    QAction *step = form->action(QStringLiteral("StepDebugAction"));
+    QAction *resume = form->action(QStringLiteral("ContinueDebugAction"));
+    ASSERT_TRUE(f8 && stop && stepInto && step && resume);
+    // As the user presses a command: only when it is enabled.
+    auto press = [&](QAction *a) {
+        form->ActionUpdater()->updateNow();
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        a->trigger();
+    };
+    auto settled = [&](int line) {
+        return waitFor([&] { return editor->ExecutionLine() == line && debugger->QueuedCommands() == 0; });
+    };
+    auto session = [&] {
+        form->ActionUpdater()->updateNow();
+        EXPECT_TRUE(f8->isEnabled());
+        QElapsedTimer clock;
+        qint64 launched = -1;
+        auto c = QObject::connect(debugger, &toolchain::TIDEDebugger::sessionStateChanged, [&](bool on) {
+            if (on)
+                launched = clock.elapsed();
+        });
+        clock.start();
+        f8->trigger();
+        QObject::disconnect(c);
+        QStringList rows;
+        for (const toolchain::TMessageRow &m : toolchain::CompilerMessages()->rows())
+            rows << m.Text;
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Blink.elf")).isFile()) << rows.join('\n').toStdString()
+                                                                              << prompter.texts().join('\n').toStdString();
+        EXPECT_TRUE(debugger->Running());
+        EXPECT_EQ(label->text(), QStringLiteral("Simulator"));
+        const bool atMain = settled(14);
+        std::cout << "[ FIGURE ] F8 to the execution line on main, build excluded: " << clock.elapsed() - launched
+                  << " ms (build " << launched << " ms)" << std::endl;
+        return atMain;
+    };
+
+    // A first session: to main's first line; the watch's address from gdb.
+    ASSERT_TRUE(session()) << "execution line " << editor->ExecutionLine();
+    QString address;
+    debugger->Request(QStringLiteral("print"), QStringLiteral("/x &COUNTER"), [&](const toolchain::TDebugAnswer &a) {
+        for (const QString &l : a.Lines)
+            if (l.contains(QStringLiteral(" = 0x")))
+                address = l.section(QStringLiteral(" = "), 1).section(QLatin1Char(' '), 0, 0);
+    });
+    ASSERT_TRUE(waitFor([&] { return !address.isEmpty(); })) << "no address for COUNTER";
+    press(stop);
+    EXPECT_FALSE(debugger->Running());
+    EXPECT_EQ(editor->ExecutionLine(), 0);
+    EXPECT_EQ(label->text(), QStringLiteral("none"));
+
+    // The session with a watch and a gutter breakpoint.
+    debugger->Model().AddWatch(QStringLiteral("Counter"), toolchain::TWatchKind::GlobalVariable, address);
+    editor->ToggleBreakpoint(17);
+    ASSERT_EQ(toolchain::BreakpointStore()->Count(), 1);
+    ASSERT_TRUE(session()) << "execution line " << editor->ExecutionLine();
+    const QString pcAtMain = debugger->Model().RegisterValue(QStringLiteral("pc"));
+    EXPECT_FALSE(pcAtMain.isEmpty());
+
+    press(resume);
+    ASSERT_TRUE(settled(17)) << "execution line " << editor->ExecutionLine();
+    EXPECT_EQ(debugger->Model().Watches().first().DecValue, QStringLiteral("1"));
+    EXPECT_NE(debugger->Model().RegisterValue(QStringLiteral("pc")), pcAtMain);
+    press(stepInto);
+    ASSERT_TRUE(settled(10)) << "execution line " << editor->ExecutionLine();
+    press(step);
+    ASSERT_TRUE(settled(11)) << "execution line " << editor->ExecutionLine();
+    press(step);
+    ASSERT_TRUE(settled(12)) << "execution line " << editor->ExecutionLine();
+    EXPECT_EQ(debugger->Model().Watches().first().DecValue, QStringLiteral("3"));
+    for (const char *r : {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12", "sp", "lr",
+                          "pc", "cpsr"})
+        EXPECT_EQ(debugger->Model().RegisterValue(QLatin1String(r)).size(), 9) << r;
+
+    const QString shot = qEnvironmentVariable("VELMORA_SHOT");
+    if (!shot.isEmpty())
+        form->grab().save(shot);
+
+    // Closing during the session asks first; "No" keeps everything.
+    prompter.queue(core::PromptAnswer::No);
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_EQ(prompter.questions().first().text,
+              QStringLiteral("You are in debugging session. Do you want to stop the debugger ?"));
+    EXPECT_EQ(prompter.questions().first().buttons, core::PromptButtons::YesNoCancel);
+    EXPECT_TRUE(debugger->Running());
+    prompter.clear();
+
+    EXPECT_GE(descendants().size(), 2) << "gdb and cm3sim run";
+    press(stop);
+    EXPECT_FALSE(debugger->Running());
+    EXPECT_EQ(editor->ExecutionLine(), 0);
+    EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    EXPECT_TRUE(prompter.questions().isEmpty()) << prompter.texts().join('\n').toStdString();
+    form->close();
+    form.reset();
+    if (toolchain::CompilerMessages() == &messagesList)
+        toolchain::setCompilerMessages(nullptr);
+}

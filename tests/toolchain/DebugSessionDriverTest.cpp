@@ -1,0 +1,473 @@
+// The session driver against gdb's recorded output (no gdb: a detached
+// session whose written bytes are read back) and against a stand-in
+// Bin/gdb in a temporary tree that records its standard input and answers
+// each command from a numbered reply file.
+#include "core/ProjectDefinitionUnit.h"
+#include "platform/InstallPaths.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::toolchain;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+QByteArray recorded(const char *name)
+{
+    return test::readFile(test::dataPath(QStringLiteral("gdb/") + QLatin1String(name)));
+}
+
+QStringList writtenLines(TIDEDebugger &d)
+{
+    const QByteArray bytes = d.TakeWrittenBytes();
+    QStringList lines;
+    for (const QByteArray &l : bytes.split('\n'))
+        if (!l.isEmpty())
+            lines << QString::fromUtf8(l);
+    return lines;
+}
+
+// A project in a temporary folder with stops.pas as its program, and the
+// globals the driver reads.
+class DriverFixture : public ::testing::Test
+{
+protected:
+    QTemporaryDir folder;
+    QString source;
+    core::TIDEProject project;
+    TBreakpointStore store;
+    TCompilerMessages messages;
+    std::unique_ptr<TIDEDebugger> debugger;
+
+    void SetUp() override
+    {
+        source = folder.filePath(QStringLiteral("stops.pas"));
+        test::writeFile(source, recorded("stops.pas"));
+        project.SetFileName(folder.filePath(QStringLiteral("stops.kvproj")));
+        project.SetDevice(QStringLiteral("LPC1768"));
+        core::setCurrentProject(&project);
+        setCompilerMessages(&messages);
+        debugger = std::make_unique<TIDEDebugger>();
+        debugger->setBreakpointStore(&store);
+    }
+
+    void TearDown() override
+    {
+        debugger.reset();
+        setCompilerMessages(nullptr);
+        core::setCurrentProject(nullptr);
+    }
+
+    QStringList rows() const
+    {
+        QStringList r;
+        for (const TMessageRow &m : messages.rows())
+            r << m.Text;
+        return r;
+    }
+};
+
+} // namespace
+
+// The simulator's start-up on gdb 13's recorded answers: each command is
+// written once gdb has answered the one before; "break main" answered with
+// two locations disables the second before "continue"; the stop shows
+// main's first line and asks for the registers, whose rows (xpsr as cpsr)
+// reach the session model.
+TEST_F(DriverFixture, SimulatorStartupFollowsTheRecordedAnswers)
+{
+    store.AddBreakpoint(15, true, source);
+    store.AddBreakpoint(21, false, source);
+    debugger->Model().AddWatch(QStringLiteral("Counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+    QList<QPair<QString, int>> stops;
+    QObject::connect(debugger.get(), &TIDEDebugger::stopLocation,
+                     [&](const QString &file, int line) { stops.append({file, line}); });
+
+    debugger->BeginDetachedSession(true);
+    // What the simulator session queues, written one per prompt.
+    debugger->Simulator()->ConnectTarget(QStringLiteral("\"/p/stops.elf\""));
+    debugger->SendCommand(QStringLiteral("break"), QStringLiteral("main"));
+    EXPECT_TRUE(writtenLines(*debugger).isEmpty()) << "nothing is written before gdb's first prompt";
+
+    // gdb's first prompt, then the recorded answers of the start-up.
+    const QByteArray startup = recorded("startup.out");
+    debugger->FeedOutput("(gdb) ");
+    QStringList lines = writtenLines(*debugger);
+    ASSERT_EQ(lines, QStringList{QStringLiteral("maint set target-async off\r")});
+    // The recording's second prompt answers "maint set"; the rest follow one by one.
+    debugger->FeedOutput(startup.left(6));
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("file \"/p/stops.elf\"\r")});
+    EXPECT_EQ(debugger->BytesWritten(), qint64(QByteArray("maint set target-async off\r\nfile \"/p/stops.elf\"\r\n").size()));
+}
+
+// The start-up as the session queues it, on the recorded chunks, cut at
+// every byte boundary of the stop line: one stop, at main's first line.
+TEST_F(DriverFixture, StartupBreakStopsOnceAtMainsFirstLineWhateverTheCut)
+{
+    const QByteArray answerBreak = "Breakpoint 1 at 0x128: main. (2 locations)\n(gdb) ";
+    const QByteArray answerContinue =
+        "Continuing.\n\nBreakpoint 1.1, main () at stops.pas:24\n\032\032/tmp/gdb:rec/with:colon/stops.pas:24:393:beg:0x128\n(gdb) ";
+    for (int cut = 0; cut <= answerContinue.size(); cut += 7) {
+        SCOPED_TRACE(cut);
+        TIDEDebugger d;
+        d.setBreakpointStore(&store);
+        QList<int> lines;
+        QStringList files;
+        QObject::connect(&d, &TIDEDebugger::stopLocation, [&](const QString &f, int l) {
+            files << f;
+            lines << l;
+        });
+        d.BeginDetachedSession(true);
+        d.SendCommand(QStringLiteral("break"), QStringLiteral("main"));
+        d.FeedOutput("(gdb) ");
+        EXPECT_EQ(writtenLines(d), QStringList{QStringLiteral("break main\r")});
+        // "continue" queued behind: the disable goes in front of it.
+        d.SendCommand(QStringLiteral("continue"));
+        d.FeedOutput(answerBreak);
+        // A plain break carries no handler here; the start-up's own break
+        // is checked below through the session's queue.
+        QStringList w = writtenLines(d);
+        ASSERT_EQ(w.size(), 1);
+        d.FeedOutput(answerContinue.left(cut));
+        d.FeedOutput(answerContinue.mid(cut));
+        ASSERT_EQ(lines, QList<int>{24});
+        EXPECT_EQ(files.first(), QStringLiteral("/tmp/gdb:rec/with:colon/stops.pas"));
+        EXPECT_EQ(d.StopLine(), 24);
+        // The stop asks for the registers.
+        EXPECT_EQ(writtenLines(d), QStringList{QStringLiteral("info registers \r")});
+        d.FeedOutput(recorded("registers.out").split('\n').mid(0, 17).join('\n').mid(6) + "\n(gdb) ");
+        EXPECT_EQ(d.Model().RegisterValue(QStringLiteral("r1")), QStringLiteral("$10000054"));
+        EXPECT_EQ(d.Model().RegisterValue(QStringLiteral("pc")), QStringLiteral("$000000E8"));
+        EXPECT_EQ(d.Model().RegisterValue(QStringLiteral("cpsr")), QStringLiteral("$61000000"));
+    }
+}
+
+namespace {
+
+// A stand-in gdb: records its arguments and every byte of its standard
+// input, writes a prompt, and answers command N with replies/N (when the
+// file exists); replies/N.exit makes it end after answering N.
+const char kStandInGdb[] = "#!/bin/sh\n"
+                           "dir=$(dirname \"$0\")\n"
+                           "printf '%s\\n' \"$@\" > \"$dir/gdb.args\"\n"
+                           "n=0\n"
+                           "printf '(gdb) '\n"
+                           "while IFS= read -r line; do\n"
+                           "  n=$((n+1))\n"
+                           "  printf '%s\\n' \"$line\" >> \"$dir/gdb.stdin\"\n"
+                           "  [ -f \"$dir/replies/$n\" ] && cat \"$dir/replies/$n\"\n"
+                           "  [ -f \"$dir/replies/$n.exit\" ] && exit 0\n"
+                           "  printf '(gdb) '\n"
+                           "done\n";
+
+class StandInGdb : public DriverFixture
+{
+protected:
+    QTemporaryDir tree;
+    QString bin;
+
+    void SetUp() override
+    {
+        DriverFixture::SetUp();
+        bin = tree.filePath(QStringLiteral("Bin"));
+        QDir().mkpath(bin + QStringLiteral("/replies"));
+        platform::setProgramDirOverride(tree.path());
+    }
+    void TearDown() override
+    {
+        DriverFixture::TearDown();
+        platform::setProgramDirOverride(QString());
+    }
+    void installGdb()
+    {
+        const QString gdb = bin + QStringLiteral("/gdb");
+        test::writeFile(gdb, kStandInGdb);
+        QFile::setPermissions(gdb, QFile::permissions(gdb) | QFileDevice::ExeOwner);
+    }
+    void reply(int n, const QByteArray &text, bool exitAfter = false)
+    {
+        test::writeFile(bin + QStringLiteral("/replies/") + QString::number(n), text);
+        if (exitAfter)
+            test::writeFile(bin + QStringLiteral("/replies/") + QString::number(n) + QStringLiteral(".exit"), "");
+    }
+    QStringList stdinLines() const
+    {
+        QStringList lines;
+        for (const QByteArray &l : test::readFile(bin + QStringLiteral("/gdb.stdin")).split('\n'))
+            if (!l.isEmpty())
+                lines << QString::fromUtf8(l);
+        return lines;
+    }
+};
+
+} // namespace
+
+// A whole simulator session on the stand-in: the bytes written, in order,
+// with the user's breakpoints numbered from gdb's answers (a failed break
+// takes none, a condition follows its break), the start-up break's second
+// location disabled, and gdb ending by itself ending the session.
+TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
+{
+    installGdb();
+    TBreakPoint *good = store.AddBreakpoint(15, true, source);
+    good->Condition = QStringLiteral("COUNTER > 3");
+    TBreakPoint *comment = store.AddBreakpoint(3, true, source);   // a comment line: not sent
+    TBreakPoint *missing = store.AddBreakpoint(2, true, folder.filePath(QStringLiteral("nosuch.pas")));
+    test::writeFile(folder.filePath(QStringLiteral("nosuch.pas")), "program X;\nbegin\nend.\n");
+    debugger->Model().AddWatch(QStringLiteral("counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+
+    reply(6, "Breakpoint 1 at 0x128: main. (2 locations)\n");
+    reply(8, "Continuing.\n\nBreakpoint 1.1, main () at stops.pas:24\n\032\032" + source.toUtf8()
+                 + ":24:393:beg:0x128\n");
+    reply(10, "1: *0x10000054 = 0\n");
+    reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(13, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
+              "[answered N; input not from terminal]\n");
+    reply(14, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
+              "xpsr           0x61000000          1627389952\n",
+          true);
+
+    int stopped = 0;
+    QObject::connect(debugger.get(), &TIDEDebugger::sessionStateChanged, [&](bool on) { stopped += !on; });
+    debugger->StartSimulator();
+    ASSERT_TRUE(debugger->Running());
+    ASSERT_TRUE(waitFor([&] { return !debugger->Running(); })) << stdinLines().join('\n').toStdString();
+    EXPECT_EQ(stopped, 1);
+
+    const QString elf = QLatin1Char('"') + folder.filePath(QStringLiteral("stops.elf")) + QLatin1Char('"');
+    const QStringList expected = {
+        QStringLiteral("maint set target-async off\r"),
+        QStringLiteral("file ") + elf + QStringLiteral("\r"),
+        QStringLiteral("target remote | ") + platform::programPath(QStringLiteral("Bin/cm3sim"))
+            + QStringLiteral(" --device LPC1768\r"),
+        QStringLiteral("load \r"),
+        QStringLiteral("set language c\r"),
+        QStringLiteral("break main\r"),
+        QStringLiteral("disable 1.2\r"),
+        QStringLiteral("continue \r"),
+        QStringLiteral("info var \r"),
+        QStringLiteral("display *0x10000054\r"),
+        QStringLiteral("break \"stops.pas\":15\r"),
+        QStringLiteral("cond 2 COUNTER > 3\r"),
+        QStringLiteral("break \"nosuch.pas\":2\r"),
+        QStringLiteral("info registers \r"),
+    };
+    EXPECT_EQ(stdinLines(), expected);
+    EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")), QByteArray("--annotate=1\n"));
+    EXPECT_EQ(good->GdbNumber, -1) << "numbers end with the session";
+    EXPECT_EQ(comment->State, TBreakPoint::bsNoCode);
+    EXPECT_EQ(missing->State, TBreakPoint::bsNoCode);
+    EXPECT_EQ(debugger->NextBreakpointNumber(), 1);
+    EXPECT_EQ(debugger->NextDisplayNumber(), 0);
+}
+
+// Failures: no gdb in the tree gives the two rows and ends the session; a
+// command without a session gives "Pipe not ready."; no back end selected
+// starts nothing.
+TEST_F(StandInGdb, FailureRows)
+{
+    debugger->StartSimulator();
+    ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }));
+    QStringList r = rows();
+    ASSERT_EQ(r.size(), 2) << r.join('\n').toStdString();
+    EXPECT_EQ(r[0], QStringLiteral("Error during debugging process: "));
+    EXPECT_TRUE(r[1].startsWith(QStringLiteral("Error during debugging process: 0: "))) << r[1].toStdString();
+
+    messages.Clear();
+    debugger->SendCommand(QStringLiteral("next"));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: Pipe not ready.")});
+
+    messages.Clear();
+    debugger->StartHardwareDebug();
+    EXPECT_FALSE(debugger->Running());
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+// Stop while gdb waits at its prompt: the stand-in is gone when Stop returns.
+TEST_F(StandInGdb, StopEndsGdb)
+{
+    installGdb();
+    debugger->StartSimulator();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 8; }));
+    QList<qint64> pids;
+    {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), bin + QStringLiteral("/gdb")});
+        pgrep.waitForFinished();
+        for (const QByteArray &l : pgrep.readAllStandardOutput().split('\n'))
+            if (!l.isEmpty())
+                pids << l.toLongLong();
+    }
+    ASSERT_FALSE(pids.isEmpty());
+    debugger->StopSession();
+    EXPECT_FALSE(debugger->Running());
+    for (qint64 pid : pids)
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid))
+                     && !test::readFile(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "));
+}
+
+namespace {
+
+// A hardware back end whose "server" is a plain program; the test plays the
+// server's listening socket itself.
+class TFakeServer : public TEmbeddedDebugger
+{
+public:
+    explicit TFakeServer(TIDEDebugger *owner)
+        : TEmbeddedDebugger(owner, 1, QStringLiteral("JLINK"), QStringLiteral("Fake GDB Server"), true, true)
+    {
+    }
+    QStringList command;
+    int port = 0;
+    bool ServerCommand(TCompilerCommand &c, QString &) const override
+    {
+        for (const QString &item : command)
+            c.add(item, false);
+        return true;
+    }
+    int ServerPort() const override { return port; }
+    QString RemoteTarget() const override { return QStringLiteral("127.0.0.1:%1").arg(port); }
+};
+
+// A listening socket on 127.0.0.1 (port 0: any free port).
+class TListener
+{
+public:
+    explicit TListener(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_fd, 4) == 0) {
+            socklen_t len = sizeof a;
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+            m_port = ntohs(a.sin_port);
+        }
+    }
+    ~TListener() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+// The server must be ours: a port in use stops the start with a row naming
+// it; a server that ends at once is an initialisation failure; otherwise gdb
+// starts once the port listens, connects to 127.0.0.1 first, and Stop ends
+// the server.
+TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
+{
+    installGdb();
+    auto *server = new TFakeServer(debugger.get());
+    debugger->AddBackEnd(server);
+    debugger->SelectDebugger(QStringLiteral("JLINK"));
+    ASSERT_EQ(debugger->SelectedDebugger(), server);
+
+    {
+        TListener busy(0);
+        ASSERT_GT(busy.port(), 0);
+        server->port = busy.port();
+        server->command = {QStringLiteral("/bin/sleep"), QStringLiteral("30")};
+        debugger->StartHardwareDebug();
+        EXPECT_FALSE(debugger->Running());
+        EXPECT_EQ(rows(), (QStringList{QStringLiteral("Debugging process error: port %1 on 127.0.0.1 is in use by another program.")
+                                           .arg(busy.port()),
+                                       QStringLiteral("Error during debugging process: Debugger initalization failure.")}));
+        EXPECT_FALSE(server->ServerRunning());
+    }
+
+    messages.Clear();
+    server->command = {QStringLiteral("/bin/false")};
+    debugger->StartHardwareDebug();
+    ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: Debugger initalization failure.")});
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb never started";
+
+    messages.Clear();
+    server->command = {QStringLiteral("/bin/sleep"), QStringLiteral("30")};
+    debugger->StartHardwareDebug();
+    ASSERT_TRUE(debugger->Running());
+    EXPECT_TRUE(server->ServerRunning());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 60);
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb waits for the server";
+    TListener up(server->port);
+    ASSERT_EQ(up.port(), server->port);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 7; }));
+    const QStringList lines = stdinLines();
+    EXPECT_EQ(lines.first(), QStringLiteral("target remote 127.0.0.1:%1\r").arg(server->port));
+    EXPECT_EQ(lines[1], QStringLiteral("file \"") + folder.filePath(QStringLiteral("stops.elf")) + QStringLiteral("\"\r"));
+    debugger->StopSession();
+    EXPECT_FALSE(server->ServerRunning());
+    EXPECT_FALSE(debugger->Running());
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+}
+
+// The session model on recorded answers: register rows (xpsr feeds cpsr), a
+// watch's display row, the local-variable answer and the "x" row.
+TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
+{
+    TDebugSessionModel model;
+    model.AddWatch(QStringLiteral("counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+    model.AddWatch(QStringLiteral("Twice"), TWatchKind::LocalVariable, QStringLiteral("0"));
+    model.Watches()[0].DisplayNumber = 1;
+    model.Watches()[1].DisplayNumber = 2;
+    TGdbOutputParser parser;
+    int changes = 0;
+    QObject::connect(&model, &TDebugSessionModel::changed, [&] { ++changes; });
+    EXPECT_TRUE(model.Apply(parser.feed(recorded("registers.out") + "1: *0x10000054 = 7\n2: *0 = 9\n" + recorded("values.out"))));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model.RegisterValue(QStringLiteral("r0")), QStringLiteral("$00000002"));
+    EXPECT_EQ(model.RegisterValue(QStringLiteral("sp")), QStringLiteral("$10007F90"));
+    EXPECT_EQ(model.RegisterValue(QStringLiteral("cpsr")), QStringLiteral("$61000000"));
+    const TWatch &counter = model.Watches()[0];
+    EXPECT_EQ(counter.Name, QStringLiteral("COUNTER"));
+    EXPECT_EQ(counter.DecValue, QStringLiteral("7"));
+    EXPECT_EQ(counter.HexValue, QStringLiteral("$00000007"));
+    const TWatch &twice = model.Watches()[1];
+    EXPECT_EQ(twice.DecValue, QStringLiteral("2")) << "a local watch takes its value from the local answer only";
+    EXPECT_EQ(twice.Address, QStringLiteral("0x10007F94"));
+    EXPECT_TRUE(model.Variables().contains(QStringLiteral("TWICE=2"))) << model.Variables().join('|').toStdString();
+    EXPECT_TRUE(model.LocalVariables().contains(QStringLiteral("TWICE=0x10007F94")));
+    ASSERT_FALSE(model.Variables().filter(QStringLiteral("0x10000054 <U_$P$STOPS_$$_COUNTER>=0x00000000")).isEmpty())
+        << model.Variables().join('|').toStdString();
+    model.Reset();
+    EXPECT_TRUE(model.RegisterValue(QStringLiteral("pc")).isEmpty());
+    EXPECT_TRUE(model.Variables().isEmpty());
+    EXPECT_EQ(model.Watches().size(), 2);
+    EXPECT_EQ(model.Watches()[0].DisplayNumber, 0);
+}

@@ -1,0 +1,250 @@
+// A simulator session with the real gdb and cm3sim of the installation
+// tree: stops.pas built for the LPC1768, run to main's first line, a
+// breakpoint hit by "continue", next/step, a watch and the core registers
+// updated, a script that ends WaitReady's polling loop through the fast
+// continue, and Stop leaving neither gdb nor cm3sim behind.
+#include "core/ProjectDefinitionUnit.h"
+#include "platform/InstallPaths.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
+using namespace velmora;
+using namespace velmora::toolchain;
+
+namespace {
+
+QString treeFile(const QString &relative)
+{
+    return QDir(QStringLiteral(VELMORA_INSTALL_TREE)).filePath(relative);
+}
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The living descendants of this test process (not zombies).
+QList<qint64> descendants()
+{
+    QHash<qint64, qint64> parent;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        const QByteArray stat = file.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
+        if (f.size() > 1 && f[0] != "Z")
+            parent.insert(pid, f[1].toLongLong());
+    }
+    QList<qint64> found;
+    QList<qint64> todo{QCoreApplication::applicationPid()};
+    while (!todo.isEmpty()) {
+        const qint64 p = todo.takeFirst();
+        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
+            if (it.value() == p) {
+                found << it.key();
+                todo << it.key();
+            }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(treeFile(QStringLiteral("Bin/gdb"))));
+    ASSERT_TRUE(QFileInfo::exists(treeFile(QStringLiteral("Bin/cm3sim"))));
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("stops.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    QProcess fpc;
+    fpc.setWorkingDirectory(work.path());
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
+                         QStringLiteral("-Fu") + units, QStringLiteral("-g"), QStringLiteral("-FE") + work.path(), source});
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("stops.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        debugger.Model().AddWatch(QStringLiteral("Counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+        // WaitReady polls Status (0x40004000) until bit 0 is set: its script sets it.
+        TSimObject script;
+        script.FunctionName = QStringLiteral("WaitReady");
+        script.ContextFunctionName = QStringLiteral("WAITREADY");
+        TSimAction action;
+        action.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+        action.RegisterName = QStringLiteral("Status");
+        action.RegisterAddress = QStringLiteral("$40004000");
+        action.Value = QStringLiteral("1");
+        action.LineNumber = 20;
+        script.SimActions.append(action);
+        debugger.SimScripts().Append(script);
+
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; });
+        };
+
+        QElapsedTimer clock;
+        clock.start();
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(24)) << "stop line " << debugger.StopLine();
+        const qint64 toMain = clock.elapsed();
+        EXPECT_LT(toMain, 5000);
+        std::cout << "[ FIGURE ] start of the session to main's first line: " << toMain << " ms" << std::endl;
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QStringLiteral("0"));
+        EXPECT_FALSE(debugger.Model().RegisterValue(QStringLiteral("pc")).isEmpty());
+
+        // A breakpoint set while the session runs, hit by continue.
+        TBreakPoint *bp = store.AddBreakpoint(27, true, source);
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(27)) << "stop line " << debugger.StopLine();
+        EXPECT_NE(bp->GdbNumber, -1);
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QStringLiteral("2")) << "Bump(1) added 2";
+        const QString pcAt27 = debugger.Model().RegisterValue(QStringLiteral("pc"));
+
+        // step enters Bump (its "begin"), next moves to its first statement.
+        debugger.SendCommand(QStringLiteral("step"));
+        ASSERT_TRUE(stoppedAt(13)) << "stop line " << debugger.StopLine();
+        EXPECT_NE(debugger.Model().RegisterValue(QStringLiteral("pc")), pcAt27);
+        debugger.SendCommand(QStringLiteral("next"));
+        ASSERT_TRUE(stoppedAt(14)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(debugger.Model().RegisterValue(QStringLiteral("r0")).size(), 9);
+
+        // Over WaitReady's loop to line 29: the script ends the polling
+        // (Status reads 0 before, 1 after).
+        auto status = [&] {
+            QString value;
+            bool answered = false;
+            debugger.Request(QStringLiteral("x/1xw"), QStringLiteral("0x40004000"), [&](const TDebugAnswer &a) {
+                answered = true;
+                value = a.Memory.isEmpty() ? QStringLiteral("none") : a.Memory.first().Value.trimmed();
+            });
+            EXPECT_FALSE(answered) << "a handler never runs inside the call that sent its request";
+            waitFor([&] { return answered; });
+            return value;
+        };
+        EXPECT_EQ(status(), QStringLiteral("0x00000000"));
+        store.AddBreakpoint(29, true, source);
+        ASSERT_TRUE(waitFor([&] { return debugger.QueuedCommands() == 0; }));
+        QElapsedTimer overLoop;
+        overLoop.start();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(29)) << "stop line " << debugger.StopLine();
+        std::cout << "[ FIGURE ] continue through a polling loop its script ends: " << overLoop.elapsed() << " ms"
+                  << std::endl;
+        EXPECT_FALSE(debugger.SimulatorRunning());
+        EXPECT_EQ(status(), QStringLiteral("0x00000001"));
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QStringLiteral("6"));
+
+        EXPECT_GE(descendants().size(), 2) << "gdb and cm3sim run";
+        debugger.StopSession();
+        EXPECT_FALSE(debugger.Running());
+        EXPECT_EQ(debugger.StopLine(), -1);
+        // gdb is gone when Stop returns; cm3sim ends with its pipe.
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+        QStringList rows;
+        for (const TMessageRow &m : messages.rows())
+            rows << m.Text;
+        EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    }
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
+// The fast continue's figure: from "continue" at main to a user breakpoint
+// behind a loop of 55,556 turns of 18 instructions (1,000,008 instructions
+// in cm3sim): the figure, under a second on a quiet machine.
+TEST(DebugSimulatorSession, ContinuesAMillionInstructionsToABreakpointAtFullSpeed)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("loop.pas"));
+    test::writeFile(source, "program Loop;\r\n\r\nvar\r\n  Counter: LongWord;\r\n  I: LongWord;\r\n\r\n"
+                            "begin\r\n  Counter := 0;\r\n  for I := 1 to 55556 do\r\n    Counter := Counter + I;\r\n"
+                            "  Counter := Counter + 1;\r\nend.\r\n");
+    QProcess fpc;
+    fpc.setWorkingDirectory(work.path());
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
+                         QStringLiteral("-Fu") + units, QStringLiteral("-g"), QStringLiteral("-FE") + work.path(), source});
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("loop.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        debugger.Model().AddWatch(QStringLiteral("Counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; });
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(7)) << "stop line " << debugger.StopLine();
+        store.AddBreakpoint(11, true, source);
+        ASSERT_TRUE(waitFor([&] { return debugger.QueuedCommands() == 0; }));
+        QElapsedTimer clock;
+        clock.start();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(11)) << "stop line " << debugger.StopLine();
+        const qint64 ms = clock.elapsed();
+        std::cout << "[ FIGURE ] continue through 1,000,008 instructions to a breakpoint: " << ms << " ms" << std::endl;
+        // Target 1 s on a quiet machine (the figure); a stepping loop would take minutes.
+        EXPECT_LT(ms, 3000);
+        // 1 + ... + 55556
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QString::number(55556ull * 55557ull / 2));
+        debugger.StopSession();
+    }
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}

@@ -1,0 +1,120 @@
+#include "toolchain/debug/DebugSessionModel.h"
+
+namespace velmora::toolchain {
+
+namespace {
+
+const char *const CoreRegisterNames[] = {"r0", "r1", "r2",  "r3", "r4", "r5", "r6",  "r7",
+                                         "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc", "cpsr"};
+
+QString hex8(quint64 v)
+{
+    return QStringLiteral("$") + QString::number(quint32(v), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}
+
+} // namespace
+
+TDebugSessionModel::TDebugSessionModel(QObject *parent)
+    : QObject(parent)
+{
+    for (const char *n : CoreRegisterNames)
+        m_registers.append({QString::fromLatin1(n), QString()});
+}
+
+int TDebugSessionModel::AddWatch(const QString &name, TWatchKind kind, const QString &address)
+{
+    TWatch w;
+    w.Name = name.toUpper();
+    w.Kind = kind;
+    w.Address = address;
+    m_watches.append(w);
+    emit changed();
+    return int(m_watches.size()) - 1;
+}
+
+QString TDebugSessionModel::RegisterValue(const QString &name) const
+{
+    for (const TCoreRegister &r : m_registers)
+        if (r.Name == name)
+            return r.Value;
+    return QString();
+}
+
+bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
+{
+    bool any = false;
+    for (const TGdbRecord &r : records) {
+        switch (r.kind) {
+        case TGdbRecord::RegisterRow:
+            if (!r.hasInteger)
+                break;
+            for (TCoreRegister &c : m_registers)
+                if (c.Name == r.name) {
+                    const QString v = hex8(r.integer);
+                    if (c.Value != v) {
+                        c.Value = v;
+                        any = true;
+                    }
+                    break;
+                }
+            break;
+        case TGdbRecord::DisplayRow:
+            for (TWatch &w : m_watches) {
+                if (w.DisplayNumber != r.number || w.Kind == TWatchKind::LocalVariable)
+                    continue;
+                w.DecValue = r.hasInteger ? QString::number(r.integer) : r.value.trimmed();
+                w.HexValue = r.hasInteger ? hex8(r.integer) : QString();
+                any = true;
+                break;
+            }
+            break;
+        case TGdbRecord::MemoryRow:
+        case TGdbRecord::PlainText: {
+            // "x" rows and the symbol rows of "info var" ("0x10000054  COUNTER"):
+            // the text before the first ':' = the text after it.
+            const QString t = r.text.trimmed();
+            if (r.kind == TGdbRecord::PlainText && !t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+                break;
+            m_variables.append(t.section(QLatin1Char(':'), 0, 0).trimmed() + QLatin1Char('=')
+                               + t.section(QLatin1Char(':'), 1).trimmed());
+            any = true;
+            break;
+        }
+        case TGdbRecord::LocalVariable: {
+            m_variables.append(r.name + QLatin1Char('=') + QString::number(r.integer));
+            for (TWatch &w : m_watches) {
+                if (w.Kind != TWatchKind::LocalVariable || w.Name != r.name.toUpper())
+                    continue;
+                w.Address = QStringLiteral("0x") + QString::number(r.address, 16).toUpper();
+                w.HexValue = hex8(r.integer);
+                w.DecValue = QString::number(r.integer);
+                m_locals.append(r.name + QLatin1Char('=') + w.Address);
+                break;
+            }
+            any = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (any)
+        emit changed();
+    return any;
+}
+
+void TDebugSessionModel::Reset()
+{
+    for (TCoreRegister &r : m_registers)
+        r.Value.clear();
+    for (TWatch &w : m_watches) {
+        w.DisplayNumber = 0;
+        w.HexValue.clear();
+        w.DecValue.clear();
+    }
+    m_variables.clear();
+    m_locals.clear();
+    emit changed();
+}
+
+} // namespace velmora::toolchain

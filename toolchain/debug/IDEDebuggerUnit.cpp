@@ -1,0 +1,579 @@
+#include "toolchain/debug/IDEDebuggerUnit.h"
+
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "platform/InstallPaths.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace velmora::toolchain {
+
+namespace {
+
+TIDEDebugger *g_debugger = nullptr;
+
+QString oneLine(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+const TGdbRecord *lastOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind)
+{
+    for (qsizetype i = records.size() - 1; i >= 0; --i)
+        if (records[i].kind == kind)
+            return &records[i];
+    return nullptr;
+}
+
+} // namespace
+
+TIDEDebugger *IDEDebugger()
+{
+    return g_debugger;
+}
+
+void setIDEDebugger(TIDEDebugger *debugger)
+{
+    g_debugger = debugger;
+}
+
+TIDEDebugger::TIDEDebugger(QObject *parent)
+    : QObject(parent)
+{
+    m_simulator = new TEmbeddedSimulator(this);
+    AddBackEnd(m_simulator);
+}
+
+TIDEDebugger::~TIDEDebugger()
+{
+    if (m_running)
+        StopSession();
+    qDeleteAll(m_backEnds);
+}
+
+// --- Back ends -----------------------------------------------------------------
+
+void TIDEDebugger::AddBackEnd(TEmbeddedDebugger *backEnd)
+{
+    if (backEnd && !m_backEnds.contains(backEnd))
+        m_backEnds.append(backEnd);
+}
+
+TEmbeddedDebugger *TIDEDebugger::BackEnd(const QString &shortName) const
+{
+    for (TEmbeddedDebugger *b : m_backEnds)
+        if (b->ShortName() == shortName)
+            return b;
+    return nullptr;
+}
+
+void TIDEDebugger::SelectDebugger(const QString &name)
+{
+    const QString n = name.trimmed().toUpper();
+    if (n != QLatin1String("JLINK") && n != QLatin1String("OCD"))
+        return;
+    TEmbeddedDebugger *b = toolchain::SelectDebugger(this, n);
+    if (!b)
+        return;
+    m_selected = b;
+    b->LoadSettings();
+    emit selectedDebuggerChanged(b);
+}
+
+// --- Session -------------------------------------------------------------------
+
+void TIDEDebugger::ReportError(const QString &text)
+{
+    AddMessage(QString(), QString(), QStringLiteral("Error during debugging process: ") + text, 20);
+}
+
+void TIDEDebugger::StartSimulator()
+{
+    if (m_running)
+        return;
+    m_active = m_simulator;
+    emit activeDebuggerChanged(m_simulator->DisplayName());
+    m_scripts.DropCurrentObject();
+    launchSession();
+}
+
+void TIDEDebugger::StartHardwareDebug()
+{
+    if (m_running)
+        return;
+    m_active = nullptr;
+    if (!m_selected)
+        return;
+    m_active = m_selected;
+    emit activeDebuggerChanged(m_active->DisplayName());
+    launchSession();
+}
+
+void TIDEDebugger::launchSession()
+{
+    m_model.Reset();
+    m_simulatorRunning = false;
+    core::TIDEProject *project = core::CurrentProject();
+    if (!m_active) {
+        ReportError(QStringLiteral("No debugger registered. Please select a debugging solution."));
+        return;
+    }
+    if (!project) {
+        ReportError(QStringLiteral("Debugger launching failure."));
+        m_active = nullptr;
+        emit activeDebuggerChanged(QStringLiteral("none"));
+        return;
+    }
+    m_elfPath = QLatin1Char('"') + ProjectOutputFile(*project, QStringLiteral("elf")) + QLatin1Char('"');
+    m_running = true;
+    m_stopping = false;
+    m_detached = false;
+    m_gdbReady = false;
+    m_internalBreaksPlanted = false;
+    m_internalNumbers.clear();
+    m_bytesWritten = 0;
+    m_breakpointNumber = 1;
+    m_displayNumber = 0;
+    emit sessionStateChanged(true);
+
+    auto startGdb = [this] {
+        m_gdb = new QProcess(this);
+        m_gdb->setProgram(platform::programPath(QStringLiteral("Bin/gdb")));
+        m_gdb->setArguments({QStringLiteral("--annotate=1")});
+        m_gdb->setProcessChannelMode(QProcess::SeparateChannels);
+        connect(m_gdb, &QProcess::readyReadStandardOutput, this, &TIDEDebugger::gdbReadyRead);
+        connect(m_gdb, &QProcess::readyReadStandardError, this, [this] {
+            // gdb's warnings and errors are part of the answer; their own
+            // parser keeps a cut line of either stream whole.
+            if (m_gdb)
+                handleRecords(m_errorParser.feed(m_gdb->readAllStandardError()));
+        });
+        connect(m_gdb, &QProcess::finished, this, &TIDEDebugger::gdbFinished);
+        connect(m_gdb, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart || !m_gdb)
+                return;
+            ReportError(QString());
+            ReportError(QStringLiteral("%1: %2").arg(QString::number(int(e), 16).toUpper(), m_gdb->errorString()));
+            // gdb never ran: the session ends here.
+            QMetaObject::invokeMethod(this, [this] { StopSession(); }, Qt::QueuedConnection);
+        });
+        m_parser = TGdbOutputParser();
+        m_errorParser = TGdbOutputParser();
+        m_gdb->start();
+    };
+
+    if (m_active == m_simulator) {
+        m_simulatorMode = true;
+        queueStartupCommands();
+        startGdb();
+        return;
+    }
+    // A hardware session: gdb starts once the server listens.
+    m_simulatorMode = false;
+    TEmbeddedDebugger *backEnd = m_active;
+    bool started = false;
+    try {
+        started = backEnd->StartServer();
+    } catch (const std::exception &) {
+        ReportError(QStringLiteral("Debugger launching failure."));
+        StopSession();
+        return;
+    }
+    if (!started) {
+        ReportError(QStringLiteral("Debugger initalization failure."));
+        StopSession();
+        return;
+    }
+    auto ready = std::make_shared<QMetaObject::Connection>();
+    auto failed = std::make_shared<QMetaObject::Connection>();
+    *ready = connect(backEnd, &TEmbeddedDebugger::serverReady, this, [=] {
+        disconnect(*ready);
+        disconnect(*failed);
+        if (!m_running || m_active != backEnd)
+            return;
+        queueStartupCommands();
+        startGdb();
+    });
+    *failed = connect(backEnd, &TEmbeddedDebugger::serverFailed, this, [=](const QString &) {
+        disconnect(*ready);
+        disconnect(*failed);
+        if (!m_running || m_active != backEnd)
+            return;
+        ReportError(QStringLiteral("Debugger initalization failure."));
+        StopSession();
+    });
+}
+
+void TIDEDebugger::BeginDetachedSession(bool simulator)
+{
+    m_model.Reset();
+    m_running = true;
+    m_stopping = false;
+    m_detached = true;
+    m_simulatorMode = simulator;
+    m_simulatorRunning = false;
+    m_gdbReady = false;
+    m_internalBreaksPlanted = false;
+    m_internalNumbers.clear();
+    m_breakpointNumber = 1;
+    m_displayNumber = 0;
+    m_parser = TGdbOutputParser();
+    if (simulator)
+        m_active = m_simulator;
+    emit sessionStateChanged(true);
+}
+
+void TIDEDebugger::queueStartupCommands()
+{
+    if (m_simulatorMode) {
+        m_simulator->ConnectTarget(m_elfPath);
+        // The start-up break: with several locations (our compiler gives
+        // main two), the first one is main's first line; the others are
+        // disabled so that the start-up break stops once.
+        queue(QStringLiteral("break"), QStringLiteral("main"), {}, [this](const QList<TGdbRecord> &records) {
+            const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet);
+            if (!set)
+                return;
+            m_breakpointNumber = qMax(m_breakpointNumber, set->number);
+            QStringList others;
+            for (int l = 2; l <= set->locations; ++l)
+                others << QStringLiteral("%1.%2").arg(set->number).arg(l);
+            if (!others.isEmpty())
+                queue(QStringLiteral("disable"), others.join(QLatin1Char(' ')), {}, {}, true);
+        });
+        // A plain remote target has no "run": the program waits at its reset vector.
+        queue(QStringLiteral("continue"), QString(), {}, [this](const QList<TGdbRecord> &r) { stopped(r); });
+    } else {
+        try {
+            m_active->ConnectTarget(m_elfPath);
+        } catch (const std::exception &) {
+            ReportError(QStringLiteral("Debugger launching failure."));
+            StopSession();
+            return;
+        }
+    }
+    queue(QStringLiteral("info var"), QString());
+    for (TWatch &w : m_model.Watches()) {
+        w.DisplayNumber = ++m_displayNumber;
+        queue(QStringLiteral("display"), QStringLiteral("*") + w.Address);
+    }
+    if (m_store)
+        for (TBreakPoint *bp : m_store->Breakpoints())
+            sendBreakpoint(bp, true);
+}
+
+void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
+{
+    bool code = false;
+    try {
+        code = IsCodeLine(bp->Line, QString(), bp->FileName);
+    } catch (...) {
+        code = false;
+    }
+    if (!code) {
+        if (bp->State == TBreakPoint::bsActive && m_store)
+            m_store->SetState(bp, TBreakPoint::bsNoCode);
+        return;
+    }
+    if (bp->State == TBreakPoint::bsNoCode && m_store)
+        m_store->SetState(bp, TBreakPoint::bsActive);
+    if (!atLaunch && bp->State != TBreakPoint::bsActive)
+        return;
+    const QString shortName = QFileInfo(bp->FileName).fileName();
+    const QPointer<TBreakpointStore> store = m_store;
+    queue(QStringLiteral("break"), QLatin1Char('"') + shortName + QLatin1Char('"') + QLatin1Char(':') + QString::number(bp->Line),
+          {}, [this, bp, store](const QList<TGdbRecord> &records) {
+              if (!store || !store->Contains(bp))
+                  return;
+              if (const TGdbRecord *nf = lastOf(records, TGdbRecord::NoSourceFile)) {
+                  for (TBreakPoint *other : store->Breakpoints())
+                      if (QFileInfo(other->FileName).fileName() == nf->file)
+                          store->SetState(other, TBreakPoint::bsNoCode);
+              }
+              // A failed break takes no number.
+              const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet);
+              if (!set)
+                  return;
+              bp->GdbNumber = set->number;
+              m_breakpointNumber = qMax(m_breakpointNumber, set->number);
+              store->NotifyChanged(bp);
+              // In front of what is queued, in this order.
+              QList<QPair<QString, QString>> follow;
+              if (!bp->Condition.trimmed().isEmpty())
+                  follow.append({QStringLiteral("cond"), QString::number(set->number) + QLatin1Char(' ') + bp->Condition});
+              if (!(bp->Actions & TBreakPoint::baBreak) || bp->State == TBreakPoint::bsDisabled)
+                  follow.append({QStringLiteral("disable"), QString::number(set->number)});
+              for (qsizetype i = follow.size() - 1; i >= 0; --i)
+                  queue(follow[i].first, follow[i].second, {}, {}, true);
+          });
+}
+
+void TIDEDebugger::setBreakpointStore(TBreakpointStore *store)
+{
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (!store)
+        return;
+    connect(store, &TBreakpointStore::breakpointAdded, this, &TIDEDebugger::breakpointAdded);
+    connect(store, &TBreakpointStore::breakpointRemoving, this, &TIDEDebugger::breakpointRemoving);
+}
+
+void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
+{
+    if (m_running && !m_stopping && bp->State == TBreakPoint::bsActive)
+        sendBreakpoint(bp, false);
+}
+
+void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
+{
+    if (m_running && !m_stopping && bp->GdbNumber != -1)
+        queue(QStringLiteral("delete"), QString::number(bp->GdbNumber));
+}
+
+void TIDEDebugger::SendCommand(const QString &command, const QString &argument)
+{
+    if (!m_running || m_stopping) {
+        ReportError(QStringLiteral("Pipe not ready."));
+        StopSession();
+        return;
+    }
+    if (command == QLatin1String("continue")) {
+        m_stopFile.clear();
+        m_stopLine = -1;
+        emit executionLineCleared();
+        if (m_simulatorMode) {
+            fastContinue();
+            return;
+        }
+    }
+    queue(command, argument);
+}
+
+void TIDEDebugger::Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer)
+{
+    if (!m_running || m_stopping) {
+        ReportError(QStringLiteral("Pipe not ready."));
+        StopSession();
+        return;
+    }
+    queue(command, argument, std::move(onAnswer));
+}
+
+void TIDEDebugger::queue(const QString &command, const QString &argument, TDebugAnswerHandler handler,
+                         std::function<void(const QList<TGdbRecord> &)> recordHandler, bool front)
+{
+    TQueued q;
+    q.line = oneLine(command + QLatin1Char(' ') + argument).toUtf8();
+    q.handler = std::move(handler);
+    q.recordHandler = std::move(recordHandler);
+    if (front)
+        m_queue.prepend(std::move(q));
+    else
+        m_queue.append(std::move(q));
+    writeNext();
+}
+
+void TIDEDebugger::writeNext()
+{
+    if (!m_running || !m_gdbReady || m_inFlight || m_queue.isEmpty())
+        return;
+    m_inFlight = std::make_unique<TQueued>(m_queue.takeFirst());
+    m_gdbReady = false;
+    const QByteArray bytes = m_inFlight->line + "\r\n";
+    m_bytesWritten += bytes.size();
+    if (m_detached) {
+        m_written += bytes;
+        return;
+    }
+    if (!m_gdb || m_gdb->write(bytes) != bytes.size()) {
+        ReportError(QStringLiteral("Pipe not ready."));
+        StopSession();
+    }
+}
+
+QByteArray TIDEDebugger::TakeWrittenBytes()
+{
+    QByteArray b = m_written;
+    m_written.clear();
+    return b;
+}
+
+void TIDEDebugger::FeedOutput(const QByteArray &chunk)
+{
+    handleRecords(m_parser.feed(chunk));
+}
+
+void TIDEDebugger::gdbReadyRead()
+{
+    if (m_gdb)
+        handleRecords(m_parser.feed(m_gdb->readAllStandardOutput()));
+}
+
+void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
+{
+    for (const TGdbRecord &r : records) {
+        if (!m_running)
+            return;
+        if (r.kind == TGdbRecord::Prompt)
+            answerDone();
+        else
+            m_answer.append(r);
+    }
+}
+
+void TIDEDebugger::answerDone()
+{
+    const QList<TGdbRecord> records = std::move(m_answer);
+    m_answer.clear();
+    m_gdbReady = true;
+    std::unique_ptr<TQueued> done = std::move(m_inFlight);
+    if (done) {
+        m_model.Apply(records);
+        if (done->recordHandler) {
+            done->recordHandler(records);
+        } else if (const TGdbRecord *stop = lastOf(records, TGdbRecord::StopLocation)) {
+            showStopLocation(stop->file, stop->line);
+        }
+        if (done->handler && m_running) {
+            TDebugAnswer answer;
+            for (const TGdbRecord &r : records) {
+                if (r.kind == TGdbRecord::MemoryRow)
+                    answer.Memory.append({QStringLiteral("0x") + QString::number(r.address, 16), r.value});
+                else
+                    answer.Lines.append(r.text);
+            }
+            done->handler(answer);
+        }
+    }
+    writeNext();
+}
+
+void TIDEDebugger::showStopLocation(const QString &fileName, int line)
+{
+    if (line < 0)
+        return;
+    m_stopFile = fileName;
+    m_stopLine = line;
+    emit stopLocation(fileName, line);
+    queue(QStringLiteral("info registers"), QString());
+    for (const TWatch &w : m_model.Watches())
+        if (w.Kind == TWatchKind::LocalVariable)
+            queue(QStringLiteral("printf"), QStringLiteral("\"LOCAL_VAR:NAME=") + w.Name
+                                                + QStringLiteral(":ADDR=%x:HEX=%x\\n\",&") + w.Name
+                                                + QLatin1Char(',') + w.Name);
+}
+
+void TIDEDebugger::fastContinue()
+{
+    m_simulatorRunning = true;
+    if (!m_internalBreaksPlanted) {
+        m_internalBreaksPlanted = true;
+        for (const TGdbCommand &c : m_scripts.InternalBreakCommands())
+            queue(c.Command, c.Argument, {}, [this](const QList<TGdbRecord> &records) {
+                if (const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet)) {
+                    m_internalNumbers.insert(set->number);
+                    m_breakpointNumber = qMax(m_breakpointNumber, set->number);
+                }
+            });
+    }
+    queue(QStringLiteral("continue"), QString(), {}, [this](const QList<TGdbRecord> &r) { stopped(r); });
+}
+
+void TIDEDebugger::stopped(const QList<TGdbRecord> &answer)
+{
+    const TGdbRecord *hit = lastOf(answer, TGdbRecord::BreakpointHit);
+    const TGdbRecord *stop = lastOf(answer, TGdbRecord::StopLocation);
+    if (hit && m_internalNumbers.contains(hit->number)) {
+        // A script's line: apply the current object's action and go on.
+        const QString upper = hit->text.toUpper();
+        m_scripts.FindSimObject(upper);
+        const TSimStepResult result = m_scripts.ApplyActions(upper, stop ? stop->line : hit->line);
+        for (const QString &e : result.Errors)
+            AddDebuggerMessage(e);
+        for (const TGdbCommand &c : result.Commands)
+            queue(c.Command, c.Argument);
+        queue(QStringLiteral("continue"), QString(), {}, [this](const QList<TGdbRecord> &r) { stopped(r); });
+        return;
+    }
+    m_simulatorRunning = false;
+    if (stop)
+        showStopLocation(stop->file, stop->line);
+}
+
+void TIDEDebugger::gdbFinished()
+{
+    if (!m_gdb)
+        return;
+    handleRecords(m_errorParser.feed(m_gdb->readAllStandardError()));
+    handleRecords(m_errorParser.flush());
+    handleRecords(m_parser.feed(m_gdb->readAllStandardOutput()));
+    handleRecords(m_parser.flush());
+    // gdb ended by itself: the session is over.
+    if (m_running && !m_stopping)
+        StopSession();
+}
+
+void TIDEDebugger::StopSession()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    m_queue.clear();
+    m_inFlight.reset();
+    m_answer.clear();
+    try {
+        if (QProcess *gdb = m_gdb) {
+            m_gdb = nullptr;
+            disconnect(gdb, nullptr, this, nullptr);
+            if (gdb->state() != QProcess::NotRunning) {
+                // At a prompt gdb quits on the end of its input (and ends
+                // cm3sim through the pipe); a running target needs a signal.
+                gdb->closeWriteChannel();
+                if (!gdb->waitForFinished(300)) {
+                    gdb->terminate();
+                    if (!gdb->waitForFinished(GdbStopTimeout)) {
+                        gdb->kill();
+                        gdb->waitForFinished(GdbStopTimeout);
+                    }
+                }
+            }
+            delete gdb;
+        }
+        if (m_active)
+            m_active->StopServer();
+    } catch (...) {
+    }
+    if (m_store)
+        for (TBreakPoint *bp : m_store->Breakpoints())
+            bp->GdbNumber = -1;
+    m_model.Reset();
+    m_breakpointNumber = 1;
+    m_displayNumber = 0;
+    const bool was = m_running;
+    m_running = false;
+    m_simulatorMode = false;
+    m_simulatorRunning = false;
+    m_detached = false;
+    m_gdbReady = false;
+    m_internalNumbers.clear();
+    m_internalBreaksPlanted = false;
+    m_stopFile.clear();
+    m_stopLine = -1;
+    m_active = nullptr;
+    m_stopping = false;
+    emit executionLineCleared();
+    emit activeDebuggerChanged(QStringLiteral("none"));
+    if (was)
+        emit sessionStateChanged(false);
+}
+
+} // namespace velmora::toolchain
