@@ -2,10 +2,7 @@
 # OpenOCD command lines, and the jobs that run them.
 list(APPEND VELMORA_SOURCES
   debug/EmbeddedFlashUtils.h debug/EmbeddedFlashUtils.cpp)
-# The hardware back ends over the debugger's base (EmbeddedDebuggerUtils),
-# built once the session driver they answer to is part of the library.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/debug/IDEDebuggerUnit.cpp)
-  list(APPEND VELMORA_SOURCES
-    debug/JLinkDebugger.h debug/JLinkDebugger.cpp
-    debug/OpenOCDDebugger.h debug/OpenOCDDebugger.cpp)
-endif()
+# The hardware back ends over the debugger's base (EmbeddedDebuggerUtils).
+list(APPEND VELMORA_SOURCES
+  debug/JLinkDebugger.h debug/JLinkDebugger.cpp
+  debug/OpenOCDDebugger.h debug/OpenOCDDebugger.cpp)

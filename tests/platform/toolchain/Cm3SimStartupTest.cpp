@@ -190,7 +190,7 @@ protected:
         platform::setProgramDirOverride(root);
         core::setIDESettings(&settings);
         setCompilerMessages(&messages);
-        RegisterARMPlatform();
+        core::setProjectPlatformFactory(CreateARMPlatform);
     }
 
     void TearDown() override

@@ -6,9 +6,6 @@
 // its server ends at once and the session reports the failed start.
 #include "CompilerTestSupport.h"
 
-// The back ends are built with the session driver they answer to.
-#if __has_include("toolchain/debug/IDEDebuggerUnit.cpp")
-
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
@@ -183,5 +180,3 @@ TEST_F(HardwareSession, OpenOCDWithoutTargetFailsTheStart)
     EXPECT_FALSE(openocd->ServerRunning());
     EXPECT_TRUE(stops.isEmpty());
 }
-
-#endif
