@@ -1,0 +1,4 @@
+# The debug windows: the value editor, the register windows, the breakpoint
+# windows and the debug window.
+list(APPEND VELMORA_SOURCES
+  DebugValueEditorUnit.h DebugValueEditorUnit.cpp)
