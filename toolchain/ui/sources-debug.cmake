@@ -1,4 +1,5 @@
 # The debug windows: the value editor, the register windows, the breakpoint
 # windows and the debug window.
 list(APPEND VELMORA_SOURCES
-  DebugValueEditorUnit.h DebugValueEditorUnit.cpp)
+  DebugValueEditorUnit.h DebugValueEditorUnit.cpp
+  CoreRegisterUnit.h CoreRegisterUnit.cpp)
