@@ -2,4 +2,7 @@
 # windows and the debug window.
 list(APPEND VELMORA_SOURCES
   DebugValueEditorUnit.h DebugValueEditorUnit.cpp
-  CoreRegisterUnit.h CoreRegisterUnit.cpp)
+  CoreRegisterUnit.h CoreRegisterUnit.cpp
+  DebugEditors.h DebugEditors.cpp
+  BreakpointPropertiesUnit.h BreakpointPropertiesUnit.cpp
+  BreakpointViewerUnit.h BreakpointViewerUnit.cpp)
