@@ -5,4 +5,5 @@ list(APPEND VELMORA_SOURCES
   CoreRegisterUnit.h CoreRegisterUnit.cpp
   DebugEditors.h DebugEditors.cpp
   BreakpointPropertiesUnit.h BreakpointPropertiesUnit.cpp
-  BreakpointViewerUnit.h BreakpointViewerUnit.cpp)
+  BreakpointViewerUnit.h BreakpointViewerUnit.cpp
+  RegisterViewerUnit.h RegisterViewerUnit.cpp)
