@@ -14,6 +14,11 @@ class IDebugEditors
 public:
     virtual ~IDebugEditors() = default;
     virtual bool projectOpen() const = 0;
+    // The open project's device ('' without a project).
+    virtual QString projectDevice() const = 0;
+    // The debug window's hardware start: save, build, then start the
+    // session on the selected back end.
+    virtual void startHardwareSession() = 0;
     // Full file name of the active document when it is a source editor, ''.
     virtual QString activeSourceFile() const = 0;
     // The active source editor's current text.

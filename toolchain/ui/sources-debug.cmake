@@ -6,4 +6,5 @@ list(APPEND VELMORA_SOURCES
   DebugEditors.h DebugEditors.cpp
   BreakpointPropertiesUnit.h BreakpointPropertiesUnit.cpp
   BreakpointViewerUnit.h BreakpointViewerUnit.cpp
-  RegisterViewerUnit.h RegisterViewerUnit.cpp)
+  RegisterViewerUnit.h RegisterViewerUnit.cpp
+  DebugWindowUnit.h DebugWindowUnit.cpp)

@@ -30,6 +30,8 @@ struct FakeEditors : IDebugEditors {
     QString active;
     QString text;
     QStringList calls;
+    QString projectDevice() const override { return QStringLiteral("LPC1313"); }
+    void startHardwareSession() override {}
     bool projectOpen() const override { return project; }
     QString activeSourceFile() const override { return active; }
     QString activeSourceText() const override { return text; }

@@ -63,6 +63,8 @@ TEST(RegisterDeclarations, DeviceNamesUpperCasedOrAsStored)
 
 struct FakeEditors : IDebugEditors {
     QStringList inserted;
+    QString projectDevice() const override { return QStringLiteral("LPC1313"); }
+    void startHardwareSession() override {}
     bool projectOpen() const override { return true; }
     QString activeSourceFile() const override { return QStringLiteral("/p/blink.pas"); }
     QString activeSourceText() const override { return {}; }
