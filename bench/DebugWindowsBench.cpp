@@ -100,6 +100,24 @@ void BM_ThousandBreakpointsRefreshed(benchmark::State &state)
 }
 BENCHMARK(BM_ThousandBreakpointsRefreshed)->Unit(benchmark::kMillisecond);
 
+// Every store change refreshes the list: adding 1,000 breakpoints with the
+// window open, then "Delete all breakpoints".
+void BM_ThousandBreakpointsAddedAndDeletedWithTheListOpen(benchmark::State &state)
+{
+    TBreakpointStore store;
+    TBreakpointViewerForm form(nullptr, &store, nullptr);
+    form.resize(500, 400);
+    form.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        for (int i = 1; i <= 1000; ++i)
+            store.AddBreakpoint(i, true, QStringLiteral("/p/unit%1.pas").arg(i % 20));
+        form.DeleteAll();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ThousandBreakpointsAddedAndDeletedWithTheListOpen)->Unit(benchmark::kMillisecond);
+
 void BM_LoadRegistersOfTheLargestDefinition(benchmark::State &state)
 {
     velmora::platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -231,7 +232,20 @@ TBreakpointViewerForm::TBreakpointViewerForm(QWidget *parent, TBreakpointStore *
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TBreakpointViewerForm::updateActions);
     if (m_store) {
-        connect(m_store, &TBreakpointStore::listChanged, this, &TBreakpointViewerForm::Refresh);
+        // A store change rebuilds the rows at once; scrolling and the
+        // actions follow once, after a run of changes (Delete all).
+        connect(m_store, &TBreakpointStore::listChanged, this, [this] {
+            rebuildRows();
+            if (m_refreshPending)
+                return;
+            m_refreshPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_refreshPending = false;
+                if (const int rows = m_model->rowCount())
+                    m_view->scrollTo(m_model->index(rows - 1, 0));
+                updateActions();
+            });
+        });
         connect(m_store, &TBreakpointStore::breakpointRemoving, this, [this](TBreakPoint *bp) {
             dropLogMessage(bp);
             m_dprintf.remove(bp);
@@ -273,6 +287,15 @@ void TBreakpointViewerForm::updateActions()
 void TBreakpointViewerForm::Refresh()
 {
     QCoreApplication::sendPostedEvents();
+    rebuildRows();
+    if (const int rows = m_model->rowCount())
+        m_view->scrollTo(m_model->index(rows - 1, 0));
+    updateActions();
+}
+
+// The rows again, the selected breakpoint still selected.
+void TBreakpointViewerForm::rebuildRows()
+{
     TBreakPoint *selected = selectedBreakpoint();
     m_model->rebuild();
     if (selected && m_store) {
@@ -280,9 +303,6 @@ void TBreakpointViewerForm::Refresh()
         if (row >= 0)
             m_view->setCurrentIndex(m_model->index(row, 0));
     }
-    if (const int rows = m_model->rowCount())
-        m_view->scrollTo(m_model->index(rows - 1, 0));
-    updateActions();
 }
 
 void TBreakpointViewerForm::Clear()

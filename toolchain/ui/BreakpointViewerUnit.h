@@ -96,6 +96,7 @@ public:
 
 private:
     bool inSession() const;
+    void rebuildRows();
     void send(const QString &command, const QString &argument);
     void sendCondAndEnable(const TBreakPoint *bp);
     void sendLogMessage(TBreakPoint *bp);
@@ -108,6 +109,7 @@ private:
     QPointer<TBreakpointStore> m_store;
     QPointer<TIDEDebugger> m_debugger;
     QHash<const TBreakPoint *, int> m_dprintf;
+    bool m_refreshPending = false;
     TBreakpointListModel *m_model;
     QToolBar *m_toolBar;
     QTreeView *m_view;

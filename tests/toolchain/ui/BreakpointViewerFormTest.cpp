@@ -150,6 +150,11 @@ TEST_F(BreakpointViewerTest, RowsColumnsPicturesAndActions)
     form.view()->setCurrentIndex(m->index(1, 0));
     EXPECT_TRUE(form.removeAction()->isEnabled());
     EXPECT_TRUE(form.propertiesAction()->isEnabled());
+    // A store change keeps the selection.
+    form.model()->setData(m->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+    store.AddBreakpoint(7, true, source);
+    EXPECT_EQ(form.selectedBreakpoint(), noCode);
+    store.DeleteBreakpoint(7, source);
     editors.project = false;
     form.updateActions();
     EXPECT_FALSE(form.addAction()->isEnabled());
