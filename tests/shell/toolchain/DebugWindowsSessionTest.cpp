@@ -21,6 +21,7 @@
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/ui/BreakpointViewerUnit.h"
 #include "toolchain/ui/CoreRegisterUnit.h"
+#include "toolchain/ui/DebugValueEditorUnit.h"
 #include "toolchain/ui/DebugWindowUnit.h"
 #include "toolchain/ui/RegisterViewerUnit.h"
 
@@ -258,6 +259,15 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
             QCoreApplication::processEvents();
             (dock ? dock : w)->grab().save(shots + QStringLiteral("/d2-") + w->objectName() + QStringLiteral(".png"));
         }
+        TDebugValueEditorForm valueEditor(form.get());
+        valueEditor.setValueText(rows.at(1).DecValue);
+        valueEditor.setMode(TValueMode::Hexadecimal);
+        valueEditor.show();
+        valueEditor.grab().save(shots + QStringLiteral("/d2-ValueEditor.png"));
+        TBreakpointPropertiesForm properties(form.get());
+        properties.PrepareEdit(*store->Breakpoints().at(1));
+        properties.show();
+        properties.grab().save(shots + QStringLiteral("/d2-BreakpointProperties.png"));
     }
 
     watches->actions7()[2]->trigger(); // Stop
