@@ -59,9 +59,10 @@ QStringList filterList(const QString &line, const QString &marker)
 
 } // namespace
 
-std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &lines, const QString &device)
+std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &lines, const QString &device,
+                                                           TDeviceNameMatch match)
 {
-    const QString name = device.toUpper();
+    const QString name = match == TDeviceNameMatch::UpperCased ? device.toUpper() : device;
     std::vector<TRegisterDeclaration> registers;
     QString group;
     bool included = true;

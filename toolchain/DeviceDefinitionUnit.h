@@ -73,8 +73,12 @@ struct TRegisterDeclaration
 // - "## Name" starts a group;
 // - "NAME : type absolute $ADDR;" declares a register;
 // - other lines are ignored.
-// Device names in the lists are compared exactly with `device` upper-cased.
-std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &lines, const QString &device);
+// Device names in the lists are compared exactly with `device` upper-cased
+// (the register viewer, the simulator), or with `device` as stored (the
+// debug window's register list).
+enum class TDeviceNameMatch { UpperCased, AsStored };
+std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &lines, const QString &device,
+                                                           TDeviceNameMatch match = TDeviceNameMatch::UpperCased);
 
 } // namespace velmora::toolchain
 

@@ -1,0 +1,280 @@
+// The debug windows docked in the main window during a simulator session
+// on cm3sim: a register watch and a global watch added and updated at the
+// next stop, a local watch filled by gdb's printf answer, a breakpoint
+// disabled in the list (not hit), one with a condition (hit only when true),
+// one with a hit count (skipped twice), a watch modified and read back with
+// "x", the core registers after a step, and a register-viewer double-click
+// inserting into the editor.
+
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/Prompter.h"
+#include "platform/InstallPaths.h"
+#include "platform/ui/DockClient.h"
+#include "shell/ApplicationContext.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+#include "toolchain/ui/BreakpointViewerUnit.h"
+#include "toolchain/ui/CoreRegisterUnit.h"
+#include "toolchain/ui/DebugValueEditorUnit.h"
+#include "toolchain/ui/DebugWindowUnit.h"
+#include "toolchain/ui/RegisterViewerUnit.h"
+
+// The program's way from the debug windows to its editors.
+#include "shell/docks/DebugEditorsDock.cpp"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::toolchain::ui;
+
+namespace {
+
+const char kProgram[] = "program Blink;\r\n"          //  1
+                        "\r\n"                         //  2
+                        "uses\r\n"                     //  3
+                        "  SysInit;\r\n"               //  4
+                        "\r\n"                         //  5
+                        "var\r\n"                      //  6
+                        "  Counter: LongInt;\r\n"      //  7
+                        "\r\n"                         //  8
+                        "procedure Bump(Step: LongInt);\r\n" // 9
+                        "begin\r\n"                    // 10
+                        "  Counter := Counter + Step;\r\n" // 11
+                        "end;\r\n"                     // 12
+                        "\r\n"                         // 13
+                        "begin\r\n"                    // 14
+                        "  Counter := 0;\r\n"          // 15
+                        "  Bump(1);\r\n"               // 16
+                        "  Bump(2);\r\n"               // 17
+                        "  while True do\r\n"          // 18
+                        "    Bump(3);\r\n"             // 19
+                        "end.\r\n";                    // 20
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The four windows in their docks, as the program's dock files put them.
+void registerDebugWindows()
+{
+    platform::ui::registerDockForm(QStringLiteral("DebugWindowForm"), [](QWidget *p) -> QWidget * { return new TDebugWindowForm(p); });
+    platform::ui::registerDockForm(QStringLiteral("CoreRegisterForm"), [](QWidget *p) -> QWidget * { return new TCoreRegisterForm(p); });
+    platform::ui::registerDockForm(QStringLiteral("BreakpointViewerForm"), [](QWidget *p) -> QWidget * { return new TBreakpointViewerForm(p); });
+    platform::ui::registerDockForm(QStringLiteral("RegisterViewerForm"), [](QWidget *p) -> QWidget * { return new TRegisterViewerForm(p); });
+}
+
+// A program folder of the test's own whose tool chain, containers, device
+// definitions and resource library link to the installation tree the build
+// made; settings and unpacked units stay in the test's folder.
+class DebugWindowsSessionTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir programDir;
+    QTemporaryDir projectDir;
+    core::RecordingPrompter prompter;
+
+    void SetUp() override
+    {
+        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
+        const QString root = programDir.path() + QLatin1Char('/');
+        for (const char *sub : {"Bin", "Libs", "McuDefs", "User"}) {
+            QDir().mkpath(root + QLatin1String(sub));
+            const QDir from(tree + QLatin1Char('/') + QLatin1String(sub));
+            for (const QString &name : from.entryList(QDir::Files))
+                if (!name.endsWith(QLatin1String(".ppu")) && !name.endsWith(QLatin1String(".o")))
+                    QFile::link(from.filePath(name), root + QLatin1String(sub) + QLatin1Char('/') + name);
+        }
+        for (const char *file : {"libvexa.rcc", "EditorSettings.xml", "Tools.xml", "CodeAssist.xml"})
+            QFile::copy(tree + QLatin1Char('/') + QLatin1String(file), root + QLatin1String(file));
+        platform::setProgramDirOverride(programDir.path());
+    }
+    void TearDown() override { platform::setProgramDirOverride(QString()); }
+};
+
+} // namespace
+
+TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
+{
+    registerDebugWindows();
+    const QString folder = projectDir.path() + QLatin1Char('/');
+    const QString program = folder + QStringLiteral("Blink.tps");
+    test::writeFile(program, kProgram);
+    {
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
+    }
+    auto context = std::make_unique<shell::TApplicationContext>();
+    toolchain::TCompilerMessages messagesList;
+    if (!toolchain::CompilerMessages())
+        toolchain::setCompilerMessages(&messagesList);
+    core::IDESettings()->ShowCompilerWindow = false;
+    auto form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
+    core::IDESettings()->DebuggerSettings.HardDebugPriority = true;
+    form->resize(1200, 800);
+    form->show();
+    ASSERT_TRUE(waitFor([] { return core::CurrentProject() != nullptr; }, 5000));
+    shell::TSourceEditorForm *editor = shell::DocumentManager()->FindDocument(program)->GetSourceEditorForm();
+    ASSERT_NE(editor, nullptr);
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    TDebugWindowForm *watches = form->findChild<TDebugWindowForm *>();
+    TCoreRegisterForm *core = form->findChild<TCoreRegisterForm *>();
+    TBreakpointViewerForm *breakpoints = form->findChild<TBreakpointViewerForm *>();
+    TRegisterViewerForm *viewer = form->findChild<TRegisterViewerForm *>();
+    ASSERT_TRUE(debugger && watches && core && breakpoints && viewer);
+
+    // The register viewer inserts a register's name at the caret.
+    viewer->LoadRegisters(QStringLiteral("LPC1768"));
+    const QAbstractItemModel *tree = viewer->model();
+    ASSERT_GT(tree->rowCount(), 0);
+    QModelIndex reg = tree->index(0, 0);
+    if (tree->rowCount(reg) > 0)
+        reg = tree->index(0, 0, reg);
+    const QString regName = reg.data(TRegisterTreeModel::NameRole).toString();
+    editor->Editor()->setCursorPosition(19, 0);
+    viewer->nodeActivated(reg);
+    EXPECT_TRUE(editor->Text().contains(regName + QStringLiteral(" end."))) << regName.toStdString();
+    editor->Editor()->undo();
+    EXPECT_EQ(editor->Text().toUtf8(), QByteArray(kProgram));
+
+    // Breakpoints: line 16 disabled in the list, 11 and 19 edited once gdb numbered them.
+    editor->ToggleBreakpoint(16);
+    editor->ToggleBreakpoint(11);
+    editor->ToggleBreakpoint(19);
+    toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
+    ASSERT_EQ(store->Count(), 3);
+    breakpoints->Refresh();
+    breakpoints->model()->setData(breakpoints->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    ASSERT_EQ(store->Breakpoints().at(0)->State, toolchain::TBreakPoint::bsDisabled);
+
+    watches->LoadRegisterList();
+    ASSERT_GT(watches->combo()->count(), 0);
+    const QString regWatch = watches->combo()->itemText(0);
+
+    auto settled = [&](int line) {
+        return waitFor([&] { return editor->ExecutionLine() == line && debugger->QueuedCommands() == 0; });
+    };
+    QAction *f8 = form->action(QStringLiteral("StartDebuggingSessionAction"));
+    form->ActionUpdater()->updateNow();
+    f8->trigger();
+    ASSERT_TRUE(debugger->Running());
+    ASSERT_TRUE(settled(14)) << editor->ExecutionLine();
+    ASSERT_GT(store->Breakpoints().at(1)->GdbNumber, 0);
+    ASSERT_GT(store->Breakpoints().at(2)->GdbNumber, 0);
+
+    // Watches: a register, the global COUNTER (from "info var"), the local STEP.
+    watches->combo()->setCurrentText(regWatch);
+    watches->AddWatch();
+    watches->tabs()->setCurrentIndex(TDebugWindowForm::GlobalsTab);
+    ASSERT_GE(watches->combo()->findText(QStringLiteral("COUNTER")), 0) << watches->GlobalVariableLines().join(' ').toStdString();
+    watches->combo()->setCurrentText(QStringLiteral("COUNTER"));
+    watches->AddWatch();
+    watches->tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
+    watches->combo()->setEditText(QStringLiteral("Step"));
+    watches->AddWatch();
+    const QList<toolchain::TWatch> &rows = debugger->Model().Watches();
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_TRUE(waitFor([&] { return rows.at(1).DisplayNumber > 0 && debugger->QueuedCommands() == 0; }));
+
+    TBreakpointFields cond = TBreakpointFields::of(*store->Breakpoints().at(1));
+    cond.Condition = QStringLiteral("STEP == 2");
+    breakpoints->EditBreakpoint(store->Breakpoints().at(1), cond);
+    TBreakpointFields count = TBreakpointFields::of(*store->Breakpoints().at(2));
+    count.HitCount = 2;
+    breakpoints->EditBreakpoint(store->Breakpoints().at(2), count);
+
+    // Continue: line 16 is not hit; line 11 only when STEP is 2.
+    QAction *resume = watches->actions7()[6];
+    QAction *step = watches->actions7()[3];
+    watches->updateActions();
+    ASSERT_TRUE(resume->isEnabled());
+    resume->trigger();
+    ASSERT_TRUE(settled(11)) << editor->ExecutionLine();
+    EXPECT_EQ(rows.at(2).DecValue, QStringLiteral("2")) << "the local STEP";
+    EXPECT_NE(rows.at(2).Address, QStringLiteral("0"));
+    EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("1")) << "COUNTER before Bump(2) adds";
+    EXPECT_FALSE(rows.at(0).HexValue.isEmpty()) << "the register watch";
+
+    // Continue: line 19's third crossing (two skipped), COUNTER = 1 + 2 + 3 + 3.
+    resume->trigger();
+    ASSERT_TRUE(settled(19)) << editor->ExecutionLine();
+    EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("9"));
+
+    // The value editor's result written and read back with "x".
+    ASSERT_TRUE(watches->ModifyWatch(1, QStringLiteral("100")));
+    QString readBack;
+    debugger->Request(QStringLiteral("x"), QStringLiteral("/dw ") + rows.at(1).Address,
+                      [&](const toolchain::TDebugAnswer &a) {
+                          readBack = a.Memory.isEmpty() ? a.Lines.join('|') : a.Memory.first().Value;
+                      });
+    ASSERT_TRUE(waitFor([&] { return !readBack.isEmpty(); }));
+    EXPECT_EQ(readBack, QStringLiteral("100"));
+
+    // The core registers after a step.
+    const QAbstractItemModel *regs = core->view()->model();
+    const QString pcBefore = regs->data(regs->index(15, 1)).toString();
+    step->trigger();
+    ASSERT_TRUE(settled(10)) << editor->ExecutionLine();
+    EXPECT_NE(regs->data(regs->index(15, 1)).toString(), pcBefore);
+    EXPECT_NE(regs->data(regs->index(13, 1)).toString(), QStringLiteral("$00000000")) << "sp";
+
+    const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
+    if (!shots.isEmpty()) {
+        form->grab().save(shots + QStringLiteral("/d2-main.png"));
+        viewer->view()->expand(tree->index(0, 0));
+        viewer->view()->expand(tree->index(2, 0));
+        for (QWidget *w : QList<QWidget *>{watches, core, breakpoints, viewer}) {
+            QWidget *dock = w;
+            while (dock && !qobject_cast<QDockWidget *>(dock))
+                dock = dock->parentWidget();
+            if (dock)
+                dock->raise();
+            QCoreApplication::processEvents();
+            (dock ? dock : w)->grab().save(shots + QStringLiteral("/d2-") + w->objectName() + QStringLiteral(".png"));
+        }
+        TDebugValueEditorForm valueEditor(form.get());
+        valueEditor.setValueText(rows.at(1).DecValue);
+        valueEditor.setMode(TValueMode::Hexadecimal);
+        valueEditor.show();
+        valueEditor.grab().save(shots + QStringLiteral("/d2-ValueEditor.png"));
+        TBreakpointPropertiesForm properties(form.get());
+        properties.PrepareEdit(*store->Breakpoints().at(1));
+        properties.show();
+        properties.grab().save(shots + QStringLiteral("/d2-BreakpointProperties.png"));
+    }
+
+    watches->actions7()[2]->trigger(); // Stop
+    EXPECT_FALSE(debugger->Running());
+    EXPECT_EQ(rows.at(1).DecValue, QString());
+    form->close();
+    form.reset();
+    if (toolchain::CompilerMessages() == &messagesList)
+        toolchain::setCompilerMessages(nullptr);
+}
