@@ -9,6 +9,8 @@
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
+#include "toolchain/debug/JLinkDebugger.h"
+#include "toolchain/debug/OpenOCDDebugger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -616,4 +618,25 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     EXPECT_TRUE(model.Variables().isEmpty());
     EXPECT_EQ(model.Watches().size(), 2);
     EXPECT_EQ(model.Watches()[0].DisplayNumber, 0);
+}
+
+// The program's debugger knows the simulator and both hardware back ends; the
+// solution name chooses between the hardware ones, and a back end given later
+// takes the place of the one of the same name.
+TEST(DebuggerBackEnds, TheSolutionNameChoosesAHardwareBackEnd)
+{
+    TIDEDebugger debugger;
+    ASSERT_NE(debugger.BackEnd(QStringLiteral("SIM")), nullptr);
+    ASSERT_NE(qobject_cast<TJLINKDebugger *>(debugger.BackEnd(QStringLiteral("JLINK"))), nullptr);
+    ASSERT_NE(qobject_cast<TOpenOCDDebugger *>(debugger.BackEnd(QStringLiteral("OCD"))), nullptr);
+    debugger.SelectDebugger(QStringLiteral("OCD"));
+    EXPECT_EQ(debugger.SelectedDebugger(), debugger.BackEnd(QStringLiteral("OCD")));
+    debugger.SelectDebugger(QStringLiteral("jlink"));
+    EXPECT_EQ(debugger.SelectedDebugger(), debugger.BackEnd(QStringLiteral("JLINK")));
+
+    auto *other = new TJLINKDebugger(&debugger);
+    debugger.AddBackEnd(other);
+    EXPECT_EQ(debugger.BackEnd(QStringLiteral("JLINK")), other);
+    EXPECT_EQ(debugger.SelectedDebugger(), other);
+    EXPECT_EQ(debugger.BackEnds().size(), 3);
 }

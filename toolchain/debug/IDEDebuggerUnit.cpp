@@ -8,6 +8,8 @@
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/CompilerWindowUnit.h"
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/JLinkDebugger.h"
+#include "toolchain/debug/OpenOCDDebugger.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -58,6 +60,8 @@ TIDEDebugger::TIDEDebugger(QObject *parent)
 {
     m_simulator = new TEmbeddedSimulator(this);
     AddBackEnd(m_simulator);
+    AddBackEnd(new TJLINKDebugger(this));
+    AddBackEnd(new TOpenOCDDebugger(this));
 }
 
 TIDEDebugger::~TIDEDebugger()
@@ -71,8 +75,26 @@ TIDEDebugger::~TIDEDebugger()
 
 void TIDEDebugger::AddBackEnd(TEmbeddedDebugger *backEnd)
 {
-    if (backEnd && !m_backEnds.contains(backEnd))
-        m_backEnds.append(backEnd);
+    if (!backEnd || m_backEnds.contains(backEnd))
+        return;
+    for (int i = 0; i < m_backEnds.size(); ++i) {
+        TEmbeddedDebugger *old = m_backEnds[i];
+        if (old->ShortName() != backEnd->ShortName())
+            continue;
+        auto *simulator = qobject_cast<TEmbeddedSimulator *>(backEnd);
+        if ((m_running && old == m_active) || (old == m_simulator && !simulator)) {
+            delete backEnd;
+            return;
+        }
+        m_backEnds[i] = backEnd;
+        if (m_selected == old)
+            m_selected = backEnd;
+        if (old == m_simulator)
+            m_simulator = simulator;
+        delete old;
+        return;
+    }
+    m_backEnds.append(backEnd);
 }
 
 TEmbeddedDebugger *TIDEDebugger::BackEnd(const QString &shortName) const

@@ -75,7 +75,8 @@ public:
     ~TIDEDebugger() override;
 
     // --- Back ends -----------------------------------------------------------
-    // Takes ownership; the back ends are found by short name.
+    // Takes ownership; the back ends are found by short name. A back end
+    // replaces the one of the same short name (not while a session runs on it).
     void AddBackEnd(TEmbeddedDebugger *backEnd);
     TEmbeddedDebugger *BackEnd(const QString &shortName) const;
     const QList<TEmbeddedDebugger *> &BackEnds() const { return m_backEnds; }
