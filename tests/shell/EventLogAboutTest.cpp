@@ -98,6 +98,7 @@ TEST_F(TEventLogFixture, CommandsNeedAProjectAndLinesWhichOutliveTheProject)
     EXPECT_EQ(lines().size(), 3);
 
     core::setCurrentProject(&project);
+    form.ActionUpdater()->updateNow();
     form.DeleteLogAction->trigger();
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_TRUE(prompter.questions().isEmpty()); // cleared without asking
@@ -121,6 +122,7 @@ TEST_F(TEventLogFixture, SavesOneMessageALineAndReportsAFailedWrite)
         name = chosen;
         return true;
     };
+    form.ActionUpdater()->updateNow();
     form.SaveToFileAction->trigger();
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("Text File (*.txt)|txt")});
     EXPECT_EQ(test::readFile(file), QStringLiteral("one\ndeux é\nthree\n").toUtf8());
@@ -131,7 +133,7 @@ TEST_F(TEventLogFixture, SavesOneMessageALineAndReportsAFailedWrite)
     form.SaveToFileAction->trigger();
     ASSERT_EQ(prompter.questions().size(), 1);
     EXPECT_EQ(prompter.questions().constFirst().kind, core::PromptKind::Error);
-    EXPECT_TRUE(prompter.questions().constFirst().text.startsWith(chosen)) << prompter.texts().join('\n');
+    EXPECT_TRUE(prompter.questions().constFirst().text.startsWith(chosen)) << prompter.texts().join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(chosen));
 
     // A cancelled dialog writes nothing.
