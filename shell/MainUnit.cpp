@@ -20,6 +20,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/ToolsCommands.h"
+#include "shell/AboutUnit.h"
 #include "shell/Velmorix.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
@@ -144,6 +145,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     InstallBuildCommands(this);
     InstallEditorCommands(this);
     InstallToolsCommands(this);
+    InstallAboutCommand(this);
 
     // 2. The colour theme (the dock windows' title bars are our own).
     setStyleSheet(QStringLiteral(

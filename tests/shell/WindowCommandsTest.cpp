@@ -28,7 +28,7 @@ TEST(WindowCommands, DisabledUntilRegisteredThenOneOrManyWindows)
     core::RecordingPrompter prompter;
     shell::TMainForm form;
     QAction *single = form.action(QStringLiteral("ShowCodeSnippetButton"));
-    QAction *many = form.action(QStringLiteral("ShowAboutButton"));
+    QAction *many = form.action(QStringLiteral("PrintSetupButton"));
     ASSERT_TRUE(single && many);
     form.ActionUpdater()->updateNow();
     EXPECT_FALSE(single->isEnabled());
@@ -43,17 +43,17 @@ TEST(WindowCommands, DisabledUntilRegisteredThenOneOrManyWindows)
         return w;
     };
     shell::registerCommandWindow(QStringLiteral("ShowCodeSnippetButton"), factory, true);
-    shell::registerCommandWindow(QStringLiteral("ShowAboutButton"), factory, false);
+    shell::registerCommandWindow(QStringLiteral("PrintSetupButton"), factory, false);
     form.ActionUpdater()->updateNow();
     EXPECT_TRUE(single->isEnabled());
     single->trigger();
     single->trigger();
     EXPECT_EQ(made, 1);
     many->trigger();
-    QWidget *first = shell::commandWindow(QStringLiteral("ShowAboutButton"));
+    QWidget *first = shell::commandWindow(QStringLiteral("PrintSetupButton"));
     many->trigger();
     EXPECT_EQ(made, 3);
-    EXPECT_NE(shell::commandWindow(QStringLiteral("ShowAboutButton")), first);
+    EXPECT_NE(shell::commandWindow(QStringLiteral("PrintSetupButton")), first);
     // A closed window is forgotten: the next click makes a new one.
     shell::commandWindow(QStringLiteral("ShowCodeSnippetButton"))->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -61,10 +61,10 @@ TEST(WindowCommands, DisabledUntilRegisteredThenOneOrManyWindows)
     single->trigger();
     EXPECT_EQ(made, 4);
     delete first;
-    delete shell::commandWindow(QStringLiteral("ShowAboutButton"));
+    delete shell::commandWindow(QStringLiteral("PrintSetupButton"));
     delete shell::commandWindow(QStringLiteral("ShowCodeSnippetButton"));
     shell::unregisterCommandWindow(QStringLiteral("ShowCodeSnippetButton"));
-    shell::unregisterCommandWindow(QStringLiteral("ShowAboutButton"));
+    shell::unregisterCommandWindow(QStringLiteral("PrintSetupButton"));
     form.ActionUpdater()->updateNow();
     EXPECT_FALSE(single->isEnabled());
 }

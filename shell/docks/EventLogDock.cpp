@@ -1,0 +1,11 @@
+// The event log in its dock.
+#include "platform/ui/DockClient.h"
+#include "shell/EventLogUnit.h"
+
+namespace {
+
+const velmora::platform::ui::TDockFormRegistration registration(
+    QStringLiteral("EventLogForm"),
+    [](QWidget *parent) -> QWidget * { return new velmora::shell::TEventLogForm(parent); });
+
+} // namespace
