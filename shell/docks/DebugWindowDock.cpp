@@ -1,11 +1,16 @@
-// The debug window in its dock.
+// The debug window in its dock, loaded and emptied by the project commands.
 #include "platform/ui/DockClient.h"
+#include "toolchain/ui/DebugWindowsEntries.h"
 #include "toolchain/ui/DebugWindowUnit.h"
 
 namespace {
 
 const velmora::platform::ui::TDockFormRegistration registration(
     QStringLiteral("DebugWindowForm"),
-    [](QWidget *parent) -> QWidget * { return new velmora::toolchain::ui::TDebugWindowForm(parent); });
+    [](QWidget *parent) -> QWidget * {
+        auto *form = new velmora::toolchain::ui::TDebugWindowForm(parent);
+        velmora::toolchain::ui::ConnectToProjectCommands(form);
+        return form;
+    });
 
 } // namespace

@@ -7,4 +7,5 @@ list(APPEND VELMORA_SOURCES
   BreakpointPropertiesUnit.h BreakpointPropertiesUnit.cpp
   BreakpointViewerUnit.h BreakpointViewerUnit.cpp
   RegisterViewerUnit.h RegisterViewerUnit.cpp
-  DebugWindowUnit.h DebugWindowUnit.cpp)
+  DebugWindowUnit.h DebugWindowUnit.cpp
+  DebugWindowsEntries.h DebugWindowsEntries.cpp)
