@@ -59,11 +59,13 @@ void TVirtualTreeNode::Delete()
 {
     // Children go last first, each with its subtree; iterative so that a deep
     // chain cannot exhaust the stack.
+    TVirtualTreeNode *n = this;
     while (!FChildren.empty()) {
-        TVirtualTreeNode *n = FChildren.back().get();
         while (!n->FChildren.empty())
             n = n->FChildren.back().get();
-        n->FParent->FChildren.pop_back();
+        TVirtualTreeNode *parent = n->FParent;
+        parent->FChildren.pop_back(); // frees n
+        n = parent;
     }
     auto &list = Owner->ListOf(FParent);
     const std::size_t i = PositionIn(list, this);
