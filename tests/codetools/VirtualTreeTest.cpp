@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 using namespace velmora::codetools;
 
 namespace {
