@@ -7,10 +7,14 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/ExternalTools.h"
 #include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
+#include "core/TovalekIDEThemes.h"
+#include "core/ui/ThemeStyle.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -35,6 +39,63 @@
 namespace velmora::shell {
 
 namespace {
+
+using core::clNone;
+using core::TColor;
+
+const char kColorProperty[] = "velmoraColor";
+// A light yellow (blue-green-red) until the user picks a line colour.
+constexpr TColor kDefaultActiveLineColor = 0xE0FFFF;
+
+// The preview's sample program.
+const char kPreviewText[] = "program TestProj;\n"
+                            "\n"
+                            "var\n"
+                            "  Counter: Integer;\n"
+                            "\n"
+                            "begin\n"
+                            "  { Set up the clocks }\n"
+                            "  SystemInitialization;\n"
+                            "  GPIO1.FIODIR := $00000001;\n"
+                            "  asm\n"
+                            "    nop\n"
+                            "  end;\n"
+                            "  for Counter := 1 to 10 do\n"
+                            "    GPIO1.FIOPIN := 'A';\n"
+                            "end.\n";
+
+// The highlighter's attribute names, in THighlightKind order.
+const char *const kAttributeNames[core::hkCount] = {"Assembler", "Character", "Comment", "Preprocessor",
+                                                    "Float", "Hexadecimal", "Identifier", "Reserved word",
+                                                    "Number", "Space", "String", "Symbol"};
+
+TColor toTColor(const QColor &c)
+{
+    return TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+TColor colorOf(const QPushButton *button)
+{
+    return TColor(button->property(kColorProperty).toInt());
+}
+
+void setColor(QPushButton *button, TColor color)
+{
+    button->setProperty(kColorProperty, int(color));
+    const QColor c = core::ThemeColor(color);
+    QPixmap swatch(28, 14);
+    swatch.fill(c.isValid() ? c : QColor(Qt::transparent));
+    button->setIcon(QIcon(swatch));
+}
+
+QPushButton *colorButton(QFormLayout *form, const QString &caption)
+{
+    auto *button = new QPushButton;
+    button->setIconSize(QSize(28, 14));
+    button->setFixedWidth(56);
+    form->addRow(caption, button);
+    return button;
+}
 
 const QString kCaption = QStringLiteral("Options...");
 const QString kFillAll = QStringLiteral("Please fill in all require fields.");
@@ -250,12 +311,16 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
     {
         QVBoxLayout *e = nullptr;
         QWidget *pref = page(e);
+        auto *lineRow = new QFormLayout;
         ShowActiveLineBox = box(e, QStringLiteral("Show active line"));
+        LineColorButton = colorButton(lineRow, QStringLiteral("Line color :"));
+        e->addLayout(lineRow);
         ShowMarginBox = box(e, QStringLiteral("Show right margin"));
         auto *row = new QFormLayout;
         MarginSpin = new QSpinBox;
         MarginSpin->setRange(0, core::TEditorSettings::MaxRightMargin);
         row->addRow(QStringLiteral("Margin position :"), MarginSpin);
+        BackgroundColorButton = colorButton(row, QStringLiteral("Background color :"));
         e->addLayout(row);
         ShowGutterBox = box(e, QStringLiteral("Show gutter"));
         ShowLineNumbersBox = box(e, QStringLiteral("Show line numbers"));
@@ -265,6 +330,10 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         row2->addRow(QStringLiteral("Gutter size :"), GutterSpin);
         e->addLayout(row2);
         UseGradientBox = box(e, QStringLiteral("Use gradient Color"));
+        auto *row3 = new QFormLayout;
+        StartColorButton = colorButton(row3, QStringLiteral("Start color :"));
+        EndColorButton = colorButton(row3, QStringLiteral("End color :"));
+        e->addLayout(row3);
         e->addStretch();
         connect(ShowMarginBox, &QCheckBox::toggled, MarginSpin, &QWidget::setEnabled);
         connect(ShowLineNumbersBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -272,6 +341,26 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         });
         editorTabs->addTab(pref, QStringLiteral(" Editor Preferences "));
         QWidget *syntax = page(e);
+        e->addWidget(new QLabel(QStringLiteral("Text Attributes")));
+        auto *attrRow = new QHBoxLayout;
+        AttributesList = new QListWidget;
+        for (const char *name : kAttributeNames)
+            AttributesList->addItem(QString::fromLatin1(name));
+        attrRow->addWidget(AttributesList);
+        auto *attrForm = new QFormLayout;
+        FontColorButton = colorButton(attrForm, QStringLiteral("Font color :"));
+        AttrBackgroundButton = colorButton(attrForm, QStringLiteral("Background color :"));
+        BoldBox = new QCheckBox(QStringLiteral("Bold"));
+        ItalicBox = new QCheckBox(QStringLiteral("Italic"));
+        UnderlineBox = new QCheckBox(QStringLiteral("Underline"));
+        StrikeOutBox = new QCheckBox(QStringLiteral("StrikeOut"));
+        for (QCheckBox *style : {BoldBox, ItalicBox, UnderlineBox, StrikeOutBox}) {
+            attrForm->addRow(style);
+            connect(style, &QCheckBox::toggled, this, &TAppOptionsForm::attributeStyleChanged);
+        }
+        attrRow->addLayout(attrForm);
+        e->addLayout(attrRow);
+        connect(AttributesList, &QListWidget::currentRowChanged, this, &TAppOptionsForm::attributeSelected);
         auto *comments = new QGroupBox(QStringLiteral("Comments style"));
         auto *cl = new QHBoxLayout(comments);
         SlashRadio = new QRadioButton(QStringLiteral(" //"));
@@ -286,9 +375,32 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         ShowIndentBox = box(e, QStringLiteral("Show indent lines"));
         FoldCaseSensitiveBox = box(e, QStringLiteral("Case sensitive"));
         ShowCodeHintBox = box(e, QStringLiteral("Show Code Hint"));
+        auto *foldForm = new QFormLayout;
+        FoldLineColorButton = colorButton(foldForm, QStringLiteral("Line color :"));
+        FoldButtonColorButton = colorButton(foldForm, QStringLiteral("Button color :"));
+        CollapsedColorButton = colorButton(foldForm, QStringLiteral("Collapsed line color :"));
+        e->addLayout(foldForm);
         e->addStretch();
         editorTabs->addTab(folding, QStringLiteral(" Code Folding "));
     }
+    m_preview = new TSourceEditorForm;
+    m_preview->UsePascalHighlighter();
+    m_preview->SetupFoldRegions();
+    m_preview->SetText(QString::fromLatin1(kPreviewText));
+    m_preview->SetReadOnly(true);
+    m_preview->setMinimumHeight(150);
+    l->addWidget(m_preview, 1);
+    for (QPushButton *button : {LineColorButton, BackgroundColorButton, StartColorButton, EndColorButton,
+                                FontColorButton, AttrBackgroundButton, FoldLineColorButton, FoldButtonColorButton,
+                                CollapsedColorButton}) {
+        setColor(button, clNone);
+        connect(button, &QPushButton::clicked, this, [this, button] { ColorClick(button); });
+    }
+    for (QCheckBox *b : {ShowActiveLineBox, ShowMarginBox, ShowGutterBox, ShowLineNumbersBox, UseGradientBox,
+                         UseFoldingBox, ShowIndentBox, FoldCaseSensitiveBox, ShowCodeHintBox})
+        connect(b, &QCheckBox::toggled, this, &TAppOptionsForm::applyPreview);
+    for (QSpinBox *spin : {MarginSpin, GutterSpin})
+        connect(spin, &QSpinBox::valueChanged, this, &TAppOptionsForm::applyPreview);
     m_pages->addTab(editor, QStringLiteral("Editor Options"));
 
     // 2 Code assist
@@ -600,6 +712,7 @@ void TAppOptionsForm::LoadFiles(const QString &folder)
     m_editor = core::LoadEditorSettings(fileIn(folder, core::kEditorSettingsFile));
     m_assist = core::LoadCodeAssist(fileIn(folder, core::kCodeAssistFile));
     refillTools();
+    m_loading = true;
     ShowActiveLineBox->setChecked(m_editor.HighlightActiveLine);
     ShowMarginBox->setChecked(m_editor.ShowRightMargin);
     MarginSpin->setValue(m_editor.RightMarginPosition);
@@ -613,6 +726,20 @@ void TAppOptionsForm::LoadFiles(const QString &folder)
     ShowIndentBox->setChecked(m_editor.ShowIndentGuides);
     FoldCaseSensitiveBox->setChecked(m_editor.CaseSensitive);
     ShowCodeHintBox->setChecked(m_editor.ShowCollapsedCodeHint);
+    // The line colour stays on its button while the line is not shown.
+    if (!core::IsNoneColor(m_editor.ActiveLineColor))
+        setColor(LineColorButton, m_editor.ActiveLineColor);
+    else if (core::IsNoneColor(colorOf(LineColorButton)))
+        setColor(LineColorButton, kDefaultActiveLineColor);
+    setColor(BackgroundColorButton, m_editor.Color);
+    setColor(StartColorButton, m_editor.GradientStartColor);
+    setColor(EndColorButton, m_editor.GradientEndColor);
+    setColor(FoldLineColorButton, m_editor.FoldingBarLinesColor);
+    setColor(FoldButtonColorButton, m_editor.CodeHintButtonColor);
+    setColor(CollapsedColorButton, m_editor.CollapsedLineColor);
+    m_loading = false;
+    attributeSelected();
+    applyPreview();
     AutoCorrectBox->setChecked(m_assist.AutoCorrectActive);
     AutoCompleteBox->setChecked(m_assist.AutoCompleteActive);
     AutoCorrectTable->setRowCount(0);
@@ -623,20 +750,88 @@ void TAppOptionsForm::LoadFiles(const QString &folder)
         setRow(AutoCompleteTable, -1, i.Trigger, i.Comment);
 }
 
-QString TAppOptionsForm::SaveFiles(const QString &folder) const
+core::TEditorSettings TAppOptionsForm::EditorSettings() const
 {
     core::TEditorSettings editor = m_editor;
     editor.HighlightActiveLine = ShowActiveLineBox->isChecked();
+    editor.ActiveLineColor = editor.HighlightActiveLine ? colorOf(LineColorButton) : clNone;
     editor.ShowRightMargin = ShowMarginBox->isChecked();
     editor.RightMarginPosition = MarginSpin->value();
+    editor.Color = colorOf(BackgroundColorButton);
     editor.ShowGutter = ShowGutterBox->isChecked();
     editor.ShowLineNumbers = ShowLineNumbersBox->isChecked();
     editor.Width = GutterSpin->value();
     editor.UseGradientColor = UseGradientBox->isChecked();
+    editor.GradientStartColor = colorOf(StartColorButton);
+    editor.GradientEndColor = colorOf(EndColorButton);
     editor.Enabling = UseFoldingBox->isChecked();
     editor.ShowIndentGuides = ShowIndentBox->isChecked();
     editor.CaseSensitive = FoldCaseSensitiveBox->isChecked();
     editor.ShowCollapsedCodeHint = ShowCodeHintBox->isChecked();
+    editor.FoldingBarLinesColor = colorOf(FoldLineColorButton);
+    editor.CodeHintButtonColor = colorOf(FoldButtonColorButton);
+    editor.CollapsedLineColor = colorOf(CollapsedColorButton);
+    return editor;
+}
+
+void TAppOptionsForm::applyPreview()
+{
+    if (!m_loading)
+        m_preview->ApplyEditorAppearance(core::EditorAppearance(EditorSettings()));
+}
+
+void TAppOptionsForm::ColorClick(QPushButton *button)
+{
+    const QColor current = core::ThemeColor(colorOf(button));
+    const QColor chosen = ChooseColor ? ChooseColor(current)
+                                      : QColorDialog::getColor(current.isValid() ? current : QColor(Qt::white), this);
+    if (!chosen.isValid())
+        return;
+    const int row = AttributesList->currentRow();
+    const bool attribute = button == FontColorButton || button == AttrBackgroundButton;
+    if (attribute && (row < 0 || row >= core::hkCount))
+        return; // no attribute selected
+    setColor(button, toTColor(chosen));
+    if (button == FontColorButton)
+        m_editor.Attributes[row].Foreground = toTColor(chosen);
+    else if (button == AttrBackgroundButton)
+        m_editor.Attributes[row].Background = toTColor(chosen);
+    applyPreview();
+}
+
+void TAppOptionsForm::attributeSelected()
+{
+    const int row = AttributesList->currentRow();
+    if (row < 0 || row >= core::hkCount)
+        return;
+    const core::THighlighterAttribute &a = m_editor.Attributes[row];
+    const bool loading = m_loading;
+    m_loading = true; // showing an attribute changes nothing
+    setColor(FontColorButton, a.Foreground);
+    setColor(AttrBackgroundButton, a.Background);
+    BoldBox->setChecked(a.Bold);
+    ItalicBox->setChecked(a.Italic);
+    UnderlineBox->setChecked(a.Underline);
+    StrikeOutBox->setChecked(a.StrikeOut);
+    m_loading = loading;
+}
+
+void TAppOptionsForm::attributeStyleChanged()
+{
+    const int row = AttributesList->currentRow();
+    if (m_loading || row < 0 || row >= core::hkCount)
+        return;
+    core::THighlighterAttribute &a = m_editor.Attributes[row];
+    a.Bold = BoldBox->isChecked();
+    a.Italic = ItalicBox->isChecked();
+    a.Underline = UnderlineBox->isChecked();
+    a.StrikeOut = StrikeOutBox->isChecked();
+    applyPreview();
+}
+
+QString TAppOptionsForm::SaveFiles(const QString &folder) const
+{
+    const core::TEditorSettings editor = EditorSettings();
     core::TCodeAssistSettings assist;
     assist.AutoCorrectActive = AutoCorrectBox->isChecked();
     assist.AutoCompleteActive = AutoCompleteBox->isChecked();

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -30,6 +31,7 @@ class QTableWidget;
 namespace velmora::shell {
 
 class TMainForm;
+class TSourceEditorForm;
 
 class TAddToolsForm : public QDialog
 {
@@ -92,6 +94,17 @@ public:
         *UseFoldingBox, *ShowIndentBox, *FoldCaseSensitiveBox, *ShowCodeHintBox;
     QSpinBox *MarginSpin, *GutterSpin;
     QRadioButton *SlashRadio, *BraceRadio;
+    QPushButton *LineColorButton, *BackgroundColorButton, *StartColorButton, *EndColorButton, *FontColorButton,
+        *AttrBackgroundButton, *FoldLineColorButton, *FoldButtonColorButton, *CollapsedColorButton;
+    QListWidget *AttributesList; // "Text Attributes", in THighlightKind order
+    QCheckBox *BoldBox, *ItalicBox, *UnderlineBox, *StrikeOutBox;
+    TSourceEditorForm *Preview() const { return m_preview; }
+    // A colour button's click: the chooser (tests answer it; an invalid
+    // colour is a cancel) and what the colour changes.
+    std::function<QColor(const QColor &)> ChooseColor;
+    void ColorClick(QPushButton *button);
+    // The editor settings as the page's controls show them.
+    core::TEditorSettings EditorSettings() const;
     // Code assist
     QCheckBox *AutoCorrectBox, *AutoCompleteBox;
     QTableWidget *AutoCorrectTable, *AutoCompleteTable;
@@ -125,6 +138,11 @@ public:
 
 private:
     void toolSelected();
+    void attributeSelected();
+    void attributeStyleChanged();
+    void applyPreview();
+    bool m_loading = false;
+    TSourceEditorForm *m_preview;
     void refillTools();
     core::TEditorSettings m_editor;
     core::TCodeAssistSettings m_assist;

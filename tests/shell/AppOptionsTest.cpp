@@ -2,15 +2,19 @@
 // a save and a second opening, Cancel leaving the files alone.
 
 #include "core/ApplicationSettings.h"
+#include "core/EditorSettings.h"
 #include "core/Prompter.h"
 #include "core/ToolsSettings.h"
 #include "shell/AppOptionsUnit.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequenceEdit>
@@ -20,6 +24,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <Qsci/qscilexer.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -173,4 +178,99 @@ TEST(AppOptions, SaveAndApplyKeepsEveryValueAndCancelWritesNothing)
         EXPECT_EQ(d.ToolVisibilityView->text(), QStringLiteral("Show on the Editor's popup"));
         return false;
     }));
+}
+
+// The editor page: colour buttons, the attribute list and the style boxes
+// reach the preview at once and the file on saving; an attribute change
+// with no attribute selected changes nothing.
+TEST(AppOptions, EditorPageDrivesThePreviewAndTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TAppOptionsForm d;
+    d.LoadFiles(dir.path());
+    QsciScintilla *preview = d.Preview()->Editor();
+    ASSERT_NE(preview->lexer(), nullptr);
+    EXPECT_TRUE(preview->text().contains(QStringLiteral("program TestProj;")));
+    EXPECT_EQ(d.AttributesList->count(), int(core::hkCount));
+
+    QColor answer;
+    d.ChooseColor = [&](const QColor &) { return answer; };
+
+    // No attribute selected: the font colour and the style boxes change nothing.
+    d.AttributesList->setCurrentRow(-1);
+    answer = QColor(0x12, 0x34, 0x56);
+    d.ColorClick(d.FontColorButton);
+    d.BoldBox->setChecked(true);
+    for (int k = 0; k < core::hkCount; ++k) {
+        EXPECT_FALSE(d.EditorSettings().Attributes[k].Bold) << k;
+        EXPECT_NE(d.EditorSettings().Attributes[k].Foreground, 0x563412) << k;
+    }
+
+    // The comment attribute: shown on selection, changed by its controls.
+    d.AttributesList->setCurrentRow(core::hkComment);
+    EXPECT_FALSE(d.BoldBox->isChecked()); // selection shows the attribute's own styles
+    d.BoldBox->setChecked(true);
+    d.ItalicBox->setChecked(true);
+    answer = QColor(0x12, 0x34, 0x56);
+    d.ColorClick(d.FontColorButton);
+    EXPECT_TRUE(preview->lexer()->font(core::plsComment).bold());
+    EXPECT_TRUE(preview->lexer()->font(core::plsComment).italic());
+    EXPECT_EQ(preview->lexer()->color(core::plsComment), QColor(0x12, 0x34, 0x56));
+    answer = QColor(); // a cancelled chooser
+    d.ColorClick(d.FontColorButton);
+    EXPECT_EQ(d.EditorSettings().Attributes[core::hkComment].Foreground, 0x563412);
+    // Another attribute shows its own styles and leaves the comment's.
+    d.AttributesList->setCurrentRow(core::hkKey);
+    d.AttributesList->setCurrentRow(core::hkComment);
+    EXPECT_TRUE(d.BoldBox->isChecked());
+
+    // Active line: the button's colour while checked, none otherwise.
+    answer = QColor(0xAA, 0xBB, 0xCC);
+    d.ColorClick(d.LineColorButton);
+    d.ShowActiveLineBox->setChecked(true);
+    EXPECT_TRUE(preview->SendScintilla(QsciScintilla::SCI_GETCARETLINEVISIBLE));
+    EXPECT_EQ(long(preview->SendScintilla(QsciScintilla::SCI_GETCARETLINEBACK)), 0xCCBBAA);
+    d.ShowActiveLineBox->setChecked(false);
+    EXPECT_FALSE(preview->SendScintilla(QsciScintilla::SCI_GETCARETLINEVISIBLE));
+    EXPECT_EQ(d.EditorSettings().ActiveLineColor, core::clNone);
+    d.ShowActiveLineBox->setChecked(true);
+
+    // Margin and line numbers at once.
+    d.ShowMarginBox->setChecked(true);
+    d.MarginSpin->setValue(120);
+    EXPECT_EQ(long(preview->SendScintilla(QsciScintilla::SCI_GETEDGECOLUMN)), 120);
+    d.ShowLineNumbersBox->setChecked(true);
+    EXPECT_EQ(preview->marginType(shell::TSourceEditor::mgLineNumbers), QsciScintilla::NumberMargin);
+
+    // Folding colours and the gradient reach the file.
+    answer = QColor(0x01, 0x02, 0x03);
+    d.ColorClick(d.FoldLineColorButton);
+    answer = QColor(0x10, 0x20, 0x30);
+    d.ColorClick(d.StartColorButton);
+    d.Pages()->setCurrentIndex(TAppOptionsForm::EditorPage);
+    d.resize(900, 700);
+    shot(d, QStringLiteral("options-editor-preview.png"));
+
+    ASSERT_EQ(d.SaveFiles(dir.path()), QString());
+    const core::TEditorSettings saved =
+        core::LoadEditorSettings(dir.filePath(QString::fromLatin1(core::kEditorSettingsFile)));
+    EXPECT_TRUE(saved.Attributes[core::hkComment].Bold);
+    EXPECT_TRUE(saved.Attributes[core::hkComment].Italic);
+    EXPECT_EQ(saved.Attributes[core::hkComment].Foreground, 0x563412);
+    EXPECT_FALSE(saved.Attributes[core::hkKey].Italic);
+    EXPECT_TRUE(saved.HighlightActiveLine);
+    EXPECT_EQ(saved.ActiveLineColor, 0xCCBBAA);
+    EXPECT_EQ(saved.RightMarginPosition, 120);
+    EXPECT_EQ(saved.FoldingBarLinesColor, 0x030201);
+    EXPECT_EQ(saved.GradientStartColor, 0x302010);
+
+    // A second dialog shows the saved colours and styles.
+    TAppOptionsForm again;
+    again.LoadFiles(dir.path());
+    again.AttributesList->setCurrentRow(core::hkComment);
+    EXPECT_TRUE(again.BoldBox->isChecked());
+    EXPECT_EQ(again.EditorSettings().Attributes[core::hkComment].Foreground, 0x563412);
+    EXPECT_EQ(again.EditorSettings().ActiveLineColor, 0xCCBBAA);
+    EXPECT_TRUE(again.Preview()->Editor()->lexer()->font(core::plsComment).bold());
 }
