@@ -8,6 +8,9 @@
 #include "shell/ExternalTools.h"
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
+#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 #include "core/TovalekIDEThemes.h"
 #include "core/ui/ThemeStyle.h"
 
@@ -32,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -526,29 +530,46 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         d->addWidget(SearchPathListBox);
         auto *pb = new QHBoxLayout;
         auto *addPath = new QPushButton(QStringLiteral("Add Path"));
-        auto *removePath = new QPushButton(QStringLiteral("Remove"));
-        pb->addWidget(addPath);
-        pb->addWidget(removePath);
+        ModifyPathButton = new QPushButton(QStringLiteral("Modify"));
+        RemovePathButton = new QPushButton(QStringLiteral("Remove"));
+        PathUpButton = new QPushButton;
+        PathUpButton->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+        PathUpButton->setToolTip(QStringLiteral("Up"));
+        PathDownButton = new QPushButton;
+        PathDownButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+        PathDownButton->setToolTip(QStringLiteral("Down"));
+        for (QPushButton *b : {addPath, ModifyPathButton, RemovePathButton, PathUpButton, PathDownButton})
+            pb->addWidget(b);
         pb->addStretch();
         d->addLayout(pb);
         connect(browse, &QPushButton::clicked, this, [this] {
             SearchPathListBox->clearSelection();
-            const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"),
-                                                                  JLinkPathEdit->text());
+            SearchPathListBox->setCurrentRow(-1);
+            const QString dir = browseFolder(QStringLiteral("Select folder"), JLinkPathEdit->text());
             if (!dir.isEmpty())
                 JLinkPathEdit->setText(dir);
         });
-        connect(addPath, &QPushButton::clicked, this, [this] {
-            const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Add search path"));
-            if (!dir.isEmpty() && SearchPathListBox->findItems(dir, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
-                SearchPathListBox->addItem(dir);
+        connect(addPath, &QPushButton::clicked, this, &TAppOptionsForm::AddPathClick);
+        connect(ModifyPathButton, &QPushButton::clicked, this, &TAppOptionsForm::ModifyPathClick);
+        connect(RemovePathButton, &QPushButton::clicked, this, [this] {
+            delete SearchPathListBox->currentItem();
+            updatePathButtons();
         });
-        connect(removePath, &QPushButton::clicked, this, [this] { delete SearchPathListBox->currentItem(); });
+        connect(PathUpButton, &QPushButton::clicked, this, [this] { MovePathClick(-1); });
+        connect(PathDownButton, &QPushButton::clicked, this, [this] { MovePathClick(1); });
+        connect(SearchPathListBox, &QListWidget::currentRowChanged, this, &TAppOptionsForm::updatePathButtons);
+        updatePathButtons();
         debugTabs->addTab(tools, QStringLiteral("  JLink Tools  "));
         QWidget *targets = page(d);
         auto *tf = new QFormLayout;
         TargetDeviceBox = new QComboBox;
         TargetDeviceBox->setEditable(true);
+        try {
+            TargetDeviceBox->addItems(toolchain::GetTargetDevices().split(QLatin1Char(','), Qt::SkipEmptyParts));
+        } catch (const core::EVelmoraException &e) {
+            qWarning("%s", qPrintable(e.message())); // the list stays empty; names can still be typed
+        }
+        TargetDeviceBox->setCurrentIndex(-1);
         JLinkTargetEdit = new QLineEdit;
         tf->addRow(QStringLiteral("Select a device target :"), TargetDeviceBox);
         tf->addRow(QStringLiteral("Write JLink corresponding device name :"), JLinkTargetEdit);
@@ -564,6 +585,8 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         d->addLayout(tb);
         connect(addTarget, &QPushButton::clicked, this, &TAppOptionsForm::AddTargetClick);
         connect(removeTarget, &QPushButton::clicked, this, &TAppOptionsForm::RemoveTargetClick);
+        // Another device: its J-Link name is to be written anew.
+        connect(TargetDeviceBox, &QComboBox::currentIndexChanged, JLinkTargetEdit, &QLineEdit::clear);
         connect(TargetValueList, &QTableWidget::currentCellChanged, this, [this](int row) {
             if (row >= 0 && TargetValueList->item(row, 0)) {
                 TargetDeviceBox->setCurrentText(TargetValueList->item(row, 0)->text());
@@ -630,6 +653,66 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+QString TAppOptionsForm::browseFolder(const QString &title, const QString &start)
+{
+    return BrowseFolder ? BrowseFolder(title, start) : QFileDialog::getExistingDirectory(this, title, start);
+}
+
+void TAppOptionsForm::updatePathButtons()
+{
+    const int row = SearchPathListBox->currentRow();
+    const bool selected = row >= 0 && row < SearchPathListBox->count();
+    ModifyPathButton->setEnabled(selected);
+    RemovePathButton->setEnabled(selected);
+    PathUpButton->setEnabled(selected && row > 0);
+    PathDownButton->setEnabled(selected && row < SearchPathListBox->count() - 1);
+}
+
+void TAppOptionsForm::AddPathClick()
+{
+    const QListWidgetItem *current = SearchPathListBox->currentItem();
+    const QString dir = browseFolder(QStringLiteral("Add search path"), current ? current->text() : QString());
+    if (!dir.isEmpty() && SearchPathListBox->findItems(dir, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+        SearchPathListBox->addItem(dir);
+    updatePathButtons();
+}
+
+void TAppOptionsForm::ModifyPathClick()
+{
+    QListWidgetItem *current = SearchPathListBox->currentItem();
+    if (!current)
+        return;
+    const QString dir = browseFolder(QStringLiteral("Modify a search path"), current->text());
+    if (!dir.isEmpty())
+        current->setText(dir);
+}
+
+void TAppOptionsForm::MovePathClick(int step)
+{
+    const int row = SearchPathListBox->currentRow();
+    const int to = row + step;
+    if (row < 0 || to < 0 || to >= SearchPathListBox->count())
+        return;
+    SearchPathListBox->insertItem(to, SearchPathListBox->takeItem(row));
+    SearchPathListBox->setCurrentRow(to);
+    updatePathButtons();
+}
+
+void TAppOptionsForm::FillDebuggers(const toolchain::TIDEDebugger *debugger)
+{
+    if (!debugger)
+        return;
+    QList<const toolchain::TEmbeddedDebugger *> hardware;
+    for (const toolchain::TEmbeddedDebugger *b : debugger->BackEnds())
+        if (b->IsHardware())
+            hardware << b;
+    if (hardware.isEmpty())
+        return;
+    DebugSolutionBox->clear();
+    for (const toolchain::TEmbeddedDebugger *b : hardware)
+        DebugSolutionBox->addItem(b->DisplayName(), b->ShortName());
+}
+
 int TAppOptionsForm::PageOfTag(int tag)
 {
     return tag >= 71 && tag <= 76 ? tag - 71 : 0;
@@ -665,6 +748,7 @@ void TAppOptionsForm::LoadFrom(const core::TSettings &s)
     UseGUIServerBox->setChecked(d.UseGUIMode);
     SearchPathListBox->clear();
     SearchPathListBox->addItems(d.ScriptPaths);
+    updatePathButtons();
     TargetValueList->setRowCount(0);
     for (const QString &pair : d.TargetCorrespondence) {
         const int eq = pair.indexOf(QLatin1Char('='));
@@ -984,6 +1068,7 @@ bool ShowAllOptions(TMainForm *form, int tag, const std::function<bool(TAppOptio
     if (!settings)
         return false;
     TAppOptionsForm dialog(form);
+    dialog.FillDebuggers(toolchain::IDEDebugger());
     dialog.LoadFrom(*settings);
     dialog.LoadFiles();
     dialog.Pages()->setCurrentIndex(TAppOptionsForm::PageOfTag(tag));
@@ -1007,6 +1092,8 @@ bool ShowAllOptions(TMainForm *form, int tag, const std::function<bool(TAppOptio
         documents->ReloadEditorSettings();
     }
     LoadTools(form);
+    if (toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger())
+        debugger->SelectDebugger(settings->DebuggerSettings.SolutionName);
     return true;
 }
 

@@ -28,6 +28,10 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 
+namespace velmora::toolchain {
+class TIDEDebugger;
+}
+
 namespace velmora::shell {
 
 class TMainForm;
@@ -124,8 +128,18 @@ public:
     QLineEdit *JLinkPathEdit, *JLinkTargetEdit;
     QListWidget *SearchPathListBox;
     QTableWidget *TargetValueList;
+    QPushButton *ModifyPathButton, *RemovePathButton, *PathUpButton, *PathDownButton;
     void AddTargetClick();
     void RemoveTargetClick();
+    void AddPathClick();
+    void ModifyPathClick();
+    void MovePathClick(int step); // -1 up, +1 down
+    // The folder browser of the tool path and the script paths (title, start
+    // folder; "" is a cancel). Tests answer it.
+    std::function<QString(const QString &, const QString &)> BrowseFolder;
+    // One entry per hardware back end of the debugger (display name, short
+    // name as data); the two known back ends while it has none.
+    void FillDebuggers(const toolchain::TIDEDebugger *debugger);
     // Tools
     QListWidget *ToolsList;
     QLineEdit *ToolNameView, *ToolPathView, *ToolParamsView, *ToolShortcutView, *ToolVisibilityView;
@@ -141,6 +155,8 @@ private:
     void attributeSelected();
     void attributeStyleChanged();
     void applyPreview();
+    void updatePathButtons();
+    QString browseFolder(const QString &title, const QString &start);
     bool m_loading = false;
     TSourceEditorForm *m_preview;
     void refillTools();

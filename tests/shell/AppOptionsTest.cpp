@@ -9,6 +9,9 @@
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
+#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -48,6 +51,25 @@ void shot(QWidget &w, const QString &name)
 {
     if (const QString dir = qEnvironmentVariable("VELMORA_SHOTS"); !dir.isEmpty())
         w.grab().save(dir + QLatin1Char('/') + name);
+}
+
+// A hardware back end that is only listed and selected.
+class TListedBackEnd : public toolchain::TEmbeddedDebugger
+{
+public:
+    TListedBackEnd(toolchain::TIDEDebugger *owner, int id, const QString &shortName, const QString &displayName)
+        : TEmbeddedDebugger(owner, id, shortName, displayName, true, true)
+    {
+    }
+    QString RemoteTarget() const override { return {}; }
+};
+
+QStringList listTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
 }
 
 } // namespace
@@ -273,4 +295,89 @@ TEST(AppOptions, EditorPageDrivesThePreviewAndTheFile)
     EXPECT_EQ(again.EditorSettings().Attributes[core::hkComment].Foreground, 0x563412);
     EXPECT_EQ(again.EditorSettings().ActiveLineColor, 0xCCBBAA);
     EXPECT_TRUE(again.Preview()->Editor()->lexer()->font(core::plsComment).bold());
+}
+
+// The debugging page: script folders added, modified and moved with the
+// buttons' states following the selection; the device list; the back ends
+// of the debugger in the solution list, the chosen one selected after OK.
+TEST(AppOptions, DebuggingPageListsAndSelection)
+{
+    test::TempInstallTree tree;
+    auto context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    ASSERT_NE(debugger, nullptr);
+    debugger->AddBackEnd(new TListedBackEnd(debugger, 1, QStringLiteral("JLINK"), QStringLiteral("Segger probe")));
+    debugger->AddBackEnd(new TListedBackEnd(debugger, 2, QStringLiteral("OCD"), QStringLiteral("Open probe")));
+    core::IDESettings()->DebuggerSettings.SolutionName = QStringLiteral("OCD");
+    core::IDESettings()->SaveDebuggerSettings();
+    shell::TMainForm form;
+
+    ASSERT_TRUE(shell::ShowAllOptions(&form, 75, [&](TAppOptionsForm &d) {
+        // Hardware back ends only, by display name; the setting's one selected.
+        EXPECT_EQ(d.DebugSolutionBox->count(), 2);
+        EXPECT_EQ(d.DebugSolutionBox->itemText(0), QStringLiteral("Segger probe"));
+        EXPECT_EQ(d.DebugSolutionBox->currentText(), QStringLiteral("Open probe"));
+
+        // Every target device is offered; another device empties the J-Link name.
+        const QStringList devices =
+            toolchain::GetTargetDevices().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        EXPECT_EQ(d.TargetDeviceBox->count(), devices.size());
+        if (devices.size() > 1 && d.TargetDeviceBox->count() == devices.size()) {
+            EXPECT_EQ(d.TargetDeviceBox->itemText(1), devices.at(1));
+            d.TargetDeviceBox->setCurrentIndex(0);
+            d.JLinkTargetEdit->setText(QStringLiteral("X"));
+            d.TargetDeviceBox->setCurrentIndex(1);
+            EXPECT_EQ(d.JLinkTargetEdit->text(), QString());
+        }
+
+        // Script folders.
+        QStringList titles, starts;
+        QString answer;
+        d.BrowseFolder = [&](const QString &title, const QString &start) {
+            titles << title;
+            starts << start;
+            return answer;
+        };
+        for (const char *dir : {"/a", "/b", "/c", "/b"}) { // the second "/b" is refused
+            d.SearchPathListBox->setCurrentRow(-1);
+            answer = QString::fromLatin1(dir);
+            d.AddPathClick();
+        }
+        EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/a", "/b", "/c"}));
+        EXPECT_FALSE(d.ModifyPathButton->isEnabled());
+        const struct {
+            int row;
+            bool up, down;
+        } states[] = {{0, false, true}, {1, true, true}, {2, true, false}};
+        for (const auto &c : states) {
+            d.SearchPathListBox->setCurrentRow(c.row);
+            EXPECT_EQ(d.PathUpButton->isEnabled(), c.up) << c.row;
+            EXPECT_EQ(d.PathDownButton->isEnabled(), c.down) << c.row;
+        }
+        d.SearchPathListBox->setCurrentRow(2);
+        d.PathUpButton->click();
+        EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/a", "/c", "/b"}));
+        EXPECT_EQ(d.SearchPathListBox->currentRow(), 1);
+        d.SearchPathListBox->setCurrentRow(0);
+        d.PathDownButton->click();
+        EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/c", "/a", "/b"}));
+        EXPECT_TRUE(d.PathUpButton->isEnabled()); // the moved entry stays selected
+        answer = QStringLiteral("/z");
+        d.ModifyPathClick(); // the selected "/a"
+        EXPECT_EQ(titles.last(), QStringLiteral("Modify a search path"));
+        EXPECT_EQ(starts.last(), QStringLiteral("/a"));
+        answer.clear();
+        d.AddPathClick(); // a cancelled browser adds nothing; it starts at the selection
+        EXPECT_EQ(titles.last(), QStringLiteral("Add search path"));
+        EXPECT_EQ(starts.last(), QStringLiteral("/z"));
+        EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/c", "/z", "/b"}));
+
+        d.DebugSolutionBox->setCurrentIndex(0);
+        return true;
+    }));
+    EXPECT_EQ(core::IDESettings()->DebuggerSettings.ScriptPaths, (QStringList{"/c", "/z", "/b"}));
+    EXPECT_EQ(core::IDESettings()->DebuggerSettings.SolutionName, QStringLiteral("JLINK"));
+    ASSERT_NE(debugger->SelectedDebugger(), nullptr);
+    EXPECT_EQ(debugger->SelectedDebugger()->ShortName(), QStringLiteral("JLINK"));
 }
