@@ -1091,6 +1091,7 @@ bool ShowAllOptions(TMainForm *form, int tag, const std::function<bool(TAppOptio
         documents->LoadHighlighterSettings();
         documents->ReloadEditorSettings();
     }
+    form->LoadCodeAssist();
     LoadTools(form);
     if (toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger())
         debugger->SelectDebugger(settings->DebuggerSettings.SolutionName);

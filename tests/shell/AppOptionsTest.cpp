@@ -158,6 +158,10 @@ TEST(AppOptions, SaveAndApplyKeepsEveryValueAndCancelWritesNothing)
         return true;
     }));
     EXPECT_EQ(prompter.texts().size(), 2); // the "=" refusal and the missing path
+    // The running window uses the saved code-assist lists at once.
+    ASSERT_EQ(form.CodeAssist().AutoCorrect.size(), 1);
+    EXPECT_EQ(form.CodeAssist().AutoCorrect[0].ReplacementValue, QStringLiteral("THE"));
+    EXPECT_TRUE(form.CodeAssist().AutoCorrectActive);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("You must fill in all fields !"));
 
     // A fresh settings object reads what was saved; a second opening shows it.
