@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
@@ -315,6 +316,9 @@ TEST(AppOptions, DebuggingPageListsAndSelection)
     debugger->AddBackEnd(new TListedBackEnd(debugger, 2, QStringLiteral("OCD"), QStringLiteral("Open probe")));
     core::IDESettings()->DebuggerSettings.SolutionName = QStringLiteral("OCD");
     core::IDESettings()->SaveDebuggerSettings();
+    // The built resource library gives the device list.
+    const bool haveLibrary = QFile::link(QStringLiteral(VELMORA_INSTALL_TREE "/libvexa.rcc"),
+                                         tree.file(QStringLiteral("libvexa.rcc")));
     shell::TMainForm form;
 
     ASSERT_TRUE(shell::ShowAllOptions(&form, 75, [&](TAppOptionsForm &d) {
@@ -326,6 +330,8 @@ TEST(AppOptions, DebuggingPageListsAndSelection)
         // Every target device is offered; another device empties the J-Link name.
         const QStringList devices =
             toolchain::GetTargetDevices().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (haveLibrary)
+            EXPECT_GT(devices.size(), 1);
         EXPECT_EQ(d.TargetDeviceBox->count(), devices.size());
         if (devices.size() > 1 && d.TargetDeviceBox->count() == devices.size()) {
             EXPECT_EQ(d.TargetDeviceBox->itemText(1), devices.at(1));
@@ -376,6 +382,13 @@ TEST(AppOptions, DebuggingPageListsAndSelection)
         EXPECT_EQ(titles.last(), QStringLiteral("Add search path"));
         EXPECT_EQ(starts.last(), QStringLiteral("/z"));
         EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/c", "/z", "/b"}));
+        d.Pages()->setCurrentIndex(TAppOptionsForm::DebuggingPage);
+        if (auto *tabs = d.Pages()->currentWidget()->findChild<QTabWidget *>()) {
+            tabs->setCurrentIndex(2);
+            shot(d, QStringLiteral("options-debug-scripts.png"));
+            tabs->setCurrentIndex(3);
+            shot(d, QStringLiteral("options-debug-targets.png"));
+        }
 
         d.DebugSolutionBox->setCurrentIndex(0);
         return true;
