@@ -7,10 +7,17 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/ExternalTools.h"
 #include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
+#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+#include "core/TovalekIDEThemes.h"
+#include "core/ui/ThemeStyle.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -28,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -35,6 +43,63 @@
 namespace velmora::shell {
 
 namespace {
+
+using core::clNone;
+using core::TColor;
+
+const char kColorProperty[] = "velmoraColor";
+// A light yellow (blue-green-red) until the user picks a line colour.
+constexpr TColor kDefaultActiveLineColor = 0xE0FFFF;
+
+// The preview's sample program.
+const char kPreviewText[] = "program TestProj;\n"
+                            "\n"
+                            "var\n"
+                            "  Counter: Integer;\n"
+                            "\n"
+                            "begin\n"
+                            "  { Set up the clocks }\n"
+                            "  SystemInitialization;\n"
+                            "  GPIO1.FIODIR := $00000001;\n"
+                            "  asm\n"
+                            "    nop\n"
+                            "  end;\n"
+                            "  for Counter := 1 to 10 do\n"
+                            "    GPIO1.FIOPIN := 'A';\n"
+                            "end.\n";
+
+// The highlighter's attribute names, in THighlightKind order.
+const char *const kAttributeNames[core::hkCount] = {"Assembler", "Character", "Comment", "Preprocessor",
+                                                    "Float", "Hexadecimal", "Identifier", "Reserved word",
+                                                    "Number", "Space", "String", "Symbol"};
+
+TColor toTColor(const QColor &c)
+{
+    return TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+TColor colorOf(const QPushButton *button)
+{
+    return TColor(button->property(kColorProperty).toInt());
+}
+
+void setColor(QPushButton *button, TColor color)
+{
+    button->setProperty(kColorProperty, int(color));
+    const QColor c = core::ThemeColor(color);
+    QPixmap swatch(28, 14);
+    swatch.fill(c.isValid() ? c : QColor(Qt::transparent));
+    button->setIcon(QIcon(swatch));
+}
+
+QPushButton *colorButton(QFormLayout *form, const QString &caption)
+{
+    auto *button = new QPushButton;
+    button->setIconSize(QSize(28, 14));
+    button->setFixedWidth(56);
+    form->addRow(caption, button);
+    return button;
+}
 
 const QString kCaption = QStringLiteral("Options...");
 const QString kFillAll = QStringLiteral("Please fill in all require fields.");
@@ -250,12 +315,16 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
     {
         QVBoxLayout *e = nullptr;
         QWidget *pref = page(e);
+        auto *lineRow = new QFormLayout;
         ShowActiveLineBox = box(e, QStringLiteral("Show active line"));
+        LineColorButton = colorButton(lineRow, QStringLiteral("Line color :"));
+        e->addLayout(lineRow);
         ShowMarginBox = box(e, QStringLiteral("Show right margin"));
         auto *row = new QFormLayout;
         MarginSpin = new QSpinBox;
         MarginSpin->setRange(0, core::TEditorSettings::MaxRightMargin);
         row->addRow(QStringLiteral("Margin position :"), MarginSpin);
+        BackgroundColorButton = colorButton(row, QStringLiteral("Background color :"));
         e->addLayout(row);
         ShowGutterBox = box(e, QStringLiteral("Show gutter"));
         ShowLineNumbersBox = box(e, QStringLiteral("Show line numbers"));
@@ -265,6 +334,10 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         row2->addRow(QStringLiteral("Gutter size :"), GutterSpin);
         e->addLayout(row2);
         UseGradientBox = box(e, QStringLiteral("Use gradient Color"));
+        auto *row3 = new QFormLayout;
+        StartColorButton = colorButton(row3, QStringLiteral("Start color :"));
+        EndColorButton = colorButton(row3, QStringLiteral("End color :"));
+        e->addLayout(row3);
         e->addStretch();
         connect(ShowMarginBox, &QCheckBox::toggled, MarginSpin, &QWidget::setEnabled);
         connect(ShowLineNumbersBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -272,6 +345,26 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         });
         editorTabs->addTab(pref, QStringLiteral(" Editor Preferences "));
         QWidget *syntax = page(e);
+        e->addWidget(new QLabel(QStringLiteral("Text Attributes")));
+        auto *attrRow = new QHBoxLayout;
+        AttributesList = new QListWidget;
+        for (const char *name : kAttributeNames)
+            AttributesList->addItem(QString::fromLatin1(name));
+        attrRow->addWidget(AttributesList);
+        auto *attrForm = new QFormLayout;
+        FontColorButton = colorButton(attrForm, QStringLiteral("Font color :"));
+        AttrBackgroundButton = colorButton(attrForm, QStringLiteral("Background color :"));
+        BoldBox = new QCheckBox(QStringLiteral("Bold"));
+        ItalicBox = new QCheckBox(QStringLiteral("Italic"));
+        UnderlineBox = new QCheckBox(QStringLiteral("Underline"));
+        StrikeOutBox = new QCheckBox(QStringLiteral("StrikeOut"));
+        for (QCheckBox *style : {BoldBox, ItalicBox, UnderlineBox, StrikeOutBox}) {
+            attrForm->addRow(style);
+            connect(style, &QCheckBox::toggled, this, &TAppOptionsForm::attributeStyleChanged);
+        }
+        attrRow->addLayout(attrForm);
+        e->addLayout(attrRow);
+        connect(AttributesList, &QListWidget::currentRowChanged, this, &TAppOptionsForm::attributeSelected);
         auto *comments = new QGroupBox(QStringLiteral("Comments style"));
         auto *cl = new QHBoxLayout(comments);
         SlashRadio = new QRadioButton(QStringLiteral(" //"));
@@ -286,9 +379,32 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         ShowIndentBox = box(e, QStringLiteral("Show indent lines"));
         FoldCaseSensitiveBox = box(e, QStringLiteral("Case sensitive"));
         ShowCodeHintBox = box(e, QStringLiteral("Show Code Hint"));
+        auto *foldForm = new QFormLayout;
+        FoldLineColorButton = colorButton(foldForm, QStringLiteral("Line color :"));
+        FoldButtonColorButton = colorButton(foldForm, QStringLiteral("Button color :"));
+        CollapsedColorButton = colorButton(foldForm, QStringLiteral("Collapsed line color :"));
+        e->addLayout(foldForm);
         e->addStretch();
         editorTabs->addTab(folding, QStringLiteral(" Code Folding "));
     }
+    m_preview = new TSourceEditorForm;
+    m_preview->UsePascalHighlighter();
+    m_preview->SetupFoldRegions();
+    m_preview->SetText(QString::fromLatin1(kPreviewText));
+    m_preview->SetReadOnly(true);
+    m_preview->setMinimumHeight(150);
+    l->addWidget(m_preview, 1);
+    for (QPushButton *button : {LineColorButton, BackgroundColorButton, StartColorButton, EndColorButton,
+                                FontColorButton, AttrBackgroundButton, FoldLineColorButton, FoldButtonColorButton,
+                                CollapsedColorButton}) {
+        setColor(button, clNone);
+        connect(button, &QPushButton::clicked, this, [this, button] { ColorClick(button); });
+    }
+    for (QCheckBox *b : {ShowActiveLineBox, ShowMarginBox, ShowGutterBox, ShowLineNumbersBox, UseGradientBox,
+                         UseFoldingBox, ShowIndentBox, FoldCaseSensitiveBox, ShowCodeHintBox})
+        connect(b, &QCheckBox::toggled, this, &TAppOptionsForm::applyPreview);
+    for (QSpinBox *spin : {MarginSpin, GutterSpin})
+        connect(spin, &QSpinBox::valueChanged, this, &TAppOptionsForm::applyPreview);
     m_pages->addTab(editor, QStringLiteral("Editor Options"));
 
     // 2 Code assist
@@ -414,29 +530,46 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         d->addWidget(SearchPathListBox);
         auto *pb = new QHBoxLayout;
         auto *addPath = new QPushButton(QStringLiteral("Add Path"));
-        auto *removePath = new QPushButton(QStringLiteral("Remove"));
-        pb->addWidget(addPath);
-        pb->addWidget(removePath);
+        ModifyPathButton = new QPushButton(QStringLiteral("Modify"));
+        RemovePathButton = new QPushButton(QStringLiteral("Remove"));
+        PathUpButton = new QPushButton;
+        PathUpButton->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+        PathUpButton->setToolTip(QStringLiteral("Up"));
+        PathDownButton = new QPushButton;
+        PathDownButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+        PathDownButton->setToolTip(QStringLiteral("Down"));
+        for (QPushButton *b : {addPath, ModifyPathButton, RemovePathButton, PathUpButton, PathDownButton})
+            pb->addWidget(b);
         pb->addStretch();
         d->addLayout(pb);
         connect(browse, &QPushButton::clicked, this, [this] {
             SearchPathListBox->clearSelection();
-            const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select folder"),
-                                                                  JLinkPathEdit->text());
+            SearchPathListBox->setCurrentRow(-1);
+            const QString dir = browseFolder(QStringLiteral("Select folder"), JLinkPathEdit->text());
             if (!dir.isEmpty())
                 JLinkPathEdit->setText(dir);
         });
-        connect(addPath, &QPushButton::clicked, this, [this] {
-            const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Add search path"));
-            if (!dir.isEmpty() && SearchPathListBox->findItems(dir, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
-                SearchPathListBox->addItem(dir);
+        connect(addPath, &QPushButton::clicked, this, &TAppOptionsForm::AddPathClick);
+        connect(ModifyPathButton, &QPushButton::clicked, this, &TAppOptionsForm::ModifyPathClick);
+        connect(RemovePathButton, &QPushButton::clicked, this, [this] {
+            delete SearchPathListBox->currentItem();
+            updatePathButtons();
         });
-        connect(removePath, &QPushButton::clicked, this, [this] { delete SearchPathListBox->currentItem(); });
+        connect(PathUpButton, &QPushButton::clicked, this, [this] { MovePathClick(-1); });
+        connect(PathDownButton, &QPushButton::clicked, this, [this] { MovePathClick(1); });
+        connect(SearchPathListBox, &QListWidget::currentRowChanged, this, &TAppOptionsForm::updatePathButtons);
+        updatePathButtons();
         debugTabs->addTab(tools, QStringLiteral("  JLink Tools  "));
         QWidget *targets = page(d);
         auto *tf = new QFormLayout;
         TargetDeviceBox = new QComboBox;
         TargetDeviceBox->setEditable(true);
+        try {
+            TargetDeviceBox->addItems(toolchain::GetTargetDevices().split(QLatin1Char(','), Qt::SkipEmptyParts));
+        } catch (const core::EVelmoraException &e) {
+            qWarning("%s", qPrintable(e.message())); // the list stays empty; names can still be typed
+        }
+        TargetDeviceBox->setCurrentIndex(-1);
         JLinkTargetEdit = new QLineEdit;
         tf->addRow(QStringLiteral("Select a device target :"), TargetDeviceBox);
         tf->addRow(QStringLiteral("Write JLink corresponding device name :"), JLinkTargetEdit);
@@ -452,6 +585,8 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         d->addLayout(tb);
         connect(addTarget, &QPushButton::clicked, this, &TAppOptionsForm::AddTargetClick);
         connect(removeTarget, &QPushButton::clicked, this, &TAppOptionsForm::RemoveTargetClick);
+        // Another device: its J-Link name is to be written anew.
+        connect(TargetDeviceBox, &QComboBox::currentIndexChanged, JLinkTargetEdit, &QLineEdit::clear);
         connect(TargetValueList, &QTableWidget::currentCellChanged, this, [this](int row) {
             if (row >= 0 && TargetValueList->item(row, 0)) {
                 TargetDeviceBox->setCurrentText(TargetValueList->item(row, 0)->text());
@@ -518,6 +653,66 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+QString TAppOptionsForm::browseFolder(const QString &title, const QString &start)
+{
+    return BrowseFolder ? BrowseFolder(title, start) : QFileDialog::getExistingDirectory(this, title, start);
+}
+
+void TAppOptionsForm::updatePathButtons()
+{
+    const int row = SearchPathListBox->currentRow();
+    const bool selected = row >= 0 && row < SearchPathListBox->count();
+    ModifyPathButton->setEnabled(selected);
+    RemovePathButton->setEnabled(selected);
+    PathUpButton->setEnabled(selected && row > 0);
+    PathDownButton->setEnabled(selected && row < SearchPathListBox->count() - 1);
+}
+
+void TAppOptionsForm::AddPathClick()
+{
+    const QListWidgetItem *current = SearchPathListBox->currentItem();
+    const QString dir = browseFolder(QStringLiteral("Add search path"), current ? current->text() : QString());
+    if (!dir.isEmpty() && SearchPathListBox->findItems(dir, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+        SearchPathListBox->addItem(dir);
+    updatePathButtons();
+}
+
+void TAppOptionsForm::ModifyPathClick()
+{
+    QListWidgetItem *current = SearchPathListBox->currentItem();
+    if (!current)
+        return;
+    const QString dir = browseFolder(QStringLiteral("Modify a search path"), current->text());
+    if (!dir.isEmpty())
+        current->setText(dir);
+}
+
+void TAppOptionsForm::MovePathClick(int step)
+{
+    const int row = SearchPathListBox->currentRow();
+    const int to = row + step;
+    if (row < 0 || to < 0 || to >= SearchPathListBox->count())
+        return;
+    SearchPathListBox->insertItem(to, SearchPathListBox->takeItem(row));
+    SearchPathListBox->setCurrentRow(to);
+    updatePathButtons();
+}
+
+void TAppOptionsForm::FillDebuggers(const toolchain::TIDEDebugger *debugger)
+{
+    if (!debugger)
+        return;
+    QList<const toolchain::TEmbeddedDebugger *> hardware;
+    for (const toolchain::TEmbeddedDebugger *b : debugger->BackEnds())
+        if (b->IsHardware())
+            hardware << b;
+    if (hardware.isEmpty())
+        return;
+    DebugSolutionBox->clear();
+    for (const toolchain::TEmbeddedDebugger *b : hardware)
+        DebugSolutionBox->addItem(b->DisplayName(), b->ShortName());
+}
+
 int TAppOptionsForm::PageOfTag(int tag)
 {
     return tag >= 71 && tag <= 76 ? tag - 71 : 0;
@@ -553,6 +748,7 @@ void TAppOptionsForm::LoadFrom(const core::TSettings &s)
     UseGUIServerBox->setChecked(d.UseGUIMode);
     SearchPathListBox->clear();
     SearchPathListBox->addItems(d.ScriptPaths);
+    updatePathButtons();
     TargetValueList->setRowCount(0);
     for (const QString &pair : d.TargetCorrespondence) {
         const int eq = pair.indexOf(QLatin1Char('='));
@@ -600,6 +796,7 @@ void TAppOptionsForm::LoadFiles(const QString &folder)
     m_editor = core::LoadEditorSettings(fileIn(folder, core::kEditorSettingsFile));
     m_assist = core::LoadCodeAssist(fileIn(folder, core::kCodeAssistFile));
     refillTools();
+    m_loading = true;
     ShowActiveLineBox->setChecked(m_editor.HighlightActiveLine);
     ShowMarginBox->setChecked(m_editor.ShowRightMargin);
     MarginSpin->setValue(m_editor.RightMarginPosition);
@@ -613,6 +810,20 @@ void TAppOptionsForm::LoadFiles(const QString &folder)
     ShowIndentBox->setChecked(m_editor.ShowIndentGuides);
     FoldCaseSensitiveBox->setChecked(m_editor.CaseSensitive);
     ShowCodeHintBox->setChecked(m_editor.ShowCollapsedCodeHint);
+    // The line colour stays on its button while the line is not shown.
+    if (!core::IsNoneColor(m_editor.ActiveLineColor))
+        setColor(LineColorButton, m_editor.ActiveLineColor);
+    else if (core::IsNoneColor(colorOf(LineColorButton)))
+        setColor(LineColorButton, kDefaultActiveLineColor);
+    setColor(BackgroundColorButton, m_editor.Color);
+    setColor(StartColorButton, m_editor.GradientStartColor);
+    setColor(EndColorButton, m_editor.GradientEndColor);
+    setColor(FoldLineColorButton, m_editor.FoldingBarLinesColor);
+    setColor(FoldButtonColorButton, m_editor.CodeHintButtonColor);
+    setColor(CollapsedColorButton, m_editor.CollapsedLineColor);
+    m_loading = false;
+    attributeSelected();
+    applyPreview();
     AutoCorrectBox->setChecked(m_assist.AutoCorrectActive);
     AutoCompleteBox->setChecked(m_assist.AutoCompleteActive);
     AutoCorrectTable->setRowCount(0);
@@ -623,20 +834,88 @@ void TAppOptionsForm::LoadFiles(const QString &folder)
         setRow(AutoCompleteTable, -1, i.Trigger, i.Comment);
 }
 
-QString TAppOptionsForm::SaveFiles(const QString &folder) const
+core::TEditorSettings TAppOptionsForm::EditorSettings() const
 {
     core::TEditorSettings editor = m_editor;
     editor.HighlightActiveLine = ShowActiveLineBox->isChecked();
+    editor.ActiveLineColor = editor.HighlightActiveLine ? colorOf(LineColorButton) : clNone;
     editor.ShowRightMargin = ShowMarginBox->isChecked();
     editor.RightMarginPosition = MarginSpin->value();
+    editor.Color = colorOf(BackgroundColorButton);
     editor.ShowGutter = ShowGutterBox->isChecked();
     editor.ShowLineNumbers = ShowLineNumbersBox->isChecked();
     editor.Width = GutterSpin->value();
     editor.UseGradientColor = UseGradientBox->isChecked();
+    editor.GradientStartColor = colorOf(StartColorButton);
+    editor.GradientEndColor = colorOf(EndColorButton);
     editor.Enabling = UseFoldingBox->isChecked();
     editor.ShowIndentGuides = ShowIndentBox->isChecked();
     editor.CaseSensitive = FoldCaseSensitiveBox->isChecked();
     editor.ShowCollapsedCodeHint = ShowCodeHintBox->isChecked();
+    editor.FoldingBarLinesColor = colorOf(FoldLineColorButton);
+    editor.CodeHintButtonColor = colorOf(FoldButtonColorButton);
+    editor.CollapsedLineColor = colorOf(CollapsedColorButton);
+    return editor;
+}
+
+void TAppOptionsForm::applyPreview()
+{
+    if (!m_loading)
+        m_preview->ApplyEditorAppearance(core::EditorAppearance(EditorSettings()));
+}
+
+void TAppOptionsForm::ColorClick(QPushButton *button)
+{
+    const QColor current = core::ThemeColor(colorOf(button));
+    const QColor chosen = ChooseColor ? ChooseColor(current)
+                                      : QColorDialog::getColor(current.isValid() ? current : QColor(Qt::white), this);
+    if (!chosen.isValid())
+        return;
+    const int row = AttributesList->currentRow();
+    const bool attribute = button == FontColorButton || button == AttrBackgroundButton;
+    if (attribute && (row < 0 || row >= core::hkCount))
+        return; // no attribute selected
+    setColor(button, toTColor(chosen));
+    if (button == FontColorButton)
+        m_editor.Attributes[row].Foreground = toTColor(chosen);
+    else if (button == AttrBackgroundButton)
+        m_editor.Attributes[row].Background = toTColor(chosen);
+    applyPreview();
+}
+
+void TAppOptionsForm::attributeSelected()
+{
+    const int row = AttributesList->currentRow();
+    if (row < 0 || row >= core::hkCount)
+        return;
+    const core::THighlighterAttribute &a = m_editor.Attributes[row];
+    const bool loading = m_loading;
+    m_loading = true; // showing an attribute changes nothing
+    setColor(FontColorButton, a.Foreground);
+    setColor(AttrBackgroundButton, a.Background);
+    BoldBox->setChecked(a.Bold);
+    ItalicBox->setChecked(a.Italic);
+    UnderlineBox->setChecked(a.Underline);
+    StrikeOutBox->setChecked(a.StrikeOut);
+    m_loading = loading;
+}
+
+void TAppOptionsForm::attributeStyleChanged()
+{
+    const int row = AttributesList->currentRow();
+    if (m_loading || row < 0 || row >= core::hkCount)
+        return;
+    core::THighlighterAttribute &a = m_editor.Attributes[row];
+    a.Bold = BoldBox->isChecked();
+    a.Italic = ItalicBox->isChecked();
+    a.Underline = UnderlineBox->isChecked();
+    a.StrikeOut = StrikeOutBox->isChecked();
+    applyPreview();
+}
+
+QString TAppOptionsForm::SaveFiles(const QString &folder) const
+{
+    const core::TEditorSettings editor = EditorSettings();
     core::TCodeAssistSettings assist;
     assist.AutoCorrectActive = AutoCorrectBox->isChecked();
     assist.AutoCompleteActive = AutoCompleteBox->isChecked();
@@ -789,6 +1068,7 @@ bool ShowAllOptions(TMainForm *form, int tag, const std::function<bool(TAppOptio
     if (!settings)
         return false;
     TAppOptionsForm dialog(form);
+    dialog.FillDebuggers(toolchain::IDEDebugger());
     dialog.LoadFrom(*settings);
     dialog.LoadFiles();
     dialog.Pages()->setCurrentIndex(TAppOptionsForm::PageOfTag(tag));
@@ -811,7 +1091,10 @@ bool ShowAllOptions(TMainForm *form, int tag, const std::function<bool(TAppOptio
         documents->LoadHighlighterSettings();
         documents->ReloadEditorSettings();
     }
+    form->LoadCodeAssist();
     LoadTools(form);
+    if (toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger())
+        debugger->SelectDebugger(settings->DebuggerSettings.SolutionName);
     return true;
 }
 

@@ -22,14 +22,20 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 
+namespace velmora::toolchain {
+class TIDEDebugger;
+}
+
 namespace velmora::shell {
 
 class TMainForm;
+class TSourceEditorForm;
 
 class TAddToolsForm : public QDialog
 {
@@ -92,6 +98,17 @@ public:
         *UseFoldingBox, *ShowIndentBox, *FoldCaseSensitiveBox, *ShowCodeHintBox;
     QSpinBox *MarginSpin, *GutterSpin;
     QRadioButton *SlashRadio, *BraceRadio;
+    QPushButton *LineColorButton, *BackgroundColorButton, *StartColorButton, *EndColorButton, *FontColorButton,
+        *AttrBackgroundButton, *FoldLineColorButton, *FoldButtonColorButton, *CollapsedColorButton;
+    QListWidget *AttributesList; // "Text Attributes", in THighlightKind order
+    QCheckBox *BoldBox, *ItalicBox, *UnderlineBox, *StrikeOutBox;
+    TSourceEditorForm *Preview() const { return m_preview; }
+    // A colour button's click: the chooser (tests answer it; an invalid
+    // colour is a cancel) and what the colour changes.
+    std::function<QColor(const QColor &)> ChooseColor;
+    void ColorClick(QPushButton *button);
+    // The editor settings as the page's controls show them.
+    core::TEditorSettings EditorSettings() const;
     // Code assist
     QCheckBox *AutoCorrectBox, *AutoCompleteBox;
     QTableWidget *AutoCorrectTable, *AutoCompleteTable;
@@ -111,8 +128,18 @@ public:
     QLineEdit *JLinkPathEdit, *JLinkTargetEdit;
     QListWidget *SearchPathListBox;
     QTableWidget *TargetValueList;
+    QPushButton *ModifyPathButton, *RemovePathButton, *PathUpButton, *PathDownButton;
     void AddTargetClick();
     void RemoveTargetClick();
+    void AddPathClick();
+    void ModifyPathClick();
+    void MovePathClick(int step); // -1 up, +1 down
+    // The folder browser of the tool path and the script paths (title, start
+    // folder; "" is a cancel). Tests answer it.
+    std::function<QString(const QString &, const QString &)> BrowseFolder;
+    // One entry per hardware back end of the debugger (display name, short
+    // name as data); the two known back ends while it has none.
+    void FillDebuggers(const toolchain::TIDEDebugger *debugger);
     // Tools
     QListWidget *ToolsList;
     QLineEdit *ToolNameView, *ToolPathView, *ToolParamsView, *ToolShortcutView, *ToolVisibilityView;
@@ -125,6 +152,13 @@ public:
 
 private:
     void toolSelected();
+    void attributeSelected();
+    void attributeStyleChanged();
+    void applyPreview();
+    void updatePathButtons();
+    QString browseFolder(const QString &title, const QString &start);
+    bool m_loading = false;
+    TSourceEditorForm *m_preview;
     void refillTools();
     core::TEditorSettings m_editor;
     core::TCodeAssistSettings m_assist;

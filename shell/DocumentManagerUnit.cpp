@@ -8,6 +8,7 @@
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
 #include "shell/StatusPanels.h"
+#include "shell/WebBrowserOpener.h"
 #include "shell/Velmorix.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/DeviceDefinitionUtils.h"
@@ -873,6 +874,16 @@ TDocument *TDocumentManager::openViewer(quint8 documentClass, const QString &nam
 
 TDocument *TDocumentManager::OpenWebPage(const QString &address)
 {
+    // Without a viewer of its own, a web address goes to the desktop's browser.
+    if (!HasDocumentViewer(dcWebPage) && !FindDocument(address)) {
+        const QUrl url(address.trimmed());
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+            if (!OpenInWebBrowser(url))
+                core::logWarning(QStringLiteral("the web browser did not take %1").arg(address));
+            return nullptr;
+        }
+    }
     return openViewer(dcWebPage, address);
 }
 

@@ -98,6 +98,8 @@ public:
     core::TPrintSettings &PrintSettings() { return m_printSettings; }
     // The auto-correct and auto-complete lists (CodeAssist.xml).
     const core::TCodeAssistSettings &CodeAssist() const { return m_codeAssist; }
+    // Reads them again from the file beside the program.
+    void LoadCodeAssist();
     QStringList &GotoLineHistory() { return m_gotoLineHistory; }
 
     // ---- Projects
@@ -153,7 +155,6 @@ private:
                         const QString &hint = QString(), const QKeySequence &shortcut = QKeySequence(),
                         int tag = 0);
     void LoadSettings();
-    void LoadCodeAssist();
     void applyRibbonTheme();
     void applyDefaultPanelSizes();
     void openLastProject();

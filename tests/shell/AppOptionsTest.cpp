@@ -2,16 +2,24 @@
 // a save and a second opening, Cancel leaving the files alone.
 
 #include "core/ApplicationSettings.h"
+#include "core/EditorSettings.h"
 #include "core/Prompter.h"
 #include "core/ToolsSettings.h"
 #include "shell/AppOptionsUnit.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
+#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
@@ -20,6 +28,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <Qsci/qscilexer.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,6 +52,25 @@ void shot(QWidget &w, const QString &name)
 {
     if (const QString dir = qEnvironmentVariable("VELMORA_SHOTS"); !dir.isEmpty())
         w.grab().save(dir + QLatin1Char('/') + name);
+}
+
+// A hardware back end that is only listed and selected.
+class TListedBackEnd : public toolchain::TEmbeddedDebugger
+{
+public:
+    TListedBackEnd(toolchain::TIDEDebugger *owner, int id, const QString &shortName, const QString &displayName)
+        : TEmbeddedDebugger(owner, id, shortName, displayName, true, true)
+    {
+    }
+    QString RemoteTarget() const override { return {}; }
+};
+
+QStringList listTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
 }
 
 } // namespace
@@ -131,6 +159,10 @@ TEST(AppOptions, SaveAndApplyKeepsEveryValueAndCancelWritesNothing)
         return true;
     }));
     EXPECT_EQ(prompter.texts().size(), 2); // the "=" refusal and the missing path
+    // The running window uses the saved code-assist lists at once.
+    ASSERT_EQ(form.CodeAssist().AutoCorrect.size(), 1);
+    EXPECT_EQ(form.CodeAssist().AutoCorrect[0].ReplacementValue, QStringLiteral("THE"));
+    EXPECT_TRUE(form.CodeAssist().AutoCorrectActive);
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("You must fill in all fields !"));
 
     // A fresh settings object reads what was saved; a second opening shows it.
@@ -173,4 +205,196 @@ TEST(AppOptions, SaveAndApplyKeepsEveryValueAndCancelWritesNothing)
         EXPECT_EQ(d.ToolVisibilityView->text(), QStringLiteral("Show on the Editor's popup"));
         return false;
     }));
+}
+
+// The editor page: colour buttons, the attribute list and the style boxes
+// reach the preview at once and the file on saving; an attribute change
+// with no attribute selected changes nothing.
+TEST(AppOptions, EditorPageDrivesThePreviewAndTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TAppOptionsForm d;
+    d.LoadFiles(dir.path());
+    QsciScintilla *preview = d.Preview()->Editor();
+    ASSERT_NE(preview->lexer(), nullptr);
+    EXPECT_TRUE(preview->text().contains(QStringLiteral("program TestProj;")));
+    EXPECT_EQ(d.AttributesList->count(), int(core::hkCount));
+
+    QColor answer;
+    d.ChooseColor = [&](const QColor &) { return answer; };
+
+    // No attribute selected: the font colour and the style boxes change nothing.
+    d.AttributesList->setCurrentRow(-1);
+    answer = QColor(0x12, 0x34, 0x56);
+    d.ColorClick(d.FontColorButton);
+    d.BoldBox->setChecked(true);
+    for (int k = 0; k < core::hkCount; ++k) {
+        EXPECT_FALSE(d.EditorSettings().Attributes[k].Bold) << k;
+        EXPECT_NE(d.EditorSettings().Attributes[k].Foreground, 0x563412) << k;
+    }
+
+    // The comment attribute: shown on selection, changed by its controls.
+    d.AttributesList->setCurrentRow(core::hkComment);
+    EXPECT_FALSE(d.BoldBox->isChecked()); // selection shows the attribute's own styles
+    d.BoldBox->setChecked(true);
+    d.ItalicBox->setChecked(true);
+    answer = QColor(0x12, 0x34, 0x56);
+    d.ColorClick(d.FontColorButton);
+    EXPECT_TRUE(preview->lexer()->font(core::plsComment).bold());
+    EXPECT_TRUE(preview->lexer()->font(core::plsComment).italic());
+    EXPECT_EQ(preview->lexer()->color(core::plsComment), QColor(0x12, 0x34, 0x56));
+    answer = QColor(); // a cancelled chooser
+    d.ColorClick(d.FontColorButton);
+    EXPECT_EQ(d.EditorSettings().Attributes[core::hkComment].Foreground, 0x563412);
+    // Another attribute shows its own styles and leaves the comment's.
+    d.AttributesList->setCurrentRow(core::hkKey);
+    d.AttributesList->setCurrentRow(core::hkComment);
+    EXPECT_TRUE(d.BoldBox->isChecked());
+
+    // Active line: the button's colour while checked, none otherwise.
+    answer = QColor(0xAA, 0xBB, 0xCC);
+    d.ColorClick(d.LineColorButton);
+    d.ShowActiveLineBox->setChecked(true);
+    EXPECT_TRUE(preview->SendScintilla(QsciScintilla::SCI_GETCARETLINEVISIBLE));
+    EXPECT_EQ(long(preview->SendScintilla(QsciScintilla::SCI_GETCARETLINEBACK)), 0xCCBBAA);
+    d.ShowActiveLineBox->setChecked(false);
+    EXPECT_FALSE(preview->SendScintilla(QsciScintilla::SCI_GETCARETLINEVISIBLE));
+    EXPECT_EQ(d.EditorSettings().ActiveLineColor, core::clNone);
+    d.ShowActiveLineBox->setChecked(true);
+
+    // Margin and line numbers at once.
+    d.ShowMarginBox->setChecked(true);
+    d.MarginSpin->setValue(120);
+    EXPECT_EQ(long(preview->SendScintilla(QsciScintilla::SCI_GETEDGECOLUMN)), 120);
+    d.ShowLineNumbersBox->setChecked(true);
+    EXPECT_EQ(preview->marginType(shell::TSourceEditor::mgLineNumbers), QsciScintilla::NumberMargin);
+
+    // Folding colours and the gradient reach the file.
+    answer = QColor(0x01, 0x02, 0x03);
+    d.ColorClick(d.FoldLineColorButton);
+    answer = QColor(0x10, 0x20, 0x30);
+    d.ColorClick(d.StartColorButton);
+    d.Pages()->setCurrentIndex(TAppOptionsForm::EditorPage);
+    d.resize(900, 700);
+    shot(d, QStringLiteral("options-editor-preview.png"));
+
+    ASSERT_EQ(d.SaveFiles(dir.path()), QString());
+    const core::TEditorSettings saved =
+        core::LoadEditorSettings(dir.filePath(QString::fromLatin1(core::kEditorSettingsFile)));
+    EXPECT_TRUE(saved.Attributes[core::hkComment].Bold);
+    EXPECT_TRUE(saved.Attributes[core::hkComment].Italic);
+    EXPECT_EQ(saved.Attributes[core::hkComment].Foreground, 0x563412);
+    EXPECT_FALSE(saved.Attributes[core::hkKey].Italic);
+    EXPECT_TRUE(saved.HighlightActiveLine);
+    EXPECT_EQ(saved.ActiveLineColor, 0xCCBBAA);
+    EXPECT_EQ(saved.RightMarginPosition, 120);
+    EXPECT_EQ(saved.FoldingBarLinesColor, 0x030201);
+    EXPECT_EQ(saved.GradientStartColor, 0x302010);
+
+    // A second dialog shows the saved colours and styles.
+    TAppOptionsForm again;
+    again.LoadFiles(dir.path());
+    again.AttributesList->setCurrentRow(core::hkComment);
+    EXPECT_TRUE(again.BoldBox->isChecked());
+    EXPECT_EQ(again.EditorSettings().Attributes[core::hkComment].Foreground, 0x563412);
+    EXPECT_EQ(again.EditorSettings().ActiveLineColor, 0xCCBBAA);
+    EXPECT_TRUE(again.Preview()->Editor()->lexer()->font(core::plsComment).bold());
+}
+
+// The debugging page: script folders added, modified and moved with the
+// buttons' states following the selection; the device list; the back ends
+// of the debugger in the solution list, the chosen one selected after OK.
+TEST(AppOptions, DebuggingPageListsAndSelection)
+{
+    test::TempInstallTree tree;
+    auto context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    ASSERT_NE(debugger, nullptr);
+    debugger->AddBackEnd(new TListedBackEnd(debugger, 1, QStringLiteral("JLINK"), QStringLiteral("Segger probe")));
+    debugger->AddBackEnd(new TListedBackEnd(debugger, 2, QStringLiteral("OCD"), QStringLiteral("Open probe")));
+    core::IDESettings()->DebuggerSettings.SolutionName = QStringLiteral("OCD");
+    core::IDESettings()->SaveDebuggerSettings();
+    // The built resource library gives the device list.
+    const bool haveLibrary = QFile::link(QStringLiteral(VELMORA_INSTALL_TREE "/libvexa.rcc"),
+                                         tree.file(QStringLiteral("libvexa.rcc")));
+    shell::TMainForm form;
+
+    ASSERT_TRUE(shell::ShowAllOptions(&form, 75, [&](TAppOptionsForm &d) {
+        // Hardware back ends only, by display name; the setting's one selected.
+        EXPECT_EQ(d.DebugSolutionBox->count(), 2);
+        EXPECT_EQ(d.DebugSolutionBox->itemText(0), QStringLiteral("Segger probe"));
+        EXPECT_EQ(d.DebugSolutionBox->currentText(), QStringLiteral("Open probe"));
+
+        // Every target device is offered; another device empties the J-Link name.
+        const QStringList devices =
+            toolchain::GetTargetDevices().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (haveLibrary)
+            EXPECT_GT(devices.size(), 1);
+        EXPECT_EQ(d.TargetDeviceBox->count(), devices.size());
+        if (devices.size() > 1 && d.TargetDeviceBox->count() == devices.size()) {
+            EXPECT_EQ(d.TargetDeviceBox->itemText(1), devices.at(1));
+            d.TargetDeviceBox->setCurrentIndex(0);
+            d.JLinkTargetEdit->setText(QStringLiteral("X"));
+            d.TargetDeviceBox->setCurrentIndex(1);
+            EXPECT_EQ(d.JLinkTargetEdit->text(), QString());
+        }
+
+        // Script folders.
+        QStringList titles, starts;
+        QString answer;
+        d.BrowseFolder = [&](const QString &title, const QString &start) {
+            titles << title;
+            starts << start;
+            return answer;
+        };
+        for (const char *dir : {"/a", "/b", "/c", "/b"}) { // the second "/b" is refused
+            d.SearchPathListBox->setCurrentRow(-1);
+            answer = QString::fromLatin1(dir);
+            d.AddPathClick();
+        }
+        EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/a", "/b", "/c"}));
+        EXPECT_FALSE(d.ModifyPathButton->isEnabled());
+        const struct {
+            int row;
+            bool up, down;
+        } states[] = {{0, false, true}, {1, true, true}, {2, true, false}};
+        for (const auto &c : states) {
+            d.SearchPathListBox->setCurrentRow(c.row);
+            EXPECT_EQ(d.PathUpButton->isEnabled(), c.up) << c.row;
+            EXPECT_EQ(d.PathDownButton->isEnabled(), c.down) << c.row;
+        }
+        d.SearchPathListBox->setCurrentRow(2);
+        d.PathUpButton->click();
+        EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/a", "/c", "/b"}));
+        EXPECT_EQ(d.SearchPathListBox->currentRow(), 1);
+        d.SearchPathListBox->setCurrentRow(0);
+        d.PathDownButton->click();
+        EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/c", "/a", "/b"}));
+        EXPECT_TRUE(d.PathUpButton->isEnabled()); // the moved entry stays selected
+        answer = QStringLiteral("/z");
+        d.ModifyPathClick(); // the selected "/a"
+        EXPECT_EQ(titles.last(), QStringLiteral("Modify a search path"));
+        EXPECT_EQ(starts.last(), QStringLiteral("/a"));
+        answer.clear();
+        d.AddPathClick(); // a cancelled browser adds nothing; it starts at the selection
+        EXPECT_EQ(titles.last(), QStringLiteral("Add search path"));
+        EXPECT_EQ(starts.last(), QStringLiteral("/z"));
+        EXPECT_EQ(listTexts(d.SearchPathListBox), (QStringList{"/c", "/z", "/b"}));
+        d.Pages()->setCurrentIndex(TAppOptionsForm::DebuggingPage);
+        if (auto *tabs = d.Pages()->currentWidget()->findChild<QTabWidget *>()) {
+            tabs->setCurrentIndex(2);
+            shot(d, QStringLiteral("options-debug-scripts.png"));
+            tabs->setCurrentIndex(3);
+            shot(d, QStringLiteral("options-debug-targets.png"));
+        }
+
+        d.DebugSolutionBox->setCurrentIndex(0);
+        return true;
+    }));
+    EXPECT_EQ(core::IDESettings()->DebuggerSettings.ScriptPaths, (QStringList{"/c", "/z", "/b"}));
+    EXPECT_EQ(core::IDESettings()->DebuggerSettings.SolutionName, QStringLiteral("JLINK"));
+    ASSERT_NE(debugger->SelectedDebugger(), nullptr);
+    EXPECT_EQ(debugger->SelectedDebugger()->ShortName(), QStringLiteral("JLINK"));
 }

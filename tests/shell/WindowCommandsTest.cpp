@@ -5,6 +5,8 @@
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "shell/WindowCommands.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/WebBrowserOpener.h"
 #include "core/ApplicationSettings.h"
 #include "core/ui/FavoriteManagementUnit.h"
 #include <QComboBox>
@@ -74,6 +76,11 @@ TEST(WindowCommands, FavoritesAreEditedSavedAndOpened)
     test::TempInstallTree tree;
     auto context = std::make_unique<shell::TApplicationContext>();
     core::RecordingPrompter prompter;
+    QList<QUrl> opened;
+    shell::SetWebBrowserOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
     shell::TMainForm form;
     core::TSettings *settings = core::IDESettings();
     ASSERT_NE(settings, nullptr);
@@ -100,7 +107,50 @@ TEST(WindowCommands, FavoritesAreEditedSavedAndOpened)
     EXPECT_EQ(settings->Favorites, (QStringList{"http://b.example", "http://c.example"}));
     EXPECT_EQ(form.FavoriteBox()->count(), 2);
     EXPECT_EQ(form.WebEdit()->text(), QStringLiteral("http://c.example"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("http://c.example"))});
     core::TSettings fresh;
     fresh.LoadSettings();
     EXPECT_EQ(fresh.Favorites, settings->Favorites);
+    shell::SetWebBrowserOpener({});
+}
+
+// Without a web-page viewer, http and https addresses (from every command,
+// all through OpenWebPage) reach the one browser opener; other addresses are
+// refused with the viewer message and reach nothing.
+TEST(WindowCommands, WebAddressesGoToTheOneBrowserOpener)
+{
+    test::TempInstallTree tree;
+    auto context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    QStringList opened;
+    shell::SetWebBrowserOpener([&](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    shell::TMainForm form;
+    shell::TDocumentManager *documents = shell::DocumentManager();
+    ASSERT_NE(documents, nullptr);
+    const struct {
+        const char *address;
+        bool browser;
+    } cases[] = {{"https://example.org/a?b=1", true}, {"HTTP://example.org/", true}, {" http://x.y/z ", true},
+                 {"ftp://example.org/f", false},      {"file:///tmp/x.html", false}, {"example.org", false}};
+    for (const auto &c : cases) {
+        opened.clear();
+        const int messages = int(prompter.texts().size());
+        EXPECT_EQ(documents->OpenWebPage(QString::fromLatin1(c.address)), nullptr) << c.address;
+        EXPECT_EQ(opened.size(), c.browser ? 1 : 0) << c.address;
+        EXPECT_EQ(int(prompter.texts().size()) - messages, c.browser ? 0 : 1) << c.address;
+    }
+    // The main web site command goes the same way.
+    core::IDESettings()->MainWebSite = QStringLiteral("https://site.example/");
+    opened.clear();
+    QAction *site = form.action(QStringLiteral("GotoTovalekSiteAction"));
+    EXPECT_NE(site, nullptr);
+    if (site) {
+        form.ActionUpdater()->updateNow();
+        site->trigger();
+    }
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://site.example/")});
+    shell::SetWebBrowserOpener({});
 }
