@@ -42,38 +42,7 @@ namespace {
 using test::waitFor;
 constexpr auto &kProgram = test::kBlinkProgram;
 
-// The living descendants of this test process (not zombies).
-QList<qint64> descendants()
-{
-    QHash<qint64, qint64> parent;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = file.readAll();
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
-        if (f.size() > 1 && f[0] != "Z")
-            parent.insert(pid, f[1].toLongLong());
-    }
-    QList<qint64> found;
-    QList<qint64> todo{QCoreApplication::applicationPid()};
-    while (!todo.isEmpty()) {
-        const qint64 p = todo.takeFirst();
-        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
-            if (it.value() == p) {
-                found << it.key();
-                todo << it.key();
-            }
-    }
-    return found;
-}
+using test::descendants;
 
 class DebugSessionWindowTest : public test::MainWindowSessionFixture
 {

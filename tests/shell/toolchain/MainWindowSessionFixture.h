@@ -1,7 +1,7 @@
 #pragma once
 
-// The main-window debug tests' common ground: the Blink program they debug,
-// an event-pumping wait, and a program folder of the test's own whose tool
+// The main-window debug tests' common ground: the Blink program they debug
+// and a program folder of the test's own whose tool
 // chain, containers, device definitions and resource library link to the
 // installation tree the build made (settings and unpacked units stay in the
 // test's folder).
@@ -10,6 +10,7 @@
 #include "core/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,15 +44,6 @@ inline const char kBlinkProgram[] = "program Blink;\r\n"          //  1
                                     "  while True do\r\n"          // 18
                                     "    Bump(3);\r\n"             // 19
                                     "end.\r\n";                    // 20
-
-inline bool waitFor(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 class MainWindowSessionFixture : public ::testing::Test
 {
