@@ -12,9 +12,17 @@
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <initializer_list>
 
 namespace velmora::test {
@@ -52,5 +60,48 @@ public:
     core::TSettings settings;
     toolchain::TCompilerMessages messages;
 };
+
+// Pumps events until done() holds or ms have passed; done()'s last answer.
+inline bool waitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The living descendants of this test process (not zombies).
+inline QList<qint64> descendants()
+{
+    QHash<qint64, qint64> parent;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        const QByteArray stat = file.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
+        if (f.size() > 1 && f[0] != "Z")
+            parent.insert(pid, f[1].toLongLong());
+    }
+    QList<qint64> found;
+    QList<qint64> todo{QCoreApplication::applicationPid()};
+    while (!todo.isEmpty()) {
+        const qint64 p = todo.takeFirst();
+        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
+            if (it.value() == p) {
+                found << it.key();
+                todo << it.key();
+            }
+    }
+    return found;
+}
 
 } // namespace velmora::test

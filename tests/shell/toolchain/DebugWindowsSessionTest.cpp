@@ -15,6 +15,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
+#include "tests/shell/toolchain/MainWindowSessionFixture.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/CompilerMsgUnit.h"
@@ -50,35 +51,8 @@ using namespace velmora::toolchain::ui;
 
 namespace {
 
-const char kProgram[] = "program Blink;\r\n"          //  1
-                        "\r\n"                         //  2
-                        "uses\r\n"                     //  3
-                        "  SysInit;\r\n"               //  4
-                        "\r\n"                         //  5
-                        "var\r\n"                      //  6
-                        "  Counter: LongInt;\r\n"      //  7
-                        "\r\n"                         //  8
-                        "procedure Bump(Step: LongInt);\r\n" // 9
-                        "begin\r\n"                    // 10
-                        "  Counter := Counter + Step;\r\n" // 11
-                        "end;\r\n"                     // 12
-                        "\r\n"                         // 13
-                        "begin\r\n"                    // 14
-                        "  Counter := 0;\r\n"          // 15
-                        "  Bump(1);\r\n"               // 16
-                        "  Bump(2);\r\n"               // 17
-                        "  while True do\r\n"          // 18
-                        "    Bump(3);\r\n"             // 19
-                        "end.\r\n";                    // 20
-
-bool waitFor(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::waitFor;
+constexpr auto &kProgram = test::kBlinkProgram;
 
 // The four windows in their docks, as the program's dock files put them.
 void registerDebugWindows()
@@ -89,32 +63,8 @@ void registerDebugWindows()
     platform::ui::registerDockForm(QStringLiteral("RegisterViewerForm"), [](QWidget *p) -> QWidget * { return new TRegisterViewerForm(p); });
 }
 
-// A program folder of the test's own whose tool chain, containers, device
-// definitions and resource library link to the installation tree the build
-// made; settings and unpacked units stay in the test's folder.
-class DebugWindowsSessionTest : public ::testing::Test
+class DebugWindowsSessionTest : public test::MainWindowSessionFixture
 {
-protected:
-    QTemporaryDir programDir;
-    QTemporaryDir projectDir;
-    core::RecordingPrompter prompter;
-
-    void SetUp() override
-    {
-        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
-        const QString root = programDir.path() + QLatin1Char('/');
-        for (const char *sub : {"Bin", "Libs", "McuDefs", "User"}) {
-            QDir().mkpath(root + QLatin1String(sub));
-            const QDir from(tree + QLatin1Char('/') + QLatin1String(sub));
-            for (const QString &name : from.entryList(QDir::Files))
-                if (!name.endsWith(QLatin1String(".ppu")) && !name.endsWith(QLatin1String(".o")))
-                    QFile::link(from.filePath(name), root + QLatin1String(sub) + QLatin1Char('/') + name);
-        }
-        for (const char *file : {"libvexa.rcc", "EditorSettings.xml", "Tools.xml", "CodeAssist.xml"})
-            QFile::copy(tree + QLatin1Char('/') + QLatin1String(file), root + QLatin1String(file));
-        platform::setProgramDirOverride(programDir.path());
-    }
-    void TearDown() override { platform::setProgramDirOverride(QString()); }
 };
 
 } // namespace
@@ -122,15 +72,8 @@ protected:
 TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
 {
     registerDebugWindows();
-    const QString folder = projectDir.path() + QLatin1Char('/');
+    const QString folder = writeBlinkProject();
     const QString program = folder + QStringLiteral("Blink.tps");
-    test::writeFile(program, kProgram);
-    {
-        core::TIDEProject project;
-        project.Clear();
-        project.SetDevice(QStringLiteral("LPC1768"));
-        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
-    }
     auto context = std::make_unique<shell::TApplicationContext>();
     toolchain::TCompilerMessages messagesList;
     if (!toolchain::CompilerMessages())

@@ -7,6 +7,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
@@ -34,46 +35,23 @@ QString treeFile(const QString &relative)
     return QDir(QStringLiteral(VELMORA_INSTALL_TREE)).filePath(relative);
 }
 
-bool waitFor(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::descendants;
+using test::waitFor;
 
-// The living descendants of this test process (not zombies).
-QList<qint64> descendants()
+// Builds source for the LPC1768 with debug information into dir, the
+// folders of unitDirs on the unit path.
+void buildForLpc1768(const QString &compiler, const QStringList &unitDirs, const QString &dir, const QString &source)
 {
-    QHash<qint64, qint64> parent;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // ended meanwhile
-        const QByteArray stat = file.readAll();
-        const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> f = stat.mid(close + 2).split(' ');
-        if (f.size() > 1 && f[0] != "Z")
-            parent.insert(pid, f[1].toLongLong());
-    }
-    QList<qint64> found;
-    QList<qint64> todo{QCoreApplication::applicationPid()};
-    while (!todo.isEmpty()) {
-        const qint64 p = todo.takeFirst();
-        for (auto it = parent.cbegin(); it != parent.cend(); ++it)
-            if (it.value() == p) {
-                found << it.key();
-                todo << it.key();
-            }
-    }
-    return found;
+    QStringList args{QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768")};
+    for (const QString &unitDir : unitDirs)
+        args << QStringLiteral("-Fu") + unitDir;
+    args << QStringLiteral("-g") << QStringLiteral("-FE") + dir << source;
+    QProcess fpc;
+    fpc.setWorkingDirectory(dir);
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, args);
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
 }
 
 } // namespace
@@ -90,13 +68,7 @@ TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
     QTemporaryDir work;
     const QString source = work.filePath(QStringLiteral("stops.pas"));
     test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
-    QProcess fpc;
-    fpc.setWorkingDirectory(work.path());
-    fpc.setProcessChannelMode(QProcess::MergedChannels);
-    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
-                         QStringLiteral("-Fu") + units, QStringLiteral("-g"), QStringLiteral("-FE") + work.path(), source});
-    ASSERT_TRUE(fpc.waitForFinished(60000));
-    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
 
     platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
     core::TIDEProject project;
@@ -209,13 +181,7 @@ TEST(DebugSimulatorSession, ContinuesAMillionInstructionsToABreakpointAtFullSpee
     test::writeFile(source, "program Loop;\r\n\r\nvar\r\n  Counter: LongWord;\r\n  I: LongWord;\r\n\r\n"
                             "begin\r\n  Counter := 0;\r\n  for I := 1 to 55556 do\r\n    Counter := Counter + I;\r\n"
                             "  Counter := Counter + 1;\r\nend.\r\n");
-    QProcess fpc;
-    fpc.setWorkingDirectory(work.path());
-    fpc.setProcessChannelMode(QProcess::MergedChannels);
-    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
-                         QStringLiteral("-Fu") + units, QStringLiteral("-g"), QStringLiteral("-FE") + work.path(), source});
-    ASSERT_TRUE(fpc.waitForFinished(60000));
-    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
 
     platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
     core::TIDEProject project;
@@ -281,14 +247,7 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
                             "  GPIO_WaitForPin(GPIO_PORT2, 10, 0);\r\n"
                             "  GPIO_WaitForPin(GPIO_PORT0, 3, 1);\r\n"
                             "  GPIO_SetDir(GPIO_PORT2, 1 shl 10, GPIO_OUTPUT);\r\nend.\r\n");
-    QProcess fpc;
-    fpc.setWorkingDirectory(work.path());
-    fpc.setProcessChannelMode(QProcess::MergedChannels);
-    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
-                         QStringLiteral("-Fu") + units, QStringLiteral("-Fu") + work.path(), QStringLiteral("-g"),
-                         QStringLiteral("-FE") + work.path(), source});
-    ASSERT_TRUE(fpc.waitForFinished(60000));
-    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units, work.path()}, work.path(), source));
 
     platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
     core::TIDEProject project;

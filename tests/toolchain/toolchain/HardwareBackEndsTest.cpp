@@ -5,6 +5,7 @@
 // its arguments and runs qemu's Cortex-M3 board with a gdb stub: gdb attaches
 // with the J-Link connect commands, stops at main, and steps.
 #include "CompilerTestSupport.h"
+#include "QemuJLinkStandIn.h"
 
 #include "core/ApplicationSettings.h"
 #include "platform/ChildProcess.h"
@@ -198,30 +199,14 @@ TEST(JLinkQemu, GdbConnectsBreaksAndSteps)
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("project"));
     const QString libs = dir.filePath(QStringLiteral("Libs"));
-    QDir().mkpath(libs);
-    writeFile(project + QStringLiteral("/plain.pas"), readFile(dataPath(QStringLiteral("fpc/plain.pas"))));
-    writeFile(project + QStringLiteral("/moved-ram.ld"), readFile(dataPath(QStringLiteral("fpc/moved-ram.ld"))));
-    unpackRtl(libs, QStringLiteral("LPC1768"));
-    const ToolRun built = compileForDevice(QStringLiteral("LPC1768"), libs, project, project + QStringLiteral("/plain.pas"),
-                                           {QStringLiteral("-g"), QStringLiteral("-k") + project + QStringLiteral("/moved-ram.ld")});
-    ASSERT_EQ(built.exitCode, 0) << built.out.toStdString();
-    const QString elf = project + QStringLiteral("/plain.elf");
+    QString elf;
+    ASSERT_NO_FATAL_FAILURE(buildPlainForQemu(libs, project, elf));
 
     // The stand-in server: its arguments to a log, then the board with a gdb
     // stub on the port it was given.
     const QString tools = dir.filePath(QStringLiteral("JLink"));
-    QDir().mkpath(tools);
     const QString log = dir.filePath(QStringLiteral("server-argv.txt"));
-    const QString stub = tools + QStringLiteral("/JLinkGDBServerCL");
-    writeFile(stub, QStringLiteral("#!/bin/sh\n"
-                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n"
-                                   "port=2331\n"
-                                   "while [ $# -gt 0 ]; do [ \"$1\" = -port ] && port=$2; shift; done\n"
-                                   "exec '%2' -M lm3s6965evb -S -gdb tcp:127.0.0.1:$port -display none -nodefaults "
-                                   "-kernel '%3'\n")
-                        .arg(log, qemu, elf)
-                        .toUtf8());
-    QFile::setPermissions(stub, QFile::permissions(stub) | QFileDevice::ExeOwner);
+    writeJLinkStandIn(tools, log, qemu, elf);
 
     core::TDebuggerSettings settings;
     settings.ToolPath = tools;

@@ -5,6 +5,7 @@
 // server; the OpenOCD back end with the dummy adapter cannot reach a target,
 // its server ends at once and the session reports the failed start.
 #include "CompilerTestSupport.h"
+#include "QemuJLinkStandIn.h"
 
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
@@ -99,29 +100,13 @@ TEST_F(HardwareSession, JLinkServerOnQemuConnectsBreaksAndSteps)
 
     // An LPC1768 program linked with its RAM where the board has some.
     const QString libs = dir.filePath(QStringLiteral("Libs"));
-    QDir().mkpath(libs);
-    writeFile(folder + QStringLiteral("/plain.pas"), readFile(dataPath(QStringLiteral("fpc/plain.pas"))));
-    writeFile(folder + QStringLiteral("/moved-ram.ld"), readFile(dataPath(QStringLiteral("fpc/moved-ram.ld"))));
-    unpackRtl(libs, QStringLiteral("LPC1768"));
-    const ToolRun built = compileForDevice(QStringLiteral("LPC1768"), libs, folder, folder + QStringLiteral("/plain.pas"),
-                                           {QStringLiteral("-g"), QStringLiteral("-k") + folder + QStringLiteral("/moved-ram.ld")});
-    ASSERT_EQ(built.exitCode, 0) << built.out.toStdString();
-    const QString elf = folder + QStringLiteral("/plain.elf");
+    QString elf;
+    ASSERT_NO_FATAL_FAILURE(buildPlainForQemu(libs, folder, elf));
     ASSERT_TRUE(QFileInfo::exists(elf));
 
     const QString tools = dir.filePath(QStringLiteral("JLink"));
-    QDir().mkpath(tools);
     const QString log = dir.filePath(QStringLiteral("server-argv.txt"));
-    const QString stub = tools + QStringLiteral("/JLinkGDBServerCL");
-    writeFile(stub, QStringLiteral("#!/bin/sh\n"
-                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n"
-                                   "port=2331\n"
-                                   "while [ $# -gt 0 ]; do [ \"$1\" = -port ] && port=$2; shift; done\n"
-                                   "exec '%2' -M lm3s6965evb -S -gdb tcp:127.0.0.1:$port -display none -nodefaults "
-                                   "-kernel '%3'\n")
-                        .arg(log, qemu, elf)
-                        .toUtf8());
-    QFile::setPermissions(stub, QFile::permissions(stub) | QFileDevice::ExeOwner);
+    writeJLinkStandIn(tools, log, qemu, elf);
     settings.DebuggerSettings.ToolPath = tools;
     settings.DebuggerSettings.Protocol = QStringLiteral("SWD");
     settings.DebuggerSettings.Speed = 4000;
