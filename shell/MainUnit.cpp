@@ -505,7 +505,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
             return;
         }
         debugger->StopSession();
-        QCoreApplication::processEvents();
     }
     // 2. Closing is allowed when every save prompt was answered.
     const bool canClose = CloseEmbeddedProjects();
@@ -592,7 +591,6 @@ void TMainForm::ClearToolWindows()
     core::callToolWindow(tools.ClearLibraryExplorer);
     core::callToolWindow(tools.ClearCodeExplorer);
     core::callToolWindow(tools.ClearQuickConfiguration);
-    QCoreApplication::processEvents();
     core::callToolWindow(tools.ClearBookmarks);
     core::callToolWindow(tools.ClearRegisterViewer);
     if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
@@ -608,7 +606,6 @@ void TMainForm::loadToolWindows(core::TIDEProject *project)
         return;
     core::TProjectToolWindows &tools = core::projectToolWindows();
     core::callToolWindow(tools.LoadQuickConfiguration, project);
-    QCoreApplication::processEvents();
     core::callToolWindow(tools.LoadLibraryExplorer, project);
     core::callToolWindow(tools.LoadRegisterViewer, project);
     core::callToolWindow(tools.LoadDebugRegisters, project);
@@ -698,7 +695,6 @@ void TMainForm::CreateEmbeddedProjects(bool adding)
     core::callToolWindow(core::projectToolWindows().LoadQuickConfiguration, project);
     // 9. to 14. The four files are made in a scratch folder and replace the
     // project folder's files together, so a failure leaves none of them.
-    QCoreApplication::processEvents();
     QString error;
     {
         QTemporaryDir scratch;
@@ -749,7 +745,6 @@ void TMainForm::CreateEmbeddedProjects(bool adding)
     // 9. The program file opens in the editor.
     if (TDocumentManager *documents = DocumentManager())
         documents->OpenSource(programFile);
-    QCoreApplication::processEvents();
     // 10.
     core::TProjectToolWindows &tools = core::projectToolWindows();
     core::callToolWindow(tools.LoadLibraryExplorer, project);
@@ -805,7 +800,6 @@ bool TMainForm::CloseEmbeddedProjects()
         group->SaveUserFile();
     if (core::TProjectManagerForm *pm = projectManager())
         pm->ClearTree();
-    QCoreApplication::processEvents();
     group->Reset();
     ClearToolWindows();
     return true;
@@ -871,7 +865,6 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
         core::callToolWindow(core::projectToolWindows().RefreshBreakpoints);
         project->CheckFileVersion();
     }
-    QCoreApplication::processEvents();
     core::TProjectManagerForm *pm = projectManager();
     if (pm) {
         pm->Tree()->setUpdatesEnabled(false);
