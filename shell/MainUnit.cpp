@@ -19,6 +19,7 @@
 #include "shell/DockForms.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/ShellResources.h"
+#include "shell/MainFrame.h"
 #include "shell/ToolsCommands.h"
 #include "shell/AboutUnit.h"
 #include "shell/Velmorix.h"
@@ -141,6 +142,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     statusBar()->setSizeGripEnabled(true);
 
     CreateRibbon();
+    InstallMainFrame(this, m_ribbon); // no system frame; the ribbon is the title bar (shell/MainFrame.h)
     InstallOpenCommands(this);
     InstallBuildCommands(this);
     InstallEditorCommands(this);

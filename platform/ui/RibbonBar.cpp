@@ -1,5 +1,7 @@
 #include "platform/ui/RibbonBar.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QEnterEvent>
@@ -525,6 +527,7 @@ TRibbonBar::TRibbonBar(QWidget *parent) : QWidget(parent)
     m_layout->addWidget(m_titleRow);
 
     m_tabRow = new QWidget(this);
+    m_tabRow->setObjectName(QStringLiteral("RibbonTabRow"));
     m_tabRowLayout = new QHBoxLayout(m_tabRow);
     m_tabRowLayout->setContentsMargins(4, 2, 4, 0);
     m_tabRowLayout->setSpacing(4);
@@ -551,6 +554,20 @@ TRibbonBar::TRibbonBar(QWidget *parent) : QWidget(parent)
     connect(m_tabs, &QTabBar::tabBarClicked, this, &TRibbonBar::tabClicked);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     applyTabStyle();
+}
+
+TRibbonBar::~TRibbonBar()
+{
+    if (m_pagerTaken && m_pager && m_pager->parent() != this)
+        delete m_pager;
+}
+
+void TRibbonBar::setBarHeight(int height)
+{
+    m_tabRow->setFixedHeight(m_tabRow->sizeHint().height());
+    m_titleRow->setFixedHeight(std::max(0, height - m_tabRow->height()));
+    m_titleRow->show();
+    updateGeometry();
 }
 
 TRibbonPage *TRibbonBar::addPage(const QString &caption)

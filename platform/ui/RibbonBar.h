@@ -162,6 +162,8 @@ class TRibbonBar : public QWidget
     Q_OBJECT
 public:
     explicit TRibbonBar(QWidget *parent = nullptr);
+    // A page area taken out into another window goes with the ribbon.
+    ~TRibbonBar() override;
 
     // A new page with its tab; the caption is shown as given.
     TRibbonPage *addPage(const QString &caption);
@@ -185,6 +187,11 @@ public:
     // The row above the tabs (for an icon, a title and window buttons);
     // hidden until something is put there.
     QWidget *titleRow() const { return m_titleRow; }
+    // Shows the title row, sized so that it and the tab row are `height`
+    // pixels high together.
+    void setBarHeight(int height);
+    QWidget *tabRow() const { return m_tabRow; }
+    QTabBar *tabBar() const { return m_tabs; }
 
     // The page area. It can be taken out into another window and put back.
     QWidget *pager() const;
@@ -214,7 +221,7 @@ private:
     QWidget *m_tabRow;
     QHBoxLayout *m_tabRowLayout;
     QTabBar *m_tabs;
-    QStackedWidget *m_pager;
+    QPointer<QStackedWidget> m_pager;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_leftCorner;
     QPointer<QWidget> m_rightCorner;
