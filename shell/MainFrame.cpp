@@ -108,7 +108,7 @@ TMainFrame::~TMainFrame()
 {
     qApp->removeEventFilter(this);
     // The page area goes back to the ribbon before the container goes.
-    if (m_collapsed && m_container) {
+    if (m_collapsed && m_container && m_ribbon) {
         m_container->setPager(nullptr);
         m_ribbon->restorePager();
     }

@@ -10,6 +10,7 @@
 // fades them out) and restores it. Every start shows the expanded ribbon.
 
 #include "platform/ui/PopupListEx.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QObject>
 #include <QPointer>
@@ -91,7 +92,7 @@ private:
     void startFadeWhenDropped();
 
     QMainWindow *m_window;
-    platform::ui::TRibbonBar *m_ribbon;
+    QPointer<platform::ui::TRibbonBar> m_ribbon;
     QPointer<TRibbonContainerForm> m_container;
     QLabel *m_icon = nullptr;
     QLabel *m_image = nullptr;

@@ -1,6 +1,8 @@
 #include "core/ui/FavoriteManagementUnit.h"
 
 #include "core/ui/IDEInputDialogUnit.h"
+#include "core/ui/ThemeDelegates.h"
+#include "core/ui/ThemeStyle.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -17,6 +19,7 @@ namespace velmora::core {
 TFavoriteManagementForm::TFavoriteManagementForm(const QStringList &favorites, QWidget *parent)
     : QDialog(parent)
 {
+    setObjectName(QStringLiteral("FavoriteManagementForm"));
     setWindowTitle(QStringLiteral("Favorites"));
     auto *layout = new QVBoxLayout(this);
     auto *header = new QLabel(
@@ -24,7 +27,9 @@ TFavoriteManagementForm::TFavoriteManagementForm(const QStringList &favorites, Q
     header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
     layout->addWidget(header);
     m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("FavoriteListBox"));
     m_list->addItems(favorites);
+    AssignFlatListBoxDrawItem(m_list);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->installEventFilter(this);
     layout->addWidget(m_list, 1);
@@ -46,6 +51,7 @@ TFavoriteManagementForm::TFavoriteManagementForm(const QStringList &favorites, Q
     layout->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     resize(420, 320);
+    ApplyTheme(this);
 }
 
 QStringList TFavoriteManagementForm::Favorites() const

@@ -142,6 +142,17 @@ bool InputQuery(const QString &caption, const QString &headerCaption, int glyphI
     return ok;
 }
 
+bool InputName(const QString &caption, const QString &headerCaption, int glyphIndex, QString &name)
+{
+    if (!InputQuery(caption, headerCaption, glyphIndex, name))
+        return false;
+    if (name.trimmed().isEmpty()) {
+        inform(caption, TIDEInputDialogForm::EmptyNameText);
+        return false;
+    }
+    return true;
+}
+
 void setInputQuery(TInputQuery query)
 {
     inputQueryHook() = std::move(query);

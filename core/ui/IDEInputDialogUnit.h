@@ -65,6 +65,9 @@ private:
 using TInputQuery = std::function<bool(const QString &caption, const QString &headerCaption, int glyphIndex,
                                        QString &text)>;
 bool InputQuery(const QString &caption, const QString &headerCaption, int glyphIndex, QString &text);
+// The same for a name: Ok with an empty name (Enter closes the dialog with
+// Ok whatever the edit holds) shows "Enter a name please." and gives false.
+bool InputName(const QString &caption, const QString &headerCaption, int glyphIndex, QString &name);
 // Installs the way (an empty function restores the dialog).
 void setInputQuery(TInputQuery query);
 

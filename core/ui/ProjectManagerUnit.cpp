@@ -1211,7 +1211,7 @@ void TProjectManagerForm::OpenSelectedNode()
 void TProjectManagerForm::addSectionCommand()
 {
     QString name;
-    if (!InputQuery(QStringLiteral("Add a new section"), QStringLiteral("Enter the name of your new project section"), 3,
+    if (!InputName(QStringLiteral("Add a new section"), QStringLiteral("Enter the name of your new project section"), 3,
                     name))
         return;
     if (SectionExists(name))
@@ -1226,7 +1226,7 @@ void TProjectManagerForm::renameSectionCommand()
     if (kindOf(section) != TProjectNode::nkSection)
         return;
     QString name = section->text(0);
-    if (!InputQuery(QStringLiteral("Rename a section"), QStringLiteral("Rename the current section"), 3, name))
+    if (!InputName(QStringLiteral("Rename a section"), QStringLiteral("Rename the current section"), 3, name))
         return;
     if (SectionExists(name)) {
         inform(kMessageCaption, QStringLiteral("Unable to rename the current section : section already exists."));

@@ -255,6 +255,9 @@ TEST_F(ProjectManagerTest, SectionNamesAreRefusedWhenAnyChildOfTheProjectHasThem
         const char *typed;
         const char *message; // "" when accepted
     } cases[] = {
+        // Enter with an empty edit closes the input with Ok and no text.
+        {TProjectManagerCommand::AddSection, "", "Enter a name please."},
+        {TProjectManagerCommand::RenameSection, "", "Enter a name please."},
         {TProjectManagerCommand::AddSection, "main units", "Section already exists."},
         {TProjectManagerCommand::AddSection, "DOCS", "Section already exists."},
         {TProjectManagerCommand::AddSection, "Device Target: lpc1768", "Section already exists."},
