@@ -1,0 +1,15 @@
+// The snippet manager is a window of its own (not a dock): the "Code
+// Snippets" command makes it, or brings the open one to the front.
+#include "shell/SnippetManagementUnit.h"
+#include "shell/WindowCommands.h"
+
+namespace {
+
+const bool registered = [] {
+    velmora::shell::registerCommandWindow(QStringLiteral("ShowCodeSnippetButton"), [](QWidget *mainWindow) -> QWidget * {
+        return velmora::shell::ShowSnippetManager(mainWindow);
+    });
+    return true;
+}();
+
+} // namespace

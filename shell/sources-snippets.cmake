@@ -1,0 +1,2 @@
+# The snippet manager and its snippet dialog.
+list(APPEND VELMORA_SOURCES SnippetManagementUnit.h SnippetManagementUnit.cpp)
