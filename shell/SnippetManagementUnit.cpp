@@ -581,6 +581,7 @@ void TSnippetManagementForm::buildView(TBridgeObject *bridge, const core::TSnipp
     description->setObjectName(QStringLiteral("SnippetDescription"));
     description->setReadOnly(true);
     description->setFrameShape(QFrame::NoFrame);
+    description->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: white; }"));
     description->setFont(uiFont());
     auto *codePanel = new QFrame(panel);
     codePanel->setObjectName(QStringLiteral("SnippetCodePanel"));
@@ -728,6 +729,7 @@ TSnippetManagementForm *ShowSnippetManager(QWidget *mainWindow)
     if (mainWindow) {
         QPointer<TSnippetManagementForm> guard(form);
         QObject::connect(mainWindow, &QObject::destroyed, form, [guard] { delete guard.data(); });
+        form->move(mainWindow->geometry().center() - form->rect().center());
     }
     form->show();
     return form;
