@@ -288,8 +288,13 @@ bool TMainFrame::eventFilter(QObject *watched, QEvent *event)
             break;
         auto *me = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress
-            && (me->button() == Qt::LeftButton || me->button() == Qt::RightButton))
-            CriticalEventsMessage(watched);
+            && (me->button() == Qt::LeftButton || me->button() == Qt::RightButton)) {
+            // The control under the mouse, not the parents a press that
+            // nobody took travels up to.
+            QWidget *window = static_cast<QWidget *>(watched)->window();
+            QWidget *hit = window->childAt(window->mapFromGlobal(me->globalPosition().toPoint()));
+            CriticalEventsMessage(hit ? hit : window);
+        }
         if (watched == m_icon) {
             MainIconMouseDown(me->button());
             return true;

@@ -224,15 +224,25 @@ TEST_F(MainFrameTest, ClicksOnTheRibbonFadeNothing)
     ASSERT_TRUE(container->isVisible());
     QApplication::processEvents();
 
-    test::mouseClick(button, button->rect().center());
+    const struct {
+        const char *where;
+        QWidget *widget;
+        QPoint pos;
+        Qt::MouseButton button;
+    } clicks[] = {
+        {"a ribbon button", button, button->rect().center(), Qt::LeftButton},
+        {"an edit inside a list box of a group", combo->lineEdit(), QPoint(3, 3), Qt::LeftButton},
+        {"a group", group, QPoint(2, 2), Qt::LeftButton},
+        {"the title row, right button", ribbon->titleRow(), QPoint(ribbon->titleRow()->width() / 2, 10), Qt::RightButton},
+        {"a tab", ribbon->tabBar(), tabCenter(0), Qt::LeftButton},
+    };
+    for (const auto &c : clicks) {
+        test::mouseClick(c.widget, c.pos, c.button);
+        EXPECT_FALSE(container->isFading()) << c.where;
+        EXPECT_TRUE(container->isVisible()) << c.where;
+        EXPECT_EQ(container->opacity(), 255) << c.where;
+    }
     EXPECT_EQ(runs, 1);
-    test::mouseClick(combo->lineEdit(), QPoint(3, 3));
-    test::mouseClick(group, QPoint(2, 2));
-    test::mouseClick(ribbon->titleRow(), QPoint(ribbon->titleRow()->width() / 2, 10), Qt::RightButton);
-    clickTab(0);
-    EXPECT_FALSE(container->isFading());
-    EXPECT_TRUE(container->isVisible());
-    EXPECT_EQ(container->opacity(), 255);
 }
 
 TEST_F(MainFrameTest, ModalWindowFadesThePagesOut)
