@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -429,4 +430,22 @@ TEST_F(SnippetManagerTest, DamagedDataBaseIsReportedAndKept)
     EXPECT_FALSE(form->AddRootFolderAction->isEnabled());
     form->AddRootFolderActionExecute();
     EXPECT_EQ(test::readFile(dbFile()), junk);
+}
+
+TEST(SnippetManagerWindow, OneAtATimeAndFreedWithTheMainWindow)
+{
+    test::TempInstallTree tree;
+    auto main = std::make_unique<QWidget>();
+    QPointer<TSnippetManagementForm> first = shell::ShowSnippetManager(main.get());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->DataBase().fileName(), tree.file(QStringLiteral("User/Snippets.db")));
+    EXPECT_EQ(shell::ShowSnippetManager(main.get()), first.data());
+    // Closing destroys it; the next command makes a new one.
+    first->close();
+    test::waitUntil([&first] { return first.isNull(); }, 2000);
+    EXPECT_TRUE(first.isNull());
+    QPointer<TSnippetManagementForm> second = shell::ShowSnippetManager(main.get());
+    ASSERT_TRUE(second);
+    main.reset();
+    EXPECT_TRUE(second.isNull());
 }
