@@ -2,9 +2,11 @@
 // snippet bytes, changes that fail half way, damaged files.
 
 #include "core/snippets/SnippetDataBase.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <functional>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -203,6 +205,52 @@ TEST_F(SnippetDataBaseTest, ReadOnlyFileKeepsTheOldSnippet)
     EXPECT_EQ(ro.OpenStream(QStringLiteral("/A/B/S1")), old);
     EXPECT_FALSE(ro.Exists(QStringLiteral("/A/B/New")));
     QFile::setPermissions(dbFile(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// On a disk that is full or mounted read-only (what stops root too): the
+// change is refused with an error and the old snippet reads back whole.
+TEST(SnippetDataBase, FullOrReadOnlyDiskKeepsTheOldSnippet)
+{
+    velmora::test::SmallDisk disk("256k");
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString name = disk.file(QStringLiteral("Snippets.db"));
+    const QByteArray old = encodeSnippet({QStringLiteral("d"), QStringLiteral("x := 1;")});
+    const QByteArray big = encodeSnippet({QStringLiteral("big"), QString(200 * 1024, QLatin1Char('y'))});
+    {
+        TSnippetDataBase db;
+        db.Open(name);
+        db.CreateFolder(QStringLiteral("/A"));
+        db.OpenStream(QStringLiteral("/A/S1"), old);
+    }
+    struct Case {
+        const char *what;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        {"full disk", [&] { disk.fill(); }, [&] { disk.release(); }},
+        {"read-only disk", [&] { ASSERT_TRUE(disk.remountReadOnly()); }, [&] { ASSERT_TRUE(disk.remountWritable()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        {
+            TSnippetDataBase db;
+            try {
+                db.Open(name);
+                EXPECT_THROW(db.Replace(QStringLiteral("/A/S1"), QStringLiteral("/A/New"), big), ESnippetDataBaseError);
+                EXPECT_THROW(db.OpenStream(QStringLiteral("/A/S2"), big), ESnippetDataBaseError);
+            } catch (const ESnippetDataBaseError &) {
+                // Refusing to open a read-only store is an answer too.
+            }
+        }
+        c.mend();
+        TSnippetDataBase db;
+        db.Open(name);
+        EXPECT_EQ(db.OpenStream(QStringLiteral("/A/S1")), old);
+        EXPECT_FALSE(db.Exists(QStringLiteral("/A/New")));
+        EXPECT_FALSE(db.Exists(QStringLiteral("/A/S2")));
+    }
 }
 
 TEST(SnippetDataBase, DamagedFileIsRefusedAndKept)
