@@ -348,6 +348,84 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
     EXPECT_EQ(debugger->NextDisplayNumber(), 0);
 }
 
+// The launch hands gdb each breakpoint's hit count and log message once gdb
+// numbered its break; a local watch gets a display only once its address is
+// known; a line the log message prints while the program runs is a kind-1
+// row at its breakpoint; a log message gdb refuses is said.
+TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
+{
+    installGdb();
+    TBreakPoint *counted = store.AddBreakpoint(15, true, source);
+    counted->Condition = QStringLiteral("COUNTER > 1");
+    counted->HitCount = 2;
+    counted->Actions = TBreakPoint::baBreak | TBreakPoint::baLogMessage;
+    counted->LogMessage = QStringLiteral("say \"hi\" \\ 100%\r\nnow");
+    TBreakPoint *refused = store.AddBreakpoint(16, true, source);
+    refused->Actions = TBreakPoint::baLogMessage;
+    refused->LogMessage = QStringLiteral("two");
+    TBreakPoint *blank = store.AddBreakpoint(14, true, source);
+    blank->Actions = TBreakPoint::baBreak | TBreakPoint::baLogMessage;
+    blank->LogMessage = QStringLiteral("  ");
+    debugger->Model().AddWatch(QStringLiteral("Counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+    debugger->Model().AddWatch(QStringLiteral("Twice"), TWatchKind::LocalVariable, QStringLiteral("0"));
+    debugger->Model().AddWatch(QStringLiteral("Step"), TWatchKind::LocalVariable, QStringLiteral("0x10007F90"));
+
+    reply(6, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
+    reply(7, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
+    reply(9, "1: *0x10000054 = 0\n");
+    reply(10, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
+    reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(14, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(15, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
+    reply(17, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
+              "[answered N; input not from terminal]\n");
+    reply(18, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
+    reply(22, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
+                  + source.toUtf8() + ":15:288:beg:0xe8\n",
+          true);
+
+    debugger->StartSimulator();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 21; }))
+        << stdinLines().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+    EXPECT_EQ(counted->GdbNumber, 2);
+    EXPECT_EQ(counted->DprintfNumber, 3);
+    EXPECT_EQ(refused->DprintfNumber, -1);
+    EXPECT_EQ(debugger->Model().Watches()[2].DisplayNumber, 3) << "the number gdb gave";
+    EXPECT_EQ(debugger->Model().Watches()[1].DisplayNumber, 0);
+    debugger->SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(waitFor([&] { return !debugger->Running(); })) << stdinLines().join('\n').toStdString();
+
+    const QStringList expected = {
+        QStringLiteral("info var \r"),
+        QStringLiteral("display *0x10000054\r"),
+        QStringLiteral("display *0x10007F90\r"),
+        QStringLiteral("break \"stops.pas\":15\r"),
+        QStringLiteral("cond 2 COUNTER > 1\r"),
+        QStringLiteral("ignore 2 2\r"),
+        QStringLiteral("dprintf stops.pas:15,\"say \\\"hi\\\" \\\\ 100%% now\\n\"\r"),
+        QStringLiteral("break \"stops.pas\":16\r"),
+        QStringLiteral("disable 4\r"),
+        QStringLiteral("dprintf stops.pas:16,\"two\\n\"\r"),
+        QStringLiteral("break \"stops.pas\":14\r"),
+        QStringLiteral("info registers \r"),
+        QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x\\n\",&TWICE,TWICE\r"),
+        QStringLiteral("printf \"LOCAL_VAR:NAME=STEP:ADDR=%x:HEX=%x\\n\",&STEP,STEP\r"),
+        QStringLiteral("continue \r"),
+    };
+    EXPECT_EQ(stdinLines().mid(7), expected);
+    ASSERT_EQ(messages.count(), 2) << rows().join('\n').toStdString();
+    EXPECT_EQ(messages.row(0).Text,
+              QStringLiteral("Error during debugging process: log message of stops.pas:16 not set: "
+                             "No line 16 in file \"stops.pas\"."));
+    const TMessageRow &logged = messages.row(1);
+    EXPECT_EQ(logged.Text, QStringLiteral("say \"hi\" \\ 100% now"));
+    EXPECT_EQ(logged.Kind, 1);
+    EXPECT_EQ(logged.LineCol, QStringLiteral("15"));
+    EXPECT_EQ(logged.UnitName, QStringLiteral("stops.pas"));
+    EXPECT_EQ(counted->DprintfNumber, -1) << "numbers end with the session";
+}
+
 // Breakpoints changed during a session: enabling, disabling and the
 // condition of a breakpoint gdb numbered are sent ("cond N" alone clears
 // it); a breakpoint without a number, a change of another field and a
