@@ -2,7 +2,9 @@
 // on cm3sim: a register watch and a global watch added and updated at the
 // next stop, a local watch filled by gdb's printf answer, a breakpoint
 // disabled in the list (not hit), one with a condition (hit only when true),
-// one with a hit count (skipped twice), a watch modified and read back with
+// one with a hit count (skipped twice), one given a hit count and one a log
+// message before the session (both from its launch on; the message's lines
+// as kind-1 Messages rows), a watch modified and read back with
 // "x", the core registers after a step, and a register-viewer double-click
 // inserting into the editor.
 
@@ -107,15 +109,31 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     editor->Editor()->undo();
     EXPECT_EQ(editor->Text().toUtf8(), QByteArray(kProgram));
 
-    // Breakpoints: line 16 disabled in the list, 11 and 19 edited once gdb numbered them.
+    // Breakpoints: line 16 disabled in the list, 11 and 19 edited once gdb
+    // numbered them; before the session 11 gets a log message (its line
+    // break dropped) and 12 skips its first crossing.
     editor->ToggleBreakpoint(16);
     editor->ToggleBreakpoint(11);
     editor->ToggleBreakpoint(19);
+    editor->ToggleBreakpoint(12);
     toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
-    ASSERT_EQ(store->Count(), 3);
+    ASSERT_EQ(store->Count(), 4);
     breakpoints->Refresh();
     breakpoints->model()->setData(breakpoints->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
     ASSERT_EQ(store->Breakpoints().at(0)->State, toolchain::TBreakPoint::bsDisabled);
+    TBreakpointFields logged = TBreakpointFields::of(*store->Breakpoints().at(1));
+    logged.LogMessage = true;
+    logged.LogText = QStringLiteral("Bump\r\ncalled");
+    breakpoints->EditBreakpoint(store->Breakpoints().at(1), logged);
+    TBreakpointFields once = TBreakpointFields::of(*store->Breakpoints().at(3));
+    once.HitCount = 1;
+    breakpoints->EditBreakpoint(store->Breakpoints().at(3), once);
+    auto logRows = [] {
+        int n = 0;
+        for (const toolchain::TMessageRow &r : toolchain::CompilerMessages()->rows())
+            n += r.Kind == 1 && r.Text == QLatin1String("Bump called") && r.LineCol == QLatin1String("11");
+        return n;
+    };
 
     watches->LoadRegisterList();
     ASSERT_GT(watches->combo()->count(), 0);
@@ -131,6 +149,7 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     ASSERT_TRUE(settled(14)) << editor->ExecutionLine();
     ASSERT_GT(store->Breakpoints().at(1)->GdbNumber, 0);
     ASSERT_GT(store->Breakpoints().at(2)->GdbNumber, 0);
+    ASSERT_GT(store->Breakpoints().at(1)->DprintfNumber, 0);
 
     // Watches: a register, the global COUNTER (from "info var"), the local STEP.
     watches->combo()->setCurrentText(regWatch);
@@ -153,7 +172,8 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     count.HitCount = 2;
     breakpoints->EditBreakpoint(store->Breakpoints().at(2), count);
 
-    // Continue: line 16 is not hit; line 11 only when STEP is 2.
+    // Continue: line 16 is not hit; 12 not at Bump(1)'s end (skipped once);
+    // line 11 only when STEP is 2, its log message printed at both calls.
     QAction *resume = watches->actions7()[6];
     QAction *step = watches->actions7()[3];
     watches->updateActions();
@@ -164,11 +184,20 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     EXPECT_NE(rows.at(2).Address, QStringLiteral("0"));
     EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("1")) << "COUNTER before Bump(2) adds";
     EXPECT_FALSE(rows.at(0).HexValue.isEmpty()) << "the register watch";
+    EXPECT_EQ(logRows(), 2);
+
+    // Continue: Bump(2)'s end, the second crossing of 12; then it is
+    // unchecked in the list.
+    resume->trigger();
+    ASSERT_TRUE(settled(12)) << editor->ExecutionLine();
+    EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("3"));
+    breakpoints->model()->setData(breakpoints->model()->index(3, 0), Qt::Unchecked, Qt::CheckStateRole);
 
     // Continue: line 19's third crossing (two skipped), COUNTER = 1 + 2 + 3 + 3.
     resume->trigger();
     ASSERT_TRUE(settled(19)) << editor->ExecutionLine();
     EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("9"));
+    EXPECT_EQ(logRows(), 4) << "and at the two calls of the skipped crossings";
 
     // The value editor's result written and read back with "x".
     ASSERT_TRUE(watches->ModifyWatch(1, QStringLiteral("100")));
