@@ -691,6 +691,31 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     EXPECT_TRUE(model.LocalVariables().contains(QStringLiteral("TWICE=0x10007F94")));
     ASSERT_FALSE(model.Variables().filter(QStringLiteral("0x10000054 <U_$P$STOPS_$$_COUNTER>=0x00000000")).isEmpty())
         << model.Variables().join('|').toStdString();
+
+    // Malformed or foreign answers change no row.
+    const QList<QByteArray> bad = {
+        "r0             0xZZ                3",            // not a number
+        "pc 0x10",                                         // no natural value
+        "1: *0x10000058 = 5",                              // another display's expression
+        "1: *0x10000054",                                  // no value
+        "LOCAL_VAR:NAME=TWICE:ADDR=zz:HEX=2",              // a damaged address
+        "LOCAL_VAR:NAME=:ADDR=10007f94:HEX=2",             // no name
+        "LOCAL_VAR:NAME=TWICE:ADDR=10007f94",              // no value
+        "\032\032/p/stops.pas:x:1:beg:0x10",              // a damaged annotation
+    };
+    for (const QByteArray &line : bad) {
+        const QList<TWatch> before = model.Watches();
+        const QString r0 = model.RegisterValue(QStringLiteral("r0")), pc = model.RegisterValue(QStringLiteral("pc"));
+        model.Apply(parser.feed(line + '\n'));
+        EXPECT_EQ(model.RegisterValue(QStringLiteral("r0")), r0) << line.constData();
+        EXPECT_EQ(model.RegisterValue(QStringLiteral("pc")), pc) << line.constData();
+        for (int i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(model.Watches()[i].DecValue, before[i].DecValue) << line.constData();
+            EXPECT_EQ(model.Watches()[i].Address, before[i].Address) << line.constData();
+        }
+        EXPECT_EQ(model.LocalVariables(), QStringList{"TWICE=0x10007F94"}) << line.constData();
+    }
+
     model.Reset();
     EXPECT_TRUE(model.RegisterValue(QStringLiteral("pc")).isEmpty());
     EXPECT_TRUE(model.Variables().isEmpty());

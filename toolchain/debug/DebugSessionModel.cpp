@@ -94,8 +94,10 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
                 }
             break;
         case TGdbRecord::DisplayRow:
+            // "N: *ADDRESS = VALUE" of the watch's own display only.
             for (TWatch &w : m_watches) {
-                if (w.DisplayNumber != r.number || w.Kind == TWatchKind::LocalVariable)
+                if (w.DisplayNumber != r.number || w.Kind == TWatchKind::LocalVariable
+                    || r.name.compare(QLatin1Char('*') + w.Address, Qt::CaseInsensitive) != 0)
                     continue;
                 w.DecValue = r.hasInteger ? QString::number(r.integer) : r.value.trimmed();
                 w.HexValue = r.hasInteger ? hex8(r.integer) : QString();

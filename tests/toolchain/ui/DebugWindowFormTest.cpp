@@ -132,6 +132,11 @@ TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
     editors.device = QStringLiteral("LPC0000");
     form.LoadRegisterList();
     EXPECT_TRUE(form.RegisterListLines().isEmpty()) << "no definition, no list";
+    test::writeFile(tree.file(QStringLiteral("McuDefs/LPC9998.def")), "not a zlib stream");
+    editors.device = QStringLiteral("LPC9998");
+    form.LoadRegisterList();
+    EXPECT_TRUE(form.RegisterListLines().isEmpty()) << "a damaged definition, no list";
+    EXPECT_EQ(form.combo()->count(), 0);
     editors.device = QStringLiteral("LPC9999");
     form.LoadRegisterList();
 
