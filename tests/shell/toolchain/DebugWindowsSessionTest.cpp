@@ -12,6 +12,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "platform/InstallPaths.h"
+#include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DocumentManagerUnit.h"
@@ -23,6 +24,7 @@
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/ui/BreakpointViewerUnit.h"
+#include "toolchain/ui/CompilerMsgForm.h"
 #include "toolchain/ui/CoreRegisterUnit.h"
 #include "toolchain/ui/DebugValueEditorUnit.h"
 #include "toolchain/ui/DebugWindowUnit.h"
@@ -63,6 +65,7 @@ void registerDebugWindows()
     platform::ui::registerDockForm(QStringLiteral("CoreRegisterForm"), [](QWidget *p) -> QWidget * { return new TCoreRegisterForm(p); });
     platform::ui::registerDockForm(QStringLiteral("BreakpointViewerForm"), [](QWidget *p) -> QWidget * { return new TBreakpointViewerForm(p); });
     platform::ui::registerDockForm(QStringLiteral("RegisterViewerForm"), [](QWidget *p) -> QWidget * { return new TRegisterViewerForm(p); });
+    platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), [](QWidget *p) -> QWidget * { return new TCompilerMsgForm(p); });
 }
 
 class DebugWindowsSessionTest : public test::MainWindowSessionFixture
@@ -217,9 +220,64 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     EXPECT_NE(regs->data(regs->index(15, 1)).toString(), pcBefore);
     EXPECT_NE(regs->data(regs->index(13, 1)).toString(), QStringLiteral("$00000000")) << "sp";
 
+    const auto pump = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    // The combo box's list dropped down keeps the Debug Window slid out of
+    // its side bar (the list is a window of its own), and picking from it too.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *watchDock = form->dockClient(QStringLiteral("DebugWindowForm"));
+    ASSERT_TRUE(autoHide && watchDock);
+    if (autoHide->isAutoHidden(watchDock)) {
+        autoHide->slideOut(watchDock);
+        ASSERT_TRUE(waitFor([&] { return autoHide->isSettled() && autoHide->openDock() == watchDock; }));
+        watches->tabs()->setCurrentIndex(TDebugWindowForm::RegistersTab);
+        watches->combo()->setFocus();
+        watches->combo()->showPopup();
+        QWidget *list = watches->combo()->view();
+        ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+        list->setFocus();
+        pump(50);
+        EXPECT_EQ(autoHide->openDock(), watchDock);
+        watches->combo()->hidePopup();
+        pump(20);
+        EXPECT_EQ(autoHide->openDock(), watchDock);
+        autoHide->slideIn();
+        ASSERT_TRUE(waitFor([&] { return autoHide->isSettled(); }));
+    }
+
     const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
     if (!shots.isEmpty()) {
         form->grab().save(shots + QStringLiteral("/d2-main.png"));
+        // The four windows and the Messages list pinned: the watches and the
+        // breakpoints at the left, the register windows at the right, the
+        // Messages list at the bottom.
+        const auto dockOf = [&](const char *name) { return form->dockClient(QString::fromLatin1(name)); };
+        platform::ui::TDockClient *const placed[] = {dockOf("RegisterViewerForm"), dockOf("CoreRegisterForm"),
+                                                     dockOf("CompilerMsgForm"), dockOf("DebugWindowForm"),
+                                                     dockOf("BreakpointViewerForm")};
+        for (platform::ui::TDockClient *d : placed) {
+            ASSERT_TRUE(d);
+            autoHide->setAutoHide(d, false);
+            form->removeDockWidget(d);
+        }
+        form->resize(1600, 1000);
+        form->addDockWidget(Qt::RightDockWidgetArea, placed[0]);
+        form->splitDockWidget(placed[0], placed[1], Qt::Horizontal);
+        form->addDockWidget(Qt::BottomDockWidgetArea, placed[2]);
+        form->addDockWidget(Qt::LeftDockWidgetArea, placed[3]);
+        form->splitDockWidget(placed[3], placed[4], Qt::Vertical);
+        for (platform::ui::TDockClient *d : placed)
+            d->show();
+        pump(100);
+        form->resizeDocks({placed[0], placed[1], placed[3]}, {250, 200, 410}, Qt::Horizontal);
+        form->resizeDocks({placed[2], placed[3], placed[4]}, {200, 300, 200}, Qt::Vertical);
+        viewer->view()->expand(tree->index(0, 0));
+        pump(200);
+        form->grab().save(shots + QStringLiteral("/d2-docked.png"));
         viewer->view()->expand(tree->index(0, 0));
         viewer->view()->expand(tree->index(2, 0));
         for (QWidget *w : QList<QWidget *>{watches, core, breakpoints, viewer}) {
