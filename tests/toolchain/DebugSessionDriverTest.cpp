@@ -497,6 +497,40 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              store.NotifyChanged(unnumbered);
          },
          {}},
+        // The breakpoint list's edits: what it asks for, once.
+        {"the list's edit",
+         [&] {
+             debugger->ChangeBreakpoint(
+                 numbered,
+                 [&] {
+                     numbered->Actions = TBreakPoint::baBreak;
+                     numbered->HitCount = 3;
+                     store.SetState(numbered, TBreakPoint::bsActive);
+                     numbered->Condition = QStringLiteral("I = 2");
+                     store.NotifyChanged(numbered);
+                 },
+                 TIDEDebugger::TBreakpointSend::Everything);
+         },
+         {QStringLiteral("cond 2 I = 2\r"), QStringLiteral("enable 2\r"), QStringLiteral("ignore 2 3\r")}},
+        {"the list's check box",
+         [&] {
+             debugger->ChangeBreakpoint(
+                 numbered, [&] { store.SetState(numbered, TBreakPoint::bsDisabled); },
+                 TIDEDebugger::TBreakpointSend::CondAndEnabling);
+         },
+         {QStringLiteral("cond 2 I = 2\r"), QStringLiteral("disable 2\r")}},
+        {"the list's edit of a breakpoint gdb did not number",
+         [&] {
+             debugger->ChangeBreakpoint(
+                 unnumbered, [&] { unnumbered->HitCount = 2; }, TIDEDebugger::TBreakpointSend::Everything);
+         },
+         {}},
+        {"removing a breakpoint numbered 0",
+         [&] {
+             unnumbered->GdbNumber = 0;
+             store.DeleteBreakpoint(unnumbered);
+         },
+         {}},
     };
     qsizetype seen = stdinLines().size();
     for (const auto &c : cases) {

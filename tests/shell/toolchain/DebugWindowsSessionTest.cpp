@@ -231,7 +231,8 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     platform::ui::TAutoHideManager *autoHide = form->AutoHide();
     platform::ui::TDockClient *watchDock = form->dockClient(QStringLiteral("DebugWindowForm"));
     ASSERT_TRUE(autoHide && watchDock);
-    if (autoHide->isAutoHidden(watchDock)) {
+    ASSERT_TRUE(autoHide->isAutoHidden(watchDock)) << "the default layout keeps it at the edge";
+    {
         autoHide->slideOut(watchDock);
         ASSERT_TRUE(waitFor([&] { return autoHide->isSettled() && autoHide->openDock() == watchDock; }));
         watches->tabs()->setCurrentIndex(TDebugWindowForm::RegistersTab);
