@@ -2,7 +2,8 @@
 
 // The "Breakpoint List" tool window: one row per breakpoint of the store,
 // with its check box and state picture, and the six actions over them.
-// Every gdb command goes through the session driver's SendCommand.
+// The gdb commands of an edit go through the session driver
+// (TIDEDebugger::ChangeBreakpoint), which knows what gdb was told.
 
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
