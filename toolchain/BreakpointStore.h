@@ -24,6 +24,7 @@ struct TBreakPoint {
     int HitCount = 0;
     QString LogMessage;
     int GdbNumber = -1;   // gdb's number in the running session, -1 when none
+    int DprintfNumber = -1; // gdb's number of its log message (a dprintf), -1 when none
 };
 
 class TBreakpointStore : public QObject

@@ -60,11 +60,14 @@ QStringList filterList(const QString &line, const QString &marker)
 } // namespace
 
 std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &lines, const QString &device,
-                                                           TDeviceNameMatch match)
+                                                           TDeviceNameMatch match, QStringList *groups)
 {
     const QString name = match == TDeviceNameMatch::UpperCased ? device.toUpper() : device;
     std::vector<TRegisterDeclaration> registers;
     QString group;
+    int groupIndex = -1;
+    if (groups)
+        groups->clear();
     bool included = true;
     for (const QString &line : lines) {
         if (!included) {
@@ -82,9 +85,13 @@ std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &li
                 included = !devices.contains(name);
         } else if (line.contains(groupMarker)) {
             group = line.mid(line.indexOf(groupMarker) + groupMarker.size()).trimmed();
+            ++groupIndex;
+            if (groups)
+                groups->append(group);
         } else if (line.contains(absoluteMarker)) {
             TRegisterDeclaration reg;
             reg.Group = group;
+            reg.GroupIndex = groupIndex;
             const int colon = line.indexOf(QLatin1Char(':'));
             if (colon >= 0)
                 reg.Name = line.left(colon).trimmed();

@@ -62,6 +62,7 @@ TDeviceDefinition LoadDeviceDefinitionFile(const QString &fileName);
 struct TRegisterDeclaration
 {
     QString Group;   // the text of the last "## " heading before it; '' when none
+    int GroupIndex = -1; // that heading's place among the headings met; -1 when none
     QString Name;    // the text before the first ":", trimmed
     QString Address; // the text after "absolute " up to the next ";", trimmed ("$E000E010")
 };
@@ -75,10 +76,13 @@ struct TRegisterDeclaration
 // - other lines are ignored.
 // Device names in the lists are compared exactly with `device` upper-cased
 // (the register viewer, the simulator), or with `device` as stored (the
-// debug window's register list).
+// debug window's register list). `groups`, when given, receives the text of
+// every "## " heading met outside skipped stretches, in order, also of those
+// no register follows.
 enum class TDeviceNameMatch { UpperCased, AsStored };
 std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &lines, const QString &device,
-                                                           TDeviceNameMatch match = TDeviceNameMatch::UpperCased);
+                                                           TDeviceNameMatch match = TDeviceNameMatch::UpperCased,
+                                                           QStringList *groups = nullptr);
 
 } // namespace velmora::toolchain
 

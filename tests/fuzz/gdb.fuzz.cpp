@@ -24,12 +24,16 @@ bool same(const TGdbRecord &a, const TGdbRecord &b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    // Lines a session's log messages print are known by their texts.
+    const QHash<QString, int> printed = {{QStringLiteral("say \"hi\""), 4}, {QStringLiteral("1: x = 2"), 5}};
     TGdbOutputParser whole;
+    whole.setPrintedTexts(printed);
     QList<TGdbRecord> a = whole.feed(bytes);
     a += whole.flush();
 
     // The same bytes in reads of 1 to 16 bytes, the lengths taken from the input.
     TGdbOutputParser cut;
+    cut.setPrintedTexts(printed);
     QList<TGdbRecord> b;
     int at = 0, k = 0;
     while (at < bytes.size()) {

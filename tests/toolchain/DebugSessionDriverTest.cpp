@@ -348,6 +348,84 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
     EXPECT_EQ(debugger->NextDisplayNumber(), 0);
 }
 
+// The launch hands gdb each breakpoint's hit count and log message once gdb
+// numbered its break; a local watch gets a display only once its address is
+// known; a line the log message prints while the program runs is a kind-1
+// row at its breakpoint; a log message gdb refuses is said.
+TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
+{
+    installGdb();
+    TBreakPoint *counted = store.AddBreakpoint(15, true, source);
+    counted->Condition = QStringLiteral("COUNTER > 1");
+    counted->HitCount = 2;
+    counted->Actions = TBreakPoint::baBreak | TBreakPoint::baLogMessage;
+    counted->LogMessage = QStringLiteral("say \"hi\" \\ 100%\r\nnow");
+    TBreakPoint *refused = store.AddBreakpoint(16, true, source);
+    refused->Actions = TBreakPoint::baLogMessage;
+    refused->LogMessage = QStringLiteral("two");
+    TBreakPoint *blank = store.AddBreakpoint(14, true, source);
+    blank->Actions = TBreakPoint::baBreak | TBreakPoint::baLogMessage;
+    blank->LogMessage = QStringLiteral("  ");
+    debugger->Model().AddWatch(QStringLiteral("Counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+    debugger->Model().AddWatch(QStringLiteral("Twice"), TWatchKind::LocalVariable, QStringLiteral("0"));
+    debugger->Model().AddWatch(QStringLiteral("Step"), TWatchKind::LocalVariable, QStringLiteral("0x10007F90"));
+
+    reply(6, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
+    reply(7, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
+    reply(9, "1: *0x10000054 = 0\n");
+    reply(10, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
+    reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(14, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(15, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
+    reply(17, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
+              "[answered N; input not from terminal]\n");
+    reply(18, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
+    reply(22, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
+                  + source.toUtf8() + ":15:288:beg:0xe8\n",
+          true);
+
+    debugger->StartSimulator();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 21; }))
+        << stdinLines().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+    EXPECT_EQ(counted->GdbNumber, 2);
+    EXPECT_EQ(counted->DprintfNumber, 3);
+    EXPECT_EQ(refused->DprintfNumber, -1);
+    EXPECT_EQ(debugger->Model().Watches()[2].DisplayNumber, 3) << "the number gdb gave";
+    EXPECT_EQ(debugger->Model().Watches()[1].DisplayNumber, 0);
+    debugger->SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(waitFor([&] { return !debugger->Running(); })) << stdinLines().join('\n').toStdString();
+
+    const QStringList expected = {
+        QStringLiteral("info var \r"),
+        QStringLiteral("display *0x10000054\r"),
+        QStringLiteral("display *0x10007F90\r"),
+        QStringLiteral("break \"stops.pas\":15\r"),
+        QStringLiteral("cond 2 COUNTER > 1\r"),
+        QStringLiteral("ignore 2 2\r"),
+        QStringLiteral("dprintf stops.pas:15,\"say \\\"hi\\\" \\\\ 100%% now\\n\"\r"),
+        QStringLiteral("break \"stops.pas\":16\r"),
+        QStringLiteral("disable 4\r"),
+        QStringLiteral("dprintf stops.pas:16,\"two\\n\"\r"),
+        QStringLiteral("break \"stops.pas\":14\r"),
+        QStringLiteral("info registers \r"),
+        QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x\\n\",&TWICE,TWICE\r"),
+        QStringLiteral("printf \"LOCAL_VAR:NAME=STEP:ADDR=%x:HEX=%x\\n\",&STEP,STEP\r"),
+        QStringLiteral("continue \r"),
+    };
+    EXPECT_EQ(stdinLines().mid(7), expected);
+    ASSERT_EQ(messages.count(), 2) << rows().join('\n').toStdString();
+    EXPECT_EQ(messages.row(0).Text,
+              QStringLiteral("Error during debugging process: log message of stops.pas:16 not set: "
+                             "No line 16 in file \"stops.pas\"."));
+    const TMessageRow &logged = messages.row(1);
+    EXPECT_EQ(logged.Text, QStringLiteral("say \"hi\" \\ 100% now"));
+    EXPECT_EQ(logged.Kind, 1);
+    EXPECT_EQ(logged.LineCol, QStringLiteral("15"));
+    EXPECT_EQ(logged.UnitName, QStringLiteral("stops.pas"));
+    EXPECT_EQ(counted->DprintfNumber, -1) << "numbers end with the session";
+}
+
 // Breakpoints changed during a session: enabling, disabling and the
 // condition of a breakpoint gdb numbered are sent ("cond N" alone clears
 // it); a breakpoint without a number, a change of another field and a
@@ -417,6 +495,40 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              store.SetState(unnumbered, TBreakPoint::bsDisabled);
              unnumbered->Condition = QStringLiteral("X = 2");
              store.NotifyChanged(unnumbered);
+         },
+         {}},
+        // The breakpoint list's edits: what it asks for, once.
+        {"the list's edit",
+         [&] {
+             debugger->ChangeBreakpoint(
+                 numbered,
+                 [&] {
+                     numbered->Actions = TBreakPoint::baBreak;
+                     numbered->HitCount = 3;
+                     store.SetState(numbered, TBreakPoint::bsActive);
+                     numbered->Condition = QStringLiteral("I = 2");
+                     store.NotifyChanged(numbered);
+                 },
+                 TIDEDebugger::TBreakpointSend::Everything);
+         },
+         {QStringLiteral("cond 2 I = 2\r"), QStringLiteral("enable 2\r"), QStringLiteral("ignore 2 3\r")}},
+        {"the list's check box",
+         [&] {
+             debugger->ChangeBreakpoint(
+                 numbered, [&] { store.SetState(numbered, TBreakPoint::bsDisabled); },
+                 TIDEDebugger::TBreakpointSend::CondAndEnabling);
+         },
+         {QStringLiteral("cond 2 I = 2\r"), QStringLiteral("disable 2\r")}},
+        {"the list's edit of a breakpoint gdb did not number",
+         [&] {
+             debugger->ChangeBreakpoint(
+                 unnumbered, [&] { unnumbered->HitCount = 2; }, TIDEDebugger::TBreakpointSend::Everything);
+         },
+         {}},
+        {"removing a breakpoint numbered 0",
+         [&] {
+             unnumbered->GdbNumber = 0;
+             store.DeleteBreakpoint(unnumbered);
          },
          {}},
     };
@@ -613,6 +725,31 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     EXPECT_TRUE(model.LocalVariables().contains(QStringLiteral("TWICE=0x10007F94")));
     ASSERT_FALSE(model.Variables().filter(QStringLiteral("0x10000054 <U_$P$STOPS_$$_COUNTER>=0x00000000")).isEmpty())
         << model.Variables().join('|').toStdString();
+
+    // Malformed or foreign answers change no row.
+    const QList<QByteArray> bad = {
+        "r0             0xZZ                3",            // not a number
+        "pc 0x10",                                         // no natural value
+        "1: *0x10000058 = 5",                              // another display's expression
+        "1: *0x10000054",                                  // no value
+        "LOCAL_VAR:NAME=TWICE:ADDR=zz:HEX=2",              // a damaged address
+        "LOCAL_VAR:NAME=:ADDR=10007f94:HEX=2",             // no name
+        "LOCAL_VAR:NAME=TWICE:ADDR=10007f94",              // no value
+        "\032\032/p/stops.pas:x:1:beg:0x10",              // a damaged annotation
+    };
+    for (const QByteArray &line : bad) {
+        const QList<TWatch> before = model.Watches();
+        const QString r0 = model.RegisterValue(QStringLiteral("r0")), pc = model.RegisterValue(QStringLiteral("pc"));
+        model.Apply(parser.feed(line + '\n'));
+        EXPECT_EQ(model.RegisterValue(QStringLiteral("r0")), r0) << line.constData();
+        EXPECT_EQ(model.RegisterValue(QStringLiteral("pc")), pc) << line.constData();
+        for (int i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(model.Watches()[i].DecValue, before[i].DecValue) << line.constData();
+            EXPECT_EQ(model.Watches()[i].Address, before[i].Address) << line.constData();
+        }
+        EXPECT_EQ(model.LocalVariables(), QStringList{"TWICE=0x10007F94"}) << line.constData();
+    }
+
     model.Reset();
     EXPECT_TRUE(model.RegisterValue(QStringLiteral("pc")).isEmpty());
     EXPECT_TRUE(model.Variables().isEmpty());

@@ -55,6 +55,8 @@ QString describe(const TGdbRecord &r)
         return QStringLiteral("frame %1%2 fn=%3 %4:%5").arg(r.number).arg(address, r.function, r.file).arg(r.line);
     case TGdbRecord::LocalVariable:
         return QStringLiteral("local %1%2%3").arg(r.name, address, integer);
+    case TGdbRecord::PrintedText:
+        return QStringLiteral("printed %1 ").arg(r.number) + r.text;
     case TGdbRecord::PlainText:
         return QStringLiteral("text ") + r.text;
     }
@@ -155,18 +157,24 @@ TEST(GdbOutputParser, RecordsOfRecordedSessions)
 // fed a byte at a time, gives the records of the whole.
 TEST(GdbOutputParser, CutChunksGiveTheRecordsOfTheWhole)
 {
-    for (const char *name : {"startup", "breaks", "display", "stop-main", "step", "stop", "registers", "values"}) {
+    const QHash<QString, int> printed = {{QStringLiteral("say \"hi\" \\ % done"), 4}};
+    for (const char *name :
+         {"startup", "breaks", "display", "stop-main", "step", "stop", "registers", "values", "dprintf"}) {
         SCOPED_TRACE(name);
         const QByteArray bytes = fixture(name);
-        const QStringList whole = parseWhole(bytes);
+        TGdbOutputParser knowing;
+        knowing.setPrintedTexts(printed);
+        const QStringList whole = describeAll(knowing.feed(bytes) + knowing.flush());
         for (int cut = 1; cut < bytes.size(); ++cut) {
             TGdbOutputParser p;
+            p.setPrintedTexts(printed);
             QList<TGdbRecord> records = p.feed(bytes.left(cut));
             records += p.feed(bytes.mid(cut));
             ASSERT_TRUE(p.pending().isEmpty());
             ASSERT_EQ(describeAll(records), whole) << "cut at " << cut;
         }
         TGdbOutputParser p;
+        p.setPrintedTexts(printed);
         QList<TGdbRecord> records;
         for (char c : bytes)
             records += p.feed(QByteArray(1, c));
@@ -182,6 +190,36 @@ TEST(GdbOutputParser, CutChunksGiveTheRecordsOfTheWhole)
     EXPECT_TRUE(p.pending().isEmpty());
     EXPECT_EQ(describeAll(p.feed("Continuing.")), QStringList{});
     EXPECT_EQ(describeAll(p.flush()), QStringList{"text Continuing."});
+}
+
+// A log message's line is plain text to gdb: a parser that knows the
+// session's dprintf texts tells it apart, whatever else it looks like, and
+// one that does not leaves it plain.
+TEST(GdbOutputParser, LinesPrintedByADprintf)
+{
+    const QByteArray recordedRun = fixture("dprintf");
+    const QString text = QStringLiteral("say \"hi\" \\ % done");
+    const QStringList known = {"set 4 @0xf6 fn= file=stops.pas line=16 locations=1", "prompt",
+                               "text Will ignore next crossing of breakpoint 2.", "prompt", "text Continuing.",
+                               "printed 4 " + text, "hit 3.-1 fn=main stops.pas:27",
+                               "stop " + Source + "|27|426|beg @0x148", "display 1 *0x10000054 = 2 #2",
+                               "display 2 COUNTER = 0x2 #2", "prompt"};
+    TGdbOutputParser p;
+    p.setPrintedTexts({{text, 4}, {QStringLiteral("   "), 9}});
+    EXPECT_EQ(describeAll(p.feed(recordedRun)), known);
+    QStringList plain = known;
+    plain[5] = "text " + text;
+    EXPECT_EQ(parseWhole(recordedRun), plain);
+
+    // Texts that gdb's other lines would claim, blanks around a text, and a
+    // line that only holds a text are told apart as they should be.
+    p.setPrintedTexts({{QStringLiteral("1: x = 2"), 5}, {QStringLiteral("Breakpoint 7, here"), 6},
+                       {QStringLiteral(" spaced "), 7}});
+    EXPECT_EQ(describeAll(p.feed("1: x = 2\n  spaced\t\nBreakpoint 7, here\n1: x = 3\nspaced out\n(gdb) ")),
+              (QStringList{"printed 5 1: x = 2", "printed 7   spaced\t", "printed 6 Breakpoint 7, here",
+                           "display 1 x = 3 #3", "text spaced out", "prompt"}));
+    p.setPrintedTexts({});
+    EXPECT_EQ(describeAll(p.feed("1: x = 2\n")), QStringList{"display 1 x = 2 #2"});
 }
 
 TEST(GdbOutputParser, HandMadeLines)

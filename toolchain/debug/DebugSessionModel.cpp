@@ -12,6 +12,18 @@ QString hex8(quint64 v)
     return QStringLiteral("$") + QString::number(quint32(v), 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
+// Sets NAME=value in a name=value list (names compared ignoring case),
+// appending the line when the name is not there yet.
+void setValue(QStringList &list, const QString &name, const QString &value)
+{
+    for (QString &line : list)
+        if (line.section(QLatin1Char('='), 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
+            line = name + QLatin1Char('=') + value;
+            return;
+        }
+    list.append(name + QLatin1Char('=') + value);
+}
+
 } // namespace
 
 TDebugSessionModel::TDebugSessionModel(QObject *parent)
@@ -28,8 +40,31 @@ int TDebugSessionModel::AddWatch(const QString &name, TWatchKind kind, const QSt
     w.Kind = kind;
     w.Address = address;
     m_watches.append(w);
+    if (kind == TWatchKind::LocalVariable)
+        m_locals.append(w.Name + QLatin1Char('=') + (address.isEmpty() ? QStringLiteral("0") : address));
     emit changed();
     return int(m_watches.size()) - 1;
+}
+
+void TDebugSessionModel::RemoveWatch(int row)
+{
+    if (row < 0 || row >= m_watches.size())
+        return;
+    const TWatch w = m_watches.takeAt(row);
+    if (w.Kind == TWatchKind::LocalVariable)
+        for (qsizetype i = 0; i < m_locals.size(); ++i)
+            if (m_locals[i].section(QLatin1Char('='), 0, 0).compare(w.Name, Qt::CaseInsensitive) == 0) {
+                m_locals.removeAt(i);
+                break;
+            }
+    emit changed();
+}
+
+void TDebugSessionModel::ClearWatches()
+{
+    m_watches.clear();
+    m_locals.clear();
+    emit changed();
 }
 
 QString TDebugSessionModel::RegisterValue(const QString &name) const
@@ -59,8 +94,10 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
                 }
             break;
         case TGdbRecord::DisplayRow:
+            // "N: *ADDRESS = VALUE" of the watch's own display only.
             for (TWatch &w : m_watches) {
-                if (w.DisplayNumber != r.number || w.Kind == TWatchKind::LocalVariable)
+                if (w.DisplayNumber != r.number || w.Kind == TWatchKind::LocalVariable
+                    || r.name.compare(QLatin1Char('*') + w.Address, Qt::CaseInsensitive) != 0)
                     continue;
                 w.DecValue = r.hasInteger ? QString::number(r.integer) : r.value.trimmed();
                 w.HexValue = r.hasInteger ? hex8(r.integer) : QString();
@@ -81,14 +118,14 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
             break;
         }
         case TGdbRecord::LocalVariable: {
-            m_variables.append(r.name + QLatin1Char('=') + QString::number(r.integer));
+            setValue(m_variables, r.name, QString::number(r.integer));
             for (TWatch &w : m_watches) {
                 if (w.Kind != TWatchKind::LocalVariable || w.Name != r.name.toUpper())
                     continue;
                 w.Address = QStringLiteral("0x") + QString::number(r.address, 16).toUpper();
                 w.HexValue = hex8(r.integer);
                 w.DecValue = QString::number(r.integer);
-                m_locals.append(r.name + QLatin1Char('=') + w.Address);
+                setValue(m_locals, w.Name, w.Address);
                 break;
             }
             any = true;
@@ -113,7 +150,6 @@ void TDebugSessionModel::Reset()
         w.DecValue.clear();
     }
     m_variables.clear();
-    m_locals.clear();
     emit changed();
 }
 

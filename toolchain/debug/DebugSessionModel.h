@@ -28,23 +28,33 @@ public:
 
     QList<TWatch> &Watches() { return m_watches; }
     const QList<TWatch> &Watches() const { return m_watches; }
-    // Adds a watch (the name upper-cased); returns its row.
+    // Adds a watch (the name upper-cased); returns its row. A local watch
+    // also enters the local-variable list as NAME=0 until gdb names its
+    // address.
     int AddWatch(const QString &name, TWatchKind kind, const QString &address);
+    // Removes the watch of that row (a local one leaves the local-variable
+    // list too).
+    void RemoveWatch(int row);
+    // Every watch and the local-variable list.
+    void ClearWatches();
 
     const QList<TCoreRegister> &CoreRegisters() const { return m_registers; }
     // The value of the row named `name` ('' when unknown or not yet read).
     QString RegisterValue(const QString &name) const;
 
-    // "name=value" lines filled from gdb's answers.
+    // "name=value" lines filled from gdb's answers (a local variable's
+    // line holds its last value).
     const QStringList &Variables() const { return m_variables; }
+    // "NAME=ADDRESS" per local watch: "0" until gdb answers, then "0x...".
     const QStringList &LocalVariables() const { return m_locals; }
 
     // The records of one answer: register rows, display rows of the
     // watches, "info var" rows and local-variable answers. True when
     // something changed.
     bool Apply(const QList<TGdbRecord> &records);
-    // A session starts or ends: values and lists are emptied (the watches
-    // stay, without values and display numbers).
+    // A session starts or ends: values and the variables list are emptied
+    // (the watches and their local-variable lines stay, without values and
+    // display numbers).
     void Reset();
 
 signals:

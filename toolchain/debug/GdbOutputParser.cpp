@@ -481,6 +481,37 @@ QList<TGdbRecord> TGdbOutputParser::parseLine(const QByteArray &line)
     return records;
 }
 
+void TGdbOutputParser::setPrintedTexts(const QHash<QString, int> &texts)
+{
+    m_printed.clear();
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        const QString t = it.key().trimmed();
+        if (!t.isEmpty())
+            m_printed.insert(t, it.value());
+    }
+}
+
+void TGdbOutputParser::parseInto(const QByteArray &line, QList<TGdbRecord> &records) const
+{
+    const qsizetype first = records.size();
+    parseLine(line, records);
+    if (m_printed.isEmpty())
+        return;
+    for (qsizetype i = first; i < records.size(); ++i) {
+        TGdbRecord &r = records[i];
+        if (r.kind == TGdbRecord::Prompt || r.kind == TGdbRecord::StopLocation)
+            continue;
+        const auto it = m_printed.constFind(r.text.trimmed());
+        if (it == m_printed.constEnd())
+            continue;
+        TGdbRecord printed;
+        printed.kind = TGdbRecord::PrintedText;
+        printed.text = r.text;
+        printed.number = it.value();
+        r = printed;
+    }
+}
+
 void TGdbOutputParser::takePrompts(QList<TGdbRecord> &records)
 {
     qsizetype start = 0;
@@ -515,7 +546,7 @@ QList<TGdbRecord> TGdbOutputParser::feed(const QByteArray &chunk)
             m_pending.append(chunk.constData() + from, room);
             from += room;
         }
-        parseLine(m_pending, records);
+        parseInto(m_pending, records);
         m_pending.clear();
     }
     takePrompts(records);
@@ -526,7 +557,7 @@ QList<TGdbRecord> TGdbOutputParser::flush()
 {
     QList<TGdbRecord> records;
     if (!m_pending.isEmpty())
-        parseLine(m_pending, records);
+        parseInto(m_pending, records);
     m_pending.clear();
     return records;
 }

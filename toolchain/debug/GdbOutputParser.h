@@ -38,6 +38,11 @@
 // - "print" answers "$N = VALUE".
 // - Backtrace frames "#N  [0xADDR in ]FUNC (ARGS) at FILE:LINE".
 // - The local-variable query's answer "LOCAL_VAR:NAME=N:ADDR=A:HEX=H".
+// - A line printed by a dprintf (a log message) is plain text to gdb: the
+//   parser knows the texts of the session's dprintfs (setPrintedTexts), and
+//   a line that is exactly one of them, blanks around it aside, is a
+//   PrintedText record with that dprintf's number, whatever else it looks
+//   like.
 // - Anything else, including damaged forms of the above, is PlainText.
 //
 // Line ends are LF or CR LF; an empty line gives no record. Bytes are read as UTF-8 (invalid sequences
@@ -45,6 +50,7 @@
 // cut there: the part already received is handled as a line of its own.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -65,6 +71,7 @@ struct TGdbRecord {
         ValueRow,         // number (value history), value, integer when a number
         Frame,            // number (level), address (hasAddress), function, file, line
         LocalVariable,    // name, address, integer (the value)
+        PrintedText,      // number (the dprintf's), text: a log message gdb printed
         PlainText         // text
     };
 
@@ -100,6 +107,11 @@ public:
     // Bytes waiting for the rest of their line.
     const QByteArray &pending() const { return m_pending; }
 
+    // The texts the session's dprintfs print (blanks around them removed;
+    // empty texts are left out), each with its dprintf's gdb number.
+    void setPrintedTexts(const QHash<QString, int> &texts);
+    const QHash<QString, int> &printedTexts() const { return m_printed; }
+
     // The records of one line without its line end.
     static void parseLine(const QByteArray &line, QList<TGdbRecord> &records);
     static QList<TGdbRecord> parseLine(const QByteArray &line);
@@ -111,8 +123,11 @@ public:
 private:
     // Emits the complete prompts at the start of the waiting piece.
     void takePrompts(QList<TGdbRecord> &records);
+    // parseLine, then the lines a dprintf printed.
+    void parseInto(const QByteArray &line, QList<TGdbRecord> &records) const;
 
     QByteArray m_pending;
+    QHash<QString, int> m_printed;
 };
 
 } // namespace velmora::toolchain

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
 
 namespace velmora::toolchain {
@@ -29,10 +30,27 @@ QString oneLine(QString text)
     return text;
 }
 
-// Whether gdb should stop at the breakpoint.
+// Whether gdb should stop at the breakpoint: its break action is on and it
+// is active (neither disabled nor on a line without code).
 bool breaksEnabled(const TBreakPoint *bp)
 {
-    return (bp->Actions & TBreakPoint::baBreak) && bp->State != TBreakPoint::bsDisabled;
+    return (bp->Actions & TBreakPoint::baBreak) && bp->State == TBreakPoint::bsActive;
+}
+
+// The text gdb is to print for the breakpoint's log message; '' when it has
+// none (no log action, or nothing but blanks).
+QString wantedLog(const TBreakPoint *bp)
+{
+    if (!(bp->Actions & TBreakPoint::baLogMessage))
+        return {};
+    const QString text = PrintedLogText(bp->LogMessage);
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
+bool isHexAddress(const QString &address)
+{
+    static const QRegularExpression hex(QStringLiteral("^0x[0-9A-Fa-f]{1,8}$"));
+    return hex.match(address).hasMatch();
 }
 
 const TGdbRecord *lastOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind)
@@ -44,6 +62,29 @@ const TGdbRecord *lastOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind
 }
 
 } // namespace
+
+QString PrintedLogText(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+QString DprintfArgument(const QString &fileName, int line, const QString &text)
+{
+    QString escaped;
+    for (QChar c : PrintedLogText(text)) {
+        if (c == u'\\' || c == u'"')
+            escaped += u'\\';
+        else if (c == u'%')
+            escaped += u'%';
+        escaped += c;
+    }
+    return fileName + QLatin1Char(':') + QString::number(line) + QLatin1String(",\"") + escaped
+           + QLatin1String("\\n\"");
+}
 
 TIDEDebugger *IDEDebugger()
 {
@@ -288,9 +329,17 @@ void TIDEDebugger::queueStartupCommands()
         }
     }
     queue(QStringLiteral("info var"), QString());
-    for (TWatch &w : m_model.Watches()) {
+    // A local watch gdb has not yet given an address to gets no display.
+    for (int row = 0; row < m_model.Watches().size(); ++row) {
+        TWatch &w = m_model.Watches()[row];
+        if (w.Kind == TWatchKind::LocalVariable && !isHexAddress(w.Address)) {
+            w.DisplayNumber = 0;
+            continue;
+        }
         w.DisplayNumber = ++m_displayNumber;
-        queue(QStringLiteral("display"), QStringLiteral("*") + w.Address);
+        const QString address = w.Address;
+        queue(QStringLiteral("display"), QStringLiteral("*") + address, {},
+              [this, row, address](const QList<TGdbRecord> &records) { watchDisplayed(row, address, records); });
     }
     if (m_store)
         for (TBreakPoint *bp : m_store->Breakpoints())
@@ -334,15 +383,129 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
               // What follows below is what gdb will know of it.
               rememberSent(bp);
               store->NotifyChanged(bp);
-              // In front of what is queued, in this order.
-              QList<QPair<QString, QString>> follow;
+              // In front of what is queued, in this order: the condition,
+              // the hit count, the disabling, the log message.
+              const QString number = QString::number(set->number);
               if (!bp->Condition.trimmed().isEmpty())
-                  follow.append({QStringLiteral("cond"), QString::number(set->number) + QLatin1Char(' ') + bp->Condition});
-              if (!(bp->Actions & TBreakPoint::baBreak) || bp->State == TBreakPoint::bsDisabled)
-                  follow.append({QStringLiteral("disable"), QString::number(set->number)});
-              for (qsizetype i = follow.size() - 1; i >= 0; --i)
-                  queue(follow[i].first, follow[i].second, {}, {}, true);
+                  queue(QStringLiteral("cond"), number + QLatin1Char(' ') + bp->Condition.trimmed(), {}, {}, true);
+              if (bp->HitCount > 0)
+                  queue(QStringLiteral("ignore"), number + QLatin1Char(' ') + QString::number(bp->HitCount), {}, {},
+                        true);
+              if (!breaksEnabled(bp))
+                  queue(QStringLiteral("disable"), number, {}, {}, true);
+              sendLogMessage(bp, true);
           });
+}
+
+// The breakpoint's log message as a dprintf at its line, when it changed
+// from what gdb was told: the old dprintf is deleted first.
+void TIDEDebugger::sendLogMessage(TBreakPoint *bp, bool front)
+{
+    TSentBreak &sent = m_sentBreaks[bp];
+    const QString wanted = wantedLog(bp);
+    if (wanted == sent.log)
+        return;
+    if (bp->DprintfNumber >= 1)
+        queue(QStringLiteral("delete"), QString::number(bp->DprintfNumber), {}, {}, front);
+    bp->DprintfNumber = -1;
+    sent.log = wanted;
+    updatePrintedTexts();
+    if (wanted.isEmpty())
+        return;
+    const QString fileName = QFileInfo(bp->FileName).fileName();
+    const int line = bp->Line;
+    const QPointer<TBreakpointStore> store = m_store;
+    queue(QStringLiteral("dprintf"), DprintfArgument(fileName, line, bp->LogMessage), {},
+          [this, bp, store, wanted, fileName, line](const QList<TGdbRecord> &records) {
+              const TGdbRecord *set = lastOf(records, TGdbRecord::BreakpointSet);
+              const bool current = store && store->Contains(bp) && m_sentBreaks.contains(bp)
+                                   && m_sentBreaks.value(bp).log == wanted;
+              if (!set) {
+                  // gdb refused it: said, and tried again at the next edit.
+                  if (current)
+                      m_sentBreaks[bp].log.clear();
+                  const auto why = std::find_if(records.begin(), records.end(), [](const TGdbRecord &r) {
+                      return r.kind == TGdbRecord::PlainText;
+                  });
+                  ReportError(QStringLiteral("log message of %1:%2 not set: %3")
+                                  .arg(fileName)
+                                  .arg(line)
+                                  .arg(why != records.end() ? why->text.trimmed() : QStringLiteral("no answer")));
+                  return;
+              }
+              m_breakpointNumber = qMax(m_breakpointNumber, set->number);
+              if (!current) {
+                  // The breakpoint went or its message changed meanwhile.
+                  queue(QStringLiteral("delete"), QString::number(set->number), {}, {}, true);
+                  return;
+              }
+              bp->DprintfNumber = set->number;
+              updatePrintedTexts();
+          },
+          front);
+}
+
+// The texts the parser knows as printed by the session's dprintfs.
+void TIDEDebugger::updatePrintedTexts()
+{
+    QHash<QString, int> texts;
+    if (m_store)
+        for (TBreakPoint *bp : m_store->Breakpoints()) {
+            const auto it = m_sentBreaks.constFind(bp);
+            if (bp->DprintfNumber >= 1 && it != m_sentBreaks.constEnd() && !it->log.isEmpty())
+                texts.insert(it->log, bp->DprintfNumber);
+        }
+    m_parser.setPrintedTexts(texts);
+}
+
+// A line a log message printed: a kind-1 row at its breakpoint's line.
+void TIDEDebugger::printed(const TGdbRecord &record)
+{
+    QString line, unit;
+    if (m_store)
+        for (const TBreakPoint *bp : m_store->Breakpoints())
+            if (bp->DprintfNumber == record.number) {
+                line = QString::number(bp->Line);
+                unit = QFileInfo(bp->FileName).fileName();
+                break;
+            }
+    AddMessage(line, unit, record.text.trimmed(), 1);
+}
+
+// gdb's answer to a display of the launch numbers the watch of that row
+// (when it is still the one the display was for).
+void TIDEDebugger::watchDisplayed(int row, const QString &address, const QList<TGdbRecord> &records)
+{
+    if (row >= m_model.Watches().size() || m_model.Watches().at(row).Address != address)
+        return;
+    TWatch &w = m_model.Watches()[row];
+    const TGdbRecord *shown = lastOf(records, TGdbRecord::DisplayRow);
+    w.DisplayNumber = shown ? shown->number : 0;
+    if (shown)
+        m_displayNumber = qMax(m_displayNumber, shown->number);
+}
+
+void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()> &change, TBreakpointSend what)
+{
+    TBreakPoint *const held = m_heldBreak;
+    m_heldBreak = bp;
+    if (change)
+        change();
+    m_heldBreak = held;
+    if (!m_running || m_stopping || !m_store || !m_store->Contains(bp) || bp->GdbNumber < 1)
+        return;
+    const QString number = QString::number(bp->GdbNumber);
+    TSentBreak &sent = m_sentBreaks[bp];
+    if (what != TBreakpointSend::Enabling) {
+        sent.condition = bp->Condition.trimmed();
+        queue(QStringLiteral("cond"), sent.condition.isEmpty() ? number : number + QLatin1Char(' ') + sent.condition);
+    }
+    sent.enabled = breaksEnabled(bp);
+    queue(sent.enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
+    if (what == TBreakpointSend::Everything) {
+        queue(QStringLiteral("ignore"), number + QLatin1Char(' ') + QString::number(qMax(0, bp->HitCount)));
+        sendLogMessage(bp, false);
+    }
 }
 
 void TIDEDebugger::setBreakpointStore(TBreakpointStore *store)
@@ -359,12 +522,14 @@ void TIDEDebugger::setBreakpointStore(TBreakpointStore *store)
 
 void TIDEDebugger::rememberSent(TBreakPoint *bp)
 {
-    m_sentBreaks.insert(bp, {breaksEnabled(bp), bp->Condition.trimmed()});
+    TSentBreak &sent = m_sentBreaks[bp];
+    sent.enabled = breaksEnabled(bp);
+    sent.condition = bp->Condition.trimmed();
 }
 
 void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
 {
-    if (!m_running || m_stopping || bp->GdbNumber < 1)
+    if (!m_running || m_stopping || bp->GdbNumber < 1 || bp == m_heldBreak)
         return;
     const auto it = m_sentBreaks.find(bp);
     if (it == m_sentBreaks.end())
@@ -374,7 +539,8 @@ void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
     const QString condition = bp->Condition.trimmed();
     const bool enabling = enabled != it->enabled;
     const bool conditioning = condition != it->condition;
-    *it = {enabled, condition};
+    it->enabled = enabled;
+    it->condition = condition;
     // (A failed write ends the session and forgets what was sent.)
     if (enabling)
         queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
@@ -391,8 +557,14 @@ void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
 void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
 {
     m_sentBreaks.remove(bp);
-    if (m_running && !m_stopping && bp->GdbNumber != -1)
-        queue(QStringLiteral("delete"), QString::number(bp->GdbNumber));
+    if (m_running && !m_stopping) {
+        if (bp->GdbNumber >= 1)
+            queue(QStringLiteral("delete"), QString::number(bp->GdbNumber));
+        if (bp->DprintfNumber >= 1)
+            queue(QStringLiteral("delete"), QString::number(bp->DprintfNumber));
+    }
+    bp->DprintfNumber = -1;
+    updatePrintedTexts();
 }
 
 void TIDEDebugger::SendCommand(const QString &command, const QString &argument)
@@ -432,7 +604,7 @@ void TIDEDebugger::queue(const QString &command, const QString &argument, TDebug
     q.handler = std::move(handler);
     q.recordHandler = std::move(recordHandler);
     if (front)
-        m_queue.prepend(std::move(q));
+        m_queue.insert(qMin(m_frontIndex++, m_queue.size()), std::move(q));
     else
         m_queue.append(std::move(q));
     writeNext();
@@ -473,10 +645,13 @@ void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
     for (const TGdbRecord &r : records) {
         if (!m_running)
             return;
-        if (r.kind == TGdbRecord::Prompt)
+        if (r.kind == TGdbRecord::Prompt) {
             answerDone();
-        else
-            m_answer.append(r);
+            continue;
+        }
+        if (r.kind == TGdbRecord::PrintedText)
+            printed(r);
+        m_answer.append(r);
     }
 }
 
@@ -489,6 +664,7 @@ void TIDEDebugger::answerDone()
     // run: what they queue in front goes in the order they queue it.
     const quint64 session = m_sessionSerial;
     if (done) {
+        m_frontIndex = 0;
         m_model.Apply(records);
         if (done->recordHandler) {
             done->recordHandler(records);
@@ -506,6 +682,7 @@ void TIDEDebugger::answerDone()
             done->handler(answer);
         }
     }
+    m_frontIndex = 0;
     if (m_running && m_sessionSerial == session)
         m_gdbReady = true;
     writeNext();
@@ -577,8 +754,8 @@ void TIDEDebugger::plantInternalBreaks()
                   for (const QString &file : files)
                       for (int line : at)
                           arguments.append(QLatin1Char('"') + file + QStringLiteral("\":") + QString::number(line));
-                  for (qsizetype i = arguments.size() - 1; i >= 0; --i)
-                      queue(QStringLiteral("break"), arguments[i], {}, planted, true);
+                  for (const QString &argument : arguments)
+                      queue(QStringLiteral("break"), argument, {}, planted, true);
               });
     }
 }
@@ -657,9 +834,13 @@ void TIDEDebugger::StopSession()
     } catch (...) {
     }
     if (m_store)
-        for (TBreakPoint *bp : m_store->Breakpoints())
+        for (TBreakPoint *bp : m_store->Breakpoints()) {
             bp->GdbNumber = -1;
+            bp->DprintfNumber = -1;
+        }
     m_sentBreaks.clear();
+    m_parser.setPrintedTexts({});
+    m_frontIndex = 0;
     m_model.Reset();
     m_breakpointNumber = 1;
     m_displayNumber = 0;

@@ -34,7 +34,12 @@
 // During a session the driver follows the breakpoint store: an added
 // breakpoint is sent, a removed one deleted, and a numbered one whose
 // enabling or condition changed gets "enable N", "disable N" or "cond N EXPR"
-// ("cond N" alone clears it).
+// ("cond N" alone clears it). Once gdb numbered a breakpoint (at launch or
+// when it was added) its condition, hit count ("ignore N COUNT"), disabling
+// and log message follow. A log message is a dprintf of its own at the same
+// line ("dprintf FILE:LINE,"TEXT\n"", numbered from gdb's "Dprintf N at"
+// answer); the lines it prints while the program runs become kind-1 Messages
+// rows. Nothing is sent for a breakpoint gdb has not numbered.
 //
 // Qt Core only; the windows follow the signals and the session model.
 
@@ -108,6 +113,16 @@ public:
     static void ReportError(const QString &text);
 
     // --- Breakpoints (the store's; the driver follows its signals) ----------
+    // What the breakpoint windows send for a breakpoint they changed.
+    enum class TBreakpointSend {
+        Enabling,        // "enable N" or "disable N"
+        CondAndEnabling, // "cond N [EXPR]", then the enabling
+        Everything       // and "ignore N COUNT", then its log message when that changed
+    };
+    // Runs `change` (a window's edit of the breakpoint through the store),
+    // then, while a session runs and gdb numbered the breakpoint, sends
+    // `what`; the store's signals for the change send nothing of their own.
+    void ChangeBreakpoint(TBreakPoint *bp, const std::function<void()> &change, TBreakpointSend what);
     void setBreakpointStore(TBreakpointStore *store);
     TBreakpointStore *breakpointStore() const { return m_store; }
     // The next gdb breakpoint number (1 at start: the first user breakpoint
@@ -169,6 +184,10 @@ private:
     void breakpointChanged(TBreakPoint *bp);
     void rememberSent(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
+    void sendLogMessage(TBreakPoint *bp, bool front);
+    void updatePrintedTexts();
+    void printed(const TGdbRecord &record);
+    void watchDisplayed(int row, const QString &address, const QList<TGdbRecord> &records);
     void gdbFinished(const platform::TChildResult &result);
     void clearSessionState();
 
@@ -177,12 +196,15 @@ private:
     TEmbeddedDebugger *m_selected = nullptr;
     TEmbeddedDebugger *m_active = nullptr;
     QPointer<TBreakpointStore> m_store;
-    // What gdb was told of each numbered breakpoint: enabled, condition.
+    // What gdb was told of each numbered breakpoint: enabled, condition,
+    // the log message's text ('' when none).
     struct TSentBreak {
         bool enabled = true;
         QString condition;
+        QString log;
     };
     QHash<TBreakPoint *, TSentBreak> m_sentBreaks;
+    TBreakPoint *m_heldBreak = nullptr; // ChangeBreakpoint sends for it itself
 
     bool m_running = false;
     bool m_simulatorMode = false;
@@ -197,6 +219,7 @@ private:
     TGdbOutputParser m_parser;
     TGdbOutputParser m_errorParser; // standard error: records join the answer, never a prompt
     QList<TQueued> m_queue;
+    qsizetype m_frontIndex = 0; // where the next command queued in front goes (0 for each answer)
     std::unique_ptr<TQueued> m_inFlight;
     QList<TGdbRecord> m_answer;
     bool m_gdbReady = false;
@@ -214,6 +237,13 @@ private:
     QString m_stopFile;
     int m_stopLine = -1;
 };
+
+// The dprintf argument of a log message: FILE:LINE,"TEXT\n" with the text
+// on one line and its quotes, backslashes and per cent signs escaped, so
+// that gdb prints the text as it is.
+QString DprintfArgument(const QString &fileName, int line, const QString &text);
+// The line gdb prints for that log message.
+QString PrintedLogText(const QString &text);
 
 // The program's driver (nullptr while there is none).
 TIDEDebugger *IDEDebugger();

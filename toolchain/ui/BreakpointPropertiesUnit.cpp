@@ -54,18 +54,6 @@ QString singleLine(const QString &text)
     return out;
 }
 
-QString dprintfArgument(const QString &fileName, int line, const QString &text)
-{
-    QString escaped;
-    for (QChar c : singleLine(text)) {
-        if (c == u'\\' || c == u'"')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return fileName + QLatin1Char(':') + QString::number(line) + QLatin1String(",\"") + escaped
-           + QLatin1String("\\n\"");
-}
-
 TBreakpointPropertiesForm::TBreakpointPropertiesForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("BreakpointPropertiesForm"));

@@ -71,8 +71,5 @@ private:
 
 // One line of text for gdb: line breaks become blanks.
 QString singleLine(const QString &text);
-// The dprintf argument for a log message: FILE:LINE,"TEXT\n" with quotes
-// and backslashes of the text escaped.
-QString dprintfArgument(const QString &fileName, int line, const QString &text);
 
 } // namespace velmora::toolchain::ui

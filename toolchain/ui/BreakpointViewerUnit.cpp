@@ -11,7 +11,6 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -246,23 +245,19 @@ TBreakpointViewerForm::TBreakpointViewerForm(QWidget *parent, TBreakpointStore *
                 updateActions();
             });
         });
-        connect(m_store, &TBreakpointStore::breakpointRemoving, this, [this](TBreakPoint *bp) {
-            dropLogMessage(bp);
-            m_dprintf.remove(bp);
-        });
     }
-    if (m_debugger)
-        connect(m_debugger, &TIDEDebugger::sessionStateChanged, this, [this](bool) { m_dprintf.clear(); });
     core::ApplyTheme(this);
     updateActions();
 }
 
-bool TBreakpointViewerForm::inSession() const { return m_debugger && m_debugger->Running(); }
-
-void TBreakpointViewerForm::send(const QString &command, const QString &argument)
+// Runs the change; while a session runs the driver then sends `what` for
+// the breakpoint (nothing while gdb has not numbered it).
+void TBreakpointViewerForm::change(TBreakPoint *bp, const std::function<void()> &edit, TIDEDebugger::TBreakpointSend what)
 {
     if (m_debugger)
-        m_debugger->SendCommand(command, argument);
+        m_debugger->ChangeBreakpoint(bp, edit, what);
+    else
+        edit();
 }
 
 TBreakPoint *TBreakpointViewerForm::selectedBreakpoint() const
@@ -317,54 +312,6 @@ void TBreakpointViewerForm::repaint(const TBreakPoint *bp)
         editors->repaintSource(bp->FileName);
 }
 
-// cond N [CONDITION], then enable N or disable N, while a session runs and
-// gdb knows the breakpoint.
-void TBreakpointViewerForm::sendCondAndEnable(const TBreakPoint *bp)
-{
-    if (!inSession() || bp->GdbNumber <= 0)
-        return;
-    const QString number = QString::number(bp->GdbNumber);
-    const QString condition = singleLine(bp->Condition).trimmed();
-    send(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
-    const bool enable = (bp->Actions & TBreakPoint::baBreak) && bp->State == TBreakPoint::bsActive;
-    send(enable ? QStringLiteral("enable") : QStringLiteral("disable"), number);
-}
-
-void TBreakpointViewerForm::dropLogMessage(const TBreakPoint *bp)
-{
-    const int number = m_dprintf.value(bp, -1);
-    if (number > 0 && inSession())
-        send(QStringLiteral("delete"), QString::number(number));
-    m_dprintf.remove(bp);
-}
-
-// The log message as a gdb dprintf at the breakpoint's line; its number is
-// kept so that an edit or a removal replaces or ends it.
-void TBreakpointViewerForm::sendLogMessage(TBreakPoint *bp)
-{
-    dropLogMessage(bp);
-    if (!inSession() || !(bp->Actions & TBreakPoint::baLogMessage) || bp->LogMessage.trimmed().isEmpty())
-        return;
-    if (bp->State == TBreakPoint::bsNoCode)
-        return;
-    const QPointer<TBreakpointViewerForm> self(this);
-    const QPointer<TBreakpointStore> store(m_store);
-    m_debugger->Request(QStringLiteral("dprintf"),
-                        dprintfArgument(QFileInfo(bp->FileName).fileName(), bp->Line, bp->LogMessage),
-                        [self, store, bp](const TDebugAnswer &answer) {
-                            if (!self || !store || !store->Contains(bp))
-                                return;
-                            static const QRegularExpression set(QStringLiteral("^Dprintf (\\d+) at "));
-                            for (const QString &line : answer.Lines) {
-                                const QRegularExpressionMatch m = set.match(line);
-                                if (m.hasMatch()) {
-                                    self->m_dprintf.insert(bp, m.captured(1).toInt());
-                                    return;
-                                }
-                            }
-                        });
-}
-
 void TBreakpointViewerForm::AddBreakpoint(const QString &fullFileName, const TBreakpointFields &fields)
 {
     if (!m_store)
@@ -393,19 +340,18 @@ void TBreakpointViewerForm::EditBreakpoint(TBreakPoint *bp, const TBreakpointFie
 {
     if (!m_store || !m_store->Contains(bp))
         return;
-    const bool logChanged = bp->LogMessage != fields.LogText
-                            || (bp->Actions & TBreakPoint::baLogMessage) != (fields.Actions() & TBreakPoint::baLogMessage);
-    bp->Condition = fields.Condition;
-    bp->HitCount = fields.HitCount;
-    bp->Actions = fields.Actions();
-    bp->LogMessage = fields.LogText;
-    if (inSession() && bp->GdbNumber > 0) {
-        sendCondAndEnable(bp);
-        send(QStringLiteral("ignore"), QString::number(bp->GdbNumber) + QLatin1Char(' ') + QString::number(bp->HitCount));
-    }
-    if (logChanged || (inSession() && !m_dprintf.contains(bp)))
-        sendLogMessage(bp);
-    m_store->NotifyChanged(bp);
+    // cond N [CONDITION], enable N or disable N, ignore N COUNT, and the
+    // log message when it changed.
+    change(
+        bp,
+        [&] {
+            bp->Condition = fields.Condition;
+            bp->HitCount = fields.HitCount;
+            bp->Actions = fields.Actions();
+            bp->LogMessage = fields.LogText;
+            m_store->NotifyChanged(bp);
+        },
+        TIDEDebugger::TBreakpointSend::Everything);
     Refresh();
 }
 
@@ -413,10 +359,11 @@ void TBreakpointViewerForm::checkToggled(TBreakPoint *bp, bool checked)
 {
     if (!m_store || !m_store->Contains(bp))
         return;
-    m_store->SetState(bp, checked ? TBreakPoint::bsActive : TBreakPoint::bsDisabled);
+    change(
+        bp, [&] { m_store->SetState(bp, checked ? TBreakPoint::bsActive : TBreakPoint::bsDisabled); },
+        TIDEDebugger::TBreakpointSend::CondAndEnabling);
     repaint(bp);
     Refresh();
-    sendCondAndEnable(bp);
 }
 
 void TBreakpointViewerForm::RemoveSelected()
@@ -442,11 +389,10 @@ void TBreakpointViewerForm::EnableAll()
     const QList<TBreakPoint *> all = m_store->Breakpoints();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
         TBreakPoint *bp = all.at(i);
-        m_store->SetState(bp, codeLineOnDisk(*bp) ? TBreakPoint::bsActive : TBreakPoint::bsNoCode);
-        if (inSession() && bp->GdbNumber > 0) {
-            const bool off = !(bp->Actions & TBreakPoint::baBreak) || bp->State == TBreakPoint::bsNoCode;
-            send(off ? QStringLiteral("disable") : QStringLiteral("enable"), QString::number(bp->GdbNumber));
-        }
+        // Disabled in gdb when its break action is off or its line holds no code.
+        change(
+            bp, [&] { m_store->SetState(bp, codeLineOnDisk(*bp) ? TBreakPoint::bsActive : TBreakPoint::bsNoCode); },
+            TIDEDebugger::TBreakpointSend::Enabling);
         repaint(bp);
     }
     Refresh();
@@ -457,10 +403,8 @@ void TBreakpointViewerForm::DisableAll()
     if (!m_store)
         return;
     for (TBreakPoint *bp : m_store->Breakpoints()) {
-        m_store->SetState(bp, TBreakPoint::bsDisabled);
+        change(bp, [&] { m_store->SetState(bp, TBreakPoint::bsDisabled); }, TIDEDebugger::TBreakpointSend::Enabling);
         repaint(bp);
-        if (inSession() && bp->GdbNumber > 0)
-            send(QStringLiteral("disable"), QString::number(bp->GdbNumber));
     }
     Refresh();
 }

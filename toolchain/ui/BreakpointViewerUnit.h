@@ -2,13 +2,14 @@
 
 // The "Breakpoint List" tool window: one row per breakpoint of the store,
 // with its check box and state picture, and the six actions over them.
-// Every gdb command goes through the session driver's SendCommand.
+// The gdb commands of an edit go through the session driver
+// (TIDEDebugger::ChangeBreakpoint), which knows what gdb was told.
 
 #include "toolchain/BreakpointStore.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/ui/BreakpointPropertiesUnit.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
@@ -16,10 +17,6 @@
 class QAction;
 class QToolBar;
 class QTreeView;
-
-namespace velmora::toolchain {
-class TIDEDebugger;
-}
 
 namespace velmora::toolchain::ui {
 
@@ -81,7 +78,7 @@ public:
 
     TBreakPoint *selectedBreakpoint() const;
     // The gdb number of a breakpoint's log message ("dprintf"), -1 when none.
-    int DprintfNumber(const TBreakPoint *bp) const { return m_dprintf.value(bp, -1); }
+    int DprintfNumber(const TBreakPoint *bp) const { return bp->DprintfNumber; }
 
     QTreeView *view() const { return m_view; }
     QToolBar *toolBar() const { return m_toolBar; }
@@ -95,12 +92,8 @@ public:
     void updateActions();
 
 private:
-    bool inSession() const;
     void rebuildRows();
-    void send(const QString &command, const QString &argument);
-    void sendCondAndEnable(const TBreakPoint *bp);
-    void sendLogMessage(TBreakPoint *bp);
-    void dropLogMessage(const TBreakPoint *bp);
+    void change(TBreakPoint *bp, const std::function<void()> &edit, TIDEDebugger::TBreakpointSend what);
     void repaint(const TBreakPoint *bp);
     void checkToggled(TBreakPoint *bp, bool checked);
     void addTriggered();
@@ -108,7 +101,6 @@ private:
 
     QPointer<TBreakpointStore> m_store;
     QPointer<TIDEDebugger> m_debugger;
-    QHash<const TBreakPoint *, int> m_dprintf;
     bool m_refreshPending = false;
     TBreakpointListModel *m_model;
     QToolBar *m_toolBar;

@@ -344,8 +344,8 @@ void TDebugWindowForm::ClearAll()
     m_combo->clear();
     m_registers.clear();
     if (m_session) {
-        m_session->Watches().clear();
-        m_session->Reset(); // the global and local lists
+        m_session->ClearWatches(); // and the local list
+        m_session->Reset();        // the global list
     }
     m_model->reload();
 }
@@ -441,9 +441,10 @@ void TDebugWindowForm::DeleteWatch(int row)
     if (!m_session || row < 0 || row >= m_session->Watches().size())
         return;
     const TWatch w = m_session->Watches().at(row);
-    if (m_debugger && m_debugger->Running() && w.Kind != TWatchKind::LocalVariable && w.DisplayNumber > 0)
+    // A local watch has a display only when the launch knew its address.
+    if (m_debugger && m_debugger->Running() && w.DisplayNumber > 0)
         m_debugger->SendCommand(QStringLiteral("undisplay"), QString::number(w.DisplayNumber));
-    m_session->Watches().removeAt(row);
+    m_session->RemoveWatch(row);
     m_model->reload();
 }
 

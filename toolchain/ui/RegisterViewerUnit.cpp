@@ -48,14 +48,13 @@ void TRegisterTreeModel::clear()
     endResetModel();
 }
 
-void TRegisterTreeModel::setDeclarations(const std::vector<TRegisterDeclaration> &declarations)
+void TRegisterTreeModel::setDeclarations(const std::vector<TRegisterDeclaration> &declarations,
+                                         const QStringList &groups)
 {
     beginResetModel();
     m_items.clear();
     m_top.clear();
-    m_items.reserve(declarations.size() + 64);
-    int group = -1;
-    QString groupName;
+    m_items.reserve(declarations.size() + size_t(groups.size()));
     auto add = [this](TRegisterNode node, int parent) {
         TItem item;
         item.node = std::move(node);
@@ -67,13 +66,23 @@ void TRegisterTreeModel::setDeclarations(const std::vector<TRegisterDeclaration>
         (parent < 0 ? m_top : m_items[size_t(parent)].children).push_back(index);
         return index;
     };
+    // Group nodes in heading order, each made when a register needs it or,
+    // for the headings no register follows, at the end.
+    std::vector<int> groupNodes;
+    groupNodes.reserve(size_t(groups.size()));
+    auto makeGroupsUpTo = [&](qsizetype last) {
+        while (qsizetype(groupNodes.size()) <= last && qsizetype(groupNodes.size()) < groups.size())
+            groupNodes.push_back(add({TRegisterNode::Group, groups.at(qsizetype(groupNodes.size())), QString()}, -1));
+    };
     for (const TRegisterDeclaration &d : declarations) {
-        if (!d.Group.isEmpty() && (group < 0 || d.Group != groupName)) {
-            group = add({TRegisterNode::Group, d.Group, QString()}, -1);
-            groupName = d.Group;
+        int parent = -1;
+        if (d.GroupIndex >= 0 && d.GroupIndex < groups.size()) {
+            makeGroupsUpTo(d.GroupIndex);
+            parent = groupNodes[size_t(d.GroupIndex)];
         }
-        add({TRegisterNode::Register, d.Name, d.Address}, d.Group.isEmpty() ? -1 : group);
+        add({TRegisterNode::Register, d.Name, d.Address}, parent);
     }
+    makeGroupsUpTo(groups.size() - 1);
     endResetModel();
 }
 
@@ -244,7 +253,10 @@ void TRegisterViewerForm::LoadRegisters(const QString &device)
     m_model->clear();
     try {
         const TDeviceDefinition def = LoadDeviceDefinition(device);
-        m_model->setDeclarations(ReadRegisterDeclarations(def.RegisterDefinition, device, TDeviceNameMatch::UpperCased));
+        QStringList groups;
+        const std::vector<TRegisterDeclaration> registers =
+            ReadRegisterDeclarations(def.RegisterDefinition, device, TDeviceNameMatch::UpperCased, &groups);
+        m_model->setDeclarations(registers, groups);
     } catch (const std::exception &e) {
         qWarning("Register Viewer: no registers for %s: %s", qUtf8Printable(device), e.what());
     }

@@ -33,7 +33,11 @@ public:
 
     using QAbstractItemModel::QAbstractItemModel;
 
-    void setDeclarations(const std::vector<TRegisterDeclaration> &declarations);
+    // The registers before the first heading at the top level, then one
+    // group node per heading (`groups`, as ReadRegisterDeclarations gives
+    // them), each over its registers; a heading without registers is a
+    // group node without children.
+    void setDeclarations(const std::vector<TRegisterDeclaration> &declarations, const QStringList &groups);
     void clear();
     const TRegisterNode *node(const QModelIndex &index) const;
 

@@ -2,7 +2,9 @@
 // on cm3sim: a register watch and a global watch added and updated at the
 // next stop, a local watch filled by gdb's printf answer, a breakpoint
 // disabled in the list (not hit), one with a condition (hit only when true),
-// one with a hit count (skipped twice), a watch modified and read back with
+// one with a hit count (skipped twice), one given a hit count and one a log
+// message before the session (both from its launch on; the message's lines
+// as kind-1 Messages rows), a watch modified and read back with
 // "x", the core registers after a step, and a register-viewer double-click
 // inserting into the editor.
 
@@ -10,6 +12,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "platform/InstallPaths.h"
+#include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DocumentManagerUnit.h"
@@ -21,6 +24,7 @@
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/ui/BreakpointViewerUnit.h"
+#include "toolchain/ui/CompilerMsgForm.h"
 #include "toolchain/ui/CoreRegisterUnit.h"
 #include "toolchain/ui/DebugValueEditorUnit.h"
 #include "toolchain/ui/DebugWindowUnit.h"
@@ -61,6 +65,7 @@ void registerDebugWindows()
     platform::ui::registerDockForm(QStringLiteral("CoreRegisterForm"), [](QWidget *p) -> QWidget * { return new TCoreRegisterForm(p); });
     platform::ui::registerDockForm(QStringLiteral("BreakpointViewerForm"), [](QWidget *p) -> QWidget * { return new TBreakpointViewerForm(p); });
     platform::ui::registerDockForm(QStringLiteral("RegisterViewerForm"), [](QWidget *p) -> QWidget * { return new TRegisterViewerForm(p); });
+    platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), [](QWidget *p) -> QWidget * { return new TCompilerMsgForm(p); });
 }
 
 class DebugWindowsSessionTest : public test::MainWindowSessionFixture
@@ -107,15 +112,31 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     editor->Editor()->undo();
     EXPECT_EQ(editor->Text().toUtf8(), QByteArray(kProgram));
 
-    // Breakpoints: line 16 disabled in the list, 11 and 19 edited once gdb numbered them.
+    // Breakpoints: line 16 disabled in the list, 11 and 19 edited once gdb
+    // numbered them; before the session 11 gets a log message (its line
+    // break dropped) and 12 skips its first crossing.
     editor->ToggleBreakpoint(16);
     editor->ToggleBreakpoint(11);
     editor->ToggleBreakpoint(19);
+    editor->ToggleBreakpoint(12);
     toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
-    ASSERT_EQ(store->Count(), 3);
+    ASSERT_EQ(store->Count(), 4);
     breakpoints->Refresh();
     breakpoints->model()->setData(breakpoints->model()->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
     ASSERT_EQ(store->Breakpoints().at(0)->State, toolchain::TBreakPoint::bsDisabled);
+    TBreakpointFields logged = TBreakpointFields::of(*store->Breakpoints().at(1));
+    logged.LogMessage = true;
+    logged.LogText = QStringLiteral("Bump\r\ncalled");
+    breakpoints->EditBreakpoint(store->Breakpoints().at(1), logged);
+    TBreakpointFields once = TBreakpointFields::of(*store->Breakpoints().at(3));
+    once.HitCount = 1;
+    breakpoints->EditBreakpoint(store->Breakpoints().at(3), once);
+    auto logRows = [] {
+        int n = 0;
+        for (const toolchain::TMessageRow &r : toolchain::CompilerMessages()->rows())
+            n += r.Kind == 1 && r.Text == QLatin1String("Bump called") && r.LineCol == QLatin1String("11");
+        return n;
+    };
 
     watches->LoadRegisterList();
     ASSERT_GT(watches->combo()->count(), 0);
@@ -131,6 +152,7 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     ASSERT_TRUE(settled(14)) << editor->ExecutionLine();
     ASSERT_GT(store->Breakpoints().at(1)->GdbNumber, 0);
     ASSERT_GT(store->Breakpoints().at(2)->GdbNumber, 0);
+    ASSERT_GT(store->Breakpoints().at(1)->DprintfNumber, 0);
 
     // Watches: a register, the global COUNTER (from "info var"), the local STEP.
     watches->combo()->setCurrentText(regWatch);
@@ -153,7 +175,8 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     count.HitCount = 2;
     breakpoints->EditBreakpoint(store->Breakpoints().at(2), count);
 
-    // Continue: line 16 is not hit; line 11 only when STEP is 2.
+    // Continue: line 16 is not hit; 12 not at Bump(1)'s end (skipped once);
+    // line 11 only when STEP is 2, its log message printed at both calls.
     QAction *resume = watches->actions7()[6];
     QAction *step = watches->actions7()[3];
     watches->updateActions();
@@ -164,11 +187,20 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     EXPECT_NE(rows.at(2).Address, QStringLiteral("0"));
     EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("1")) << "COUNTER before Bump(2) adds";
     EXPECT_FALSE(rows.at(0).HexValue.isEmpty()) << "the register watch";
+    EXPECT_EQ(logRows(), 2);
+
+    // Continue: Bump(2)'s end, the second crossing of 12; then it is
+    // unchecked in the list.
+    resume->trigger();
+    ASSERT_TRUE(settled(12)) << editor->ExecutionLine();
+    EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("3"));
+    breakpoints->model()->setData(breakpoints->model()->index(3, 0), Qt::Unchecked, Qt::CheckStateRole);
 
     // Continue: line 19's third crossing (two skipped), COUNTER = 1 + 2 + 3 + 3.
     resume->trigger();
     ASSERT_TRUE(settled(19)) << editor->ExecutionLine();
     EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("9"));
+    EXPECT_EQ(logRows(), 4) << "and at the two calls of the skipped crossings";
 
     // The value editor's result written and read back with "x".
     ASSERT_TRUE(watches->ModifyWatch(1, QStringLiteral("100")));
@@ -188,9 +220,65 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     EXPECT_NE(regs->data(regs->index(15, 1)).toString(), pcBefore);
     EXPECT_NE(regs->data(regs->index(13, 1)).toString(), QStringLiteral("$00000000")) << "sp";
 
+    const auto pump = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    // The combo box's list dropped down keeps the Debug Window slid out of
+    // its side bar (the list is a window of its own), and picking from it too.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *watchDock = form->dockClient(QStringLiteral("DebugWindowForm"));
+    ASSERT_TRUE(autoHide && watchDock);
+    ASSERT_TRUE(autoHide->isAutoHidden(watchDock)) << "the default layout keeps it at the edge";
+    {
+        autoHide->slideOut(watchDock);
+        ASSERT_TRUE(waitFor([&] { return autoHide->isSettled() && autoHide->openDock() == watchDock; }));
+        watches->tabs()->setCurrentIndex(TDebugWindowForm::RegistersTab);
+        watches->combo()->setFocus();
+        watches->combo()->showPopup();
+        QWidget *list = watches->combo()->view();
+        ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+        list->setFocus();
+        pump(50);
+        EXPECT_EQ(autoHide->openDock(), watchDock);
+        watches->combo()->hidePopup();
+        pump(20);
+        EXPECT_EQ(autoHide->openDock(), watchDock);
+        autoHide->slideIn();
+        ASSERT_TRUE(waitFor([&] { return autoHide->isSettled(); }));
+    }
+
     const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
     if (!shots.isEmpty()) {
         form->grab().save(shots + QStringLiteral("/d2-main.png"));
+        // The four windows and the Messages list pinned: the watches and the
+        // breakpoints at the left, the register windows at the right, the
+        // Messages list at the bottom.
+        const auto dockOf = [&](const char *name) { return form->dockClient(QString::fromLatin1(name)); };
+        platform::ui::TDockClient *const placed[] = {dockOf("RegisterViewerForm"), dockOf("CoreRegisterForm"),
+                                                     dockOf("CompilerMsgForm"), dockOf("DebugWindowForm"),
+                                                     dockOf("BreakpointViewerForm")};
+        for (platform::ui::TDockClient *d : placed) {
+            ASSERT_TRUE(d);
+            autoHide->setAutoHide(d, false);
+            form->removeDockWidget(d);
+        }
+        form->resize(1600, 1000);
+        form->addDockWidget(Qt::RightDockWidgetArea, placed[0]);
+        form->splitDockWidget(placed[0], placed[1], Qt::Horizontal);
+        form->addDockWidget(Qt::BottomDockWidgetArea, placed[2]);
+        form->addDockWidget(Qt::LeftDockWidgetArea, placed[3]);
+        form->splitDockWidget(placed[3], placed[4], Qt::Vertical);
+        for (platform::ui::TDockClient *d : placed)
+            d->show();
+        pump(100);
+        form->resizeDocks({placed[0], placed[1], placed[3]}, {250, 200, 410}, Qt::Horizontal);
+        form->resizeDocks({placed[2], placed[3], placed[4]}, {200, 300, 200}, Qt::Vertical);
+        viewer->view()->expand(tree->index(0, 0));
+        pump(200);
+        form->grab().save(shots + QStringLiteral("/d2-docked.png"));
         viewer->view()->expand(tree->index(0, 0));
         viewer->view()->expand(tree->index(2, 0));
         for (QWidget *w : QList<QWidget *>{watches, core, breakpoints, viewer}) {

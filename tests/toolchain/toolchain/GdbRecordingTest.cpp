@@ -141,6 +141,11 @@ TEST(GdbRecording, ParsesALiveSessionOnTheSimulator)
           QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x\\n\",&TWICE,TWICE"),
           QStringLiteral("x/4x &COUNTER"), QStringLiteral("bt"), QStringLiteral("bt 1"),
           QStringLiteral("info breakpoints")}},
+        // A log message: its line is printed while the program runs on to
+        // the temporary break of main's line 27.
+        {"dprintf",
+         {QStringLiteral("dprintf stops.pas:16,\"say \\\"hi\\\" \\\\ %% done\\n\""),
+          QStringLiteral("ignore 2 1"), QStringLiteral("continue")}},
     };
     const QList<QByteArray> out = runGdb(groups);
     ASSERT_EQ(out.size(), groups.size());
@@ -222,4 +227,17 @@ TEST(GdbRecording, ParsesALiveSessionOnTheSimulator)
     r = firstOf(parsed[7], TGdbRecord::Frame);
     ASSERT_TRUE(r) << out[7].toStdString();
     EXPECT_EQ(r->line, 15);
+
+    // The dprintf is numbered; the line it printed is known by its text.
+    r = firstOf(parsed[8], TGdbRecord::BreakpointSet);
+    ASSERT_TRUE(r) << out[8].toStdString();
+    EXPECT_EQ(r->number, 4);
+    EXPECT_EQ(r->line, 16);
+    TGdbOutputParser printing;
+    printing.setPrintedTexts({{QStringLiteral("say \"hi\" \\ % done"), 4}});
+    const QList<TGdbRecord> run = printing.feed(out[8]);
+    r = firstOf(run, TGdbRecord::PrintedText);
+    ASSERT_TRUE(r) << out[8].toStdString();
+    EXPECT_EQ(r->number, 4);
+    EXPECT_EQ(countOf(run, TGdbRecord::StopLocation), 1);
 }

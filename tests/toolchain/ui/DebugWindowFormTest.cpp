@@ -132,6 +132,11 @@ TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
     editors.device = QStringLiteral("LPC0000");
     form.LoadRegisterList();
     EXPECT_TRUE(form.RegisterListLines().isEmpty()) << "no definition, no list";
+    test::writeFile(tree.file(QStringLiteral("McuDefs/LPC9998.def")), "not a zlib stream");
+    editors.device = QStringLiteral("LPC9998");
+    form.LoadRegisterList();
+    EXPECT_TRUE(form.RegisterListLines().isEmpty()) << "a damaged definition, no list";
+    EXPECT_EQ(form.combo()->count(), 0);
     editors.device = QStringLiteral("LPC9999");
     form.LoadRegisterList();
 
@@ -152,9 +157,11 @@ TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
     form.AddWatch();
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(rowText(m, 1), (QStringList{"TWICE", "<unknown>", "$00000000", "0"}));
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0"}) << "the local list until gdb answers";
 
     form.ClearAll();
     EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_TRUE(debugger.Model().LocalVariables().isEmpty());
     EXPECT_EQ(form.combo()->count(), 0);
 }
 
@@ -207,6 +214,11 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
         rows << c.at(0).toModelIndex().row();
     EXPECT_EQ(rows, (QList<int>{2, 3}));
     EXPECT_EQ(resets.size(), 0);
+    // The local list holds the address gdb gave, one line per watch.
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0x10007F94"});
+    debugger.Model().Apply(TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f84:HEX=2"));
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0x10007F84"});
+    debugger.Model().Apply(TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2"));
     // A malformed display row changes nothing.
     changes.clear();
     debugger.Model().Apply(TGdbOutputParser::parseLine("9: *0x1 = 5"));
@@ -228,6 +240,7 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     form.DeleteWatch(2);
     EXPECT_TRUE(written(debugger).isEmpty());
     EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_TRUE(debugger.Model().LocalVariables().isEmpty()) << "a deleted local watch leaves the local list";
 
     // The stepping buttons.
     for (int i = 3; i < 7; ++i)

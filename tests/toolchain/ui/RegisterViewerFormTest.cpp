@@ -136,6 +136,39 @@ TEST(RegisterViewerForm, TreeOfTheFixtureAndDoubleClicks)
     setDebugEditors(nullptr);
 }
 
+// Every heading is a group node, in its place, also one without registers
+// (none follow it, or its registers are for other devices); a heading in a
+// skipped stretch is none.
+TEST(RegisterViewerForm, HeadingsWithoutRegistersAreGroupsToo)
+{
+    const QStringList source = QStringLiteral("FIRST : longword absolute $E000ED00;\n"
+                                              "## Empty\n"
+                                              "## Timers\n"
+                                              "T0 : longword absolute $40004004;\n"
+                                              "## Other devices'\n"
+                                              "//IFDEF LPC1343\n"
+                                              "T1 : longword absolute $40008004;\n"
+                                              "## Skipped\n"
+                                              "//ENDIF\n"
+                                              "## Timers\n"
+                                              "T2 : longword absolute $4000C004;\n"
+                                              "## Last")
+                                   .split('\n');
+    QStringList groups;
+    const std::vector<TRegisterDeclaration> regs =
+        ReadRegisterDeclarations(source, QStringLiteral("LPC1313"), TDeviceNameMatch::UpperCased, &groups);
+    EXPECT_EQ(groups, (QStringList{"Empty", "Timers", "Other devices'", "Timers", "Last"}));
+    TRegisterTreeModel model;
+    model.setDeclarations(regs, groups);
+    const QString gap(29, QLatin1Char(' '));
+    EXPECT_EQ(treeText(&model), (QStringList{"FIRST" + gap + "$E000ED00", "Empty", "Timers", "  T0" + gap + "$40004004",
+                                             "Other devices'", "Timers", "  T2" + gap + "$4000C004", "Last"}));
+    const QModelIndex empty = model.index(1, 0);
+    EXPECT_EQ(model.data(empty, TRegisterTreeModel::NodeKindRole).toInt(), int(TRegisterNode::Group));
+    EXPECT_EQ(model.rowCount(empty), 0);
+    EXPECT_FALSE(model.hasChildren(empty));
+}
+
 TEST(RegisterViewerForm, ShippedDefinitionLoadsQuickly)
 {
     platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
