@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -634,6 +635,7 @@ void TBuildJob::start(int mode)
     m_rtlPpus.clear();
     m_readAhead.clear();
     m_writtenAhead.clear();
+    m_deviceDirectives.reset();
     m_unitsCleaned = false;
     m_elapsedMs = 0;
     m_clock.start();
@@ -765,11 +767,25 @@ void TBuildJob::readAhead()
         }
     };
     std::vector<std::thread> pool;
+    // And the compiler directives of the device's definition, for step 12.
+    const core::TIDEProject *project = activeProject();
+    const QString device = project ? project->Device() : QString();
+    std::optional<QStringList> directives;
+    if (!device.isEmpty())
+        pool.emplace_back([&directives, device] {
+            try {
+                directives = FindDeviceDefinitionFile(device).isEmpty()
+                                 ? QStringList()
+                                 : core::CommaTextToList(LoadDeviceDefinition(device).CompilerDirectives);
+            } catch (...) {
+            }
+        });
     for (size_t i = 1; i < items.size(); ++i)
         pool.emplace_back(work, i);
     work(0);
     for (std::thread &t : pool)
         t.join();
+    m_deviceDirectives = directives;
     for (const TAhead &item : items) {
         if (!item.done)
             continue;
@@ -1019,7 +1035,11 @@ void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
             unpackRecord(container, device, unitVariant(m_mode, QStringLiteral("oFile")),
                          libsFile(name + QStringLiteral(".o")));
             StepProgress(1);
-            const qint32 version = container.ReadInteger(QStringLiteral("HEADER"), QStringLiteral("Version"), 0);
+            // As ReadInteger reads it.
+            QByteArray versionBytes;
+            const qint32 version = readStream(container, QStringLiteral("HEADER"), QStringLiteral("Version"), versionBytes) < 4
+                                       ? 0
+                                       : qFromLittleEndian<qint32>(versionBytes.constData());
             defines << QStringLiteral("-d") + name + QStringLiteral("Version:=") + QString::number(version);
             StepProgress(1);
         }
@@ -1198,11 +1218,10 @@ bool TBuildJob::prepareCommand()
     }
     c.addOptions(QStringLiteral("-dFPC_VERSION_271 "));
     c.addOptions(QStringLiteral("-dCM3 -dCORTEXM3 -Cparmv7m "));
-    if (!FindDeviceDefinitionFile(project.Device()).isEmpty()) {
-        const TDeviceDefinition definition = LoadDeviceDefinition(project.Device());
-        for (const QString &item : core::CommaTextToList(definition.CompilerDirectives))
-            option(QStringLiteral("-d") + item);
-    }
+    if (!m_deviceDirectives && !FindDeviceDefinitionFile(project.Device()).isEmpty())
+        m_deviceDirectives = core::CommaTextToList(LoadDeviceDefinition(project.Device()).CompilerDirectives);
+    for (const QString &item : m_deviceDirectives.value_or(QStringList()))
+        option(QStringLiteral("-d") + item);
     option(QStringLiteral("-Sm"));
     for (const QString &define : m_libraryDefines)
         c.add(define, true);
@@ -1368,6 +1387,7 @@ void TBuildJob::finish(bool ok)
     }
     m_readAhead.clear();
     m_rtlPpus.clear();
+    m_deviceDirectives.reset();
     m_result = ok;
     m_running = false;
     emit finished(ok);

@@ -22,6 +22,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace velmora::core {
 class TDataFile;
@@ -244,6 +245,7 @@ private:
     qint64 readRecord(core::TDataFile &container, const QString &section, const QString &name, QByteArray &data);
     QHash<QString, QByteArray> m_readAhead; // container, section, name -> bytes
     QStringList m_writtenAhead;             // files already unpacked
+    std::optional<QStringList> m_deviceDirectives; // of the device definition
 
     // The library defines of step 7, kept until the command line is made.
     QStringList m_libraryDefines;
