@@ -197,18 +197,32 @@ void BM_BuildThroughTheJobAgainstTheBareCompiler(benchmark::State &state)
         removeCompiled(ideProject);
         removeCompiled(bareProject);
 
-        QElapsedTimer clock;
-        clock.start();
-        toolchain::TBuildJob job(&project);
-        const bool ok = job.BuildProject(toolchain::bmRelease);
-        ide.push_back(clock.nsecsElapsed() / 1e6);
-
-        clock.restart();
+        // The two in turns, so that neither always runs second, after the
+        // other has warmed the caches.
+        bool ok = false;
         QProcess compiler;
-        compiler.setWorkingDirectory(bareProject);
-        compiler.start(bareProgram, bareArgs);
-        compiler.waitForFinished(60000);
-        bare.push_back(clock.nsecsElapsed() / 1e6);
+        auto runJob = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            toolchain::TBuildJob job(&project);
+            ok = job.BuildProject(toolchain::bmRelease);
+            ide.push_back(clock.nsecsElapsed() / 1e6);
+        };
+        auto runBare = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            compiler.setWorkingDirectory(bareProject);
+            compiler.start(bareProgram, bareArgs);
+            compiler.waitForFinished(60000);
+            bare.push_back(clock.nsecsElapsed() / 1e6);
+        };
+        if (ide.size() % 2 == 0) {
+            runJob();
+            runBare();
+        } else {
+            runBare();
+            runJob();
+        }
         if (!ok || !QFileInfo(bareProject + "Blink.hex").isFile()) {
             fprintf(stderr, "job %d, bare:\n%s\n", int(ok), compiler.readAllStandardOutput().constData());
             state.SkipWithError("a build failed");

@@ -7,6 +7,7 @@
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace velmora::toolchain {
@@ -15,8 +16,20 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// True when `fileName` is a file holding exactly `bytes`.
+bool holdsBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
+}
+
 // Writes lines, each ended by CR LF, as single-byte text beside the old
-// file and renames it over it.
+// file and renames it over it. Every build generates the start-up unit and
+// the linker script again, mostly with the bytes they already hold: a file
+// that holds them is left as it is (the synced replacement costs a build
+// 10-20 ms); one that differs in any byte is replaced.
 void saveLines(const QString &fileName, const QStringList &lines)
 {
     QByteArray bytes;
@@ -24,7 +37,10 @@ void saveLines(const QString &fileName, const QStringList &lines)
         bytes += line.toLatin1();
         bytes += "\r\n";
     }
-    core::SaveBytesToFile(QFileInfo(fileName).absoluteFilePath(), bytes);
+    const QString target = QFileInfo(fileName).absoluteFilePath();
+    if (holdsBytes(target, bytes))
+        return;
+    core::SaveBytesToFile(target, bytes);
 }
 
 // Text split into lines at CR LF, CR or LF; a final line end adds no line.

@@ -28,6 +28,9 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QtEndian>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -117,6 +120,111 @@ void saveLines(const QString &fileName, const QStringList &lines)
     writeFile(fileName, bytes);
 }
 
+// The key of a record of a container.
+QString recordKey(const QString &containerFile, const QString &section, const QString &name)
+{
+    return containerFile + QLatin1Char('\n') + section.toLower() + QLatin1Char('\n') + name.toLower();
+}
+
+// Records as read from the containers before, for the whole program: a build
+// unpacks mostly what the one before it unpacked, and reading and decoding
+// several megabytes again (into fresh pages) was most of what a build spent
+// before the compiler started. A record comes from here only while its
+// container is the very file it was read from (device, inode, size and
+// change time to the nanosecond, the same before and after the read), and
+// only records of a container that had not changed for two seconds are kept
+// (file times tick coarsely).
+class TRecordCache
+{
+public:
+    static TRecordCache &instance()
+    {
+        static TRecordCache cache;
+        return cache;
+    }
+
+    qint64 read(core::TDataFile &container, const QString &section, const QString &name, QByteArray &data)
+    {
+        const QString &file = container.fileName();
+        const QString key = section.toLower() + QLatin1Char('\n') + name.toLower();
+        TIdentity before;
+        const bool known = identify(file, before);
+        if (known) {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            const auto kept = m_containers.constFind(file);
+            if (kept != m_containers.cend() && kept->identity == before) {
+                const auto it = kept->records.constFind(key);
+                if (it != kept->records.cend()) {
+                    data = *it;
+                    return data.size();
+                }
+            }
+        }
+        const qint64 size = container.ReadStream(section, name, data);
+        TIdentity after;
+        if (size < 0 || !known || !identify(file, after) || !(after == before)
+            || QDateTime::currentSecsSinceEpoch() - before.mtimeSec <= 2)
+            return size;
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_bytes + data.size() > Limit) {
+            m_containers.clear();
+            m_bytes = 0;
+        }
+        TContainer &kept = m_containers[file];
+        if (!(kept.identity == before)) {
+            // Another file now: its records go.
+            for (const QByteArray &bytes : std::as_const(kept.records))
+                m_bytes -= bytes.size();
+            kept.records.clear();
+            kept.identity = before;
+        }
+        if (!kept.records.contains(key)) {
+            kept.records.insert(key, data);
+            m_bytes += data.size();
+        }
+        return size;
+    }
+
+private:
+    static constexpr qint64 Limit = 64 << 20;
+    struct TIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 mtimeSec = 0;
+        qint64 mtimeNsec = 0;
+        qint64 ctimeSec = 0;
+        qint64 ctimeNsec = 0;
+        bool operator==(const TIdentity &o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size && mtimeSec == o.mtimeSec
+                   && mtimeNsec == o.mtimeNsec && ctimeSec == o.ctimeSec && ctimeNsec == o.ctimeNsec;
+        }
+    };
+    static bool identify(const QString &file, TIdentity &id)
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        id = {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+              qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)};
+        return true;
+    }
+
+    struct TContainer {
+        TIdentity identity;                // the file the records were read from
+        QHash<QString, QByteArray> records; // section and name -> bytes
+    };
+    std::mutex m_lock;
+    QHash<QString, TContainer> m_containers; // by file name
+    qint64 m_bytes = 0;
+};
+
+qint64 readStream(core::TDataFile &container, const QString &section, const QString &name, QByteArray &data)
+{
+    return TRecordCache::instance().read(container, section, name, data);
+}
+
 // Creates `fileName` and fills it with the record's data; the file stays
 // empty when the record is missing or no record is named.
 void unpackRecord(core::TDataFile &container, const QString &section, const QString &name,
@@ -124,7 +232,7 @@ void unpackRecord(core::TDataFile &container, const QString &section, const QStr
 {
     QByteArray data;
     if (!name.isEmpty())
-        container.ReadStream(section, name, data);
+        readStream(container, section, name, data);
     writeFile(fileName, data);
 }
 
@@ -133,7 +241,7 @@ void unpackIfPresent(core::TDataFile &container, const QString &section, const Q
                      const QString &fileName)
 {
     QByteArray data;
-    if (container.ReadStream(section, name, data) < 0)
+    if (readStream(container, section, name, data) < 0)
         return;
     writeFile(fileName, data);
 }
@@ -142,6 +250,8 @@ struct TUnpackItem {
     QString section;
     QString name;
     QString fileName;
+    // The record's bytes when they were read already.
+    std::optional<QByteArray> data;
 };
 
 // Writes the records of a container that it holds to their files. The
@@ -156,8 +266,12 @@ void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items
     auto work = [&] {
         try {
             core::TDataFile container(containerFile);
-            for (int i = next++; i < items.size(); i = next++)
-                unpackIfPresent(container, items[i].section, items[i].name, items[i].fileName);
+            for (int i = next++; i < items.size(); i = next++) {
+                if (items[i].data)
+                    writeFile(items[i].fileName, *items[i].data);
+                else
+                    unpackIfPresent(container, items[i].section, items[i].name, items[i].fileName);
+            }
         } catch (...) {
             const std::lock_guard<std::mutex> guard(lock);
             if (!error)
@@ -518,6 +632,11 @@ void TBuildJob::start(int mode)
     m_rtlAll.clear();
     m_rtlUnpacked.clear();
     m_rtlRetried = false;
+    m_rtlPpus.clear();
+    m_readAhead.clear();
+    m_writtenAhead.clear();
+    m_deviceDirectives.reset();
+    m_unitsCleaned = false;
     m_elapsedMs = 0;
     m_clock.start();
     m_buildProject = nullptr;
@@ -555,37 +674,160 @@ QString TBuildJob::unitVariant(int mode, const QString &kind) const
     return prefix + (ansi ? QStringLiteral("_ANSI_") : QStringLiteral("_SHORT_")) + kind;
 }
 
+bool TBuildJob::rtlUnitList(QStringList &units, QString &controller) const
+{
+    const std::optional<QString> systemUnits = core::ReadResourceText(QStringLiteral("SYSTEMUNITS"));
+    if (!systemUnits)
+        return false;
+    units = textLines(*systemUnits);
+    const std::optional<QString> targetUnits = core::ReadResourceText(QStringLiteral("TARGETUNITS"));
+    const QStringList targets = targetUnits ? textLines(*targetUnits) : QStringList();
+    const core::TIDEProject *project = activeProject();
+    const QString device = project ? project->Device() : QString();
+    // The line after the device's section names its controller unit; a
+    // device without a section takes the first line, which names no unit.
+    const int at = int(targets.indexOf(QLatin1Char('[') + device + QLatin1Char(']'))) + 1;
+    if (at >= targets.size())
+        throw core::EVelmoraException(QStringLiteral("List index out of bounds (%1)").arg(at));
+    controller = targets.at(at);
+    units << controller;
+    return true;
+}
+
+qint64 TBuildJob::readRecord(core::TDataFile &container, const QString &section, const QString &name,
+                             QByteArray &data)
+{
+    const auto ahead = m_readAhead.constFind(recordKey(container.fileName(), section, name));
+    if (ahead != m_readAhead.cend()) {
+        data = *ahead;
+        return data.size();
+    }
+    const qint64 size = readStream(container, section, name, data);
+    if (size < 0)
+        data.clear();
+    return size;
+}
+
+void TBuildJob::readAhead()
+{
+    // The system unit and the controller's unit go with every build (the
+    // compiler loads them itself), whatever the used units turn out to be;
+    // the start-up configuration unit of the device is read for step 11.
+    // Each record on its own worker, each with its own reader. A failure here
+    // is left to the step that does the same work, which reports it.
+    m_readAhead.clear();
+    m_writtenAhead.clear();
+    m_rtlPpus.clear();
+    struct TAhead {
+        QString containerFile;
+        QString section;
+        QString name;
+        QString fileName; // empty: kept for a later step only
+        QByteArray data;
+        bool done = false;
+    };
+    std::vector<TAhead> items;
+    try {
+        QStringList units;
+        QString controller;
+        const QString systemFile = libsFile(QStringLiteral("System.ecl"));
+        if (rtlUnitList(units, controller) && QFileInfo(systemFile).isFile()) {
+            for (const QString &unit : std::as_const(units)) {
+                if (unit.compare(QLatin1String("system"), Qt::CaseInsensitive) != 0 && unit != controller)
+                    continue;
+                items.push_back({systemFile, unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu")), {}});
+                items.push_back({systemFile, unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o")), {}});
+            }
+        }
+        const QString sysCfgFile = libsFile(QStringLiteral("SysCfg.ecl"));
+        const core::TIDEProject *project = activeProject();
+        if (project && QFileInfo(sysCfgFile).isFile()) {
+            for (const char *kind : {"ppuFile", "oFile"}) {
+                const QString name = unitVariant(m_mode, QString::fromLatin1(kind));
+                if (!name.isEmpty())
+                    items.push_back({sysCfgFile, project->Device(), name, QString(), {}});
+            }
+        }
+    } catch (...) {
+        return;
+    }
+    if (items.empty())
+        return;
+    m_unitsCleaned = false;
+    auto work = [&items](size_t i) {
+        TAhead &item = items[i];
+        try {
+            core::TDataFile container(item.containerFile);
+            if (readStream(container, item.section, item.name, item.data) < 0)
+                return;
+            if (!item.fileName.isEmpty())
+                writeFile(item.fileName, item.data);
+            item.done = true;
+        } catch (...) {
+        }
+    };
+    std::vector<std::thread> pool;
+    // And the compiler directives of the device's definition, for step 12.
+    const core::TIDEProject *project = activeProject();
+    const QString device = project ? project->Device() : QString();
+    std::optional<QStringList> directives;
+    if (!device.isEmpty())
+        pool.emplace_back([&directives, device] {
+            try {
+                directives = FindDeviceDefinitionFile(device).isEmpty()
+                                 ? QStringList()
+                                 : core::CommaTextToList(LoadDeviceDefinition(device).CompilerDirectives);
+            } catch (...) {
+            }
+        });
+    for (size_t i = 1; i < items.size(); ++i)
+        pool.emplace_back(work, i);
+    work(0);
+    for (std::thread &t : pool)
+        t.join();
+    m_deviceDirectives = directives;
+    for (const TAhead &item : items) {
+        if (!item.done)
+            continue;
+        if (item.fileName.isEmpty()) {
+            m_readAhead.insert(recordKey(item.containerFile, item.section, item.name), item.data);
+        } else {
+            m_writtenAhead << item.fileName;
+            if (item.name == QLatin1String("ppuFile"))
+                m_rtlPpus.insert(item.section.toLower(), item.data);
+        }
+    }
+}
+
 bool TBuildJob::ExtractRtlUnits()
 {
     try {
         const QString containerFile = libsFile(QStringLiteral("System.ecl"));
-        const std::optional<QString> systemUnits = core::ReadResourceText(QStringLiteral("SYSTEMUNITS"));
-        if (!systemUnits)
+        QStringList units;
+        QString controller;
+        if (!rtlUnitList(units, controller))
             return true;
-        QStringList units = textLines(*systemUnits);
-        const std::optional<QString> targetUnits = core::ReadResourceText(QStringLiteral("TARGETUNITS"));
-        const QStringList targets = targetUnits ? textLines(*targetUnits) : QStringList();
-        const core::TIDEProject *project = activeProject();
-        const QString device = project ? project->Device() : QString();
-        // The line after the device's section names its controller unit; a
-        // device without a section takes the first line, which names no unit.
-        const int at = int(targets.indexOf(QLatin1Char('[') + device + QLatin1Char(']'))) + 1;
-        if (at >= targets.size())
-            throw core::EVelmoraException(QStringLiteral("List index out of bounds (%1)").arg(at));
-        units << targets.at(at);
         m_rtlAll = units;
 
         // Only what the compiler will load, when that is known.
-        const QStringList needed = neededRtlUnits(units, targets.at(at));
+        const QStringList needed = neededRtlUnits(units, controller);
         QList<TUnpackItem> items;
         m_rtlUnpacked.clear();
+        m_unitsCleaned = false;
         for (const QString &unit : units) {
             if (!needed.isEmpty() && !needed.contains(unit.toLower()))
                 continue;
             m_rtlUnpacked << unit;
-            items.append({unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu"))});
-            items.append({unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o"))});
+            const QString ppuFile = libsFile(unit + QStringLiteral(".ppu"));
+            const QString oFile = libsFile(unit + QStringLiteral(".o"));
+            const auto read = m_rtlPpus.constFind(unit.toLower());
+            if (!m_writtenAhead.contains(ppuFile))
+                items.append({unit, QStringLiteral("ppuFile"), ppuFile,
+                              read == m_rtlPpus.cend() ? std::nullopt : std::optional<QByteArray>(*read)});
+            if (!m_writtenAhead.contains(oFile))
+                items.append({unit, QStringLiteral("oFile"), oFile, std::nullopt});
         }
+        m_rtlPpus.clear();
         unpackRecords(containerFile, items);
         for (int i = 0; i < units.size(); ++i)
             StepProgress(1);
@@ -630,7 +872,7 @@ QStringList TBuildJob::neededRtlUnits(const QStringList &allUnits, const QString
             return true;
         core::TDataFile container(containerFile);
         QByteArray ppu;
-        if (container.ReadStream(device, unitVariant(m_mode, QStringLiteral("ppuFile")), ppu) < 0)
+        if (readRecord(container, device, unitVariant(m_mode, QStringLiteral("ppuFile")), ppu) < 0)
             return true;
         bool ok = false;
         const QStringList used = PpuUsedUnits(ppu, &ok);
@@ -661,12 +903,16 @@ QStringList TBuildJob::neededRtlUnits(const QStringList &allUnits, const QString
             continue;
         needed << unit;
         QByteArray ppu;
-        if (container.ReadStream(known.value(unit), QStringLiteral("ppuFile"), ppu) < 0)
+        const auto read = m_rtlPpus.constFind(unit);
+        if (read != m_rtlPpus.cend())
+            ppu = *read;
+        else if (readStream(container, known.value(unit), QStringLiteral("ppuFile"), ppu) < 0)
             continue;
         bool ok = false;
         const QStringList deps = PpuUsedUnits(ppu, &ok);
         if (!ok)
             return {};
+        m_rtlPpus.insert(unit, ppu);
         for (const QString &d : deps)
             seeds << d.toLower();
     }
@@ -696,10 +942,11 @@ bool TBuildJob::unpackMissingRtlUnits()
     if (!asked)
         return false;
     m_rtlRetried = true;
+    m_unitsCleaned = false;
     QList<TUnpackItem> items;
     for (const QString &unit : missing) {
-        items.append({unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu"))});
-        items.append({unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o"))});
+        items.append({unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu")), std::nullopt});
+        items.append({unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o")), std::nullopt});
     }
     unpackRecords(libsFile(QStringLiteral("System.ecl")), items);
     m_rtlUnpacked = m_rtlAll;
@@ -715,10 +962,20 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
         core::TDataFile container(containerFile);
         const core::TIDEProject *project = activeProject();
         const QString device = project ? project->Device() : QString();
-        unpackRecord(container, device, unitVariant(mode, QStringLiteral("ppuFile")), libsFile(QStringLiteral("SysCfg.ppu")));
+        m_unitsCleaned = false;
+        // As unpackRecord does, with the records read ahead.
+        auto unpack = [&](const QString &kind, const QString &fileName) {
+            QByteArray data;
+            const QString name = unitVariant(mode, kind);
+            if (!name.isEmpty())
+                readRecord(container, device, name, data);
+            writeFile(fileName, data);
+        };
+        unpack(QStringLiteral("ppuFile"), libsFile(QStringLiteral("SysCfg.ppu")));
         StepProgress(1);
-        unpackRecord(container, device, unitVariant(mode, QStringLiteral("oFile")), libsFile(QStringLiteral("SysCfg.o")));
+        unpack(QStringLiteral("oFile"), libsFile(QStringLiteral("SysCfg.o")));
         StepProgress(1);
+        m_readAhead.clear();
         return true;
     } catch (...) {
         AddMessage(QString(), QString(), exceptionMessage(std::current_exception()), MsgFailure);
@@ -750,6 +1007,7 @@ void TBuildJob::CleanBuildUnits()
         t.join();
     if (!m_projectDir.isEmpty())
         QFile::remove(m_projectDir + QStringLiteral("SysInit.tps"));
+    m_unitsCleaned = true;
 }
 
 void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
@@ -758,6 +1016,7 @@ void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
     const QString device = project.Device();
     core::SortUnique(used);
     const QString usedText = used.join(QStringLiteral("\r\n")).toUpper();
+    m_unitsCleaned = false;
 
     const QStringList entries = core::CommaTextToList(core::GetDeviceLibraries(device));
     for (const QString &entry : entries) {
@@ -776,7 +1035,11 @@ void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
             unpackRecord(container, device, unitVariant(m_mode, QStringLiteral("oFile")),
                          libsFile(name + QStringLiteral(".o")));
             StepProgress(1);
-            const qint32 version = container.ReadInteger(QStringLiteral("HEADER"), QStringLiteral("Version"), 0);
+            // As ReadInteger reads it.
+            QByteArray versionBytes;
+            const qint32 version = readStream(container, QStringLiteral("HEADER"), QStringLiteral("Version"), versionBytes) < 4
+                                       ? 0
+                                       : qFromLittleEndian<qint32>(versionBytes.constData());
             defines << QStringLiteral("-d") + name + QStringLiteral("Version:=") + QString::number(version);
             StepProgress(1);
         }
@@ -845,6 +1108,7 @@ bool TBuildJob::prepare()
     setAction(QStringLiteral("Compiling RTL..."));
     AddMessage(QString(), QString(), QStringLiteral("Recompiling the RTL..."), MsgPlain);
     StepProgress(1);
+    readAhead();
     m_usedKnown = uses.wait(m_usedUnits, m_usedModes);
     if (!ExtractRtlUnits()) {
         fail(QStringLiteral("Unable to build the RTL."), QStringLiteral("Error: Unable to build the RTL. Compilation aborted."),
@@ -954,11 +1218,10 @@ bool TBuildJob::prepareCommand()
     }
     c.addOptions(QStringLiteral("-dFPC_VERSION_271 "));
     c.addOptions(QStringLiteral("-dCM3 -dCORTEXM3 -Cparmv7m "));
-    if (!FindDeviceDefinitionFile(project.Device()).isEmpty()) {
-        const TDeviceDefinition definition = LoadDeviceDefinition(project.Device());
-        for (const QString &item : core::CommaTextToList(definition.CompilerDirectives))
-            option(QStringLiteral("-d") + item);
-    }
+    if (!m_deviceDirectives && !FindDeviceDefinitionFile(project.Device()).isEmpty())
+        m_deviceDirectives = core::CommaTextToList(LoadDeviceDefinition(project.Device()).CompilerDirectives);
+    for (const QString &item : m_deviceDirectives.value_or(QStringList()))
+        option(QStringLiteral("-d") + item);
     option(QStringLiteral("-Sm"));
     for (const QString &define : m_libraryDefines)
         c.add(define, true);
@@ -1115,11 +1378,16 @@ void TBuildJob::failRaised(std::exception_ptr error)
 
 void TBuildJob::finish(bool ok)
 {
-    // 16. In every case the unpacked units go.
+    // 16. In every case the unpacked units go (unless they went already,
+    // with nothing unpacked since).
     try {
-        CleanBuildUnits();
+        if (!m_unitsCleaned)
+            CleanBuildUnits();
     } catch (...) {
     }
+    m_readAhead.clear();
+    m_rtlPpus.clear();
+    m_deviceDirectives.reset();
     m_result = ok;
     m_running = false;
     emit finished(ok);

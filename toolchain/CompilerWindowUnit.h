@@ -12,7 +12,9 @@
 // as a child process (platform::TChildProcess) whose output lines and end
 // arrive as signals, so the event loop keeps going while it runs.
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,8 +22,10 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace velmora::core {
+class TDataFile;
 class TIDEProject;
 }
 namespace velmora::platform {
@@ -228,6 +232,20 @@ private:
     QStringList m_rtlAll;
     QStringList m_rtlUnpacked;
     bool m_rtlRetried = false;
+    // The compiled units neededRtlUnits read (lower-case unit name -> bytes),
+    // written out as they are instead of being read again.
+    QHash<QString, QByteArray> m_rtlPpus;
+    // No unit was unpacked since the last CleanBuildUnits.
+    bool m_unitsCleaned = true;
+    // While the used units are collected: the units every build unpacks are
+    // read and written ahead, and the start-up configuration unit is read.
+    void readAhead();
+    bool rtlUnitList(QStringList &units, QString &controller) const;
+    // A record of a container, from those read ahead when it is one of them.
+    qint64 readRecord(core::TDataFile &container, const QString &section, const QString &name, QByteArray &data);
+    QHash<QString, QByteArray> m_readAhead; // container, section, name -> bytes
+    QStringList m_writtenAhead;             // files already unpacked
+    std::optional<QStringList> m_deviceDirectives; // of the device definition
 
     // The library defines of step 7, kept until the command line is made.
     QStringList m_libraryDefines;

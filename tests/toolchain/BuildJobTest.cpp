@@ -14,6 +14,7 @@
 #include "toolchain/CompilerWindowUnit.h"
 #include "toolchain/DevicePropertiesUnit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -407,6 +408,32 @@ TEST_F(BuildJobTest, UnpackingStepsNameTheirError)
             << c.unitFile;
         EXPECT_TRUE(leftoverUnits().isEmpty()) << c.unitFile;
         QDir(blocked).removeRecursively();
+    }
+}
+
+// Unpacked records are kept in memory from one build to the next, but only
+// while the container is the same file: one rewritten on disk is read again,
+// even when the new record has the old length and the file its old time.
+TEST_F(BuildJobTest, AContainerChangedOnDiskIsReadAgain)
+{
+    stubHex();
+    const QString container = root + "Libs/System.ecl";
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    auto age = [&] {
+        QFile f(container);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    age();
+    for (const char *content : {"system-ppu", "system-PPU", "system-ppu"}) {
+        core::TDataFile(container).WriteStream("system", "ppuFile", content);
+        age();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(build()) << content;
+            EXPECT_TRUE(stubUnits().contains(QStringLiteral("system.ppu=") + content))
+                << content << " " << stubUnits().join(' ').toStdString();
+            EXPECT_TRUE(leftoverUnits().isEmpty());
+        }
     }
 }
 
