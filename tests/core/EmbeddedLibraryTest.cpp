@@ -1,11 +1,15 @@
+#include "core/CodeAssistSettings.h"
 #include "core/ComponentText.h"
 #include "core/DataFile.h"
 #include "core/EmbeddedLibraryUnit.h"
 #include "core/EmbeddedLibraryUtils.h"
 #include "core/TovalekUtils.h"
+#include "core/XMLParser.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -325,4 +329,55 @@ TEST(ShippedLibraries, DescriptionsMatchTheIndex)
                 EXPECT_TRUE(lib.InterfaceSection.join('\n').contains(e.Name + '(')) << e.Name.toStdString();
         }
     }
+}
+
+// What the library tree and the help pages read of the shipped descriptions:
+// a tree path that starts with a category, help texts that are documentation
+// comments, editors that the elements name; and across the set every element
+// kind and a calculated field on the peripheral clock.
+TEST(ShippedLibraries, TreePathsHelpTextsAndEditors)
+{
+    const QStringList categories = {"Standard Peripheral Libraries", "Extended Peripheral Libraries",
+                                    "Display Driver Libraries",      "Communication Libraries",
+                                    "Miscelaneous Libraries",        "Helper Routines Libraries"};
+    const QStringList docElements = {"summary", "param", "returns", "example", "_prototype", "seealso"};
+    const QString root = test::dataPath(QStringLiteral("../../data/libraries"));
+    QSet<int> kinds;
+    bool clockField = false;
+    for (const QString &id : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        TEmbeddedLibrary lib;
+        lib.LoadFromText(QString::fromLatin1(test::readFile(root + '/' + id + '/' + id + QStringLiteral(".lib.txt"))));
+        const QStringList path = CommaTextToList(lib.TreeRoot, QLatin1Char('\\'));
+        ASSERT_FALSE(path.isEmpty()) << id.toStdString();
+        EXPECT_TRUE(categories.contains(path.first())) << id.toStdString() << ": " << lib.TreeRoot.toStdString();
+        QStringList editors;
+        for (const TFunctionEditor &e : lib.FunctionEditors) {
+            editors << e.Name;
+            if (e.Content.join('\n').contains(QLatin1String("FieldType=CALC")) &&
+                e.Content.join('\n').contains(QLatin1String("[PCLK]")))
+                clockField = true;
+        }
+        for (const TTargetItem &target : lib.Targets)
+            for (const TElement &e : target.Elements) {
+                kinds << int(e.ElementType);
+                EXPECT_TRUE(e.EditorName.isEmpty() || editors.contains(e.EditorName)) << e.Name.toStdString();
+                if (e.Help.isEmpty())
+                    continue;
+                QByteArray bytes = e.Help.toLatin1();
+                QBuffer buffer(&bytes);
+                ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+                TXMLParser doc;
+                ASSERT_NO_THROW(doc.LoadFromStream(buffer)) << id.toStdString() << " " << e.Name.toStdString();
+                QStringList names;
+                for (int i = 0; i < doc.GetRoot()->Count(); ++i)
+                    names << doc.GetRoot()->GetItem(i)->Name();
+                EXPECT_TRUE(names.contains(QLatin1String("summary"))) << e.Name.toStdString();
+                EXPECT_TRUE(names.contains(QLatin1String("_prototype"))) << e.Name.toStdString();
+                for (const QString &n : names)
+                    EXPECT_TRUE(docElements.contains(n)) << e.Name.toStdString() << ": " << n.toStdString();
+            }
+    }
+    EXPECT_TRUE(kinds.contains(etStdFunc) && kinds.contains(etIntFunc) && kinds.contains(etObjStdFunc) &&
+                kinds.contains(etObjProp));
+    EXPECT_TRUE(clockField);
 }
