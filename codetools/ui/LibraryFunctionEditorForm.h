@@ -1,41 +1,20 @@
 #pragma once
 
-// The library function editor ("Function Editor"): a small form described
-// by a library routine's editor text (an INI text) that asks for the
-// routine's parameters in a three-column list of field rows (the
-// configuration windows' rows, toolchain/ui/DevicePropertiesViewUtils.h),
-// computes the calculated fields with the expression evaluator, and gives
-// the text of the call.
-//
-//   [EDITOR_DECLARATION]  Name=<title>  Expression=<call with [%Field%] placeholders>
-//   [EDITOR_FIELDS]       <device>|<directive>|CORTEXM3|GENERIC=<comma list of field sections>
-//   [<field>]             FieldType=SPIN|COMBOINT|COMBOSTR|COMBOBOOL|CALC, Name, Caption, Hint,
-//                         Comment, Value, ValueList, IntValueList, SysInitValueList,
-//                         MinRange, MaxRange, Expression
-//
-// The list key is the most specific one present: the device name, then the
-// compiler directives (the last first), then CORTEXM3, then GENERIC.
-//
-// Calculated fields: "[PCLK]" stands for the peripheral clock text (empty
-// counts as 1; a text that is no integer counts as 0 and shows the
-// calculated rows red), "[Field]" for that field's IntValueList entry at its
-// value (a field without that list gives its own number). An evaluation
-// error code ends the recalculation; an evaluation that raises leaves its
-// field as it was. A calculated field's placeholder stands for its computed
-// value.
+// The library function editor window ("Function Editor"): the fields of a
+// routine's editor text (codetools/LibraryFunctionEditor.h) in a
+// three-column list of field rows, the configuration windows' rows
+// (toolchain/ui/DevicePropertiesViewUtils.h), recalculated at every edit;
+// Ok gives the call text. Red: a value out of its range, a calculated value
+// outside its limits or computed from a peripheral clock that is no number.
 
+#include "codetools/LibraryFunctionEditor.h"
 #include "codetools/PascalCodeCompletion.h"
-#include "toolchain/DevicePropertiesUnit.h"
 
 #include <QDialog>
 #include <QStringList>
 
 class QLabel;
 class QPushButton;
-
-namespace velmora::core {
-class TStreamIniFile;
-}
 
 namespace velmora::toolchain::ui {
 class TFieldRowModel;
@@ -51,10 +30,8 @@ public:
     explicit TLibraryFunctionEditorForm(QWidget *parent = nullptr);
     ~TLibraryFunctionEditorForm() override;
 
-    // Set by the caller before loading.
-    QString PCLK;
-    QString DeviceName;
-    QString CompilerDirectives; // comma text
+    // PCLK, DeviceName and CompilerDirectives are set before loading.
+    TFunctionEditorModel &Model() { return m_model; }
     void SetSubCaption(const QString &text);
 
     // Reads the description, fills the list and computes the calculated fields.
@@ -66,22 +43,12 @@ public:
 
     QString MainCaption() const;
     QString SubCaption() const;
-    const QStringList &Formulas() const { return m_formulas; }
-    toolchain::TDeviceFunctionProperties &Page() { return m_page; }
     toolchain::ui::TFieldRowView *List() const { return m_list; }
     toolchain::ui::TFieldRowModel *Rows() const;
     QPushButton *OkButton() const { return m_ok; }
 
-    // The EDITOR_FIELDS key LoadEditor uses ('' when none is present).
-    static QString FieldListKey(const QStringList &keys, const QString &deviceName,
-                                const QString &compilerDirectives);
-
 private:
-    void addField(const core::TStreamIniFile &ini, const QString &section);
-
-    toolchain::TDeviceFunctionProperties m_page;
-    QString m_expression;
-    QStringList m_formulas;
+    TFunctionEditorModel m_model;
     QLabel *m_mainCaption = nullptr;
     QLabel *m_subCaption = nullptr;
     toolchain::ui::TFieldRowView *m_list = nullptr;

@@ -78,7 +78,7 @@ QColor colour(TLibraryFunctionEditorForm &form, const QString &name)
 
 TField *field(TLibraryFunctionEditorForm &form, const QString &name)
 {
-    return toolchain::TDeviceFunctionProperties::FindField(form.Page().Fields, name);
+    return toolchain::TDeviceFunctionProperties::FindField(form.Model().Page().Fields, name);
 }
 
 void shot(QWidget &w, const char *name)
@@ -92,42 +92,20 @@ void shot(QWidget &w, const char *name)
 
 } // namespace
 
-TEST(LibraryFunctionEditor, FieldListKeyIsTheMostSpecificPresent)
-{
-    const struct {
-        QStringList keys;
-        const char *directives;
-        const char *key;
-    } cases[] = {
-        {{"GENERIC", "CORTEXM3"}, "", "CORTEXM3"},
-        {{"GENERIC", "CORTEXM3", "LPC1768"}, "", "LPC1768"},
-        {{"GENERIC"}, "", "GENERIC"},
-        {{"GENERIC", "LPC17XX", "120MHZ", "CORTEXM3"}, "LPC17XX,120MHZ", "120MHZ"},
-        {{"GENERIC", "LPC17XX", "CORTEXM3"}, "LPC17XX,120MHZ", "LPC17XX"},
-        {{"OTHER"}, "LPC17XX", ""},
-        {{}, "", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(TLibraryFunctionEditorForm::FieldListKey(c.keys, QStringLiteral("LPC1768"),
-                                                           QString::fromLatin1(c.directives)),
-                  QString::fromLatin1(c.key))
-            << c.directives;
-}
-
 TEST(LibraryFunctionEditor, LoadsFieldsRowsAndComputedValues)
 {
     TLibraryFunctionEditorForm form;
-    form.PCLK = QStringLiteral("480");
-    form.DeviceName = QStringLiteral("LPC1768");
+    form.Model().PCLK = QStringLiteral("480");
+    form.Model().DeviceName = QStringLiteral("LPC1768");
     form.SetSubCaption(QStringLiteral("Function :  UART_Init"));
     form.LoadEditor(QString::fromLatin1(kUart));
     EXPECT_EQ(form.MainCaption(), "UART set-up");
     QStringList names;
-    for (TField *f : form.Page().Fields.Fields)
+    for (TField *f : form.Model().Fields())
         names << f->Name;
     // No type and a type in other letters are skipped.
     EXPECT_EQ(names, QStringList({"BAUD", "DIV", "FIFO", "ON", "RATE", "BYSPIN"}));
-    EXPECT_EQ(form.Formulas(), QStringList({"RATE=[PCLK] / [DIV]", "BYSPIN=[PCLK] / [FIFO]"}));
+    EXPECT_EQ(form.Model().Formulas(), QStringList({"RATE=[PCLK] / [DIV]", "BYSPIN=[PCLK] / [FIFO]"}));
     const TField *fifo = field(form, "FIFO");
     EXPECT_EQ(fifo->Kind, toolchain::fkSpin);
     EXPECT_EQ(fifo->MaxValue, 100);
@@ -185,7 +163,7 @@ TEST(LibraryFunctionEditor, RecalculationRules)
                                       "[N]\nFieldType=CALC\nName=NEXT\nMinRange=-1000\nExpression=%2\n")
                            .arg(f[0], f[1]);
         TLibraryFunctionEditorForm form;
-        form.PCLK = QString::fromLatin1(c.pclk);
+        form.Model().PCLK = QString::fromLatin1(c.pclk);
         form.LoadEditor(text);
         EXPECT_EQ(shown(form, "RATE"), QString::fromLatin1(c.rate)) << c.pclk << " " << c.formulas;
         EXPECT_EQ(shown(form, "NEXT"), QString::fromLatin1(c.next)) << c.pclk << " " << c.formulas;
@@ -196,7 +174,7 @@ TEST(LibraryFunctionEditor, RecalculationRules)
 TEST(LibraryFunctionEditor, EditingRecalculatesAndMarksRangeStates)
 {
     TLibraryFunctionEditorForm form;
-    form.PCLK = QStringLiteral("480");
+    form.Model().PCLK = QStringLiteral("480");
     form.LoadEditor(QString::fromLatin1(kUart));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -236,48 +214,11 @@ TEST(LibraryFunctionEditor, EditingRecalculatesAndMarksRangeStates)
     EXPECT_EQ(shown(form, "BYSPIN"), "240");
 
     // A computed value below its minimum is red; above the clock too.
-    form.PCLK = QStringLiteral("150");
+    form.Model().PCLK = QStringLiteral("150");
     form.Recalculate();
     EXPECT_EQ(shown(form, "RATE"), "75");
     EXPECT_EQ(colour(form, "RATE"), QColor(Qt::red));
     EXPECT_EQ(form.GetResult(), "UART_Init(9600, DIV_2, 2, 1, 75");
-}
-
-TEST(LibraryFunctionEditor, ResultReplacesEveryPlaceholder)
-{
-    const char *text = "[EDITOR_DECLARATION]\nExpression=Set([%B%], [%M%], [%B%], [%X%]\n"
-                       "[EDITOR_FIELDS]\nCORTEXM3=FB,FM\n"
-                       "[FB]\nFieldType=COMBOINT\nName=B\nValue=9600\nValueList=4800,9600\n"
-                       "[FM]\nFieldType=COMBOSTR\nName=M\nValue=1\nValueList=a,b\nSysInitValueList=MODE_A,MODE_B\n";
-    TLibraryFunctionEditorForm form;
-    form.LoadEditor(QString::fromLatin1(text));
-    EXPECT_EQ(form.GetResult(), "Set(9600, MODE_B, 9600, [%X%]");
-    // A list position outside the constants gives no text.
-    field(form, "M")->Value = QStringLiteral("5");
-    EXPECT_EQ(form.GetResult(), "");
-    field(form, "M")->Value = QStringLiteral("x");
-    EXPECT_EQ(form.GetResult(), "Set(9600, , 9600, [%X%]");
-}
-
-TEST(LibraryFunctionEditor, DamagedDescriptionsGiveSkippedFields)
-{
-    const char *texts[] = {
-        "",
-        "[EDITOR_FIELDS]\nGENERIC=\n",
-        "[EDITOR_FIELDS]\nGENERIC=MISSING,\"\",,\n",
-        "[EDITOR_FIELDS]\nGENERIC=A,B,C,D\n[A]\nFieldType=CALC\nName=A\nMinRange=99999999999999\n"
-        "Expression=[A]/[B]/[C]/[D]/[[[]]]\n[B]\nFieldType=COMBOSTR\nName=B\nValue=-7\nIntValueList=1\n"
-        "[C]\nFieldType=COMBOINT\nName=C\nValue=nope\n[D]\nFieldType=SPIN\nName=D\nValue=1e999\n",
-        "[EDITOR_FIELDS]\nGENERIC=A\n[A]\nFieldType=CALC\nName=\nExpression=(((((((\n",
-    };
-    for (const char *t : texts) {
-        TLibraryFunctionEditorForm form;
-        form.PCLK = QStringLiteral("99999999999999999999");
-        form.LoadEditor(QString::fromLatin1(t));
-        (void)form.GetResult();
-        form.Recalculate();
-    }
-    SUCCEED();
 }
 
 // The factory code completion calls: the clock of the routine's section
