@@ -11,6 +11,7 @@
 #include "toolchain/ARMPlatformManagement.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -459,4 +460,58 @@ TEST_F(LibraryExplorerTest, DamagedFilesAreReportedWithTheirName)
     form->ClearLibraries();
     EXPECT_THROW(form->LoadLibraries(project.get()), core::EVelmoraException);
     EXPECT_EQ(drawn(), TLibraryExplorerForm::Categories());
+}
+
+// The shipped libraries as the installation holds them: each device of the
+// index shows its library under its category, with the routines of its
+// target (object methods as "Origin.Name", properties left out).
+TEST_F(LibraryExplorerTest, ShippedLibrariesShowUnderTheirCategories)
+{
+    QDir libs(QStringLiteral(VELMORA_INSTALL_TREE "/Libs"));
+    for (const QString &file : libs.entryList({QStringLiteral("*.lib"), QStringLiteral("libinfos.dat")}))
+        ASSERT_TRUE(QFile::copy(libs.filePath(file), tree.file(QStringLiteral("Libs/") + file))) << file.toStdString();
+    const struct {
+        const char *device;
+        const char *path; // category, sub-category, library
+        const char *first;
+        int routines;
+    } cases[] = {
+        {"LPC1768", "Standard Peripheral Libraries|GPIO|GPIO", "GPIO_SetDir", 9},
+        {"LPC1343", "Communication Libraries|UART|UART", "UART_Init", 7},
+        {"LPC1549", "Communication Libraries|UART|UART", "UART_Init", 7},
+        {"LPC1788", "Communication Libraries|UART|UART", "UART_Init", 7},
+        {"ATSAM3S4C", "Communication Libraries|UART|UART", "UART_Init", 7},
+        {"ATSAM3X8E", "Communication Libraries|UART|UART", "UART_Init", 7},
+    };
+    for (const auto &c : cases) {
+        project->SetDevice(QString::fromLatin1(c.device));
+        form->ClearLibraries();
+        form->LoadLibraries(project.get());
+        const QStringList path = QString::fromLatin1(c.path).split('|');
+        TVirtualTreeNode *n = node(path[0]);
+        ASSERT_NE(n, nullptr) << c.device;
+        for (int i = 1; i < path.size(); ++i) {
+            n = TLibraryTreeView::FindNode(n->GetFirstChild(), path[i]);
+            ASSERT_NE(n, nullptr) << c.device << " " << path[i].toStdString();
+        }
+        EXPECT_EQ(n->Kind, 3);
+        int routines = 0;
+        QStringList objects;
+        for (TVirtualTreeNode *r : view()->Tree().Items)
+            if (r->Kind >= 5) {
+                ++routines;
+                if (r->Kind == 7)
+                    objects << r->Text;
+            }
+        EXPECT_EQ(routines, c.routines) << c.device;
+        EXPECT_NE(node(QString::fromLatin1(c.first)), nullptr) << c.device;
+        if (c.routines == 7)
+            EXPECT_EQ(objects, QStringList({"UART.Start", "UART.Stop"})) << c.device;
+        if (QLatin1String(c.device) == QLatin1String("LPC1343")) {
+            n->Checked = true;
+            view()->ExpandAll();
+            form->show();
+            shot(*form, "h4-library-explorer-lpc1343.png");
+        }
+    }
 }

@@ -13,12 +13,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace velmora;
 using namespace velmora::codetools;
@@ -271,4 +274,57 @@ TEST(LibraryFunctionEditor, FactoryTakesThePeripheralClockOfTheSection)
             static_cast<QDialog *>(w)->reject();
     });
     EXPECT_FALSE(factory.Edit(request).has_value());
+}
+
+// As a user meets it: in a program for the LPC1343 the parameter hint of the
+// shipped UART library's UART_Init offers its editor; Ok inserts the divisor
+// the editor computed from the UART's peripheral clock, and ");".
+TEST(LibraryFunctionEditor, CompletionOpensTheShippedEditorAndInsertsTheCall)
+{
+    test::TempInstallTree tree;
+    for (const char *file : {"libvexa.rcc", "Libs/libinfos.dat", "Libs/LPC13xxUART.lib", "McuDefs/LPC1343.def"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_INSTALL_TREE "/") + QLatin1String(file),
+                                tree.file(QLatin1String(file))))
+            << file;
+    core::setProjectPlatformFactory(toolchain::CreateARMPlatform);
+    struct Unregister {
+        ~Unregister()
+        {
+            setFunctionEditorFactory(nullptr);
+            core::setCurrentProject(nullptr);
+            core::setProjectPlatformFactory({});
+        }
+    } unregister;
+    core::TIDEProject project;
+    project.Clear();
+    project.SetDevice(QStringLiteral("LPC1343"));
+    toolchain::TARMPlatform::of(&project)->SelectDevice(QStringLiteral("LPC1343"));
+    project.SetFileName(tree.file(QStringLiteral("User/Echo/Echo.kvproj")));
+    core::setCurrentProject(&project);
+    InstallFunctionEditorFactory();
+    // The user gave the UART its clock (the divider starts disabled).
+    TField *divider = toolchain::TDeviceStartupProperties::FindField(
+        toolchain::TARMPlatform::of(&project)->Properties().PeripheralClockPage, QStringLiteral("_PCLK_UART0"));
+    ASSERT_NE(divider, nullptr);
+    divider->Value = divider->EditValue = QStringLiteral("1");
+    const QString pclk = TLibraryFunctionEditorFactory::PeripheralClock(QStringLiteral("UART0"));
+    ASSERT_GT(pclk.toLongLong(), 0) << pclk.toStdString();
+
+    const QString text = QStringLiteral("program Echo;\nuses SysInit, LPC13xxUART;\nbegin\n  UART_Init(\nend.\n");
+    TCodeCompletionEngine engine;
+    engine.SetCaretLine(4);
+    const TParameterHint hint = engine.ExecuteParameters(text, QStringLiteral("  UART_Init("), 12);
+    ASSERT_TRUE(hint.Show);
+    ASSERT_TRUE(hint.EditorAvailable);
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        auto *form = qobject_cast<TLibraryFunctionEditorForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        caption = form->MainCaption() + " | " + form->SubCaption();
+        form->OkButton()->click();
+    });
+    const QString inserted = engine.LaunchFunctionEditor();
+    EXPECT_EQ(caption, "UART baud rate | Function :  UART_Init");
+    const long double divisor = std::nearbyint(pclk.toLongLong() / (16.0L * 9600));
+    EXPECT_EQ(inserted, QString::number(qint64(divisor)) + ");");
 }
