@@ -317,17 +317,17 @@ TEST_F(LibraryExplorerTest, MousePressesAndWheel)
     TVirtualTreeNode *standard = node("Standard Peripheral Libraries");
     press(textOf(standard));
     EXPECT_TRUE(standard->Expanded);
-    QTest::qWait(TLibraryTreeView::ClickInterval + 50);
+    QTest::qWait(TLibraryTreeView::ClickInterval * 2);
     press(textOf(node("GPIO")));
-    QTest::qWait(TLibraryTreeView::ClickInterval + 50);
+    QTest::qWait(TLibraryTreeView::ClickInterval * 2);
     TVirtualTreeNode *gpio = node("GPIO")->GetFirstChild();
     press(textOf(gpio));
-    QTest::qWait(TLibraryTreeView::ClickInterval + 50);
+    QTest::qWait(TLibraryTreeView::ClickInterval * 2);
     press(textOf(node("A")));
     ASSERT_FALSE(view()->RowRect(node("GPIO_Set")).isEmpty());
 
     // Two presses within the interval on a routine's text: its help page.
-    QTest::qWait(TLibraryTreeView::ClickInterval + 50);
+    QTest::qWait(TLibraryTreeView::ClickInterval * 2);
     press(textOf(node("GPIO_Set")));
     press(textOf(node("GPIO_Set")));
     ASSERT_EQ(help.size(), 1);
@@ -335,14 +335,14 @@ TEST_F(LibraryExplorerTest, MousePressesAndWheel)
     EXPECT_EQ(help[0][1].toString(), "GPIO_Set");
     // Two presses further apart are no double click.
     press(textOf(node("GPIO_Set")));
-    QTest::qWait(TLibraryTreeView::ClickInterval + 50);
+    QTest::qWait(TLibraryTreeView::ClickInterval * 2);
     press(textOf(node("GPIO_Set")));
     EXPECT_EQ(help.size(), 1);
 
     // The check box toggles the tick only.
     const QRect box = view()->CheckBoxRect(gpio);
     ASSERT_FALSE(box.isEmpty());
-    QTest::qWait(TLibraryTreeView::ClickInterval + 50);
+    QTest::qWait(TLibraryTreeView::ClickInterval * 2);
     press(box.center());
     EXPECT_TRUE(gpio->Checked);
     EXPECT_TRUE(gpio->Expanded);
