@@ -206,6 +206,7 @@ TEST(LibraryFunctionEditor, EditingRecalculatesAndMarksRangeStates)
     EXPECT_EQ(shown(form, "FIFO"), "150");
     EXPECT_EQ(colour(form, "FIFO"), QColor(Qt::red));
     EXPECT_EQ(shown(form, "BYSPIN"), "3"); // 480 / 150 = 3.2
+    shot(form, "h4-function-editor-out-of-range.png");
     fifo->selectAll();
     QTest::keyClick(fifo, Qt::Key_Backspace);
     EXPECT_EQ(field(form, "FIFO")->State, toolchain::fsErroneous);
