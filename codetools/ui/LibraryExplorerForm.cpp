@@ -627,6 +627,7 @@ void TLibraryExplorerForm::ClearLibraries()
 {
     m_view->ClearTree();
     m_project = nullptr;
+    deactivated(); // no filter left for the next tree
     setToolbarEnabled(false);
 }
 
