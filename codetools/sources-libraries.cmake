@@ -1,3 +1,4 @@
-# The library explorer's tree model and the expression evaluator of the
-# library function editor's calculated fields.
-list(APPEND VELMORA_SOURCES VirtualTree.h VirtualTree.cpp MathParser.h MathParser.cpp)
+# The library explorer's tree model, the expression evaluator of the
+# library function editor's calculated fields, and the function editor's model.
+list(APPEND VELMORA_SOURCES VirtualTree.h VirtualTree.cpp MathParser.h MathParser.cpp
+  LibraryFunctionEditor.h LibraryFunctionEditor.cpp)

@@ -1,11 +1,15 @@
+#include "core/CodeAssistSettings.h"
 #include "core/ComponentText.h"
 #include "core/DataFile.h"
 #include "core/EmbeddedLibraryUnit.h"
 #include "core/EmbeddedLibraryUtils.h"
 #include "core/TovalekUtils.h"
+#include "core/XMLParser.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -225,18 +229,60 @@ TEST_F(LibraryIndexTest, DeviceLibrariesAsCommaText)
     EXPECT_FALSE(IsDeviceLibrary(QStringLiteral("LPC1343"), QStringLiteral("GPIO")));
 }
 
+// The catalog: the device's value-1 entries whose files exist, the type of
+// a library without a record given by the caller.
+TEST_F(LibraryIndexTest, CatalogResolvesFilesWithTheCallersMissingType)
+{
+    writeIndex();
+    TDataFile f(index());
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("NOTYPE"), 1);
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("SPI"), 1);
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("OLD"), 1);
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("../Bin/x"), 1);
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("UART"), 0); // listed, but not with 1
+    const QString libs = tree.file(QStringLiteral("Libs/"));
+    const QString ext = tree.file(QStringLiteral("User/ExtLibs/"));
+    QDir().mkpath(ext);
+    for (const QString &file : {libs + "GPIO.lib", libs + "NOTYPE.lib", ext + "SPI.lib", ext + "UART.lib",
+                                libs + "OLD.lib", tree.file(QStringLiteral("Bin/x.lib"))})
+        test::writeFile(file, "x");
+
+    auto ids = [](const QList<TLibraryFile> &files) {
+        QStringList out;
+        for (const TLibraryFile &f : files)
+            out << f.ID + '=' + f.FileName;
+        return out;
+    };
+    EXPECT_EQ(ids(DeviceLibraryFiles(QStringLiteral("LPC1768"), 0)),
+              QStringList({"GPIO=" + libs + "GPIO.lib", "NOTYPE=" + libs + "NOTYPE.lib", "SPI=" + ext + "SPI.lib"}));
+    EXPECT_EQ(ids(DeviceLibraryFiles(QStringLiteral("LPC1768"), 10)),
+              QStringList({"GPIO=" + libs + "GPIO.lib", "SPI=" + ext + "SPI.lib"}));
+    QFile::remove(libs + "GPIO.lib");
+    EXPECT_EQ(ids(DeviceLibraryFiles(QStringLiteral("LPC1768"), 10)), QStringList({"SPI=" + ext + "SPI.lib"}));
+    EXPECT_TRUE(DeviceLibraryFiles(QStringLiteral("LPC1343"), 0).isEmpty());
+
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("NOTYPE"), 0), libs + "NOTYPE.lib");
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("NOTYPE"), 1), ext + "NOTYPE.lib");
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("NOTYPE"), 10), "");
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("UART"), 10), ext + "UART.lib");
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("../Bin/x"), 0), "");
+}
+
 TEST_F(LibraryIndexTest, MissingAndDamagedIndex)
 {
     EXPECT_EQ(GetDeviceLibraries(QStringLiteral("LPC1768")), "");
     EXPECT_EQ(GetLibraryFileName(QStringLiteral("GPIO")), "");
     EXPECT_EQ(GetLibraryFolder(QStringLiteral("GPIO")), "");
     EXPECT_FALSE(IsDeviceLibrary(QStringLiteral("LPC1768"), QStringLiteral("GPIO")));
+    EXPECT_TRUE(DeviceLibraryFiles(QStringLiteral("LPC1768"), 0).isEmpty());
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("GPIO"), 0), tree.file(QStringLiteral("Libs/GPIO.lib")));
     EXPECT_FALSE(QFileInfo::exists(index()));
 
     test::writeFile(index(), QByteArray(200, 'x'));
     EXPECT_THROW(GetLibraryFileName(QStringLiteral("GPIO")), EInvalidOperation);
     EXPECT_THROW(GetDeviceLibraries(QStringLiteral("LPC1768")), EInvalidOperation);
     EXPECT_THROW(IsDeviceLibrary(QStringLiteral("LPC1768"), QStringLiteral("GPIO")), EInvalidOperation);
+    EXPECT_THROW(DeviceLibraryFiles(QStringLiteral("LPC1768"), 0), EInvalidOperation);
 }
 
 // The shipped library descriptions agree with the shipped index: each
@@ -283,4 +329,55 @@ TEST(ShippedLibraries, DescriptionsMatchTheIndex)
                 EXPECT_TRUE(lib.InterfaceSection.join('\n').contains(e.Name + '(')) << e.Name.toStdString();
         }
     }
+}
+
+// What the library tree and the help pages read of the shipped descriptions:
+// a tree path that starts with a category, help texts that are documentation
+// comments, editors that the elements name; and across the set every element
+// kind and a calculated field on the peripheral clock.
+TEST(ShippedLibraries, TreePathsHelpTextsAndEditors)
+{
+    const QStringList categories = {"Standard Peripheral Libraries", "Extended Peripheral Libraries",
+                                    "Display Driver Libraries",      "Communication Libraries",
+                                    "Miscelaneous Libraries",        "Helper Routines Libraries"};
+    const QStringList docElements = {"summary", "param", "returns", "example", "_prototype", "seealso"};
+    const QString root = test::dataPath(QStringLiteral("../../data/libraries"));
+    QSet<int> kinds;
+    bool clockField = false;
+    for (const QString &id : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        TEmbeddedLibrary lib;
+        lib.LoadFromText(QString::fromLatin1(test::readFile(root + '/' + id + '/' + id + QStringLiteral(".lib.txt"))));
+        const QStringList path = CommaTextToList(lib.TreeRoot, QLatin1Char('\\'));
+        ASSERT_FALSE(path.isEmpty()) << id.toStdString();
+        EXPECT_TRUE(categories.contains(path.first())) << id.toStdString() << ": " << lib.TreeRoot.toStdString();
+        QStringList editors;
+        for (const TFunctionEditor &e : lib.FunctionEditors) {
+            editors << e.Name;
+            if (e.Content.join('\n').contains(QLatin1String("FieldType=CALC")) &&
+                e.Content.join('\n').contains(QLatin1String("[PCLK]")))
+                clockField = true;
+        }
+        for (const TTargetItem &target : lib.Targets)
+            for (const TElement &e : target.Elements) {
+                kinds << int(e.ElementType);
+                EXPECT_TRUE(e.EditorName.isEmpty() || editors.contains(e.EditorName)) << e.Name.toStdString();
+                if (e.Help.isEmpty())
+                    continue;
+                QByteArray bytes = e.Help.toLatin1();
+                QBuffer buffer(&bytes);
+                ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+                TXMLParser doc;
+                ASSERT_NO_THROW(doc.LoadFromStream(buffer)) << id.toStdString() << " " << e.Name.toStdString();
+                QStringList names;
+                for (int i = 0; i < doc.GetRoot()->Count(); ++i)
+                    names << doc.GetRoot()->GetItem(i)->Name();
+                EXPECT_TRUE(names.contains(QLatin1String("summary"))) << e.Name.toStdString();
+                EXPECT_TRUE(names.contains(QLatin1String("_prototype"))) << e.Name.toStdString();
+                for (const QString &n : names)
+                    EXPECT_TRUE(docElements.contains(n)) << e.Name.toStdString() << ": " << n.toStdString();
+            }
+    }
+    EXPECT_TRUE(kinds.contains(etStdFunc) && kinds.contains(etIntFunc) && kinds.contains(etObjStdFunc) &&
+                kinds.contains(etObjProp));
+    EXPECT_TRUE(clockField);
 }

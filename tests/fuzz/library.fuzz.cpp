@@ -1,7 +1,11 @@
 // Feeds arbitrary bytes to the library readers. With a first byte of 0 the
 // rest is the library index Libs/libinfos.dat of a scratch program folder,
-// asked every index question; otherwise the bytes are a library description's
-// component text. Every failure must be one of the program's errors.
+// asked every index and catalog question; with 1 it is a function editor's
+// INI text, loaded, recalculated and turned into a call; otherwise the bytes
+// are a library description's component text, its tree path split as the
+// library tree splits it. Every failure must be one of the program's errors.
+#include "codetools/LibraryFunctionEditor.h"
+#include "core/CodeAssistSettings.h"
 #include "core/EmbeddedLibraryUnit.h"
 #include "core/EmbeddedLibraryUtils.h"
 #include "core/Exceptions.h"
@@ -55,10 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 (void)GetLibraryFolder(id);
                 (void)IsDeviceLibrary(QStringLiteral("LPC1768"), id);
                 (void)GetDeviceLibraries(QStringLiteral("LPC1768"));
+                (void)ResolveLibraryFile(id, 0);
+                for (const qint32 missing : {0, 10})
+                    (void)DeviceLibraryFiles(QStringLiteral("LPC1768"), missing);
             } catch (const EVelmoraException &) {
             }
         }
         QFile::remove(path);
+        return 0;
+    }
+    if (data[0] == 1) {
+        codetools::TFunctionEditorModel editor;
+        editor.PCLK = QStringLiteral("12000000");
+        editor.DeviceName = QStringLiteral("LPC1768");
+        editor.CompilerDirectives = QStringLiteral("LPC17XX,CORTEXM3");
+        editor.Load(QString::fromLatin1(bytes, int(length)));
+        editor.Recalculate();
+        (void)editor.GetResult();
         return 0;
     }
     TEmbeddedLibrary library;
@@ -66,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         library.LoadFromText(QString::fromLatin1(bytes, int(length)));
     } catch (const EVelmoraException &) {
     }
+    (void)CommaTextToList(library.TreeRoot, QLatin1Char('\\'));
     for (const TTargetItem &t : library.Targets)
         (void)library.FindTargetElements(t.Name);
     return 0;

@@ -1,0 +1,26 @@
+// The Library Explorer window in its dock: filled and emptied by the
+// project commands, a double-clicked routine opening its library's page in
+// the Help Center. The window comes with the function editors that code
+// completion opens.
+#include "codetools/ui/LibraryExplorerForm.h"
+#include "codetools/ui/LibraryFunctionEditorForm.h"
+#include "platform/ui/DockClient.h"
+#include "shell/DocumentManagerUnit.h"
+
+namespace {
+
+const velmora::platform::ui::TDockFormRegistration registration(
+    QStringLiteral("LibraryExplorerForm"), [](QWidget *parent) -> QWidget * {
+        using velmora::codetools::ui::TLibraryExplorerForm;
+        auto *explorer = new TLibraryExplorerForm(parent);
+        velmora::codetools::ui::ConnectToProjectCommands(explorer);
+        velmora::codetools::ui::InstallFunctionEditorFactory();
+        QObject::connect(explorer, &TLibraryExplorerForm::ShowRoutineHelp, explorer,
+                         [](const QString &unitName, const QString &routine) {
+                             if (velmora::shell::TDocumentManager *documents = velmora::shell::DocumentManager())
+                                 documents->ShowHelpCenter(1, unitName, routine);
+                         });
+        return explorer;
+    });
+
+} // namespace
