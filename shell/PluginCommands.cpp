@@ -54,14 +54,14 @@ void rebuildGroup(TMainForm *form, platform::ui::TRibbonGroup *group, TPluginMan
         QString id;
         try {
             count = object->CommandCount();
-            id = object->PluginID();
+            id = OwnCopy(object->PluginID());
         } catch (...) {
             continue;
         }
         for (int i = 0; i < count; ++i) {
             QString caption;
             try {
-                caption = object->CommandCaption(i);
+                caption = OwnCopy(object->CommandCaption(i));
             } catch (...) {
                 continue;
             }

@@ -60,6 +60,13 @@ template <class F> auto guarded(const QString &fileName, F &&call) -> decltype(c
 
 } // namespace
 
+QString OwnCopy(const QString &text)
+{
+    // A string a plug-in made may point into the plug-in's own image (a
+    // QStringLiteral): what outlives the call gets bytes of its own.
+    return text.isNull() ? QString() : QString(text.constData(), text.size());
+}
+
 TPluginManager *PluginManager()
 {
     return g_manager.data();
@@ -247,6 +254,7 @@ void TPluginManager::loadPlugin(const QString &fileName)
     loaded.Library = std::move(library);
     loaded.Object = object;
     loaded.FileName = fileName;
+    loaded.CanonicalFileName = QFileInfo(fileName).canonicalFilePath();
     m_loaded.push_back(std::move(loaded));
     const int registered = m_registered.Count();
     try {
@@ -280,7 +288,7 @@ void TPluginManager::PluginLoaded()
         return;
     }
     // 3.
-    const QString id = guarded(fileName, [&] { return object->PluginID(); });
+    const QString id = OwnCopy(guarded(fileName, [&] { return object->PluginID(); }));
     for (size_t i = 0; i + 1 < m_loaded.size(); ++i) {
         if (guarded(m_loaded[i].FileName, [&] { return m_loaded[i].Object->PluginID(); }) == id) {
             showPluginError(PluginDuplicateIdText);
@@ -290,8 +298,8 @@ void TPluginManager::PluginLoaded()
     }
     const auto addEntry = [&](bool restart) {
         TRegisteredPlugin entry;
-        entry.PluginName = object->PluginName();
-        entry.PluginDescription = object->Description();
+        entry.PluginName = OwnCopy(object->PluginName());
+        entry.PluginDescription = OwnCopy(object->Description());
         entry.PluginID = id;
         entry.FileName = fileName;
         entry.RegisteredServices = idePlugin->GetServiceTypes();
@@ -403,6 +411,11 @@ void TPluginManager::unload(size_t index)
         loaded.Object->Release();
     } catch (...) {
     }
+    // A library that another loaded plug-in came from stays: its handle is
+    // shared, and unloading it would take the other plug-in's code away.
+    for (const TLoadedPlugin &other : m_loaded)
+        if (other.CanonicalFileName == loaded.CanonicalFileName)
+            return;
     loaded.Library->unload();
 }
 
@@ -467,16 +480,16 @@ void TPluginManager::AddRepositoryItem(const QString &Name, const QString &Page,
     if (!page) {
         list->Pages.push_back(std::make_unique<core::TRepositoryPage>());
         page = list->Pages.back().get();
-        page->Name = Page;
+        page->Name = OwnCopy(Page);
     }
     if (!page->Categories.contains(Category))
-        page->Categories.append(Category);
+        page->Categories.append(OwnCopy(Category));
     auto item = std::make_unique<core::TRepositoryItem>();
     item->Kind = core::TRepositoryItem::kPlugin;
-    item->Name = Name;
-    item->Page = Page;
-    item->Category = Category;
-    item->PluginTag = Text;
+    item->Name = OwnCopy(Name);
+    item->Page = OwnCopy(Page);
+    item->Category = OwnCopy(Category);
+    item->PluginTag = OwnCopy(Text);
     if (PictureData && PictureSize > 0) {
         const QByteArray bytes(static_cast<const char *>(PictureData), PictureSize);
         if (!QImage::fromData(bytes, "PNG").isNull())
@@ -487,7 +500,7 @@ void TPluginManager::AddRepositoryItem(const QString &Name, const QString &Page,
 
 void TPluginManager::AddMessage(const QString &LineCol, const QString &UnitName, const QString &Message, int Kind)
 {
-    toolchain::AddMessage(LineCol, UnitName, Message, Kind);
+    toolchain::AddMessage(OwnCopy(LineCol), OwnCopy(UnitName), OwnCopy(Message), Kind);
 }
 
 QString TPluginManager::GetTargetFile()
@@ -499,7 +512,7 @@ QString TPluginManager::GetTargetFile()
 void TPluginManager::SendCommand(const QString &Command, const QString &Argument)
 {
     if (toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger())
-        debugger->SendCommand(Command, Argument);
+        debugger->SendCommand(OwnCopy(Command), OwnCopy(Argument));
 }
 
 QString TPluginManager::GetProjectFile()

@@ -73,6 +73,7 @@ struct TLoadedPlugin {
     std::unique_ptr<QLibrary> Library;
     plugin::IVelmoraPlugin *Object = nullptr;
     QString FileName;
+    QString CanonicalFileName; // two entries may name one library
 };
 
 class TPluginManager : public QObject,
@@ -195,6 +196,10 @@ private:
     // A catalogue of our own when plug-ins add items before the program made one.
     std::unique_ptr<core::TRepositoryItemList> m_catalogue;
 };
+
+// A copy of a string from a plug-in with storage of its own, so it stays
+// valid after the plug-in's library is unloaded.
+QString OwnCopy(const QString &text);
 
 // The program's plug-in manager (nullptr while there is none).
 TPluginManager *PluginManager();

@@ -9,6 +9,10 @@
 // against (plus Qt Core, which it links as the program does: strings cross
 // the boundary as QString).
 //
+// The IDE copies every string it keeps, so a plug-in may hand over
+// QStringLiteral texts; a string the IDE hands over is the plug-in's to copy
+// when it keeps it.
+//
 // Both sides talk through abstract interfaces, each named by a GUID text
 // (its IID). Any interface answers queryInterface(guid) for the others its
 // object implements, with a pointer to that interface, or nullptr:
