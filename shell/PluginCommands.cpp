@@ -49,6 +49,8 @@ void rebuildGroup(TMainForm *form, platform::ui::TRibbonGroup *group, TPluginMan
     group->addLargeButton(install);
     const std::vector<TLoadedPlugin> &loaded = manager->LoadedPlugins();
     for (size_t p = 0; p < loaded.size(); ++p) {
+        if (!loaded[p].Started)
+            continue;
         plugin::IVelmoraPlugin *object = loaded[p].Object;
         int count = 0;
         QString id;

@@ -339,6 +339,7 @@ void TPluginManager::PluginLoaded()
         if (auto *p = plugin::queryInterface<IIdePluginFileManager>(object))
             p->SetServices(static_cast<IIdeFileServices *>(this));
     });
+    last.Started = true;
 }
 
 bool TPluginManager::InstallPlugin(const QString &fileName)

@@ -74,6 +74,8 @@ struct TLoadedPlugin {
     plugin::IVelmoraPlugin *Object = nullptr;
     QString FileName;
     QString CanonicalFileName; // two entries may name one library
+    // It has its services (not while it waits for the next start).
+    bool Started = false;
 };
 
 class TPluginManager : public QObject,
