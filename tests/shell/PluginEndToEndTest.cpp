@@ -47,6 +47,8 @@ protected:
         QByteArray list = test::readFile(shipped + QStringLiteral("Plugins.xml"));
         EXPECT_TRUE(list.contains("Active=\"0\""));
         list.replace("Active=\"0\"", "Active=\"1\"");
+        // And one whose file is gone: told once the Messages window exists.
+        list.replace("</PLUGINS>", "  <Item1 Name=\"Gone\" ID=\"gone\" Path=\"Gone.so\" Active=\"1\"/>\r\n</PLUGINS>");
         test::writeFile(tree.file("User/Plugins/Plugins.xml"), list);
         // The Messages window in its dock, as the program registers it.
         platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), [](QWidget *parent) -> QWidget * {
@@ -93,6 +95,9 @@ TEST_F(PluginEndToEndTest, SamplePluginLoadsAddsItsRowAndUnloadsWithTheWindow)
 
     toolchain::TCompilerMessages *messages = toolchain::CompilerMessages();
     ASSERT_NE(messages, nullptr);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->row(0).Text, QStringLiteral("Plug-in file not found: ") + tree.file("User/Plugins/Gone.so"));
+    EXPECT_EQ(messages->row(0).Kind, toolchain::MsgFailure);
     // Without a project the plug-in says so.
     command->trigger();
     ASSERT_GE(messages->count(), 1);
