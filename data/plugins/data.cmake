@@ -5,7 +5,7 @@
 add_library(velmora_sample_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/sample/SamplePlugin.cpp)
 target_link_libraries(velmora_sample_plugin PRIVATE velmora_plugin_api)
 set_target_properties(velmora_sample_plugin PROPERTIES
-  PREFIX "" OUTPUT_NAME SamplePlugin
+  PREFIX "" OUTPUT_NAME SamplePlugin AUTOMOC OFF
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   LIBRARY_OUTPUT_DIRECTORY ${VELMORA_INSTALL_TREE}/User/Plugins)
 velmora_warnings(velmora_sample_plugin)

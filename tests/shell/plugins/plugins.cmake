@@ -6,7 +6,7 @@ function(velmora_test_plugin name)
   add_library(${name} MODULE ${velmora_test_plugin_source})
   target_link_libraries(${name} PRIVATE velmora_plugin_api)
   target_compile_definitions(${name} PRIVATE ${ARGN})
-  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden
+  set_target_properties(${name} PROPERTIES PREFIX "" AUTOMOC OFF CXX_VISIBILITY_PRESET hidden
     LIBRARY_OUTPUT_DIRECTORY ${velmora_test_plugin_dir})
   add_dependencies(velmora_shell_tests ${name})
 endfunction()
