@@ -58,6 +58,28 @@ template <class F> auto guarded(const QString &fileName, F &&call) -> decltype(c
     }
 }
 
+// Why a file did not load, in plain words where its header tells: the
+// loader's own text for a library of another machine is "No such file".
+QString loadFailure(const QString &fileName, const QString &loaderError)
+{
+    const auto header = [](const QString &name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    };
+    const QByteArray file = header(fileName);
+    QString reason;
+    if (!file.startsWith("\x7f" "ELF")) {
+        reason = QStringLiteral("it is not a shared library");
+    } else {
+        const QByteArray own = header(QStringLiteral("/proc/self/exe"));
+        // Class (byte 4), data order (5) and machine (18, 19).
+        if (own.size() == 20 && file.size() == 20
+            && (file[4] != own[4] || file[5] != own[5] || file.mid(18, 2) != own.mid(18, 2)))
+            reason = QStringLiteral("it is built for another machine");
+    }
+    return reason.isEmpty() ? loaderError : QStringLiteral("%1 (%2)").arg(reason, loaderError);
+}
+
 } // namespace
 
 QString OwnCopy(const QString &text)
@@ -231,7 +253,8 @@ void TPluginManager::loadPlugin(const QString &fileName)
 {
     auto library = std::make_unique<QLibrary>(fileName);
     if (!library->load())
-        throw EPluginLoadError(QStringLiteral("Cannot load the plug-in %1: %2").arg(fileName, library->errorString()));
+        throw EPluginLoadError(
+            QStringLiteral("Cannot load the plug-in %1: %2").arg(fileName, loadFailure(fileName, library->errorString())));
     const auto registerPlugin = reinterpret_cast<TRegisterPluginFunction>(library->resolve(RegisterPluginSymbol));
     if (!registerPlugin) {
         library->unload();

@@ -226,8 +226,8 @@ TEST_F(PluginManagerTest, ChecksUnloadWithTheirMessagesAndTheOthersStillLoad)
                                              "Plugin registration error. Duplicate ID."}));
     ASSERT_EQ(reports.size(), 3) << reports.join('\n').toStdString();
     EXPECT_TRUE(reports.at(0).contains(QStringLiteral("NoRegisterPlugin.so: it exports no RegisterPlugin")));
-    EXPECT_TRUE(reports.at(1).contains(QStringLiteral("NotALibrary.so")));
-    EXPECT_TRUE(reports.at(2).contains(QStringLiteral("ForeignPlugin.so")));
+    EXPECT_TRUE(reports.at(1).contains(QStringLiteral("NotALibrary.so: it is not a shared library")));
+    EXPECT_TRUE(reports.at(2).contains(QStringLiteral("ForeignPlugin.so: it is built for another machine")));
     // The reports are Messages rows of the failure kind.
     for (const QString &report : reports)
         EXPECT_EQ(rowTexts().count(report), 1);
