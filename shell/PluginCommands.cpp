@@ -32,7 +32,7 @@ bool askPluginFile(QString &chosen)
 }
 
 // The group's buttons: the install command, then the loaded plug-ins' commands.
-void rebuildGroup(TMainForm *form, platform::ui::TRibbonGroup *group, TPluginManager *manager)
+void rebuildGroup(platform::ui::TRibbonGroup *group, TPluginManager *manager)
 {
     for (QAction *old : group->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
         old->deleteLater();
@@ -71,7 +71,7 @@ void rebuildGroup(TMainForm *form, platform::ui::TRibbonGroup *group, TPluginMan
             a->setObjectName(QStringLiteral("PluginCommand:%1:%2").arg(id).arg(i));
             a->setIcon(shellIcon(QStringLiteral("tools-options")));
             // The object may be gone when the action fires: look it up again.
-            QObject::connect(a, &QAction::triggered, group, [guardedManager, object, i] {
+            QObject::connect(a, &QAction::triggered, group, [guardedManager, object, i, caption] {
                 if (!guardedManager)
                     return;
                 for (const TLoadedPlugin &l : guardedManager->LoadedPlugins()) {
@@ -79,7 +79,8 @@ void rebuildGroup(TMainForm *form, platform::ui::TRibbonGroup *group, TPluginMan
                         try {
                             object->ExecuteCommand(i);
                         } catch (...) {
-                            core::showError(ApplicationTitle, PluginRegistrationErrorText);
+                            core::showError(ApplicationTitle,
+                                            QStringLiteral("The plug-in command \"%1\" failed.").arg(caption));
                         }
                         return;
                     }
@@ -88,7 +89,6 @@ void rebuildGroup(TMainForm *form, platform::ui::TRibbonGroup *group, TPluginMan
             group->addSmallButton(a);
         }
     }
-    Q_UNUSED(form);
 }
 
 } // namespace
@@ -114,11 +114,11 @@ void InstallPluginCommands(TMainForm *form, TPluginManager *manager)
     if (!tools || !manager)
         return;
     platform::ui::TRibbonGroup *group = tools->addGroup(QStringLiteral("Plug-ins"));
-    rebuildGroup(form, group, manager);
+    rebuildGroup(group, manager);
     QPointer<platform::ui::TRibbonGroup> guardedGroup(group);
-    QObject::connect(manager, &TPluginManager::pluginsChanged, group, [form, guardedGroup, manager] {
+    QObject::connect(manager, &TPluginManager::pluginsChanged, group, [guardedGroup, manager] {
         if (guardedGroup)
-            rebuildGroup(form, guardedGroup, manager);
+            rebuildGroup(guardedGroup, manager);
     });
 }
 
