@@ -255,29 +255,28 @@ void TPluginManager::loadPlugin(const QString &fileName)
     if (!library->load())
         throw EPluginLoadError(
             QStringLiteral("Cannot load the plug-in %1: %2").arg(fileName, loadFailure(fileName, library->errorString())));
+    const QString canonical = QFileInfo(fileName).canonicalFilePath();
+    const auto fail = [&](const QString &text) {
+        releaseLibrary(*library, canonical);
+        throw EPluginLoadError(QStringLiteral("Cannot load the plug-in %1: %2").arg(fileName, text));
+    };
     const auto registerPlugin = reinterpret_cast<TRegisterPluginFunction>(library->resolve(RegisterPluginSymbol));
-    if (!registerPlugin) {
-        library->unload();
-        throw EPluginLoadError(
-            QStringLiteral("Cannot load the plug-in %1: it exports no %2").arg(fileName, QLatin1String(RegisterPluginSymbol)));
-    }
+    if (!registerPlugin)
+        fail(QStringLiteral("it exports no %1").arg(QLatin1String(RegisterPluginSymbol)));
     IVelmoraPlugin *object = nullptr;
     try {
         object = guarded(fileName, registerPlugin);
     } catch (...) {
-        library->unload();
+        releaseLibrary(*library, canonical);
         throw;
     }
-    if (!object) {
-        library->unload();
-        throw EPluginLoadError(QStringLiteral("Cannot load the plug-in %1: %2 returned no plug-in")
-                                   .arg(fileName, QLatin1String(RegisterPluginSymbol)));
-    }
+    if (!object)
+        fail(QStringLiteral("%1 returned no plug-in").arg(QLatin1String(RegisterPluginSymbol)));
     TLoadedPlugin loaded;
     loaded.Library = std::move(library);
     loaded.Object = object;
     loaded.FileName = fileName;
-    loaded.CanonicalFileName = QFileInfo(fileName).canonicalFilePath();
+    loaded.CanonicalFileName = canonical;
     m_loaded.push_back(std::move(loaded));
     const int registered = m_registered.Count();
     try {
@@ -435,12 +434,17 @@ void TPluginManager::unload(size_t index)
         loaded.Object->Release();
     } catch (...) {
     }
-    // A library that another loaded plug-in came from stays: its handle is
-    // shared, and unloading it would take the other plug-in's code away.
+    releaseLibrary(*loaded.Library, loaded.CanonicalFileName);
+}
+
+void TPluginManager::releaseLibrary(QLibrary &library, const QString &canonicalFileName)
+{
+    // A library that a loaded plug-in came from stays: its handle is shared,
+    // and unloading it would take that plug-in's code away.
     for (const TLoadedPlugin &other : m_loaded)
-        if (other.CanonicalFileName == loaded.CanonicalFileName)
+        if (other.CanonicalFileName == canonicalFileName)
             return;
-    loaded.Library->unload();
+    library.unload();
 }
 
 void TPluginManager::unloadLast()

@@ -186,6 +186,8 @@ private:
     void PluginLoaded();
     void unloadLast();
     void unload(size_t index);
+    // Unloads the library unless a loaded plug-in shares it.
+    void releaseLibrary(QLibrary &library, const QString &canonicalFileName);
     void report(const QString &text);
     void flushReports();
     QString memoryMapText(int which);
