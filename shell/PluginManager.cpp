@@ -170,7 +170,12 @@ void TPluginManager::flushReports()
     // yet: the rows come once the event loop runs.
     if (!m_flushQueued) {
         m_flushQueued = true;
-        QTimer::singleShot(0, this, [this] { flushReports(); });
+        QTimer::singleShot(0, this, [this] {
+            m_flushQueued = false;
+            // Still no list: the rows wait for the next report.
+            if (toolchain::CompilerMessages())
+                flushReports();
+        });
     }
 }
 
