@@ -7,6 +7,7 @@
 #include "core/TovalekIDEThemes.h"
 #include "shell/CodeCompletionAdaptor.h"
 #include "shell/DocumentManagerUnit.h"
+#include "shell/PluginManager.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/CompilerMsgUnit.h"
@@ -58,6 +59,7 @@ TApplicationContext::TApplicationContext()
     m_debugger = std::make_unique<toolchain::TIDEDebugger>();
     m_debugSession = std::make_unique<TDebugSessionAdapter>(m_debugger.get());
     m_codeCompletion = std::make_unique<codetools::TCodeCompletionEngine>();
+    m_pluginManager = std::make_unique<TPluginManager>();
     m_parts.Theme = m_theme.get();
     m_parts.Settings = m_settings.get();
     m_parts.ProjectGroup = m_projectGroup.get();
@@ -69,6 +71,7 @@ TApplicationContext::TApplicationContext()
     m_parts.Debugger = m_debugger.get();
     m_parts.DebugSession = m_debugSession.get();
     m_parts.CodeCompletion = m_codeCompletion.get();
+    m_parts.Plugins = m_pluginManager.get();
     start();
 }
 
@@ -179,11 +182,21 @@ void TApplicationContext::start()
         if (p.Documents)
             AttachCodeCompletion(p.Documents);
     }
+
+    // 11. The plug-in manager.
+    if (p.Plugins)
+        setPluginManager(p.Plugins);
 }
 
 void TApplicationContext::stop()
 {
     const TParts &p = m_parts;
+    // 11. The plug-ins go first, while every service they use is there.
+    if (p.Plugins) {
+        p.Plugins->UnloadPlugins();
+        setPluginManager(nullptr);
+    }
+    m_pluginManager.reset();
     // 10.
     if (p.CodeCompletion)
         codetools::setCodeCompletionEngine(nullptr);

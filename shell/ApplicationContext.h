@@ -24,7 +24,9 @@
 //  9. the debug session               DebugSession() (the program's: the
 //                                     shell adapter over the debugger)
 // 10. the code tools                  CodeCompletionEngine()
-// Shutdown: 10 to 1; the current project is forgotten with the group. Each
+// 11. the plug-in manager             PluginManager() (its plug-ins load
+//                                     with the main window)
+// Shutdown: 11 to 1 (the plug-ins are unloaded first); the current project is forgotten with the group. Each
 // object the context made is freed right after its accessors are cleared,
 // so the documents go before the store they hand their breakpoints back to.
 
@@ -51,6 +53,7 @@ namespace velmora::shell {
 
 class TDocumentManager;
 class TDebugSessionAdapter;
+class TPluginManager;
 
 class TApplicationContext
 {
@@ -68,6 +71,7 @@ public:
         toolchain::TIDEDebugger *Debugger = nullptr;
         toolchain::IDebugSession *DebugSession = nullptr;
         codetools::TCodeCompletionEngine *CodeCompletion = nullptr;
+        TPluginManager *Plugins = nullptr;
     };
 
     // The program: makes every object and sets everything.
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<toolchain::TIDEDebugger> m_debugger;
     std::unique_ptr<TDebugSessionAdapter> m_debugSession;
     std::unique_ptr<codetools::TCodeCompletionEngine> m_codeCompletion;
+    std::unique_ptr<TPluginManager> m_pluginManager;
 };
 
 } // namespace velmora::shell

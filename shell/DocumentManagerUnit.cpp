@@ -429,6 +429,8 @@ void TDocument::Activate()
     }
     // 7.
     status->setText(5, QStringLiteral("  ") + FileName);
+    if (PluginDocument.Document)
+        PluginDocument.Document->Activate();
     emit m_manager->DocumentActivated(this);
 }
 
@@ -461,6 +463,10 @@ int TDocument::Close()
             if (QAction *toggle = main->action(QStringLiteral("ShowWelcomePageAction")))
                 toggle->setChecked(false);
         emit m_manager->WelcomePageClosed();
+    } else if (PluginDocument.Document) {
+        if (PluginDocument.FileManager && plugin::hasService(PluginDocument.Services, plugin::stFileManager))
+            PluginDocument.FileManager->SaveToFile(FileName);
+        PluginDocument.Document->Close();
     }
     m_manager->documentClosed(this); // destroys this document
     return result;

@@ -8,6 +8,7 @@
 
 #include "core/EditorSettings.h"
 #include "core/ProjectDefinitionUnit.h"
+#include "core/plugin/VelmoraPlugin.h"
 #include "shell/DocumentRules.h"
 #include "shell/EditorBar.h"
 #include "shell/SourceEditorUnit.h"
@@ -82,6 +83,14 @@ public:
     // How the file is written back.
     TTextEncoding Encoding = TTextEncoding::Utf8;
     TLineEnd LineEnd = TLineEnd::CrLf;
+    // A plug-in's document: Activate and Close reach the plug-in; when its
+    // services hold stFileManager it saves the document to FileName first.
+    struct TPluginDocument {
+        plugin::IIdePluginDocument *Document = nullptr;
+        plugin::IIdePluginFileManager *FileManager = nullptr;
+        plugin::TServiceTypes Services = 0;
+    };
+    TPluginDocument PluginDocument;
 
     // The view: the source editor form for class 1, else the viewer.
     TSourceEditorForm *GetSourceEditorForm() const { return m_sourceEditorForm.data(); }

@@ -26,6 +26,8 @@
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
+#include "shell/PluginCommands.h"
+#include "shell/PluginManager.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -178,6 +180,12 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     LoadSettings();
     InstallDebugCommands(this);
 
+    // 10. The plug-ins; what fails to load is reported and does not stop us.
+    if (TPluginManager *plugins = PluginManager()) {
+        plugins->LoadPlugins();
+        InstallPluginCommands(this, plugins);
+    }
+
     // 11. Tool windows and their layout.
     InitDockLayout();
     installProjectCommands();
@@ -208,6 +216,8 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 TMainForm::~TMainForm()
 {
     TVelmorixApplication::setExceptionHandler(nullptr);
+    if (TPluginManager *plugins = PluginManager())
+        plugins->UnloadPlugins();
     // 1. No instance to hand over to any more.
     if (!handOverFilePath().isEmpty()) {
         try {

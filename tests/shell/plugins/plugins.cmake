@@ -1,0 +1,21 @@
+# Tiny plug-ins the plug-in manager's tests load, one library per behaviour,
+# all from TestPlugin.cpp. They land in tests/plugins/ of the build.
+set(velmora_test_plugin_source ${CMAKE_CURRENT_LIST_DIR}/TestPlugin.cpp)
+set(velmora_test_plugin_dir ${CMAKE_BINARY_DIR}/tests/plugins)
+function(velmora_test_plugin name)
+  add_library(${name} MODULE ${velmora_test_plugin_source})
+  target_link_libraries(${name} PRIVATE velmora_plugin_api)
+  target_compile_definitions(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" AUTOMOC OFF CXX_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${velmora_test_plugin_dir})
+  add_dependencies(velmora_shell_tests ${name})
+endfunction()
+velmora_test_plugin(GoodPlugin TEST_PLUGIN_ID="test.good" TEST_PLUGIN_MESSAGES)
+velmora_test_plugin(NoIdePlugin TEST_PLUGIN_ID="test.noide" TEST_PLUGIN_NO_IDE)
+velmora_test_plugin(MismatchPlugin TEST_PLUGIN_ID="test.mismatch" TEST_PLUGIN_VERSION=-2)
+velmora_test_plugin(DuplicateA TEST_PLUGIN_ID="test.dup" TEST_PLUGIN_MESSAGES)
+velmora_test_plugin(DuplicateB TEST_PLUGIN_ID="test.dup" TEST_PLUGIN_MESSAGES)
+velmora_test_plugin(NoRegisterPlugin TEST_PLUGIN_ID="test.noregister" TEST_PLUGIN_NO_REGISTER)
+velmora_test_plugin(RecorderPlugin TEST_PLUGIN_ID="test.recorder" TEST_PLUGIN_MESSAGES TEST_PLUGIN_ALL)
+target_compile_definitions(velmora_shell_tests PRIVATE VELMORA_TEST_PLUGINS="${velmora_test_plugin_dir}")
+add_dependencies(velmora_shell_tests velmora_sample_plugin)
