@@ -31,6 +31,7 @@ public:
     // default printer unless a test says otherwise).
     static std::function<QString()> &PrinterName();
 
+    TEditorPrinter *Printer() const { return m_printer; }
     QPrintPreviewWidget *Preview() const { return m_preview; }
     QToolButton *FirstButton() const { return m_first; }
     QToolButton *PriorButton() const { return m_prior; }

@@ -21,7 +21,8 @@ QFont viewerFont()
 {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(13);
+    // 13 pixels on a 96 dots-per-inch screen; the editor takes point sizes.
+    font.setPointSizeF(13 * 72.0 / 96.0);
     return font;
 }
 

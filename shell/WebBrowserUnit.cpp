@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -162,6 +163,14 @@ void TWebBrowser::showPage(const QString &html)
     setHtml(html);
     horizontalScrollBar()->setValue(h);
     verticalScrollBar()->setValue(v);
+    // The page's pictures are asked for now, not when the page is first laid
+    // out on screen.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                loadResource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+        }
 }
 
 void TWebBrowser::showError(const QString &why)
