@@ -192,6 +192,9 @@ QVariant TWebBrowser::loadResource(int type, const QUrl &name)
     if (auto it = m_cache.constFind(url); it != m_cache.constEnd())
         return *it;
     if (url.isLocalFile()) {
+        // A page from the web reaches no local files.
+        if (!m_url.isLocalFile())
+            return QVariant();
         QImageReader reader(url.toLocalFile());
         reader.setDecideFormatFromContent(true);
         const QImage image = reader.read();

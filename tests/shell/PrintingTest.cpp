@@ -131,6 +131,13 @@ TEST(Printing, SetupWritesUnitsAndHeaderItemsToPrintSettings)
 {
     test::TempInstallTree tree;
     core::RecordingPrompter prompter;
+    // Numbers are shown and stored with the locale's separator: a fixed one.
+    const QLocale oldLocale;
+    QLocale::setDefault(QLocale::c());
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{oldLocale};
     TPrintSetupForm form;
     form.LoadFromPrint(core::TPrintSettings());
     EXPECT_EQ(form.UnitsBox->currentText(), QStringLiteral("mm"));
@@ -231,6 +238,12 @@ TEST(Printing, SetupWritesUnitsAndHeaderItemsToPrintSettings)
 TEST(Printing, InvalidMarginKeepsTheDialogOpenAndChangesNothing)
 {
     core::RecordingPrompter prompter;
+    const QLocale oldLocale;
+    QLocale::setDefault(QLocale::c());
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{oldLocale};
     TPrintSetupForm form;
     core::TPrintSettings print;
     form.LoadFromPrint(print);
