@@ -247,6 +247,8 @@ TImageViewerForm::TImageViewerForm(QWidget *parent) : QWidget(parent)
     m_message = new QLabel(header);
     m_message->setObjectName(QStringLiteral("MessageLabel"));
     m_message->setStyleSheet(QStringLiteral("color: #B00000;"));
+    // A long reason does not widen the view (its tool tip names the file).
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_message->hide();
     row->addWidget(m_message, 1);
     row->addStretch(0);

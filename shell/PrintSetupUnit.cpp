@@ -182,7 +182,8 @@ QWidget *TPrintSetupForm::makeMarginsPage()
     for (int i = 0; i < 10; ++i) {
         auto *edit = new QLineEdit(margins);
         edit->setObjectName(QString::fromLatin1(names[i]) + QStringLiteral("Edit"));
-        edit->setMaximumWidth(110);
+        edit->setMinimumWidth(80);
+        edit->setMaximumWidth(120);
         MarginEdits[size_t(i)] = edit;
         const int row = 1 + i % 5;
         const int column = i < 5 ? 0 : 2;
