@@ -434,6 +434,13 @@ TEST(Printing, MainWindowCommands)
         test::waitUntil([&] { return p->PageCount() > 0; });
         pages = p->PageCount();
         title = p->Printer()->Title;
+        // The preview of a real source editor, for a person to look at.
+        const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
+        if (!shots.isEmpty()) {
+            p->resize(820, 720);
+            test::waitMs(200);
+            p->grab().save(shots + QStringLiteral("/h6-print-preview-main.png"));
+        }
         d.hide();
         return int(QDialog::Rejected);
     });
