@@ -423,7 +423,7 @@ void InstallEditorCommands(TMainForm *main)
             box->setFocus();
         }
     });
-    // Print preview waits for the printing: no rule, the action stays off.
+    // Print preview: shell/ViewerCommands.cpp.
 
     buildEditorMenu(main);
 

@@ -1,6 +1,7 @@
 #include "shell/MainUnit.h"
 #include "shell/ProjectServiceCommands.h"
 #include "shell/MainCommands.h"
+#include "shell/ViewerCommands.h"
 #include "shell/EditorCommands.h"
 
 #include "core/Log.h"
@@ -150,6 +151,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     InstallEditorCommands(this);
     InstallToolsCommands(this);
     InstallAboutCommand(this);
+    InstallViewersAndPrinting(this);
 
     // 2. The colour theme (the dock windows' title bars are our own).
     setStyleSheet(QStringLiteral(

@@ -173,7 +173,7 @@ TEST_F(EditorCommandsTest, CommandsFollowTheActiveEditor)
                              "QuickSearchAction", "UndoAction", "CutAction"})
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_FALSE(form->QuickSearchEdit()->isEnabled());
-    // Print preview waits for the printing.
+    // Print preview needs an editor too.
     EXPECT_FALSE(enabled("PrintPreviewAction"));
 
     open(writeSource(QStringLiteral("work/Leds.tps"), kLeds));
@@ -183,7 +183,7 @@ TEST_F(EditorCommandsTest, CommandsFollowTheActiveEditor)
     EXPECT_TRUE(form->QuickSearchEdit()->isEnabled());
     EXPECT_FALSE(enabled("UndoAction"));
     EXPECT_FALSE(enabled("CutAction"));
-    EXPECT_FALSE(enabled("PrintPreviewAction"));
+    EXPECT_TRUE(enabled("PrintPreviewAction"));
 
     editor()->setCursorPosition(0, 0);
     QTest::keyClicks(editor(), QStringLiteral("x"));

@@ -29,6 +29,8 @@ TEST(WindowCommands, DisabledUntilRegisteredThenOneOrManyWindows)
     auto context = std::make_unique<shell::TApplicationContext>();
     core::RecordingPrompter prompter;
     shell::TMainForm form;
+    // The print options bring their own window: this test stands in another.
+    shell::unregisterCommandWindow(QStringLiteral("PrintSetupButton"));
     QAction *single = form.action(QStringLiteral("ShowCodeSnippetButton"));
     QAction *many = form.action(QStringLiteral("PrintSetupButton"));
     ASSERT_TRUE(single && many);
@@ -82,6 +84,8 @@ TEST(WindowCommands, FavoritesAreEditedSavedAndOpened)
         return true;
     });
     shell::TMainForm form;
+    // Addresses reach the opener only without a web-page viewer.
+    shell::RegisterDocumentViewer(shell::dcWebPage, {});
     core::TSettings *settings = core::IDESettings();
     ASSERT_NE(settings, nullptr);
     settings->Favorites = QStringList{QStringLiteral("http://a.example")};
@@ -128,6 +132,7 @@ TEST(WindowCommands, WebAddressesGoToTheOneBrowserOpener)
         return true;
     });
     shell::TMainForm form;
+    shell::RegisterDocumentViewer(shell::dcWebPage, {});
     shell::TDocumentManager *documents = shell::DocumentManager();
     ASSERT_NE(documents, nullptr);
     const struct {

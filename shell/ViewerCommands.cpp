@@ -1,0 +1,101 @@
+#include "shell/ViewerCommands.h"
+
+#include "core/Exceptions.h"
+#include "core/Prompter.h"
+#include "platform/ui/ActionUpdater.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/EditorCommands.h"
+#include "shell/EditorPrinter.h"
+#include "shell/ImageViewerUnit.h"
+#include "shell/MainUnit.h"
+#include "shell/ModalRunner.h"
+#include "shell/PrintPreviewUnit.h"
+#include "shell/PrintSetupUnit.h"
+#include "shell/SourceViewerUnit.h"
+#include "shell/TextReaderUnit.h"
+#include "shell/Velmorix.h"
+#include "shell/WebBrowserUnit.h"
+#include "shell/WindowCommands.h"
+
+#include <QAction>
+
+namespace velmora::shell {
+
+void RegisterViewers()
+{
+    RegisterDocumentViewer(dcWebPage, [](TDocument &document, QWidget *parent) -> QWidget * {
+        auto *form = new TWebBrowserForm(parent);
+        form->Browser()->Navigate(document.FileName);
+        return form;
+    });
+    RegisterDocumentViewer(dcImage, [](TDocument &document, QWidget *parent) -> QWidget * {
+        auto *form = new TImageViewerForm(parent);
+        form->LoadImage(document.FileName);
+        return form;
+    });
+    RegisterDocumentViewer(dcText, [](TDocument &document, QWidget *parent) -> QWidget * {
+        auto *form = new TTextReaderForm(document.RichText, parent);
+        form->LoadFromFile(document.FileName);
+        return form;
+    });
+    RegisterDocumentViewer(dcSourceViewer, [](TDocument &document, QWidget *parent) -> QWidget * {
+        auto *form = new TSourceViewerForm(parent);
+        form->LoadFromFile(document.FileName);
+        return form;
+    });
+}
+
+void UnregisterViewers()
+{
+    for (quint8 documentClass : {dcWebPage, dcImage, dcText, dcSourceViewer})
+        RegisterDocumentViewer(documentClass, {});
+}
+
+void PrintPreviewActionExecute(TMainForm *form)
+{
+    TDocumentManager *documents = DocumentManager();
+    TDocument *document = documents ? documents->ActiveDocument() : nullptr;
+    if (!document || document->DocumentClass() != dcSourceEditor || !document->GetEditor())
+        return;
+    TEditorPrinter printer;
+    printer.SetSettings(form->PrintSettings());
+    printer.Title = document->FileName;
+    TPrintPreviewForm preview(&printer, document->GetEditor(), form);
+    RunModal(preview);
+}
+
+void PrintSetupButtonClick(TMainForm *form)
+{
+    TPrintSetupForm dialog(form);
+    dialog.LoadFromPrint(form->PrintSettings());
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    if (!dialog.SaveToPrint(form->PrintSettings()))
+        return;
+    if (core::TSettings *settings = core::IDESettings()) {
+        try {
+            settings->SavePrintSettings(form->PrintSettings());
+        } catch (const core::EFileError &e) {
+            core::showError(ApplicationTitle, e.message());
+        }
+    }
+}
+
+void InstallViewersAndPrinting(TMainForm *form)
+{
+    RegisterViewers();
+    QObject::connect(form, &QObject::destroyed, [] {
+        UnregisterViewers();
+        unregisterCommandWindow(QStringLiteral("PrintSetupButton"));
+    });
+    if (QAction *preview = form->action(QStringLiteral("PrintPreviewAction"))) {
+        QObject::connect(preview, &QAction::triggered, form, [form] { PrintPreviewActionExecute(form); });
+        form->ActionUpdater()->setEnabledRule(preview, [] { return CurrentEditorCommandState().Editor; });
+    }
+    registerCommandWindow(QStringLiteral("PrintSetupButton"), [form](QWidget *) -> QWidget * {
+        PrintSetupButtonClick(form);
+        return nullptr;
+    });
+}
+
+} // namespace velmora::shell
