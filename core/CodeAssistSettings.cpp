@@ -60,7 +60,7 @@ QString ListToCommaText(const QStringList &items)
     return parts.join(QLatin1Char(','));
 }
 
-QStringList CommaTextToList(const QString &text)
+QStringList CommaTextToList(const QString &text, QChar delimiter)
 {
     QStringList items;
     const qsizetype n = text.size();
@@ -85,14 +85,14 @@ QStringList CommaTextToList(const QString &text)
             }
         } else {
             const qsizetype start = i;
-            while (i < n && text[i].unicode() > 32 && text[i] != QLatin1Char(','))
+            while (i < n && text[i].unicode() > 32 && text[i] != delimiter)
                 ++i;
             item = text.mid(start, i - start);
         }
         items.append(item);
         while (i < n && isBlank(text[i]))
             ++i;
-        if (i < n && text[i] == QLatin1Char(',')) {
+        if (i < n && text[i] == delimiter) {
             if (i + 1 == n)
                 items.append(QString());
             ++i;

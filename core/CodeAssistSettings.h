@@ -47,7 +47,8 @@ void SaveCodeAssist(const TCodeAssistSettings &settings, const QString &fileName
 // quotes (inner quotes doubled); a list of one empty item is "".
 QString ListToCommaText(const QStringList &items);
 // The reverse: unquoted blanks also separate items, a quoted item runs to
-// its closing quote, and a comma that ends the text adds an empty item.
-QStringList CommaTextToList(const QString &text);
+// its closing quote, and a comma that ends the text adds an empty item. The
+// same rules read other delimited texts (a library's tree path uses '\\').
+QStringList CommaTextToList(const QString &text, QChar delimiter = QLatin1Char(','));
 
 } // namespace velmora::core

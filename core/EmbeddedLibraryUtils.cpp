@@ -24,15 +24,21 @@ QString typeFolder(qint32 type)
     }
 }
 
-QString libraryFolder(const QString &libraryID)
+// The library's folder with a trailing '/', '' when its type names none.
+QString libraryFolder(TDataFile &index, const QString &libraryID, qint32 missingType)
 {
     if (!IsValidLibraryName(libraryID))
         return QString();
-    TDataFile index(LibraryIndexFileName());
-    const QString relative = typeFolder(index.ReadInteger(libraryTypeSection, libraryID, noLibraryType));
+    const QString relative = typeFolder(index.ReadInteger(libraryTypeSection, libraryID, missingType));
     if (relative.isEmpty())
         return QString();
     return platform::programPath(relative) + QLatin1Char('/');
+}
+
+QString libraryFile(TDataFile &index, const QString &libraryID, qint32 missingType)
+{
+    const QString folder = libraryFolder(index, libraryID, missingType);
+    return folder.isEmpty() ? QString() : folder + libraryID + QStringLiteral(".lib");
 }
 
 } // namespace
@@ -52,15 +58,46 @@ bool IsValidLibraryName(const QString &libraryID)
     return true;
 }
 
+QString ResolveLibraryFile(const QString &libraryID, qint32 missingType)
+{
+    if (!IsValidLibraryName(libraryID))
+        return QString();
+    TDataFile index(LibraryIndexFileName());
+    return libraryFile(index, libraryID, missingType);
+}
+
+QList<TLibraryFile> DeviceLibraryFiles(const QString &deviceName, qint32 missingType)
+{
+    QList<TLibraryFile> result;
+    const QString fileName = LibraryIndexFileName();
+    if (!QFileInfo(fileName).isFile())
+        return result;
+    TDataFile index(fileName);
+    QStringList lines;
+    index.ReadSectionValues(deviceName, lines, 0);
+    for (const QString &line : lines) {
+        const qsizetype eq = line.lastIndexOf(QLatin1Char('='));
+        if (QStringView(line).mid(eq + 1) != QLatin1String("1"))
+            continue;
+        const QString name = line.left(eq);
+        const QString file = libraryFile(index, name, missingType);
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            result.append({name, file});
+    }
+    return result;
+}
+
 QString GetLibraryFileName(const QString &libraryID)
 {
-    const QString folder = libraryFolder(libraryID);
-    return folder.isEmpty() ? QString() : folder + libraryID + QStringLiteral(".lib");
+    return ResolveLibraryFile(libraryID, noLibraryType);
 }
 
 QString GetLibraryFolder(const QString &libraryID)
 {
-    return libraryFolder(libraryID);
+    if (!IsValidLibraryName(libraryID))
+        return QString();
+    TDataFile index(LibraryIndexFileName());
+    return libraryFolder(index, libraryID, noLibraryType);
 }
 
 QString GetDeviceLibraries(const QString &deviceName)

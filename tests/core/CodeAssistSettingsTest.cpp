@@ -40,6 +40,17 @@ TEST(CodeAssistSettings, CommaText)
     };
     for (const Read &r : reads)
         EXPECT_EQ(CommaTextToList(r.text), r.lines) << r.text.toStdString();
+
+    // The same rules with another delimiter: a library's tree path.
+    const Read paths[] = {
+        {QStringLiteral("\"Standard Peripheral Libraries\"\\GPIO"),
+         {QStringLiteral("Standard Peripheral Libraries"), QStringLiteral("GPIO")}},
+        {QStringLiteral(" NXP \\ LPC17xx\\"), {QStringLiteral("NXP"), QStringLiteral("LPC17xx"), QString()}},
+        {QStringLiteral("Peripherals\\GPIO,UART"), {QStringLiteral("Peripherals"), QStringLiteral("GPIO,UART")}},
+        {QStringLiteral("Two words\\x"), {QStringLiteral("Two"), QStringLiteral("words"), QStringLiteral("x")}},
+    };
+    for (const Read &r : paths)
+        EXPECT_EQ(CommaTextToList(r.text, QLatin1Char('\\')), r.lines) << r.text.toStdString();
 }
 
 TEST(CodeAssistSettings, ListsSurviveSaveAndLoad)

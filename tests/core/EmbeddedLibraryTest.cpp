@@ -225,18 +225,60 @@ TEST_F(LibraryIndexTest, DeviceLibrariesAsCommaText)
     EXPECT_FALSE(IsDeviceLibrary(QStringLiteral("LPC1343"), QStringLiteral("GPIO")));
 }
 
+// The catalog: the device's value-1 entries whose files exist, the type of
+// a library without a record given by the caller.
+TEST_F(LibraryIndexTest, CatalogResolvesFilesWithTheCallersMissingType)
+{
+    writeIndex();
+    TDataFile f(index());
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("NOTYPE"), 1);
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("SPI"), 1);
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("OLD"), 1);
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("../Bin/x"), 1);
+    f.WriteInteger(QStringLiteral("LPC1768"), QStringLiteral("UART"), 0); // listed, but not with 1
+    const QString libs = tree.file(QStringLiteral("Libs/"));
+    const QString ext = tree.file(QStringLiteral("User/ExtLibs/"));
+    QDir().mkpath(ext);
+    for (const QString &file : {libs + "GPIO.lib", libs + "NOTYPE.lib", ext + "SPI.lib", ext + "UART.lib",
+                                libs + "OLD.lib", tree.file(QStringLiteral("Bin/x.lib"))})
+        test::writeFile(file, "x");
+
+    auto ids = [](const QList<TLibraryFile> &files) {
+        QStringList out;
+        for (const TLibraryFile &f : files)
+            out << f.ID + '=' + f.FileName;
+        return out;
+    };
+    EXPECT_EQ(ids(DeviceLibraryFiles(QStringLiteral("LPC1768"), 0)),
+              QStringList({"GPIO=" + libs + "GPIO.lib", "NOTYPE=" + libs + "NOTYPE.lib", "SPI=" + ext + "SPI.lib"}));
+    EXPECT_EQ(ids(DeviceLibraryFiles(QStringLiteral("LPC1768"), 10)),
+              QStringList({"GPIO=" + libs + "GPIO.lib", "SPI=" + ext + "SPI.lib"}));
+    QFile::remove(libs + "GPIO.lib");
+    EXPECT_EQ(ids(DeviceLibraryFiles(QStringLiteral("LPC1768"), 10)), QStringList({"SPI=" + ext + "SPI.lib"}));
+    EXPECT_TRUE(DeviceLibraryFiles(QStringLiteral("LPC1343"), 0).isEmpty());
+
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("NOTYPE"), 0), libs + "NOTYPE.lib");
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("NOTYPE"), 1), ext + "NOTYPE.lib");
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("NOTYPE"), 10), "");
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("UART"), 10), ext + "UART.lib");
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("../Bin/x"), 0), "");
+}
+
 TEST_F(LibraryIndexTest, MissingAndDamagedIndex)
 {
     EXPECT_EQ(GetDeviceLibraries(QStringLiteral("LPC1768")), "");
     EXPECT_EQ(GetLibraryFileName(QStringLiteral("GPIO")), "");
     EXPECT_EQ(GetLibraryFolder(QStringLiteral("GPIO")), "");
     EXPECT_FALSE(IsDeviceLibrary(QStringLiteral("LPC1768"), QStringLiteral("GPIO")));
+    EXPECT_TRUE(DeviceLibraryFiles(QStringLiteral("LPC1768"), 0).isEmpty());
+    EXPECT_EQ(ResolveLibraryFile(QStringLiteral("GPIO"), 0), tree.file(QStringLiteral("Libs/GPIO.lib")));
     EXPECT_FALSE(QFileInfo::exists(index()));
 
     test::writeFile(index(), QByteArray(200, 'x'));
     EXPECT_THROW(GetLibraryFileName(QStringLiteral("GPIO")), EInvalidOperation);
     EXPECT_THROW(GetDeviceLibraries(QStringLiteral("LPC1768")), EInvalidOperation);
     EXPECT_THROW(IsDeviceLibrary(QStringLiteral("LPC1768"), QStringLiteral("GPIO")), EInvalidOperation);
+    EXPECT_THROW(DeviceLibraryFiles(QStringLiteral("LPC1768"), 0), EInvalidOperation);
 }
 
 // The shipped library descriptions agree with the shipped index: each
