@@ -273,7 +273,8 @@ void TLibraryConnection::Get(const QString &url)
         return;
     }
     try {
-        const QString fileName = core::GetLibraryFileName(libraryName);
+        // A library the index does not type has no file here.
+        const QString fileName = core::ResolveLibraryFile(libraryName, 10);
         if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
             setResult(QByteArray(), 404);
             return;
