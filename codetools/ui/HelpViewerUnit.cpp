@@ -113,7 +113,8 @@ THelpViewerForm::THelpViewerForm(QWidget *parent, const QString &storeFileName, 
     m_menuView->setObjectName(QStringLiteral("MenuView"));
     m_menuView->setHeaderHidden(true);
     m_menuView->setItemDelegate(new THelpTreeDelegate(m_menuView));
-    m_menuView->setStyleSheet(QStringLiteral("QTreeView { background: white; }"));
+    m_menuView->setStyleSheet(
+        QStringLiteral("QTreeView { background: white; } QTreeView::branch:selected { background: white; }"));
     m_tabs->addTab(m_menuView, QStringLiteral(" Navigation "));
 
     auto *searchPage = new QWidget;
@@ -386,6 +387,8 @@ QVariant THelpViewerForm::fetch(int type, const QUrl &url)
     m_connection = CreateConnection(text);
     if (!m_connection)
         return QString();
+    if (auto *library = dynamic_cast<TLibraryConnection *>(m_connection.get()); library && m_deviceSet)
+        library->SetDeviceName(m_deviceName);
     try {
         m_connection->Get(text);
     } catch (const core::EVelmoraException &e) {
