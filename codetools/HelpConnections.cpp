@@ -99,38 +99,6 @@ bool isDocElement(const QString &name)
     return names.contains(name);
 }
 
-// The documentation comment of a Help text: its elements under one root. A
-// comment written with a root element of its own is read below that root; a
-// text that is no XML, or has no element of a comment, is its description.
-void helpTextToHtml(const QString &help, QStringList &lines)
-{
-    core::TXMLParser parser;
-    QByteArray bytes = QByteArrayLiteral("<help>") + help.toLatin1() + QByteArrayLiteral("</help>");
-    QBuffer buffer(&bytes);
-    bool parsed = buffer.open(QIODevice::ReadOnly);
-    if (parsed) {
-        try {
-            parser.LoadFromStream(buffer);
-        } catch (const core::EVelmoraException &) {
-            parsed = false;
-        }
-    }
-    const core::TXMLItem *root = parser.root();
-    if (parsed && root->Count() == 1 && root->Text().trimmed().isEmpty() &&
-        !isDocElement(root->GetItem(0)->Name()))
-        root = root->GetItem(0);
-    bool hasElement = false;
-    for (int i = 0; parsed && i < root->Count(); ++i)
-        hasElement = hasElement || isDocElement(root->GetItem(i)->Name());
-    if (parsed && hasElement) {
-        DocCommentToHtml(root, lines);
-        return;
-    }
-    lines << QStringLiteral("<h3>Description</h3>") << QStringLiteral("<div class=\"panel\">")
-          << QStringLiteral("<p>") + markedText(help) + QStringLiteral("</p>")
-          << QStringLiteral("</div>");
-}
-
 const QString templateName = QStringLiteral("HEADLIBHLP");
 
 } // namespace
@@ -347,7 +315,7 @@ QByteArray TLibraryConnection::buildPage(const QStringList &templateLines, const
             block << QStringLiteral("<div class=\"main\">") << QStringLiteral("<div class=\"title\">")
                   << QStringLiteral("<a name=") + q + anchor + q + QStringLiteral("></a>")
                   << QStringLiteral("<h4>") + htmlEscape(e.Name) + QStringLiteral("</h4>") << QStringLiteral("</div>");
-            helpTextToHtml(e.Help, block);
+            HelpTextToHtml(e.Help, block);
             block << QStringLiteral("</div>") << QStringLiteral("<br><br>");
         }
     }
@@ -365,6 +333,38 @@ QByteArray TLibraryConnection::buildPage(const QStringList &templateLines, const
     replaceFirst(QStringLiteral("<!--%OBJFUNC_TITLE%-->"), objectTitle);
     replaceFirst(QStringLiteral("<!--%OBJFUNC_DESCRIPTION%-->"), objects.join(crlf));
     return page.toLatin1();
+}
+
+// The documentation comment of a Help text: its elements under one root. A
+// comment written with a root element of its own is read below that root; a
+// text that is no XML, or has no element of a comment, is its description.
+void HelpTextToHtml(const QString &help, QStringList &lines)
+{
+    core::TXMLParser parser;
+    QByteArray bytes = QByteArrayLiteral("<help>") + help.toLatin1() + QByteArrayLiteral("</help>");
+    QBuffer buffer(&bytes);
+    bool parsed = buffer.open(QIODevice::ReadOnly);
+    if (parsed) {
+        try {
+            parser.LoadFromStream(buffer);
+        } catch (const core::EVelmoraException &) {
+            parsed = false;
+        }
+    }
+    const core::TXMLItem *root = parser.root();
+    if (parsed && root->Count() == 1 && root->Text().trimmed().isEmpty() &&
+        !isDocElement(root->GetItem(0)->Name()))
+        root = root->GetItem(0);
+    bool hasElement = false;
+    for (int i = 0; parsed && i < root->Count(); ++i)
+        hasElement = hasElement || isDocElement(root->GetItem(i)->Name());
+    if (parsed && hasElement) {
+        DocCommentToHtml(root, lines);
+        return;
+    }
+    lines << QStringLiteral("<h3>Description</h3>") << QStringLiteral("<div class=\"panel\">")
+          << QStringLiteral("<p>") + markedText(help) + QStringLiteral("</p>")
+          << QStringLiteral("</div>");
 }
 
 // ---------------------------------------------------------------------------

@@ -127,6 +127,12 @@ std::unique_ptr<TURLConnection> CreateConnection(const QString &url);
 // "[/c]" become code spans.
 void DocCommentToHtml(const core::TXMLItem *root, QStringList &lines);
 
+// The description block of an element's Help text: a documentation comment
+// (its elements, under an optional root element of its own) through
+// DocCommentToHtml; any other text, or one that is no XML, as one escaped
+// paragraph.
+void HelpTextToHtml(const QString &help, QStringList &lines);
+
 // A Pascal text formatted (kept as written when formatting fails) and
 // converted to an HTML fragment; `asLines` loads it line by line.
 QString FormatCodeToHtml(const QString &code, bool asLines);
