@@ -9,7 +9,9 @@
 #include "core/Prompter.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -279,6 +281,14 @@ TEST(HelpViewer, FindSaysWhenNothingMoreIsFound)
     form.FrameBrowser()->moveCursor(QTextCursor::Start);
     EXPECT_FALSE(form.FindNext(QStringLiteral("WHERE TO START"), true, false));
     EXPECT_TRUE(form.FindNext(QStringLiteral("WHERE TO START"), false, false));
+
+    // The page's menu: Select All, then Copy puts the page's text on the clipboard.
+    form.FrameBrowser()->moveCursor(QTextCursor::Start);
+    EXPECT_FALSE(form.CopyAction()->isEnabled());
+    form.SelectAllAction()->trigger();
+    EXPECT_TRUE(form.CopyAction()->isEnabled());
+    form.CopyAction()->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Where to start")));
 }
 
 TEST(HelpViewer, SearchFindsPagesAndHighlightsOnlyTheText)
