@@ -36,6 +36,6 @@ TEST(ExampleProject, ShippedBlinkyBuilds)
     TBuildJob job(&project);
     const bool ok = job.BuildProject(bmRelease);
     ASSERT_TRUE(ok) << job.outputLines().join('\n').toStdString();
-    EXPECT_TRUE(QFileInfo(folder + "Blinky.hex").isFile());
+    EXPECT_GT(QFileInfo(folder + "Blinky.hex").size(), 1000);
     EXPECT_EQ(models.messages.rows().last().Text, "Blinky.kvproj was compiled successfully !");
 }
