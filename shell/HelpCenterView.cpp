@@ -2,6 +2,7 @@
 
 #include "codetools/ui/HelpViewerUnit.h"
 #include "shell/WebBrowserOpener.h"
+#include "shell/WindowCommands.h"
 
 #include <QVBoxLayout>
 
@@ -26,6 +27,15 @@ void RegisterHelpCenterViewer()
     RegisterDocumentViewer(dcHelpCenter, [](TDocument &, QWidget *parent) -> QWidget * {
         return new THelpCenterView(parent);
     });
+    // The ribbon's Help: the Help Center tab at the help store's first page.
+    registerCommandWindow(
+        QStringLiteral("ShowHelpButton"),
+        [](QWidget *) -> QWidget * {
+            if (TDocumentManager *documents = DocumentManager())
+                documents->ShowHelpCenter(0, QString(), QString());
+            return nullptr;
+        },
+        false);
 }
 
 } // namespace velmora::shell

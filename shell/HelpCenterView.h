@@ -27,7 +27,8 @@ private:
     codetools::ui::THelpViewerForm *m_form;
 };
 
-// Registers the help center as the viewer of its document class.
+// Registers the help center as the viewer of its document class, and the
+// ribbon's Help command that shows it.
 void RegisterHelpCenterViewer();
 
 } // namespace velmora::shell

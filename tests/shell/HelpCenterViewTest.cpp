@@ -9,6 +9,7 @@
 #include "shell/HelpCenterView.h"
 #include "shell/WebBrowserOpener.h"
 #include "shell/WelcomePageUnit.h"
+#include "shell/WindowCommands.h"
 #include "tests/shell/ShellGlobals.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/BreakpointStore.h"
@@ -59,5 +60,6 @@ TEST(HelpCenterView, TheProgramsViewersOpenThroughTheDocumentManager)
     manager.reset();
     RegisterDocumentViewer(dcWelcomePage, {});
     RegisterDocumentViewer(dcHelpCenter, {});
+    unregisterCommandWindow(QStringLiteral("ShowHelpButton"));
     SetWebBrowserOpener({});
 }
