@@ -259,8 +259,8 @@ TEST(WelcomePage, NewsIsDownloadedShownAndSaved)
 {
     test::TempInstallTree tree;
     QDir(tree.file(QStringLiteral("User"))).removeRecursively();
-    const QByteArray body = "<html><body><h2>Hello news</h2><img src=\"/news\">"
-                            "<img src=\"http://127.0.0.1:1/track.png\"><link rel=\"stylesheet\" href=\"http://127.0.0.1:1/s.css\">"
+    const QByteArray body = "<html><head><link rel=\"stylesheet\" href=\"http://127.0.0.1:1/s.css\"></head>"
+                            "<body><h2>Hello news</h2><img src=\"/news\"><img src=\"http://127.0.0.1:1/track.png\">"
                             "<script>document.title='ran';</script>"
                             "<p><a href=\"https://example.org/story\">Story</a></p></body></html>";
     NewsServer server(NewsServer::Serve, body);
@@ -275,6 +275,7 @@ TEST(WelcomePage, NewsIsDownloadedShownAndSaved)
     // User/ is made; the page is kept as it came.
     EXPECT_EQ(test::readFile(TWelcomePageForm::NewsFileName()), body);
     EXPECT_TRUE(form.NewsBrowser()->toPlainText().contains(QStringLiteral("Hello news")));
+    EXPECT_TRUE(form.NewsBrowser()->toPlainText().contains(QStringLiteral("Story")));
     // Laying the page out asks for its pictures.
     form.grab();
     QTest::qWait(50);
@@ -283,6 +284,7 @@ TEST(WelcomePage, NewsIsDownloadedShownAndSaved)
     EXPECT_TRUE(form.NewsBrowser()->Requests.contains(QStringLiteral("/news")));
     EXPECT_NE(form.NewsBrowser()->documentTitle(), "ran");
     EXPECT_FALSE(form.NewsDownloading());
+    shot(form, "h5-welcome-news.png");
 }
 
 TEST(WelcomePage, FailedNewsShowTheRedHeading)
