@@ -67,6 +67,7 @@ QImage renderPicture(const QString &name, const QSize &size)
         {QStringLiteral("SPLASH_IMG"), QStringLiteral(":/velmora/images/splash.svg")},
         {QStringLiteral("TITLE_IMG"), QStringLiteral(":/velmora/images/title.svg")},
         {QStringLiteral("ICON_IMG"), QStringLiteral(":/velmora/images/icon.svg")},
+        {QStringLiteral("WELCOME_IMG"), QStringLiteral(":/velmora/images/welcome.svg")},
     };
     const QString path = files.value(name);
     if (path.isEmpty())

@@ -2,7 +2,7 @@
 
 // The program's pictures: the icon set of the ribbon and the tool windows
 // (resources/icons/<name>.svg) and the named pictures "SPLASH_IMG",
-// "TITLE_IMG" and "ICON_IMG", all compiled into the program.
+// "TITLE_IMG", "ICON_IMG" and "WELCOME_IMG", all compiled into the program.
 
 #include <QIcon>
 #include <QImage>

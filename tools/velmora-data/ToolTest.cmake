@@ -62,6 +62,26 @@ file(WRITE ${WORK}/in/bad.txt "object D: TDeviceDefinition\n  DeviceName = 'LPC1
 run(1 check-component in/bad.txt)
 expect_equal("syntax error" "${err}" "velmora-data: in/bad.txt:3: \"=\" expected but a number found\n")
 run(1 inflate in/bad.txt nothing.txt)
+# The help store: every file of the folder a record named after it, the map
+# last (75 bytes: 4 + 46 of page and title strings, 4 + 21 of depths and
+# texts); a map that names a missing page or jumps a level is refused.
+file(MAKE_DIRECTORY ${WORK}/help/images)
+file(WRITE ${WORK}/help/index.html "<p>i</p>")
+file(WRITE ${WORK}/help/page_a.htm "<p>a</p>")
+file(WRITE ${WORK}/help/images/logo.png "png")
+file(WRITE ${WORK}/help/map.txt "# map\nHome\tindex.html\n  A\tpage_a.htm\tPage A\n")
+run(0 pack-help help.hlp help)
+run(0 list help.hlp)
+expect_equal("pack-help" "${out}" "PNG\tLOGO\t3\nHTML\tINDEX\t8\nHTM\tPAGE_A\t8\nFILEMAP\tMAP\t75\n")
+file(WRITE ${WORK}/help/map.txt "Home\tindex.html\n  A\tpage_b.htm\n")
+run(1 pack-help bad.hlp help)
+expect_equal("missing page" "${err}" "velmora-data: help/map.txt:2: no page \"page_b.htm\"\n")
+file(WRITE ${WORK}/help/map.txt "Home\tindex.html\n    A\tpage_a.htm\n")
+run(1 pack-help bad.hlp help)
+if(EXISTS ${WORK}/bad.hlp)
+  message(FATAL_ERROR "a refused map left bad.hlp")
+endif()
+
 run(1 frobnicate)
 run(1 list)
 

@@ -5,8 +5,10 @@
 #include "core/ComponentText.h"
 #include "core/DataFile.h"
 #include "core/TovalekUtils.h"
+#include "codetools/HelpMap.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -29,7 +31,12 @@ const char Usage[] =
     "  velmora-data list <container>\n"
     "  velmora-data compress <in> <out>\n"
     "  velmora-data inflate <in> <out>\n"
-    "  velmora-data check-component <file>\n";
+    "  velmora-data check-component <file>\n"
+    "  velmora-data pack-help <container> <folder>\n"
+    "      every file of the folder (and its subfolders) becomes the record\n"
+    "      EXTENSION/BASENAME (upper case); the folder's map.txt becomes the\n"
+    "      navigation map FILEMAP/MAP: one node a line, two blanks of indent\n"
+    "      per level, text<TAB>page[<TAB>title]; the container is made anew\n";
 
 struct Failure {
     QString message;
@@ -177,6 +184,69 @@ int checkComponent(const QStringList &a)
     return 0;
 }
 
+// The help store: the pages and pictures of a folder and its navigation map.
+int packHelp(const QStringList &a)
+{
+    const QString container = a[0];
+    const QDir folder(a[1]);
+    const QString mapName = folder.filePath(QStringLiteral("map.txt"));
+    if (!QFileInfo(mapName).isFile())
+        fail(QStringLiteral("no map \"%1\"").arg(mapName));
+
+    QList<velmora::codetools::THelpMapNode> nodes;
+    int lineNo = 0;
+    for (QByteArray raw : readAll(mapName).split('\n')) {
+        ++lineNo;
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (raw.trimmed().isEmpty() || raw.trimmed().startsWith('#'))
+            continue;
+        int indent = 0;
+        while (indent < raw.size() && raw[indent] == ' ')
+            ++indent;
+        const QList<QByteArray> f = raw.mid(indent).split('\t');
+        const int depth = indent / 2;
+        if (indent % 2 || f.size() < 2 || f.size() > 3 || depth > (nodes.isEmpty() ? 0 : nodes.last().Depth + 1))
+            fail(QStringLiteral("%1:%2: expected an indent of two blanks a level and text<TAB>page[<TAB>title]")
+                     .arg(mapName)
+                     .arg(lineNo));
+        const QString text = QString::fromLatin1(f[0]);
+        const QString page = QString::fromLatin1(f[1]);
+        if (!page.isEmpty() && !QFileInfo(folder.filePath(page)).isFile())
+            fail(QStringLiteral("%1:%2: no page \"%3\"").arg(mapName).arg(lineNo).arg(page));
+        nodes.append({depth, text, page, f.size() > 2 ? QString::fromLatin1(f[2]) : text});
+    }
+
+    TDataFile encoder(container + QStringLiteral(".velmora-data-encoder"));
+    QByteArray bytes;
+    QStringList seen;
+    QStringList files;
+    QDirIterator it(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    for (const QString &path : files) {
+        const QFileInfo info(path);
+        if (info.fileName() == QLatin1String("map.txt") || info.fileName() == QLatin1String("data.cmake")
+            || info.fileName().startsWith(QLatin1Char('.'))
+            || info.fileName().endsWith(QLatin1Char('~')))
+            continue;
+        const QString section = info.suffix().toUpper();
+        const QString name = info.completeBaseName().toUpper();
+        if (section.isEmpty())
+            fail(QStringLiteral("\"%1\" has no extension").arg(path));
+        const QString key = section + QLatin1Char('/') + name;
+        if (seen.contains(key))
+            fail(QStringLiteral("\"%1\": a second record %2").arg(path, key));
+        seen.append(key);
+        bytes.append(encoder.EncodeRecord(section, name, readAll(path)));
+    }
+    bytes.append(encoder.EncodeRecord(QStringLiteral("FILEMAP"), QStringLiteral("MAP"),
+                                      velmora::codetools::EncodeHelpMap(nodes)));
+    writeAll(container, bytes);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,7 +264,7 @@ int main(int argc, char **argv)
         {"put", 4, put},           {"pack", 2, pack},
         {"get", 4, get},           {"list", 1, list},
         {"compress", 2, compressCommand}, {"inflate", 2, inflateCommand},
-        {"check-component", 1, checkComponent},
+        {"check-component", 1, checkComponent}, {"pack-help", 2, packHelp},
     };
 
     if (args.isEmpty()) {
