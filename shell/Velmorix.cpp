@@ -10,11 +10,9 @@
 #include "platform/SingleInstance.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DialogPrompter.h"
-#include "shell/HelpCenterView.h"
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/SplashUnit.h"
-#include "shell/WelcomePageUnit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -173,8 +171,6 @@ int runVelmorix(int argc, char **argv)
     TDialogPrompter dialogs;
     core::setPrompter(&dialogs);
     initShellResources();
-    RegisterWelcomePageViewer();
-    RegisterHelpCenterViewer();
     platform::TSingleInstanceServer server(serverName);
     if (!serverName.isEmpty() && !server.listen())
         core::logWarning(QStringLiteral("Another start may not find this instance (%1)").arg(serverName));

@@ -6,6 +6,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorCommands.h"
 #include "shell/EditorPrinter.h"
+#include "shell/HelpCenterView.h"
 #include "shell/ImageViewerUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/ModalRunner.h"
@@ -15,6 +16,7 @@
 #include "shell/TextReaderUnit.h"
 #include "shell/Velmorix.h"
 #include "shell/WebBrowserUnit.h"
+#include "shell/WelcomePageUnit.h"
 #include "shell/WindowCommands.h"
 
 #include <QAction>
@@ -23,6 +25,8 @@ namespace velmora::shell {
 
 void RegisterViewers()
 {
+    RegisterWelcomePageViewer();
+    RegisterHelpCenterViewer();
     RegisterDocumentViewer(dcWebPage, [](TDocument &document, QWidget *parent) -> QWidget * {
         auto *form = new TWebBrowserForm(parent);
         form->Browser()->Navigate(document.FileName);
@@ -47,8 +51,9 @@ void RegisterViewers()
 
 void UnregisterViewers()
 {
-    for (quint8 documentClass : {dcWebPage, dcImage, dcText, dcSourceViewer})
+    for (quint8 documentClass : {dcWelcomePage, dcHelpCenter, dcWebPage, dcImage, dcText, dcSourceViewer})
         RegisterDocumentViewer(documentClass, {});
+    unregisterCommandWindow(QStringLiteral("ShowHelpButton"));
 }
 
 void PrintPreviewActionExecute(TMainForm *form)
