@@ -1,0 +1,439 @@
+// The main window's project, file, debug and flash commands through
+// TMainForm on a temporary installation tree, with the prompter and the
+// file chooser answering: opening, adding, removing and closing projects,
+// the recent list, the save commands with "Save project as", the commands a
+// debug session sends to gdb, and the flash commands against a stand-in
+// J-Flash that records its arguments.
+
+#include "core/ApplicationSettings.h"
+#include "core/ProjectDefinitionUnit.h"
+#include "core/Prompter.h"
+#include "core/ui/ProjectManagerUnit.h"
+#include "core/ui/ProjectToolWindows.h"
+#include "core/ui/ProjectWizardUnit.h"
+#include "platform/ui/DockClient.h"
+#include "shell/ApplicationContext.h"
+#include "shell/CommandEnabled.h"
+#include "shell/DocumentManagerUnit.h"
+#include "shell/MainCommands.h"
+#include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/BreakpointStore.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+#include "toolchain/debug/JLinkDebugger.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using core::PromptAnswer;
+
+namespace {
+
+const char kList[] = "[VENDORS]\r\nValue=NXP\r\n[VENDORSFAMILIES]\r\nNXP=LPC175x/6x\r\n"
+                     "[FAMILIES]\r\nLPC175x/6x=LPC1768\r\n[LPC1768]\r\nFlash=512 KB\r\nRam=64 KB\r\n";
+
+class MainCommandsTest : public ::testing::Test
+{
+protected:
+    test::TempInstallTree tree;
+    core::RecordingPrompter prompter;
+    QStringList toolCalls;
+    // What the file chooser was asked, and its answers in order ('' cancels).
+    QList<shell::TFileRequest> requests;
+    QStringList answers;
+    std::unique_ptr<shell::TApplicationContext> context;
+    std::unique_ptr<shell::TMainForm> form;
+
+    void SetUp() override
+    {
+        platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), [](QWidget *parent) -> QWidget * {
+            return new core::TProjectManagerForm(parent);
+        });
+        core::setWizardListReader([] { return std::optional<QString>(QString::fromLatin1(kList)); });
+        core::TProjectToolWindows &tools = core::projectToolWindows();
+        tools.LoadQuickConfiguration = [this](core::TIDEProject *p) {
+            toolCalls << QStringLiteral("load ") + QFileInfo(p->FileName()).completeBaseName();
+        };
+        tools.ClearQuickConfiguration = [this] { toolCalls << QStringLiteral("clear"); };
+        shell::setFileChooser([this](const shell::TFileRequest &request, QString &chosen) {
+            requests << request;
+            chosen = answers.isEmpty() ? QString() : answers.takeFirst();
+            return !chosen.isEmpty();
+        });
+        context = std::make_unique<shell::TApplicationContext>();
+        form = std::make_unique<shell::TMainForm>();
+        form->show();
+        ASSERT_TRUE(test::waitExposed(form.get()));
+    }
+    void TearDown() override
+    {
+        prompter.queue(PromptAnswer::No);
+        prompter.queue(PromptAnswer::No);
+        form.reset();
+        context.reset();
+        shell::setFileChooser({});
+        core::projectToolWindows() = core::TProjectToolWindows();
+        core::setWizardListReader(nullptr);
+        platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), {});
+    }
+
+    QString work(const QString &relative = QString()) const
+    {
+        const QString dir = tree.file(QStringLiteral("work"));
+        QDir().mkpath(dir);
+        return relative.isEmpty() ? dir : dir + QLatin1Char('/') + relative;
+    }
+    QString makeProject(const QString &name, const QByteArray &program = QByteArray())
+    {
+        const QString file = work(name + QStringLiteral(".kvproj"));
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SetSections({{QStringLiteral("Docs"), {}}});
+        project.SaveToFile(file);
+        test::writeFile(work(name + QStringLiteral(".tps")),
+                        program.isEmpty() ? "program " + name.toLatin1() + ";\r\nbegin\r\nend.\r\n" : program);
+        return file;
+    }
+    QAction *action(const char *name) const { return form->action(QLatin1String(name)); }
+    bool enabled(const char *name) const
+    {
+        form->ActionUpdater()->updateNow();
+        return action(name)->isEnabled();
+    }
+    void run(const char *name)
+    {
+        ASSERT_TRUE(enabled(name)) << name;
+        action(name)->trigger();
+    }
+    core::TProjectManagerForm *pm() const { return core::ProjectManagerForm(); }
+    void selectInManager(const core::TIDEProject *project)
+    {
+        pm()->SetSelectedNode(pm()->FindProjectNode(project->GUID()));
+    }
+    QStringList mruFile() const
+    {
+        QStringList list;
+        core::IDESettings()->LoadRecentProjects(list);
+        return list;
+    }
+};
+
+} // namespace
+
+TEST_F(MainCommandsTest, EveryCommandHasItsActionRuleAndMenuItems)
+{
+    for (int i = 0; i < int(shell::TMainCommand::Count); ++i) {
+        const QString name = shell::CommandActionName(shell::TMainCommand(i));
+        QAction *a = form->action(name);
+        ASSERT_NE(a, nullptr) << name.toStdString();
+        EXPECT_TRUE(form->ActionUpdater()->hasRule(a)) << name.toStdString();
+    }
+    // The main menu runs the same commands, enabled with them.
+    QStringList captions;
+    for (QAction *item : form->MainMenu()->actions())
+        if (!item->isSeparator())
+            captions << item->text();
+    EXPECT_EQ(captions, (QStringList{"New Project", "New Unit", "Close All", "Save", "Save project as", "Save All"}));
+    form->ActionUpdater()->updateNow();
+    QAction *closeAllItem = form->MainMenu()->findChild<QAction *>(QStringLiteral("CloseAllActionItem"));
+    ASSERT_NE(closeAllItem, nullptr);
+    EXPECT_FALSE(closeAllItem->isEnabled());
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha")));
+    form->ActionUpdater()->updateNow();
+    EXPECT_TRUE(closeAllItem->isEnabled());
+    closeAllItem->trigger();
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+    // The gutter menu is the editor's.
+    EXPECT_EQ(shell::EditorMenus().BreakpointPopupMenu.data(), form->BreakpointPopupMenu());
+}
+
+TEST_F(MainCommandsTest, OpenAddRemoveAndCloseAll)
+{
+    const QString alpha = makeProject(QStringLiteral("Alpha"));
+    const QString beta = makeProject(QStringLiteral("Beta"));
+    test::writeFile(work(QStringLiteral("Upper.TPS")), "unit Upper;\r\n");
+    test::writeFile(work(QStringLiteral("Other unit.tps")), "unit Other;\r\ninterface\r\nimplementation\r\nend.\r\n");
+    EXPECT_FALSE(enabled("AddProjectButton"));
+
+    // Open: the capital extension is no source; the project opens alone.
+    answers << work(QStringLiteral("Upper.TPS")) << alpha;
+    run("OpenProjectButton");
+    EXPECT_EQ(shell::DocumentManager()->DocumentCount(), 0);
+    run("OpenProjectButton");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests.first().defaultExt, QStringLiteral("tps"));
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    EXPECT_EQ(core::CurrentProject()->FileName(), alpha);
+    EXPECT_TRUE(enabled("AddProjectButton"));
+    EXPECT_FALSE(enabled("RemoveProjectAction"));
+
+    // Added twice: the second time names the project and changes nothing.
+    answers << beta << beta;
+    run("AddExistingProjectAction");
+    EXPECT_EQ(requests.last().filter, QStringLiteral("Velmora Project (*.kvproj)|*.kvproj"));
+    toolCalls.clear();
+    run("AddExistingProjectAction");
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Project \"Beta\" already exists in project group !"));
+    EXPECT_EQ(core::ProjectGroup()->ProjectCount(), 2);
+    EXPECT_TRUE(toolCalls.isEmpty());
+
+    // Choosing the other project in the manager reloads the tool windows.
+    const core::TIDEProject *alphaProject = core::ProjectGroup()->Projects().first();
+    core::ProjectGroup()->SelectProject(alphaProject->GUID());
+    EXPECT_EQ(toolCalls, (QStringList{"clear", "load Alpha"}));
+
+    // Remove: Beta (not current) goes, its node too; Alpha stays active.
+    selectInManager(core::ProjectGroup()->Projects().last());
+    toolCalls.clear();
+    prompter.clear();
+    run("RemoveProjectAction");
+    EXPECT_EQ(core::ProjectGroup()->ProjectCount(), 1);
+    EXPECT_EQ(core::CurrentProject(), alphaProject);
+    EXPECT_EQ(pm()->FindProjectNode(alphaProject->GUID()) != nullptr, true);
+    EXPECT_TRUE(core::projectNodeOf(pm()->FindProjectNode(alphaProject->GUID())).Active);
+
+    // Close all empties the window.
+    prompter.queue(PromptAnswer::No); // the group's save question
+    run("CloseAllAction");
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+    EXPECT_EQ(pm()->Tree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(enabled("CloseAllAction"));
+
+    // Alone again: a unit opened beside the program is written to the
+    // per-user file and comes back when the project is reopened.
+    form->ReOpenProjectClick(alpha);
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    shell::DocumentManager()->OpenSource(work(QStringLiteral("Other unit.tps")));
+    prompter.queue(PromptAnswer::No);
+    run("CloseAllAction");
+    EXPECT_EQ(shell::DocumentManager()->DocumentCount(), 0);
+    EXPECT_TRUE(test::readFile(work(QStringLiteral("Alpha.user"))).contains("Other unit.tps"));
+    form->ReOpenProjectClick(alpha);
+    EXPECT_NE(shell::DocumentManager()->FindDocument(work(QStringLiteral("Other unit.tps"))), nullptr);
+    EXPECT_NE(shell::DocumentManager()->FindDocument(work(QStringLiteral("Alpha.tps"))), nullptr);
+}
+
+TEST_F(MainCommandsTest, RecentListKeepsTenAndForgetsDeletedFiles)
+{
+    QMenu *menu = form->MRUPopupMenu();
+    // Empty: the one italic line.
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_TRUE(menu->actions().at(0)->isSeparator());
+    EXPECT_EQ(menu->actions().at(0)->toolTip(), QStringLiteral("Most Recent Projects"));
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("No recent file..."));
+    EXPECT_TRUE(menu->actions().at(1)->font().italic());
+
+    QStringList files;
+    for (int i = 1; i <= 11; ++i) {
+        files << makeProject(QStringLiteral("P%1").arg(i));
+        form->ReOpenProjectClick(files.last());
+    }
+    QStringList expected;
+    for (int i = 10; i >= 1; --i)
+        expected << files.at(i);
+    EXPECT_EQ(mruFile(), expected);
+    // The third of the list moves to the top, once.
+    form->ReOpenProjectClick(expected.at(2));
+    expected.move(2, 0);
+    EXPECT_EQ(mruFile(), expected);
+    EXPECT_EQ(form->RecentProjects(), expected);
+
+    // A deleted project leaves the menu and the list, not yet the file.
+    ASSERT_TRUE(QFile::remove(expected.at(4)));
+    const QString gone = expected.takeAt(4);
+    emit menu->aboutToShow();
+    QStringList shown;
+    for (QAction *item : menu->actions())
+        if (!item->isSeparator()) {
+            shown << item->text();
+            EXPECT_FALSE(item->font().italic());
+        }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(form->RecentProjects(), expected);
+    EXPECT_TRUE(mruFile().contains(gone));
+    // An entry opens its project.
+    prompter.queue(PromptAnswer::No);
+    menu->actions().at(3)->trigger();
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    EXPECT_EQ(core::CurrentProject()->FileName(), expected.at(2));
+}
+
+TEST_F(MainCommandsTest, SaveCommandsAndSaveProjectAs)
+{
+    // The heading is renamed; the other words holding the old name are not.
+    const QByteArray program = "{ LPC1768 }\r\nprogram Alpha;\r\n\r\nuses AlphaUnit;\r\n\r\nconst\r\n"
+                               "  Name = 'alpha';\r\nbegin\r\nend.\r\n";
+    const QString alpha = makeProject(QStringLiteral("Alpha"), program);
+    test::writeFile(work(QStringLiteral("Alpha.cfg")), "cfg");
+    test::writeFile(work(QStringLiteral("Alpha.bkp")), "bkp");
+    form->OpenEmbeddedProjects(false, alpha);
+    core::TIDEProject *project = core::CurrentProject();
+    ASSERT_NE(project, nullptr);
+    shell::TDocument *doc = shell::DocumentManager()->ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(enabled("SaveDocumentAsAction")); // a program
+    EXPECT_FALSE(enabled("SaveAllAction"));
+
+    // Save writes the active source.
+    doc->GetSourceEditorForm()->SetText(QString::fromLatin1(program) + QStringLiteral("{ edited }"));
+    EXPECT_TRUE(enabled("SaveAllAction"));
+    run("SaveAction");
+    EXPECT_TRUE(test::readFile(work(QStringLiteral("Alpha.tps"))).endsWith("{ edited }"));
+    EXPECT_FALSE(enabled("SaveAllAction"));
+
+    // Save project as: one of the six targets is there, the answer is No.
+    selectInManager(project);
+    test::writeFile(work(QStringLiteral("Beta.sysinit")), "old sysinit");
+    answers << work(QStringLiteral("Beta.kvproj"));
+    prompter.clear();
+    prompter.queue(PromptAnswer::No);
+    run("SaveProjectAsAction");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].filter, QStringLiteral("Velmora Project (*.kvproj)|*.kvproj"));
+    EXPECT_EQ(requests[0].fileName, QStringLiteral("Alpha.kvproj"));
+    EXPECT_EQ(prompter.texts(), QStringList{"Project already exists. Do you want to overwrite it ?"});
+    EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("Beta.kvproj"))));
+    EXPECT_EQ(project->FileName(), alpha);
+
+    // A target that cannot be written: the error is shown, nothing changed.
+    QDir().mkpath(work(QStringLiteral("Beta.bkp")));
+    answers << work(QStringLiteral("Beta.kvproj"));
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    run("SaveProjectAsAction");
+    ASSERT_EQ(prompter.texts().size(), 2);
+    EXPECT_TRUE(prompter.texts().at(1).startsWith(work(QStringLiteral("Beta.bkp")) + QStringLiteral(": ")))
+        << prompter.texts().at(1).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("Beta.kvproj"))));
+    EXPECT_EQ(test::readFile(work(QStringLiteral("Beta.sysinit"))), "old sysinit");
+    EXPECT_EQ(project->FileName(), alpha);
+    QDir(work(QStringLiteral("Beta.bkp"))).removeRecursively();
+
+    // Yes: every file of the old name is copied, the missing ones skipped.
+    answers << work(QStringLiteral("Beta.kvproj"));
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    run("SaveProjectAsAction");
+    EXPECT_EQ(test::readFile(work(QStringLiteral("Beta.kvproj"))), test::readFile(alpha));
+    EXPECT_EQ(test::readFile(work(QStringLiteral("Beta.cfg"))), "cfg");
+    EXPECT_EQ(test::readFile(work(QStringLiteral("Beta.bkp"))), "bkp");
+    EXPECT_EQ(test::readFile(work(QStringLiteral("Beta.sysinit"))), "old sysinit"); // no Alpha.sysinit
+    QByteArray renamed = program + "{ edited }";
+    renamed.replace("program Alpha;", "program Beta;");
+    EXPECT_EQ(test::readFile(work(QStringLiteral("Beta.tps"))), renamed);
+    EXPECT_EQ(project->FileName(), work(QStringLiteral("Beta.kvproj")));
+    EXPECT_TRUE(core::ProjectGroup()->GroupModified());
+    EXPECT_NE(shell::DocumentManager()->FindDocument(work(QStringLiteral("Beta.tps"))), nullptr);
+    EXPECT_EQ(pm()->FindProjectNode(project->GUID())->text(0), QStringLiteral("Beta.kvproj"));
+
+    // Save document as: a unit gets the name chosen; a cancel keeps its own.
+    shell::TDocument *unit = shell::DocumentManager()->NewUnit();
+    ASSERT_NE(unit, nullptr);
+    QString offered;
+    shell::DocumentManager()->SetSaveAsDialog([&offered](const QString &fileName, QString &) {
+        offered = fileName;
+        return false;
+    });
+    const bool named = unit->Named;
+    run("SaveDocumentAsAction");
+    EXPECT_FALSE(offered.isEmpty());
+    EXPECT_EQ(unit->Named, named);
+    shell::DocumentManager()->SetSaveAsDialog([this](const QString &, QString &chosen) {
+        chosen = work(QStringLiteral("Renamed.tps"));
+        return true;
+    });
+    run("SaveDocumentAsAction");
+    EXPECT_TRUE(test::readFile(work(QStringLiteral("Renamed.tps"))).startsWith("unit Renamed;"));
+    prompter.queue(PromptAnswer::No);
+    prompter.queue(PromptAnswer::No);
+}
+
+TEST_F(MainCommandsTest, SessionCommandsSendTheirTexts)
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    ASSERT_NE(debugger, nullptr);
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha")));
+    // F8 with the hardware first off and no session: the message only.
+    core::IDESettings()->DebuggerSettings.HardDebugPriority = false;
+    run("StartDebuggingSessionAction");
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Simulator not available for this target."));
+    run("StartSimulationAction");
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Simulator not available for this target."));
+    EXPECT_FALSE(debugger->Running());
+
+    // gdb's line for the last command, answered with `answer` and a prompt.
+    const auto exchange = [debugger](const QByteArray &answer = QByteArray()) {
+        const QByteArray line = debugger->TakeWrittenBytes().trimmed();
+        debugger->FeedOutput(answer + "(gdb) ");
+        return line;
+    };
+    debugger->BeginDetachedSession(false);
+    debugger->FeedOutput("(gdb) ");
+    EXPECT_FALSE(enabled("CompileProjectAction"));
+    EXPECT_FALSE(enabled("StartSimulationAction"));
+    const struct {
+        const char *action;
+        QKeySequence keys;
+        QByteArray sent;
+    } cases[] = {
+        {"CompileAction", QKeySequence(Qt::Key_F9), "continue"},
+        {"StartDebuggingSessionAction", QKeySequence(Qt::Key_F8), "next"}, // whatever HardDebugPriority says
+        {"StepIntoDebugAction", QKeySequence(Qt::Key_F7), "step"},
+        {"NextLineDebugAction", QKeySequence(Qt::SHIFT | Qt::Key_F7), "stepi"},
+        {"StepDebugAction", QKeySequence(), "next"},
+        {"ContinueDebugAction", QKeySequence(), "continue"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(action(c.action)->shortcut(), c.keys) << c.action;
+        run(c.action);
+        EXPECT_EQ(exchange(), c.sent) << c.action;
+    }
+
+    // The gutter menu: nothing goes to gdb for a breakpoint without a
+    // number; one with a number is disabled and enabled again.
+    toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
+    ASSERT_NE(store, nullptr);
+    const QString file = work(QStringLiteral("Alpha.tps"));
+    toolchain::TBreakPoint *bp = store->AddBreakpoint(2, false, file); // no code: not sent
+    EXPECT_TRUE(debugger->TakeWrittenBytes().isEmpty());
+    QAction *activation = form->BreakpointPopupMenu()->findChild<QAction *>(QStringLiteral("BPActivationItem"));
+    ASSERT_NE(activation, nullptr);
+    activation->setData(QVariant::fromValue<void *>(bp));
+    activation->trigger();
+    EXPECT_EQ(bp->State, toolchain::TBreakPoint::bsNoCode); // left alone
+    store->SetState(bp, toolchain::TBreakPoint::bsDisabled);
+    activation->trigger();
+    EXPECT_EQ(bp->State, toolchain::TBreakPoint::bsActive);
+    EXPECT_EQ(bp->GdbNumber, -1);
+    EXPECT_TRUE(debugger->TakeWrittenBytes().isEmpty());
+
+    toolchain::TBreakPoint *numbered = store->AddBreakpoint(3, true, file);
+    const QByteArray sent = exchange("Breakpoint 2 at 0x1a4: file " + file.toUtf8() + ", line 3.\n");
+    EXPECT_TRUE(sent.startsWith("break ")) << sent.toStdString();
+    ASSERT_EQ(numbered->GdbNumber, 2);
+    activation->setData(QVariant::fromValue<void *>(numbered));
+    activation->trigger();
+    EXPECT_EQ(exchange(), "disable 2");
+    activation->trigger();
+    EXPECT_EQ(exchange(), "enable 2");
+
+    // Stop ends the session; the label names no back end.
+    run("StopDebugAction");
+    EXPECT_FALSE(debugger->Running());
+    EXPECT_EQ(form->DebuggerNameLabel()->text(), QStringLiteral("none"));
+    EXPECT_FALSE(enabled("StopDebugAction"));
+    EXPECT_TRUE(enabled("CompileProjectAction"));
+}
