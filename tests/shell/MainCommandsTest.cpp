@@ -437,3 +437,79 @@ TEST_F(MainCommandsTest, SessionCommandsSendTheirTexts)
     EXPECT_FALSE(enabled("StopDebugAction"));
     EXPECT_TRUE(enabled("CompileProjectAction"));
 }
+
+TEST_F(MainCommandsTest, FlashCommandsOnTheSelectedBackEnd)
+{
+    // A stand-in J-Flash in a folder with a blank, recording its arguments.
+    const QString tools = work(QStringLiteral("J Link"));
+    const QString scripts = work(QStringLiteral("scripts"));
+    QDir().mkpath(tools);
+    QDir().mkpath(scripts);
+    const QString log = work(QStringLiteral("argv.txt"));
+    const QString jflash = tools + QStringLiteral("/JFlashARM");
+    test::writeFile(jflash, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
+                                .arg(log)
+                                .toUtf8());
+    QFile::setPermissions(jflash, QFile::permissions(jflash) | QFileDevice::ExeOwner);
+    test::writeFile(scripts + QStringLiteral("/LPC1768.jflash"), "project");
+
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Blink Ü")));
+    core::TIDEProject *project = core::CurrentProject();
+    ASSERT_NE(project, nullptr);
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    core::TDebuggerSettings &settings = core::IDESettings()->DebuggerSettings;
+    settings.ToolPath = tools;
+    settings.ScriptPaths = {scripts};
+    settings.UseFlash = false;
+    debugger->SelectDebugger(QStringLiteral("JLINK"));
+    auto *jlink = dynamic_cast<toolchain::TJLINKDebugger *>(debugger->SelectedDebugger());
+    ASSERT_NE(jlink, nullptr);
+    EXPECT_TRUE(enabled("StartHardDebugAction"));
+    EXPECT_FALSE(enabled("FlashWriteAction")); // UseFlash off
+    settings.UseFlash = true;
+    debugger->SelectDebugger(QStringLiteral("JLINK"));
+
+    const auto lastArguments = [&]() -> QStringList {
+        if (!test::waitUntil([&] { return !jlink->flashJob().isRunning() && QFileInfo::exists(log); }))
+            return {QStringLiteral("no run")};
+        const QStringList lines = QString::fromUtf8(test::readFile(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QFile::remove(log);
+        return lines;
+    };
+    const QString openPrj = QStringLiteral("-openprj") + scripts + QStringLiteral("/LPC1768.jflash");
+
+    // No HEX file: nothing runs.
+    // (A job that starts runs until J-Flash has started.)
+    const auto nothingRan = [&] { return !jlink->flashJob().isRunning() && !QFileInfo::exists(log); };
+    run("FlashWriteAction");
+    EXPECT_TRUE(nothingRan());
+    // The project's own folder, then its output folder.
+    test::writeFile(work(QStringLiteral("Blink Ü.hex")), ":00000001FF\r\n");
+    run("FlashWriteAction");
+    EXPECT_EQ(lastArguments(), (QStringList{openPrj, QStringLiteral("-open") + work(QStringLiteral("Blink Ü.hex")),
+                                            "-auto", "-startapp", "-exit"}));
+    project->SetAppOutputDir(QStringLiteral("out"));
+    run("FlashWriteAction");
+    EXPECT_TRUE(nothingRan()); // out/ holds no HEX file yet
+    test::writeFile(work(QStringLiteral("out/Blink Ü.hex")), ":00000001FF\r\n");
+    run("FlashWriteAction");
+    EXPECT_EQ(lastArguments().value(1), QStringLiteral("-open") + work(QStringLiteral("out/Blink Ü.hex")));
+
+    // Read: the project's name with ".hex" is proposed in its folder.
+    answers << QString() << work(QStringLiteral("read back.hex"));
+    run("FlashReadAction");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(requests[0].filter, QStringLiteral("Intel Hex files (*.hex)|*.hex"));
+    EXPECT_EQ(requests[0].defaultExt, QStringLiteral("hex"));
+    EXPECT_EQ(requests[0].fileName, QStringLiteral("Blink Ü.hex"));
+    EXPECT_EQ(requests[0].folder, work() + QLatin1Char('/'));
+    EXPECT_TRUE(nothingRan()); // cancelled
+    run("FlashReadAction");
+    EXPECT_EQ(lastArguments(), (QStringList{openPrj, "-readchip", QStringLiteral("-saveas") + work(QStringLiteral("read back.hex")),
+                                            "-startapp", "-exit"}));
+    run("FlashEraseAction");
+    EXPECT_EQ(lastArguments(), (QStringList{openPrj, "-erasechip", "-startapp", "-exit"}));
+    run("FlashVerifyAction");
+    EXPECT_EQ(lastArguments(), (QStringList{openPrj, "-verify", "-startapp", "-exit"}));
+}
