@@ -10,7 +10,9 @@
 #include "core/Prompter.h"
 #include "core/ui/ProjectManagerUnit.h"
 #include "core/ui/ProjectToolWindows.h"
+#include "core/RepositoryUtils.h"
 #include "core/ui/ProjectWizardUnit.h"
+#include "core/ui/RepositoryUnit.h"
 #include "platform/ui/DockClient.h"
 #include "shell/ApplicationContext.h"
 #include "shell/CommandEnabled.h"
@@ -30,6 +32,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QApplication>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -512,4 +519,83 @@ TEST_F(MainCommandsTest, FlashCommandsOnTheSelectedBackEnd)
     EXPECT_EQ(lastArguments(), (QStringList{openPrj, "-erasechip", "-startapp", "-exit"}));
     run("FlashVerifyAction");
     EXPECT_EQ(lastArguments(), (QStringList{openPrj, "-verify", "-startapp", "-exit"}));
+}
+
+namespace {
+
+// Chooses the catalogue's first item of `kind` in the New Task dialog once
+// it shows, as a user would (a press on its cell, then OK).
+void answerNewTask(quint8 kind, bool *answered)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto *w = qobject_cast<core::TRepositoryForm *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        for (int page = 0; page < w->PageTabs()->count(); ++page) {
+            w->PageTabs()->setCurrentIndex(page);
+            QTableWidget *grid = w->Grid();
+            for (int r = 0; r < grid->rowCount(); ++r)
+                for (int c = 0; c < grid->columnCount(); ++c)
+                    if (core::TRepositoryItem *item = w->itemAt(r, c); item && item->Kind == kind) {
+                        QTest::mousePress(grid->viewport(), Qt::LeftButton, {},
+                                          grid->visualRect(grid->model()->index(r, c)).center());
+                        *answered = w->SelectedItem() == item;
+                        w->OkClick();
+                        return;
+                    }
+        }
+        w->reject();
+    });
+    timer->start();
+}
+
+} // namespace
+
+TEST_F(MainCommandsTest, NewTaskKinds)
+{
+    core::TRepositoryItemList *catalogue = core::RepositoryItemList();
+    ASSERT_NE(catalogue, nullptr);
+    catalogue->AddTemplate(QStringLiteral("Gone"), QStringLiteral("Gone.tpl"), core::TRepositoryItem::kUnitTemplate);
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha")));
+    const int documents = shell::DocumentManager()->DocumentCount();
+
+    // A unit and an include file join the open project's documents.
+    const struct {
+        quint8 kind;
+        quint8 sourceKind;
+    } created[] = {{core::TRepositoryItem::kNewUnit, 3}, {core::TRepositoryItem::kNewInclude, 5}};
+    for (const auto &c : created) {
+        bool answered = false;
+        answerNewTask(c.kind, &answered);
+        run("NewTaskAction");
+        ASSERT_TRUE(answered) << int(c.kind);
+        ASSERT_NE(shell::DocumentManager()->ActiveDocument(), nullptr);
+        EXPECT_EQ(shell::DocumentManager()->ActiveDocument()->SourceKind(), c.sourceKind);
+    }
+    EXPECT_EQ(shell::DocumentManager()->DocumentCount(), documents + 2);
+    EXPECT_NE(core::CurrentProject(), nullptr);
+
+    // A template whose file is gone.
+    bool answered = false;
+    answerNewTask(core::TRepositoryItem::kUnitTemplate, &answered);
+    run("NewTaskAction");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Unable to load this template. File not Found."));
+
+    // A new project: the open one closes first (its question answered Cancel:
+    // nothing closes and no wizard shows).
+    shell::DocumentManager()->ActiveDocument()->GetSourceEditorForm()->SetText(QStringLiteral("changed"));
+    answered = false;
+    answerNewTask(core::TRepositoryItem::kNewProject, &answered);
+    prompter.clear();
+    prompter.queue(PromptAnswer::Cancel);
+    run("NewTaskAction");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(prompter.questions().size(), 1);
+    EXPECT_NE(core::CurrentProject(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
