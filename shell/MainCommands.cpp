@@ -448,6 +448,13 @@ void InstallDebugCommands(TMainForm *form)
         if (QLabel *label = form->DebuggerNameLabel())
             label->setText(name);
     });
+    // The Run page's flash group shows when the selected back end wants it.
+    const auto showFlashGroup = [form](toolchain::TEmbeddedDebugger *backEnd) {
+        if (QWidget *group = form->ribbonGroup(QStringLiteral("Run"), QStringLiteral("Flash Memory Options")))
+            group->setVisible(backEnd && backEnd->ShowFlashToolBar);
+    };
+    QObject::connect(debugger, &toolchain::TIDEDebugger::selectedDebuggerChanged, form, showFlashGroup);
+    showFlashGroup(debugger->SelectedDebugger());
     // F8: during a session it steps over; else on the selected hardware
     // back end, or on the simulator.
     connectAction(form, "StartDebuggingSessionAction", [form, debugger] {

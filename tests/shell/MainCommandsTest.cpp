@@ -473,8 +473,14 @@ TEST_F(MainCommandsTest, FlashCommandsOnTheSelectedBackEnd)
     ASSERT_NE(jlink, nullptr);
     EXPECT_TRUE(enabled("StartHardDebugAction"));
     EXPECT_FALSE(enabled("FlashWriteAction")); // UseFlash off
+    // The Run page's flash group shows when the back end's settings want it.
+    QWidget *flashGroup = form->ribbonGroup(QStringLiteral("Run"), QStringLiteral("Flash Memory Options"));
+    ASSERT_NE(flashGroup, nullptr);
+    EXPECT_TRUE(flashGroup->isHidden());
     settings.UseFlash = true;
+    settings.ShowFlashToolBar = true;
     debugger->SelectDebugger(QStringLiteral("JLINK"));
+    EXPECT_FALSE(flashGroup->isHidden());
 
     const auto lastArguments = [&]() -> QStringList {
         if (!test::waitUntil([&] { return !jlink->flashJob().isRunning() && QFileInfo::exists(log); }))
