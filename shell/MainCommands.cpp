@@ -415,7 +415,7 @@ void InstallFileCommands(TMainForm *form)
         // old one.
         const bool named = document->Named;
         document->Named = false;
-        if (!document->Save() && DocumentManager() && DocumentManager()->FindDocument(document->FileName) == document)
+        if (!document->Save())
             document->Named = named;
     });
     connectAction(form, "SaveAllAction", [form] { saveAll(form); });
