@@ -196,6 +196,16 @@ TEST_F(MainCommandsTest, OpenAddRemoveAndCloseAll)
     EXPECT_EQ(core::ProjectGroup()->ProjectCount(), 2);
     EXPECT_TRUE(toolCalls.isEmpty());
 
+    // A project file that cannot be read: the message, and the group as it was.
+    QDir().mkpath(work(QStringLiteral("Broken.kvproj")));
+    const core::TIDEProject *current = core::CurrentProject();
+    answers << work(QStringLiteral("Broken.kvproj"));
+    run("AddExistingProjectAction");
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("An error occurred during project loading. Project "
+                                                      "\"Broken.kvproj\" could not be loaded."));
+    EXPECT_EQ(core::CurrentProject(), current);
+    EXPECT_EQ(core::ProjectGroup()->ProjectCount(), 2);
+
     // Choosing the other project in the manager reloads the tool windows.
     const core::TIDEProject *alphaProject = core::ProjectGroup()->Projects().first();
     core::ProjectGroup()->SelectProject(alphaProject->GUID());

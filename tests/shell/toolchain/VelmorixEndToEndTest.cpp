@@ -139,7 +139,10 @@ TEST_F(VelmorixEndToEndTest, BuildDebugStepAndStopFromTheKeyboard)
                      .trimmed();
         return !window.isEmpty();
     }, 30000));
-    // The project opened, with its program in the editor.
+    // The hand-over file is written just before the event loop runs, which
+    // then opens the project with its program in the editor.
+    ASSERT_TRUE(test::waitFor([&] { return QFileInfo::exists(programDir.filePath(QStringLiteral("velmorix.xml"))); },
+                              30000));
     QThread::msleep(1500);
     shot(QStringLiteral("1-opened"));
 
