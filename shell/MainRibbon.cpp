@@ -377,6 +377,42 @@ void TMainForm::CreateRibbon()
         TRibbonGroup *ext = toolsPage->addGroup(QStringLiteral("External Tools"));
         ext->hide();
     }
+
+    // ---- The main menu: the same actions as the ribbon's.
+    m_mainMenu = new QMenu(this);
+    m_mainMenu->setObjectName(QStringLiteral("MainMenu"));
+    const struct {
+        const char *name;
+        const char *caption;
+    } mainItems[] = {{"NewProjectButton", "New Project"}, {"NewUnitButton", "New Unit"},
+                     {nullptr, nullptr},                  {"CloseAllAction", "Close All"},
+                     {"SaveAction", "Save"},              {"SaveProjectAsAction", "Save project as"},
+                     {"SaveAllAction", "Save All"}};
+    for (const auto &item : mainItems) {
+        if (!item.name) {
+            m_mainMenu->addSeparator();
+            continue;
+        }
+        // An item of its own (its caption) that runs the action.
+        QAction *target = action(QLatin1String(item.name));
+        QAction *entry = m_mainMenu->addAction(target->icon(), QLatin1String(item.caption));
+        entry->setObjectName(QLatin1String(item.name) + QStringLiteral("Item"));
+        entry->setData(target->data());
+        entry->setEnabled(target->isEnabled());
+        connect(target, &QAction::changed, entry, [entry, target] { entry->setEnabled(target->isEnabled()); });
+        connect(entry, &QAction::triggered, target, [target] {
+            if (target->isEnabled())
+                target->trigger();
+        });
+    }
+
+    // ---- The editor gutter's menu over a breakpoint (the editor sets the
+    // first item's caption and both items' breakpoint).
+    m_breakpointMenu = new QMenu(this);
+    m_breakpointMenu->setObjectName(QStringLiteral("BreakpointPopupMenu"));
+    m_breakpointMenu->addAction(QStringLiteral("Disable breakpoint"))->setObjectName(QStringLiteral("BPActivationItem"));
+    m_breakpointMenu->addAction(QStringLiteral("Breakpoint properties..."))
+        ->setObjectName(QStringLiteral("BPPropertiesItem"));
 }
 
 platform::ui::TRibbonPage *TMainForm::ribbonPage(const QString &name) const

@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -192,6 +193,12 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     InitDockLayout();
     installProjectCommands();
     installProjectServiceCommands(this);
+    InstallFileCommands(this);
+    InstallFlashCommands(this);
+    InstallBreakpointMenu(this);
+    // Last: the enabling rules of the project, file, build, debug and flash
+    // commands.
+    InstallCommandRules(this);
 
     // 12. The Start page comes first.
     m_ribbon->setCurrentIndex(0);
@@ -236,6 +243,8 @@ TMainForm::~TMainForm()
             core::logWarning(QString::fromUtf8(e.what()));
         }
     }
+    if (core::TIDEProjectGroup *group = core::ProjectGroup())
+        group->OnSelectionChange = nullptr;
     if (MainForm() == this)
         setMainForm(nullptr);
 }
@@ -279,8 +288,50 @@ void TMainForm::AddToMRU(const QString &fileName)
     core::TSettings *settings = core::IDESettings();
     if (!settings)
         return;
+    // The entry moves to the top (names compared as written); ten at most.
     settings->RecentProjects.add(fileName);
-    settings->SaveRecentProjects(settings->RecentProjects);
+    try {
+        settings->SaveRecentProjects(settings->RecentProjects);
+    } catch (const std::exception &e) {
+        core::logWarning(QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainForm::MRUPopupMenuPopup()
+{
+    if (core::TSettings *settings = core::IDESettings())
+        settings->RecentProjects.removeMissing();
+    m_mruMenu->clear();
+    QAction *title = m_mruMenu->addSeparator();
+    title->setObjectName(QStringLiteral("MRUTitleItem"));
+    title->setToolTip(QStringLiteral("Most Recent Projects"));
+    title->setStatusTip(QStringLiteral("Most Recent Projects"));
+    const QStringList &recent = RecentProjects();
+    if (recent.isEmpty()) {
+        QAction *none = m_mruMenu->addAction(QStringLiteral("No recent file..."));
+        QFont italic = none->font();
+        italic.setItalic(true);
+        none->setFont(italic);
+    }
+    for (const QString &file : recent) {
+        QAction *entry = m_mruMenu->addAction(file);
+        entry->setData(file);
+        connect(entry, &QAction::triggered, this, [this, file] { ReOpenProjectClick(file); });
+    }
+    WMRefreshWelcomeMRU();
+}
+
+void TMainForm::ReOpenProjectClick(const QString &fileName)
+{
+    const QString ext = fileExtension(fileName);
+    if (ext != QLatin1String(".kvproj") && ext != QLatin1String(".kvprojgrp"))
+        return;
+    if (!CloseEmbeddedProjects())
+        return;
+    if (ext == QLatin1String(".kvproj"))
+        OpenEmbeddedProjects(false, fileName);
+    else
+        OpenEmbeddedProjectGroup(fileName);
 }
 
 void TMainForm::LoadSettings()
@@ -561,24 +612,42 @@ QString fileNameOnly(const QString &path)
 
 void TMainForm::installProjectCommands()
 {
-    const auto idle = [this] { return !m_projectOperation; };
+    // (Their enabling rules: InstallCommandRules.)
     if (QAction *a = action(QStringLiteral("NewProjectButton"))) {
         // Tag 0: the open projects close first; a cancel stops.
         connect(a, &QAction::triggered, this, [this] {
             if (CloseEmbeddedProjects())
                 CreateEmbeddedProjects(false);
         });
-        m_updater->setEnabledRule(a, idle);
     }
-    if (QAction *a = action(QStringLiteral("AddNewProjectAction"))) {
+    if (QAction *a = action(QStringLiteral("AddNewProjectAction")))
         connect(a, &QAction::triggered, this, [this] { CreateEmbeddedProjects(true); });
-        m_updater->setEnabledRule(a, [this] {
-            const core::TIDEProjectGroup *group = core::ProjectGroup();
-            return !m_projectOperation && group && group->Opened();
+    if (QAction *a = action(QStringLiteral("CreateGroupButton"))) {
+        // Tag 2: the open projects close first; a cancel stops.
+        connect(a, &QAction::triggered, this, [this] {
+            if (CloseEmbeddedProjects())
+                CreateEmbeddedProjectGroup();
         });
+    }
+    if (QAction *a = action(QStringLiteral("RemoveProjectAction")))
+        connect(a, &QAction::triggered, this, &TMainForm::RemoveEmbeddedProjectFromProjectGroup);
+    // The result of a cancelled save question is of no use here.
+    if (QAction *a = action(QStringLiteral("CloseAllAction")))
+        connect(a, &QAction::triggered, this, [this] { CloseEmbeddedProjects(); });
+    connect(m_mruMenu, &QMenu::aboutToShow, this, &TMainForm::MRUPopupMenuPopup);
+    if (core::TIDEProjectGroup *group = core::ProjectGroup()) {
+        QPointer<TMainForm> self(this);
+        group->OnSelectionChange = [self](void *) {
+            if (self)
+                self->ProjectSelectionChange();
+        };
     }
     if (core::TProjectManagerForm *pm = projectManager()) {
         QPointer<TMainForm> self(this);
+        pm->Hooks.RemoveSelectedProject = [self] {
+            if (self)
+                self->RemoveEmbeddedProjectFromProjectGroup();
+        };
         pm->Hooks.OpenProjectFile = [self](const QString &fileName) {
             if (!self || !self->CloseEmbeddedProjects())
                 return;
@@ -902,6 +971,63 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
         group->ReopenFiles();
     AddToMRU(fileName);
     m_ribbon->setCurrentPage(ribbonPage(QStringLiteral("Project")));
+}
+
+void TMainForm::CreateEmbeddedProjectGroup()
+{
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    if (!group || m_projectOperation)
+        return;
+    const TProjectOperation operation(m_projectOperation);
+    ClearToolWindows();
+    group->Reset();
+    group->SetMultiProject(true);
+    group->SetGroupModified(true);
+    group->MarkOpened();
+    if (core::TProjectManagerForm *pm = projectManager()) {
+        pm->AddGroupNode(fileNameOnly(group->FileName()));
+        pm->UpdateCommands();
+    }
+}
+
+void TMainForm::RemoveEmbeddedProjectFromProjectGroup()
+{
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    core::TProjectManagerForm *pm = projectManager();
+    core::TIDEProject *project = pm ? pm->SelectedProject() : nullptr;
+    if (!group || !project || m_projectOperation)
+        return;
+    const TProjectOperation operation(m_projectOperation);
+    const QString guid = project->GUID();
+    if (!group->QuerySaveProject(guid))
+        return;
+    // The group selects the previous project when the current one goes
+    // (and the tool windows follow through ProjectSelectionChange).
+    group->RemoveProject(guid);
+    pm->Tree()->setUpdatesEnabled(false);
+    pm->ClearActiveMarks();
+    pm->RemoveProjectNode(guid);
+    if (group->ProjectCount() > 0 && core::CurrentProject())
+        pm->MarkActiveProject(core::CurrentProject()->GUID());
+    pm->Tree()->setUpdatesEnabled(true);
+    pm->UpdateCommands();
+}
+
+void TMainForm::ProjectSelectionChange()
+{
+    core::TProjectToolWindows &tools = core::projectToolWindows();
+    // The code explorer and the bookmarks stay as they are.
+    core::callToolWindow(tools.ClearLibraryExplorer);
+    core::callToolWindow(tools.ClearQuickConfiguration);
+    core::callToolWindow(tools.ClearRegisterViewer);
+    if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
+        messages->Clear();
+    core::callToolWindow(tools.ClearDebugWindow);
+    core::callToolWindow(tools.ResetCoreRegisters);
+    core::callToolWindow(tools.ClearBreakpoints);
+    const core::TIDEProjectGroup *group = core::ProjectGroup();
+    if (group && group->ProjectCount() > 0)
+        loadToolWindows(core::CurrentProject());
 }
 
 // ---------------------------------------------------------------------------

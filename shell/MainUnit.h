@@ -68,6 +68,11 @@ public:
     QMenu *MRUPopupMenu() const { return m_mruMenu; }
     QMenu *SavePopupMenu() const { return m_saveMenu; }
     QMenu *AddGroupPopupMenu() const { return m_addGroupMenu; }
+    // The main menu (New Project, New Unit, Close All, Save, Save project
+    // as, Save All) on the same actions as the ribbon.
+    QMenu *MainMenu() const { return m_mainMenu; }
+    // The editor gutter's menu over a breakpoint.
+    QMenu *BreakpointPopupMenu() const { return m_breakpointMenu; }
     QLineEdit *QuickSearchEdit() const { return m_quickSearchEdit; }
     QLineEdit *WebEdit() const { return m_webEdit; }
     QComboBox *FavoriteBox() const { return m_favoriteBox; }
@@ -94,6 +99,12 @@ public:
     const QStringList &RecentProjects() const;
     // Puts the file at the top of the recent projects and saves MRU.xml.
     void AddToMRU(const QString &fileName);
+    // The recent-projects drop-down is opening: entries whose file is gone
+    // leave the list (not saved), the menu is rebuilt, the welcome page
+    // follows.
+    void MRUPopupMenuPopup();
+    // A recent entry was chosen: the projects close, then the file opens.
+    void ReOpenProjectClick(const QString &fileName);
     // The print component's settings (PrintSettings.xml).
     core::TPrintSettings &PrintSettings() { return m_printSettings; }
     // The auto-correct and auto-complete lists (CodeAssist.xml).
@@ -115,6 +126,12 @@ public:
     // Both do nothing while another project operation runs.
     void OpenEmbeddedProjects(bool addToGroup, const QString &fileName);
     void OpenEmbeddedProjectGroup(const QString &fileName);
+    // A new empty group of several projects.
+    void CreateEmbeddedProjectGroup();
+    // Removes the project selected in the project manager from the group.
+    void RemoveEmbeddedProjectFromProjectGroup();
+    // The group's current project changed: the tool windows show it.
+    void ProjectSelectionChange();
     // True while a project is being closed or opened. Its save questions and
     // messages are modal, so events still arrive meanwhile: the commands that
     // would open or close projects, or build, are disabled until it is over.
@@ -174,6 +191,8 @@ private:
     QMenu *m_mruMenu = nullptr;
     QMenu *m_saveMenu = nullptr;
     QMenu *m_addGroupMenu = nullptr;
+    QMenu *m_mainMenu = nullptr;
+    QMenu *m_breakpointMenu = nullptr;
     QLineEdit *m_quickSearchEdit = nullptr;
     QLineEdit *m_webEdit = nullptr;
     QComboBox *m_favoriteBox = nullptr;
