@@ -113,6 +113,14 @@ struct TEditorStyleLook {
     bool StrikeOut = false;        // the lexer cannot show it
 };
 
+inline bool operator==(const TEditorStyleLook &a, const TEditorStyleLook &b)
+{
+    return a.Style == b.Style && a.Kind == b.Kind && a.Foreground == b.Foreground &&
+           a.Background == b.Background && a.Bold == b.Bold && a.Italic == b.Italic &&
+           a.Underline == b.Underline && a.StrikeOut == b.StrikeOut;
+}
+inline bool operator!=(const TEditorStyleLook &a, const TEditorStyleLook &b) { return !(a == b); }
+
 // Everything the source editor applies, resolved from the settings.
 struct TEditorAppearance {
     TColor Paper = clWhite;

@@ -1004,7 +1004,15 @@ bool TDocumentManager::AskSaveAsFileName(const QString &fileName, QString &chose
 
 void TDocumentManager::LoadHighlighterSettings()
 {
-    m_highlight = core::EditorAppearance(core::LoadEditorSettings());
+    // Read on every open as before, but the open editors are styled again
+    // only when the styles changed: restyling every tab on each open made
+    // opening many files quadratic.
+    core::TEditorAppearance next = core::EditorAppearance(core::LoadEditorSettings());
+    const bool same = m_highlightLoaded && next.Styles == m_highlight.Styles;
+    m_highlight = std::move(next);
+    m_highlightLoaded = true;
+    if (same)
+        return;
     for (const auto &d : m_documents)
         if (TSourceEditorForm *form = d->GetSourceEditorForm())
             if (d->SourceKind() != skLinkerScript)

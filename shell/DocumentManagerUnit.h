@@ -258,6 +258,7 @@ private:
     QPointer<QWidget> m_ownHost;
     TStatusPanels *m_status = nullptr;
     core::TEditorAppearance m_highlight;
+    bool m_highlightLoaded = false;
     TSaveAsDialog m_saveAs;
 };
 

@@ -32,17 +32,18 @@ static_assert(int(core::plsAsm) == QsciLexerPascal::Asm);
 
 QFont EditorFont()
 {
-    QFont font(QStringLiteral("Courier New"));
+    // The family is looked up once: asking the font database for every
+    // style of every editor was a good part of opening a file.
+    static const QString family = [] {
+        if (!QFontDatabase::hasFamily(QStringLiteral("Courier New")))
+            for (const char *name : {"Liberation Mono", "DejaVu Sans Mono"})
+                if (QFontDatabase::hasFamily(QLatin1String(name)))
+                    return QString::fromLatin1(name);
+        return QStringLiteral("Courier New");
+    }();
+    QFont font(family);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    if (!QFontDatabase::hasFamily(QStringLiteral("Courier New"))) {
-        for (const char *family : {"Liberation Mono", "DejaVu Sans Mono"}) {
-            if (QFontDatabase::hasFamily(QLatin1String(family))) {
-                font.setFamily(QLatin1String(family));
-                break;
-            }
-        }
-    }
     font.setPointSizeF(PixelsToPoints(13));
     return font;
 }

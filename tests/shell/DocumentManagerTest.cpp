@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <Qsci/qscilexerpascal.h>
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -474,4 +475,32 @@ TEST_F(DocumentManagerTest, FilesDroppedOnAViewerOpenAsDocuments)
     test::waitMs(10);
     EXPECT_EQ(manager->DocumentCount(), 3);
     EXPECT_EQ(manager->ActiveDocument()->FileName, unit);
+}
+
+// Every open reads the editor settings again: a style changed on disk reaches
+// the editors already open as well as the new one, and further opens with
+// the same settings leave them styled so.
+TEST_F(DocumentManagerTest, OpeningRestylesTheOpenEditorsWhenTheStylesChanged)
+{
+    const auto keywordColour = [](TDocument *document) {
+        return document->GetEditor()->lexer()->color(QsciLexerPascal::Keyword);
+    };
+    TDocument *first = manager->OpenSource(file(QStringLiteral("First.pas"), "unit First;\r\ninterface\r\nimplementation\r\nend.\r\n"));
+    ASSERT_TRUE(first);
+    const QColor before = keywordColour(first);
+
+    core::TEditorSettings settings;
+    settings.Attributes[core::hkKey].Foreground = 0x0000FF; // red, as BGR
+    core::SaveEditorSettings(settings);
+    TDocument *second = manager->OpenSource(file(QStringLiteral("Second.pas"), "unit Second;\r\ninterface\r\nimplementation\r\nend.\r\n"));
+    ASSERT_TRUE(second);
+    const QColor red(255, 0, 0);
+    ASSERT_NE(before, red);
+    EXPECT_EQ(keywordColour(first), red);
+    EXPECT_EQ(keywordColour(second), red);
+
+    TDocument *third = manager->OpenSource(file(QStringLiteral("Third.pas"), "unit Third;\r\ninterface\r\nimplementation\r\nend.\r\n"));
+    ASSERT_TRUE(third);
+    for (TDocument *document : {first, second, third})
+        EXPECT_EQ(keywordColour(document), red);
 }
