@@ -5,8 +5,8 @@
 // one with a hit count (skipped twice), one given a hit count and one a log
 // message before the session (both from its launch on; the message's lines
 // as kind-1 Messages rows), a watch modified and read back with
-// "x", the core registers after a step, and a register-viewer double-click
-// inserting into the editor.
+// "x", the core registers after a step, a disabled breakpoint's log message
+// silent, and a register-viewer double-click inserting into the editor.
 
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
@@ -219,6 +219,13 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     ASSERT_TRUE(settled(10)) << editor->ExecutionLine();
     EXPECT_NE(regs->data(regs->index(15, 1)).toString(), pcBefore);
     EXPECT_NE(regs->data(regs->index(13, 1)).toString(), QStringLiteral("$00000000")) << "sp";
+
+    // Unchecked in the list, line 11's breakpoint logs no more: Bump(3)
+    // passes it on the way to line 19.
+    breakpoints->model()->setData(breakpoints->model()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+    resume->trigger();
+    ASSERT_TRUE(settled(19)) << editor->ExecutionLine();
+    EXPECT_EQ(logRows(), 4) << "a disabled breakpoint's log message";
 
     const auto pump = [](int ms) {
         QElapsedTimer clock;

@@ -252,12 +252,12 @@ TEST_F(BreakpointViewerTest, EditsReachGdbAsCondIgnoreDprintfAndEnable)
     f.LogText = QStringLiteral("say \"hi\" \\ done");
     form.EditBreakpoint(other, f);
     EXPECT_EQ(written(debugger, {"", "", "", "Dprintf 4 at 0xd8: file blink.pas, line 6."}),
-              (QStringList{"cond 3", "enable 3", "ignore 3 0", "dprintf blink.pas:6,\"say \\\"hi\\\" \\\\ done\\n\""}));
+              (QStringList{"cond 3", "enable 3", "ignore 3 0", "dprintf \"blink.pas\":6,\"say \\\"hi\\\" \\\\ done\\n\""}));
     EXPECT_EQ(form.DprintfNumber(other), 4);
     f.LogText = QStringLiteral("count");
     form.EditBreakpoint(other, f);
     EXPECT_EQ(written(debugger, {"", "", "", "", "Dprintf 5 at 0xd8: file blink.pas, line 6."}),
-              (QStringList{"cond 3", "enable 3", "ignore 3 0", "delete 4", "dprintf blink.pas:6,\"count\\n\""}));
+              (QStringList{"cond 3", "enable 3", "ignore 3 0", "delete 4", "dprintf \"blink.pas\":6,\"count\\n\""}));
     EXPECT_EQ(form.DprintfNumber(other), 5);
 
     // The check box: state, then cond and enable or disable.
@@ -273,12 +273,12 @@ TEST_F(BreakpointViewerTest, EditsReachGdbAsCondIgnoreDprintfAndEnable)
 
     // Disable all, then enable all from the file on disk.
     form.DisableAll();
-    EXPECT_EQ(written(debugger), (QStringList{"disable 2", "disable 3"}));
+    EXPECT_EQ(written(debugger), (QStringList{"disable 2", "disable 3", "disable 5"}));
     bp->Line = 4; // a comment line now
     form.EnableAll();
     EXPECT_EQ(bp->State, TBreakPoint::bsNoCode);
     EXPECT_EQ(other->State, TBreakPoint::bsActive);
-    EXPECT_EQ(written(debugger), (QStringList{"enable 3", "disable 2"}));
+    EXPECT_EQ(written(debugger), (QStringList{"enable 3", "enable 5", "disable 2"}));
 
     // Removing a breakpoint ends its log message too.
     form.view()->setCurrentIndex(m->index(1, 0));
