@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -168,6 +170,22 @@ TEST_F(BreakpointViewerTest, RowsColumnsPicturesAndActions)
     EXPECT_EQ(m->rowCount(), 0);
     form.Refresh();
     EXPECT_EQ(m->rowCount(), 3);
+}
+
+// At the right panel's default width (400 pixels) every column shows its
+// whole heading ("Hit Count" was cut to "Hit"), all within the view.
+TEST_F(BreakpointViewerTest, EveryHeadingShowsAtTheDocksWidth)
+{
+    TBreakpointViewerForm form(nullptr, &store, &debugger);
+    store.AddBreakpoint(5, true, source)->Condition = QStringLiteral("STEP == 2");
+    form.resize(400, 200);
+    form.show();
+    QCoreApplication::processEvents();
+    const QHeaderView *header = form.view()->header();
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+            << form.view()->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    EXPECT_LE(header->length(), form.view()->viewport()->width());
 }
 
 TEST_F(BreakpointViewerTest, PropertiesDialogMessagesAndFields)
