@@ -297,6 +297,18 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
             QCoreApplication::processEvents();
             (dock ? dock : w)->grab().save(shots + QStringLiteral("/d2-") + w->objectName() + QStringLiteral(".png"));
         }
+        // The register viewer at the right panel's default width, a group
+        // with long names open: its addresses in one column.
+        for (int g = 0; g < tree->rowCount(); ++g)
+            viewer->view()->setExpanded(tree->index(g, 0),
+                                        tree->index(g, 0).data(TRegisterTreeModel::NameRole) == QLatin1String("UART1"));
+        form->resizeDocks({placed[0]}, {400}, Qt::Horizontal);
+        pump(100);
+        for (int g = 0; g < tree->rowCount(); ++g)
+            if (viewer->view()->isExpanded(tree->index(g, 0)))
+                viewer->view()->scrollTo(tree->index(g, 0), QAbstractItemView::PositionAtTop);
+        pump(50);
+        placed[0]->grab().save(shots + QStringLiteral("/d2-RegisterViewerForm-400.png"));
         TDebugValueEditorForm valueEditor(form.get());
         valueEditor.setValueText(rows.at(1).DecValue);
         valueEditor.setMode(TValueMode::Hexadecimal);
