@@ -403,10 +403,10 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
         QStringLiteral("break \"stops.pas\":15\r"),
         QStringLiteral("cond 2 COUNTER > 1\r"),
         QStringLiteral("ignore 2 2\r"),
-        QStringLiteral("dprintf stops.pas:15,\"say \\\"hi\\\" \\\\ 100%% now\\n\"\r"),
+        QStringLiteral("dprintf \"stops.pas\":15,\"say \\\"hi\\\" \\\\ 100%% now\\n\"\r"),
         QStringLiteral("break \"stops.pas\":16\r"),
         QStringLiteral("disable 4\r"),
-        QStringLiteral("dprintf stops.pas:16,\"two\\n\"\r"),
+        QStringLiteral("dprintf \"stops.pas\":16,\"two\\n\"\r"),
         QStringLiteral("break \"stops.pas\":14\r"),
         QStringLiteral("info registers \r"),
         QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x\\n\",&TWICE,TWICE\r"),
@@ -547,6 +547,80 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
     debugger->StopSession();
     store.SetState(numbered, TBreakPoint::bsActive);
     EXPECT_EQ(stdinLines().size(), seen);
+}
+
+// A log message is a dprintf of its own: it is disabled and enabled with its
+// breakpoint's state (at launch, from the gutter and from the list), a
+// breakpoint without its break action still logs, and a new message for a
+// disabled breakpoint is disabled once gdb numbered it. The dprintf's file
+// name is quoted as the break's is (unquoted, gdb cuts it at a comma).
+TEST_F(StandInGdb, ADisabledBreakpointLogsNothing)
+{
+    installGdb();
+    const QString other = folder.filePath(QStringLiteral("log, two.pas"));
+    test::writeFile(other, recorded("stops.pas"));
+    TBreakPoint *disabled = store.AddBreakpoint(15, true, source);
+    disabled->Actions = TBreakPoint::baBreak | TBreakPoint::baLogMessage;
+    disabled->LogMessage = QStringLiteral("A");
+    store.SetState(disabled, TBreakPoint::bsDisabled);
+    TBreakPoint *logOnly = store.AddBreakpoint(16, true, other);
+    logOnly->Actions = TBreakPoint::baLogMessage;
+    logOnly->LogMessage = QStringLiteral("B");
+    reply(9, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(11, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(13, "Breakpoint 4 at 0xf6: file log, two.pas, line 16.\n");
+    reply(15, "Dprintf 5 at 0xf6: file log, two.pas, line 16.\n");
+    reply(31, "Dprintf 6 at 0xe8: file stops.pas, line 15.\n");
+
+    debugger->StartSimulator();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 15; }))
+        << stdinLines().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+    const QStringList launch = {
+        QStringLiteral("break \"stops.pas\":15\r"),
+        QStringLiteral("disable 2\r"),
+        QStringLiteral("dprintf \"stops.pas\":15,\"A\\n\"\r"),
+        QStringLiteral("disable 3\r"),
+        QStringLiteral("break \"log, two.pas\":16\r"),
+        QStringLiteral("disable 4\r"),
+        QStringLiteral("dprintf \"log, two.pas\":16,\"B\\n\"\r"),
+    };
+    ASSERT_EQ(stdinLines().mid(8), launch);
+    ASSERT_EQ(disabled->DprintfNumber, 3);
+    ASSERT_EQ(logOnly->DprintfNumber, 5);
+
+    using Send = TIDEDebugger::TBreakpointSend;
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        QStringList sent;
+    } cases[] = {
+        {"the gutter disables the log-only one", [&] { store.SetState(logOnly, TBreakPoint::bsDisabled); },
+         {QStringLiteral("disable 5\r")}},
+        {"and enables it", [&] { store.SetState(logOnly, TBreakPoint::bsActive); }, {QStringLiteral("enable 5\r")}},
+        {"the list's check box",
+         [&] { debugger->ChangeBreakpoint(disabled, [&] { store.SetState(disabled, TBreakPoint::bsActive); }, Send::CondAndEnabling); },
+         {QStringLiteral("cond 2\r"), QStringLiteral("enable 2\r"), QStringLiteral("enable 3\r")}},
+        {"the list's Disable all",
+         [&] { debugger->ChangeBreakpoint(disabled, [&] { store.SetState(disabled, TBreakPoint::bsDisabled); }, Send::Enabling); },
+         {QStringLiteral("disable 2\r"), QStringLiteral("disable 3\r")}},
+        {"a new message while disabled",
+         [&] { debugger->ChangeBreakpoint(disabled, [&] { disabled->LogMessage = QStringLiteral("A2"); }, Send::Everything); },
+         {QStringLiteral("cond 2\r"), QStringLiteral("disable 2\r"), QStringLiteral("ignore 2 0\r"),
+          QStringLiteral("delete 3\r"), QStringLiteral("dprintf \"stops.pas\":15,\"A2\\n\"\r"),
+          QStringLiteral("disable 6\r")}},
+    };
+    qsizetype seen = stdinLines().size();
+    for (const auto &c : cases) {
+        c.change();
+        debugger->SendCommand(QStringLiteral("echo"), QString::fromLatin1(c.name));
+        const QStringList expected = QStringList(c.sent) << QStringLiteral("echo ") + QString::fromLatin1(c.name) + QLatin1Char('\r');
+        ASSERT_TRUE(waitFor([&] { return stdinLines().size() >= seen + expected.size(); })) << c.name;
+        EXPECT_EQ(stdinLines().mid(seen), expected) << c.name;
+        seen = stdinLines().size();
+    }
+    EXPECT_EQ(disabled->DprintfNumber, 6);
+    debugger->StopSession();
 }
 
 // Failures: no gdb in the tree gives the two rows and ends the session; a

@@ -37,6 +37,13 @@ bool breaksEnabled(const TBreakPoint *bp)
     return (bp->Actions & TBreakPoint::baBreak) && bp->State == TBreakPoint::bsActive;
 }
 
+// Whether the breakpoint's log message is to print: it is active (its
+// break action does not matter).
+bool logsEnabled(const TBreakPoint *bp)
+{
+    return bp->State == TBreakPoint::bsActive;
+}
+
 // The text gdb is to print for the breakpoint's log message; '' when it has
 // none (no log action, or nothing but blanks).
 QString wantedLog(const TBreakPoint *bp)
@@ -82,7 +89,7 @@ QString DprintfArgument(const QString &fileName, int line, const QString &text)
             escaped += u'%';
         escaped += c;
     }
-    return fileName + QLatin1Char(':') + QString::number(line) + QLatin1String(",\"") + escaped
+    return QLatin1Char('"') + fileName + QLatin1String("\":") + QString::number(line) + QLatin1String(",\"") + escaped
            + QLatin1String("\\n\"");
 }
 
@@ -405,12 +412,13 @@ void TIDEDebugger::sendLogMessage(TBreakPoint *bp, bool front)
     const QString wanted = wantedLog(bp);
     if (wanted == sent.log)
         return;
-    if (bp->DprintfNumber >= 1)
-        queue(QStringLiteral("delete"), QString::number(bp->DprintfNumber), {}, {}, front);
-    bp->DprintfNumber = -1;
     sent.log = wanted;
+    const int old = bp->DprintfNumber;
+    bp->DprintfNumber = -1;
     updatePrintedTexts();
-    if (wanted.isEmpty())
+    if (old >= 1)
+        queue(QStringLiteral("delete"), QString::number(old), {}, {}, front);
+    if (wanted.isEmpty() || !m_running)
         return;
     const QString fileName = QFileInfo(bp->FileName).fileName();
     const int line = bp->Line;
@@ -440,8 +448,27 @@ void TIDEDebugger::sendLogMessage(TBreakPoint *bp, bool front)
                   return;
               }
               bp->DprintfNumber = set->number;
+              // gdb made it enabled: a breakpoint disabled meanwhile or
+              // before the launch disables it at once.
+              m_sentBreaks[bp].logEnabled = true;
+              sendLogEnabling(bp, false, true);
               updatePrintedTexts();
           },
+          front);
+}
+
+// "enable D" or "disable D" for the breakpoint's dprintf, as its state asks:
+// `always`, or only when that differs from what gdb was told.
+void TIDEDebugger::sendLogEnabling(TBreakPoint *bp, bool always, bool front)
+{
+    if (!m_running || bp->DprintfNumber < 1)
+        return;
+    TSentBreak &sent = m_sentBreaks[bp];
+    const bool enabled = logsEnabled(bp);
+    if (!always && enabled == sent.logEnabled)
+        return;
+    sent.logEnabled = enabled;
+    queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), QString::number(bp->DprintfNumber), {}, {},
           front);
 }
 
@@ -495,16 +522,26 @@ void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()>
     if (!m_running || m_stopping || !m_store || !m_store->Contains(bp) || bp->GdbNumber < 1)
         return;
     const QString number = QString::number(bp->GdbNumber);
-    TSentBreak &sent = m_sentBreaks[bp];
+    // (A failed write ends the session and forgets what was sent: each
+    // step looks again.)
+    const bool newLog = what == TBreakpointSend::Everything && wantedLog(bp) != m_sentBreaks[bp].log;
     if (what != TBreakpointSend::Enabling) {
-        sent.condition = bp->Condition.trimmed();
-        queue(QStringLiteral("cond"), sent.condition.isEmpty() ? number : number + QLatin1Char(' ') + sent.condition);
+        const QString condition = bp->Condition.trimmed();
+        m_sentBreaks[bp].condition = condition;
+        queue(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
+        if (!m_running)
+            return;
     }
-    sent.enabled = breaksEnabled(bp);
-    queue(sent.enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
-    if (what == TBreakpointSend::Everything) {
+    const bool enabled = breaksEnabled(bp);
+    m_sentBreaks[bp].enabled = enabled;
+    queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
+    // Its log message with it, unless a new one replaces it below.
+    if (!newLog)
+        sendLogEnabling(bp, true, false);
+    if (what == TBreakpointSend::Everything && m_running) {
         queue(QStringLiteral("ignore"), number + QLatin1Char(' ') + QString::number(qMax(0, bp->HitCount)));
-        sendLogMessage(bp, false);
+        if (m_running)
+            sendLogMessage(bp, false);
     }
 }
 
@@ -544,6 +581,7 @@ void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
     // (A failed write ends the session and forgets what was sent.)
     if (enabling)
         queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
+    sendLogEnabling(bp, false, false);
     if (conditioning && m_running)
         queue(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
 }

@@ -37,9 +37,12 @@
 // ("cond N" alone clears it). Once gdb numbered a breakpoint (at launch or
 // when it was added) its condition, hit count ("ignore N COUNT"), disabling
 // and log message follow. A log message is a dprintf of its own at the same
-// line ("dprintf FILE:LINE,"TEXT\n"", numbered from gdb's "Dprintf N at"
+// line ("dprintf "FILE":LINE,"TEXT\n"", numbered from gdb's "Dprintf N at"
 // answer); the lines it prints while the program runs become kind-1 Messages
-// rows. Nothing is sent for a breakpoint gdb has not numbered.
+// rows. The dprintf is enabled and disabled with its breakpoint's state (a
+// disabled breakpoint or one on a line without code logs nothing; one
+// without its break action still logs). Nothing is sent for a breakpoint
+// gdb has not numbered.
 //
 // Qt Core only; the windows follow the signals and the session model.
 
@@ -185,6 +188,7 @@ private:
     void rememberSent(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
     void sendLogMessage(TBreakPoint *bp, bool front);
+    void sendLogEnabling(TBreakPoint *bp, bool always, bool front);
     void updatePrintedTexts();
     void printed(const TGdbRecord &record);
     void watchDisplayed(int row, const QString &address, const QList<TGdbRecord> &records);
@@ -197,11 +201,13 @@ private:
     TEmbeddedDebugger *m_active = nullptr;
     QPointer<TBreakpointStore> m_store;
     // What gdb was told of each numbered breakpoint: enabled, condition,
-    // the log message's text ('' when none).
+    // the log message's text ('' when none) and whether its dprintf is
+    // enabled (gdb makes a dprintf enabled).
     struct TSentBreak {
         bool enabled = true;
         QString condition;
         QString log;
+        bool logEnabled = true;
     };
     QHash<TBreakPoint *, TSentBreak> m_sentBreaks;
     TBreakPoint *m_heldBreak = nullptr; // ChangeBreakpoint sends for it itself
@@ -238,9 +244,10 @@ private:
     int m_stopLine = -1;
 };
 
-// The dprintf argument of a log message: FILE:LINE,"TEXT\n" with the text
+// The dprintf argument of a log message: "FILE":LINE,"TEXT\n" with the text
 // on one line and its quotes, backslashes and per cent signs escaped, so
-// that gdb prints the text as it is.
+// that gdb prints the text as it is. The file name is quoted as in "break":
+// unquoted, gdb 13 cuts a name at a comma or colon.
 QString DprintfArgument(const QString &fileName, int line, const QString &text);
 // The line gdb prints for that log message.
 QString PrintedLogText(const QString &text);

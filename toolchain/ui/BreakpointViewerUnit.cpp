@@ -215,8 +215,16 @@ TBreakpointViewerForm::TBreakpointViewerForm(QWidget *parent, TBreakpointStore *
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setModel(m_model);
-    m_view->header()->resizeSection(0, 110);
-    m_view->header()->resizeSection(1, 50);
+    // The two number columns as wide as their headings (or numbers), the
+    // Action column taking what is left: every heading shows in a dock of
+    // the right panel's default width.
+    QHeaderView *header = m_view->header();
+    header->setStretchLastSection(false);
+    header->resizeSection(0, 110);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->resizeSection(2, 90);
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
     layout->addWidget(m_view);
 
     connect(m_add, &QAction::triggered, this, &TBreakpointViewerForm::addTriggered);

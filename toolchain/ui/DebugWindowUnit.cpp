@@ -64,7 +64,8 @@ QStringList GlobalVariableList(const QStringList &variables)
         if (!m.hasMatch() || names.contains(m.captured(2)))
             continue;
         names << m.captured(2);
-        out << m.captured(2) + QLatin1Char('=') + m.captured(1);
+        // Upper-case digits, as the register list's addresses have.
+        out << m.captured(2) + QStringLiteral("=0x") + m.captured(1).mid(2).toUpper();
     }
     return out;
 }

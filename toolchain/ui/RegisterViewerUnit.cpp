@@ -4,6 +4,7 @@
 #include "toolchain/DeviceDefinitionUtils.h"
 #include "toolchain/ui/DebugEditors.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -153,11 +154,38 @@ QFont TRegisterNodeDelegate::font()
     return f;
 }
 
+namespace {
+constexpr int TextIndent = 4; // the text's start in its row
+} // namespace
+
+void TRegisterNodeDelegate::setNames(const QStringList &names)
+{
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString &name : names)
+        widest = qMax(widest, metrics.horizontalAdvance(name));
+    m_addressColumn = names.isEmpty() ? AddressColumn : widest + ColumnGap;
+}
+
+QRect TRegisterNodeDelegate::addressRect(const QRect &itemRect, const QModelIndex &index) const
+{
+    const QFontMetrics metrics(font());
+    const QRect text = itemRect.adjusted(TextIndent, 0, 0, 0);
+    const int nameWidth = metrics.horizontalAdvance(index.data(TRegisterTreeModel::NameRole).toString());
+    const int addressWidth = metrics.horizontalAdvance(index.data(TRegisterTreeModel::AddressRole).toString());
+    int left = m_addressColumn;
+    if (left + addressWidth > text.width() - TextIndent)
+        left = qMax(nameWidth + MinimumGap, text.width() - TextIndent - addressWidth);
+    return QRect(text.left() + left, text.top(), addressWidth, text.height());
+}
+
 QSize TRegisterNodeDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     s.setHeight(RowHeight);
-    s.setWidth(AddressColumn + 100);
+    const QFontMetrics metrics(font());
+    s.setWidth(TextIndent + m_addressColumn + metrics.horizontalAdvance(index.data(TRegisterTreeModel::AddressRole).toString())
+               + 2 * TextIndent);
     return s;
 }
 
@@ -166,7 +194,7 @@ void TRegisterNodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->save();
     painter->fillRect(option.rect, Qt::white);
     painter->setFont(font());
-    const QRect text = option.rect.adjusted(4, 0, 0, 0);
+    const QRect text = option.rect.adjusted(TextIndent, 0, 0, 0);
     const bool group = index.data(TRegisterTreeModel::NodeKindRole).toInt() == TRegisterNode::Group;
     if (option.state & QStyle::State_Selected) {
         painter->setPen(Silver);
@@ -178,8 +206,9 @@ void TRegisterNodeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     } else {
         painter->setPen(Qt::blue);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, index.data(TRegisterTreeModel::NameRole).toString());
-        painter->drawText(text.adjusted(AddressColumn, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(TRegisterTreeModel::AddressRole).toString());
+        const QRect address = addressRect(option.rect, index);
+        painter->drawText(address.adjusted(0, 0, option.rect.right() - address.right(), 0),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(TRegisterTreeModel::AddressRole).toString());
     }
     painter->restore();
 }
@@ -235,7 +264,8 @@ TRegisterViewerForm::TRegisterViewerForm(QWidget *parent) : QWidget(parent)
     m_view->setHeaderHidden(true);
     m_view->setUniformRowHeights(true);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setItemDelegate(new TRegisterNodeDelegate(m_view));
+    m_delegate = new TRegisterNodeDelegate(m_view);
+    m_view->setItemDelegate(m_delegate);
     m_view->setFont(TRegisterNodeDelegate::font());
     m_view->setIndentation(16);
     m_view->setExpandsOnDoubleClick(true);
@@ -257,6 +287,10 @@ void TRegisterViewerForm::LoadRegisters(const QString &device)
         const std::vector<TRegisterDeclaration> registers =
             ReadRegisterDeclarations(def.RegisterDefinition, device, TDeviceNameMatch::UpperCased, &groups);
         m_model->setDeclarations(registers, groups);
+        QStringList names;
+        for (const TRegisterDeclaration &r : registers)
+            names << r.Name;
+        m_delegate->setNames(names);
     } catch (const std::exception &e) {
         qWarning("Register Viewer: no registers for %s: %s", qUtf8Printable(device), e.what());
     }

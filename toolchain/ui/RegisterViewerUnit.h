@@ -62,17 +62,29 @@ private:
 };
 
 // White rows, blue name and address columns for registers, black group
-// captions, "DejaVu Sans" 10 pt.
+// captions, "DejaVu Sans" 10 pt. The address column starts behind the
+// widest register name of the tree; in a row too narrow for it the address
+// moves left to the row's end, never over the name.
 class TRegisterNodeDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 25;
-    static constexpr int AddressColumn = 150; // pixels from the text's start
+    static constexpr int AddressColumn = 150; // pixels from the text's start until a tree is loaded
+    static constexpr int ColumnGap = 16;      // between the widest name and the address column
+    static constexpr int MinimumGap = 10;     // between a name and its address moved left
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     static QFont font();
+    // The address column for these register names (pixels from the text's start).
+    void setNames(const QStringList &names);
+    int addressColumn() const { return m_addressColumn; }
+    // Where a register row of `itemRect` draws its address.
+    QRect addressRect(const QRect &itemRect, const QModelIndex &index) const;
+
+private:
+    int m_addressColumn = AddressColumn;
 };
 
 // The tree drawing its own branches: silver lines, plus and minus pictures.
@@ -106,6 +118,7 @@ public:
 private:
     TRegisterTreeModel *m_model;
     TRegisterTreeView *m_view;
+    TRegisterNodeDelegate *m_delegate;
 };
 
 } // namespace velmora::toolchain::ui

@@ -5,8 +5,8 @@
 // one with a hit count (skipped twice), one given a hit count and one a log
 // message before the session (both from its launch on; the message's lines
 // as kind-1 Messages rows), a watch modified and read back with
-// "x", the core registers after a step, and a register-viewer double-click
-// inserting into the editor.
+// "x", the core registers after a step, a disabled breakpoint's log message
+// silent, and a register-viewer double-click inserting into the editor.
 
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
@@ -220,6 +220,13 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     EXPECT_NE(regs->data(regs->index(15, 1)).toString(), pcBefore);
     EXPECT_NE(regs->data(regs->index(13, 1)).toString(), QStringLiteral("$00000000")) << "sp";
 
+    // Unchecked in the list, line 11's breakpoint logs no more: Bump(3)
+    // passes it on the way to line 19.
+    breakpoints->model()->setData(breakpoints->model()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+    resume->trigger();
+    ASSERT_TRUE(settled(19)) << editor->ExecutionLine();
+    EXPECT_EQ(logRows(), 4) << "a disabled breakpoint's log message";
+
     const auto pump = [](int ms) {
         QElapsedTimer clock;
         clock.start();
@@ -290,6 +297,18 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
             QCoreApplication::processEvents();
             (dock ? dock : w)->grab().save(shots + QStringLiteral("/d2-") + w->objectName() + QStringLiteral(".png"));
         }
+        // The register viewer at the right panel's default width, a group
+        // with long names open: its addresses in one column.
+        for (int g = 0; g < tree->rowCount(); ++g)
+            viewer->view()->setExpanded(tree->index(g, 0),
+                                        tree->index(g, 0).data(TRegisterTreeModel::NameRole) == QLatin1String("UART1"));
+        form->resizeDocks({placed[0]}, {400}, Qt::Horizontal);
+        pump(100);
+        for (int g = 0; g < tree->rowCount(); ++g)
+            if (viewer->view()->isExpanded(tree->index(g, 0)))
+                viewer->view()->scrollTo(tree->index(g, 0), QAbstractItemView::PositionAtTop);
+        pump(50);
+        placed[0]->grab().save(shots + QStringLiteral("/d2-RegisterViewerForm-400.png"));
         TDebugValueEditorForm valueEditor(form.get());
         valueEditor.setValueText(rows.at(1).DecValue);
         valueEditor.setMode(TValueMode::Hexadecimal);

@@ -6,6 +6,7 @@
 // <folder>/<group>.out.
 #include "tests/support/TestSupport.h"
 #include "toolchain/debug/GdbOutputParser.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,7 +145,7 @@ TEST(GdbRecording, ParsesALiveSessionOnTheSimulator)
         // A log message: its line is printed while the program runs on to
         // the temporary break of main's line 27.
         {"dprintf",
-         {QStringLiteral("dprintf stops.pas:16,\"say \\\"hi\\\" \\\\ %% done\\n\""),
+         {QStringLiteral("dprintf \"stops.pas\":16,\"say \\\"hi\\\" \\\\ %% done\\n\""),
           QStringLiteral("ignore 2 1"), QStringLiteral("continue")}},
     };
     const QList<QByteArray> out = runGdb(groups);
@@ -240,4 +241,36 @@ TEST(GdbRecording, ParsesALiveSessionOnTheSimulator)
     ASSERT_TRUE(r) << out[8].toStdString();
     EXPECT_EQ(r->number, 4);
     EXPECT_EQ(countOf(run, TGdbRecord::StopLocation), 1);
+}
+
+// The log message's dprintf on a source file whose name gdb would cut
+// unquoted (at the comma: 'Function "log" not defined.'): gdb 13 sets it.
+TEST(GdbRecording, ADprintfOnAFileNamedWithACommaIsSet)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    ASSERT_FALSE(gdbProgram().isEmpty()) << "gdb-multiarch is missing";
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("log,two.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    QProcess fpc;
+    fpc.setWorkingDirectory(work.path());
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
+                         QStringLiteral("-Fu") + units, QStringLiteral("-g"), QStringLiteral("-FE") + work.path(), source});
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+
+    const QList<QByteArray> out = runGdb(
+        {{"file", {QStringLiteral("file \"") + work.filePath(QStringLiteral("log,two.elf")) + QLatin1Char('"')}},
+         {"dprintf", {QStringLiteral("dprintf ") + toolchain::DprintfArgument(QStringLiteral("log,two.pas"), 16, QStringLiteral("x"))}}});
+    ASSERT_EQ(out.size(), 2);
+    TGdbOutputParser parser;
+    const QList<TGdbRecord> records = parser.feed(out[1]);
+    const TGdbRecord *r = firstOf(records, TGdbRecord::BreakpointSet);
+    ASSERT_TRUE(r) << out[1].toStdString();
+    EXPECT_EQ(r->number, 1);
+    EXPECT_EQ(r->line, 16);
 }

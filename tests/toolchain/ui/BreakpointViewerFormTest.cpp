@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -170,6 +172,22 @@ TEST_F(BreakpointViewerTest, RowsColumnsPicturesAndActions)
     EXPECT_EQ(m->rowCount(), 3);
 }
 
+// At the right panel's default width (400 pixels) every column shows its
+// whole heading ("Hit Count" was cut to "Hit"), all within the view.
+TEST_F(BreakpointViewerTest, EveryHeadingShowsAtTheDocksWidth)
+{
+    TBreakpointViewerForm form(nullptr, &store, &debugger);
+    store.AddBreakpoint(5, true, source)->Condition = QStringLiteral("STEP == 2");
+    form.resize(400, 200);
+    form.show();
+    QCoreApplication::processEvents();
+    const QHeaderView *header = form.view()->header();
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+            << form.view()->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    EXPECT_LE(header->length(), form.view()->viewport()->width());
+}
+
 TEST_F(BreakpointViewerTest, PropertiesDialogMessagesAndFields)
 {
     store.AddBreakpoint(5, true, source);
@@ -252,12 +270,12 @@ TEST_F(BreakpointViewerTest, EditsReachGdbAsCondIgnoreDprintfAndEnable)
     f.LogText = QStringLiteral("say \"hi\" \\ done");
     form.EditBreakpoint(other, f);
     EXPECT_EQ(written(debugger, {"", "", "", "Dprintf 4 at 0xd8: file blink.pas, line 6."}),
-              (QStringList{"cond 3", "enable 3", "ignore 3 0", "dprintf blink.pas:6,\"say \\\"hi\\\" \\\\ done\\n\""}));
+              (QStringList{"cond 3", "enable 3", "ignore 3 0", "dprintf \"blink.pas\":6,\"say \\\"hi\\\" \\\\ done\\n\""}));
     EXPECT_EQ(form.DprintfNumber(other), 4);
     f.LogText = QStringLiteral("count");
     form.EditBreakpoint(other, f);
     EXPECT_EQ(written(debugger, {"", "", "", "", "Dprintf 5 at 0xd8: file blink.pas, line 6."}),
-              (QStringList{"cond 3", "enable 3", "ignore 3 0", "delete 4", "dprintf blink.pas:6,\"count\\n\""}));
+              (QStringList{"cond 3", "enable 3", "ignore 3 0", "delete 4", "dprintf \"blink.pas\":6,\"count\\n\""}));
     EXPECT_EQ(form.DprintfNumber(other), 5);
 
     // The check box: state, then cond and enable or disable.
@@ -273,12 +291,12 @@ TEST_F(BreakpointViewerTest, EditsReachGdbAsCondIgnoreDprintfAndEnable)
 
     // Disable all, then enable all from the file on disk.
     form.DisableAll();
-    EXPECT_EQ(written(debugger), (QStringList{"disable 2", "disable 3"}));
+    EXPECT_EQ(written(debugger), (QStringList{"disable 2", "disable 3", "disable 5"}));
     bp->Line = 4; // a comment line now
     form.EnableAll();
     EXPECT_EQ(bp->State, TBreakPoint::bsNoCode);
     EXPECT_EQ(other->State, TBreakPoint::bsActive);
-    EXPECT_EQ(written(debugger), (QStringList{"enable 3", "disable 2"}));
+    EXPECT_EQ(written(debugger), (QStringList{"enable 3", "enable 5", "disable 2"}));
 
     // Removing a breakpoint ends its log message too.
     form.view()->setCurrentIndex(m->index(1, 0));

@@ -86,8 +86,9 @@ TEST(DebugWindowLists, GlobalVariablesFromInfoVarRows)
         QStringLiteral("0x10000060  FPC_THREADVAR_RELOCATE="),           // not a program's or unit's
         QStringLiteral("0x10000054 <U_$P$BLINK_$$_COUNTER>=0x00000000"), // an "x" row
         QStringLiteral("junk=0x1"),
+        QStringLiteral("0x100000bc  U_$P$BLINK_$$_FLAGS="),              // gdb's lower-case digits
     };
-    EXPECT_EQ(GlobalVariableList(variables), (QStringList{"COUNTER=0x10000054", "STATE=0x10000058"}));
+    EXPECT_EQ(GlobalVariableList(variables), (QStringList{"COUNTER=0x10000054", "STATE=0x10000058", "FLAGS=0x100000BC"}));
 }
 
 TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -167,6 +170,53 @@ TEST(RegisterViewerForm, HeadingsWithoutRegistersAreGroupsToo)
     EXPECT_EQ(model.data(empty, TRegisterTreeModel::NodeKindRole).toInt(), int(TRegisterNode::Group));
     EXPECT_EQ(model.rowCount(empty), 0);
     EXPECT_FALSE(model.hasChildren(empty));
+}
+
+// The address column starts behind the longest name of the shipped LPC1768
+// definition: at the right panel's default width (400 pixels) every
+// register's name and whole address show, the addresses of a group in one
+// column; in a narrower dock the short names of SysTick still show their
+// addresses whole, moved left.
+TEST(RegisterViewerForm, NamesAndAddressesShowAtTheDocksWidth)
+{
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    TRegisterViewerForm form;
+    form.LoadRegisters(QStringLiteral("LPC1768"));
+    platform::setProgramDirOverride(QString());
+    const QAbstractItemModel *m = form.model();
+    ASSERT_GT(m->rowCount(), 3);
+    form.view()->expandAll();
+    const auto *delegate = qobject_cast<TRegisterNodeDelegate *>(form.view()->itemDelegate());
+    ASSERT_TRUE(delegate);
+    const QFontMetrics metrics(TRegisterNodeDelegate::font());
+    const auto check = [&](int width, const QString &onlyGroup) {
+        form.resize(width, 300);
+        form.show();
+        QCoreApplication::processEvents();
+        const int right = form.view()->viewport()->width();
+        int checked = 0;
+        for (int g = 0; g < m->rowCount(); ++g) {
+            const QModelIndex group = m->index(g, 0);
+            if (!onlyGroup.isEmpty() && group.data(TRegisterTreeModel::NameRole).toString() != onlyGroup)
+                continue;
+            QSet<int> lefts;
+            for (int r = 0; r < m->rowCount(group); ++r) {
+                const QModelIndex reg = m->index(r, 0, group);
+                const QString name = reg.data(TRegisterTreeModel::NameRole).toString();
+                const QRect item = form.view()->visualRect(reg);
+                const QRect address = delegate->addressRect(item, reg);
+                EXPECT_LE(address.right(), right - 1) << width << " " << name.toStdString();
+                EXPECT_GT(address.left(), item.left() + metrics.horizontalAdvance(name)) << width << " " << name.toStdString();
+                lefts.insert(address.left());
+                ++checked;
+            }
+            if (onlyGroup.isEmpty())
+                EXPECT_LE(lefts.size(), 1) << group.data().toString().toStdString();
+        }
+        return checked;
+    };
+    EXPECT_GT(check(400, QString()), 100);
+    EXPECT_EQ(check(250, QStringLiteral("SysTick")), 4);
 }
 
 TEST(RegisterViewerForm, ShippedDefinitionLoadsQuickly)
