@@ -378,34 +378,6 @@ void TMainForm::CreateRibbon()
         ext->hide();
     }
 
-    // ---- The main menu: the same actions as the ribbon's.
-    m_mainMenu = new QMenu(this);
-    m_mainMenu->setObjectName(QStringLiteral("MainMenu"));
-    const struct {
-        const char *name;
-        const char *caption;
-    } mainItems[] = {{"NewProjectButton", "New Project"}, {"NewUnitButton", "New Unit"},
-                     {nullptr, nullptr},                  {"CloseAllAction", "Close All"},
-                     {"SaveAction", "Save"},              {"SaveProjectAsAction", "Save project as"},
-                     {"SaveAllAction", "Save All"}};
-    for (const auto &item : mainItems) {
-        if (!item.name) {
-            m_mainMenu->addSeparator();
-            continue;
-        }
-        // An item of its own (its caption) that runs the action.
-        QAction *target = action(QLatin1String(item.name));
-        QAction *entry = m_mainMenu->addAction(target->icon(), QLatin1String(item.caption));
-        entry->setObjectName(QLatin1String(item.name) + QStringLiteral("Item"));
-        entry->setData(target->data());
-        entry->setEnabled(target->isEnabled());
-        connect(target, &QAction::changed, entry, [entry, target] { entry->setEnabled(target->isEnabled()); });
-        connect(entry, &QAction::triggered, target, [target] {
-            if (target->isEnabled())
-                target->trigger();
-        });
-    }
-
     // ---- The editor gutter's menu over a breakpoint (the editor sets the
     // first item's caption and both items' breakpoint).
     m_breakpointMenu = new QMenu(this);
@@ -413,6 +385,53 @@ void TMainForm::CreateRibbon()
     m_breakpointMenu->addAction(QStringLiteral("Disable breakpoint"))->setObjectName(QStringLiteral("BPActivationItem"));
     m_breakpointMenu->addAction(QStringLiteral("Breakpoint properties..."))
         ->setObjectName(QStringLiteral("BPPropertiesItem"));
+}
+
+// The main menu, opened from the window icon: items of their own that run
+// the ribbon's actions and follow their enabling.
+void TMainForm::FillMainMenu(QMenu *menu)
+{
+    m_mainMenu = menu;
+    const auto separator = [menu](const QString &hint) {
+        QAction *line = menu->addSeparator();
+        line->setToolTip(hint);
+        line->setStatusTip(hint);
+    };
+    const auto item = [this, menu](const char *actionName, const QString &objectName, const QString &caption,
+                                   const QString &hint) {
+        QAction *target = action(QLatin1String(actionName));
+        QAction *entry = menu->addAction(target->icon(), caption);
+        entry->setObjectName(objectName);
+        entry->setData(target->data());
+        entry->setToolTip(hint);
+        entry->setStatusTip(hint);
+        entry->setEnabled(target->isEnabled());
+        connect(target, &QAction::changed, entry, [entry, target] { entry->setEnabled(target->isEnabled()); });
+        connect(entry, &QAction::triggered, target, [target] {
+            if (target->isEnabled())
+                target->trigger();
+        });
+    };
+    separator(QStringLiteral("Main Tasks"));
+    item("NewProjectButton", QStringLiteral("NewProjectItem"), QStringLiteral("New C-M3 Project"),
+         QStringLiteral("Create a new project for\r\na CORTEX-M3"));
+    item("NewUnitButton", QStringLiteral("NewUnitButtonItem"), QStringLiteral("New Unit"),
+         QStringLiteral("Create a new Pascal Unit"));
+    separator(QStringLiteral("Save"));
+    item("SaveAction", QStringLiteral("SaveActionItem"), QStringLiteral("Save"), QStringLiteral("Save current unit"));
+    item("SaveAllAction", QStringLiteral("SaveAllActionItem"), QStringLiteral("Save All"),
+         QStringLiteral("Save the entire project"));
+    item("SaveProjectAsAction", QStringLiteral("SaveProjectAsActionItem"), QStringLiteral("Save project as"),
+         QStringLiteral("Save the project with another name"));
+    separator(QString());
+    item("CloseAllAction", QStringLiteral("CloseAllActionItem"), QStringLiteral("Close All"),
+         QStringLiteral("Close all documents"));
+    separator(QString());
+    QAction *exitItem = menu->addAction(QStringLiteral("Exit"));
+    exitItem->setObjectName(QStringLiteral("ExitItem"));
+    exitItem->setToolTip(QStringLiteral("Close Velmora..."));
+    exitItem->setStatusTip(QStringLiteral("Close Velmora..."));
+    connect(exitItem, &QAction::triggered, this, &QWidget::close);
 }
 
 platform::ui::TRibbonPage *TMainForm::ribbonPage(const QString &name) const

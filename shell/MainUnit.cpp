@@ -147,6 +147,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 
     CreateRibbon();
     InstallMainFrame(this, m_ribbon); // no system frame; the ribbon is the title bar (shell/MainFrame.h)
+    FillMainMenu(mainFrame(this)->MainPopupMenu());
     InstallOpenCommands(this);
     InstallBuildCommands(this);
     InstallEditorCommands(this);
@@ -547,6 +548,21 @@ void TMainForm::showEvent(QShowEvent *event)
     }
     if (m_applyDefaultSizes)
         applyDefaultPanelSizes();
+}
+
+// Run by the program once the window is first shown (not by showEvent, so
+// tests that show a window get none): the welcome page at start when the
+// settings ask for it; a project opened at creation is open already, a
+// command-line file (posted at creation) opens after it.
+void TMainForm::FormShow()
+{
+    const core::TSettings *settings = core::IDESettings();
+    if (!settings || !settings->ShowWelcomePage)
+        return;
+    if (TDocumentManager *documents = DocumentManager())
+        documents->ShowWelcomePage();
+    if (QAction *toggle = action(QStringLiteral("ShowWelcomePageAction")))
+        toggle->setChecked(true);
 }
 
 void TMainForm::moveEvent(QMoveEvent *event)

@@ -71,6 +71,8 @@ public:
     // The main menu (New Project, New Unit, Close All, Save, Save project
     // as, Save All) on the same actions as the ribbon.
     QMenu *MainMenu() const { return m_mainMenu; }
+    // The program calls it once the window is first shown.
+    void FormShow();
     // The editor gutter's menu over a breakpoint.
     QMenu *BreakpointPopupMenu() const { return m_breakpointMenu; }
     QLineEdit *QuickSearchEdit() const { return m_quickSearchEdit; }
@@ -168,6 +170,7 @@ protected:
 
 private:
     void CreateRibbon();
+    void FillMainMenu(QMenu *menu);
     QAction *addCommand(const QString &name, const QString &caption, const QString &icon,
                         const QString &hint = QString(), const QKeySequence &shortcut = QKeySequence(),
                         int tag = 0);

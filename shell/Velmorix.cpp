@@ -205,6 +205,7 @@ int runVelmorix(int argc, char **argv)
     }
 
     mainForm->show();
+    mainForm->FormShow();
     if (timing) {
         // Reported once the window is on screen and the posted work is done.
         QTimer::singleShot(0, mainForm.get(), [&] {

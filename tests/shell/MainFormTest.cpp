@@ -3,6 +3,7 @@
 #include "core/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DockForms.h"
+#include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/Velmorix.h"
 #include "platform/ui/AutoHide.h"
@@ -580,4 +581,38 @@ TEST_F(MainFormTest, WindowGeometryIsRestoredBeforeTheWindowIsShown)
     ASSERT_TRUE(test::waitExposed(&form));
     test::runEventLoop(20);
     EXPECT_EQ(form.geometry(), saved);
+}
+
+// At start the welcome page opens when the settings ask for it, first in the
+// tab bar, and a file given on the command line opens after it and is the
+// active tab; with the setting off there is no welcome page.
+TEST_F(MainFormTest, WelcomePageAtStartComesBeforeTheCommandLineFile)
+{
+    const QString unit = tree.file(QStringLiteral("work/Start.tps"));
+    QDir().mkpath(QFileInfo(unit).path());
+    test::writeFile(unit, "unit Start;\r\ninterface\r\nimplementation\r\nend.\r\n");
+    std::unique_ptr<TMainForm> form;
+    for (const bool welcome : {true, false}) {
+        SCOPED_TRACE(welcome ? "welcome page on" : "welcome page off");
+        form.reset();
+        context.reset();
+        context = std::make_unique<TApplicationContext>();
+        core::IDESettings()->ShowWelcomePage = welcome;
+        core::IDESettings()->SaveSettings(); // the window reads them at creation
+        // As the program starts: shown, then the welcome page, then the
+        // posted command-line file.
+        form = std::make_unique<TMainForm>(unit);
+        form->show();
+        form->FormShow();
+        QCoreApplication::processEvents();
+        TDocumentManager *documents = DocumentManager();
+        ASSERT_NE(documents, nullptr);
+        ASSERT_EQ(documents->DocumentCount(), welcome ? 2 : 1);
+        if (welcome)
+            EXPECT_EQ(documents->GetDocument(0)->DocumentClass(), dcWelcomePage);
+        ASSERT_NE(documents->ActiveDocument(), nullptr);
+        EXPECT_EQ(documents->ActiveDocument()->FileName, unit);
+        EXPECT_EQ(form->action(QStringLiteral("ShowWelcomePageAction"))->isChecked(), welcome);
+    }
+    form.reset();
 }
