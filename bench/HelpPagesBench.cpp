@@ -19,12 +19,7 @@ namespace {
 
 QByteArray zlibStream(const QByteArray &bytes)
 {
-    uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray out(int(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
-              uLong(bytes.size()), 9);
-    out.resize(int(size));
-    return out;
+    return qCompress(bytes, 9).mid(4); // without the length qCompress puts in front
 }
 
 // 60 routines, each with a summary, two parameters, a prototype and a

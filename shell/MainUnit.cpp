@@ -686,11 +686,20 @@ void TMainForm::installProjectCommands()
 
 void TMainForm::ClearToolWindows()
 {
+    clearToolWindows(true);
+}
+
+// The project's tool windows emptied; the code explorer and the bookmarks
+// (which follow the editor rather than the project) only when asked.
+void TMainForm::clearToolWindows(bool editorWindowsToo)
+{
     core::TProjectToolWindows &tools = core::projectToolWindows();
     core::callToolWindow(tools.ClearLibraryExplorer);
-    core::callToolWindow(tools.ClearCodeExplorer);
+    if (editorWindowsToo)
+        core::callToolWindow(tools.ClearCodeExplorer);
     core::callToolWindow(tools.ClearQuickConfiguration);
-    core::callToolWindow(tools.ClearBookmarks);
+    if (editorWindowsToo)
+        core::callToolWindow(tools.ClearBookmarks);
     core::callToolWindow(tools.ClearRegisterViewer);
     if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
         messages->Clear();
@@ -1031,16 +1040,8 @@ void TMainForm::RemoveEmbeddedProjectFromProjectGroup()
 
 void TMainForm::ProjectSelectionChange()
 {
-    core::TProjectToolWindows &tools = core::projectToolWindows();
     // The code explorer and the bookmarks stay as they are.
-    core::callToolWindow(tools.ClearLibraryExplorer);
-    core::callToolWindow(tools.ClearQuickConfiguration);
-    core::callToolWindow(tools.ClearRegisterViewer);
-    if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
-        messages->Clear();
-    core::callToolWindow(tools.ClearDebugWindow);
-    core::callToolWindow(tools.ResetCoreRegisters);
-    core::callToolWindow(tools.ClearBreakpoints);
+    clearToolWindows(false);
     const core::TIDEProjectGroup *group = core::ProjectGroup();
     if (group && group->ProjectCount() > 0)
         loadToolWindows(core::CurrentProject());

@@ -182,6 +182,7 @@ private:
     // windows of the current project, the project manager's tree.
     void installProjectCommands();
     void loadToolWindows(core::TIDEProject *project);
+    void clearToolWindows(bool editorWindowsToo);
     void updateProjectTree(core::TIDEProject *project, bool joinsGroup);
 
     QString m_commandLineFile;

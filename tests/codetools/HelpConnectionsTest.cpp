@@ -18,15 +18,7 @@ using namespace velmora::codetools;
 
 namespace {
 
-QByteArray zlibStream(const QByteArray &bytes)
-{
-    uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray out(int(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
-              uLong(bytes.size()), 9);
-    out.resize(int(size));
-    return out;
-}
+using velmora::test::zlibStream;
 
 // A program folder with the built resource library, a help store and the
 // Timers fixture library in Libs/.

@@ -20,15 +20,7 @@ using namespace velmora::core;
 
 namespace {
 
-QByteArray zlibStream(const QByteArray &bytes)
-{
-    uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray out(int(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
-              uLong(bytes.size()), 9);
-    out.resize(int(size));
-    return out;
-}
+using velmora::test::zlibStream;
 
 // A description with two targets (the second differing only in case from a
 // device name) and one function editor; lines end with LF only.

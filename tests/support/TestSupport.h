@@ -34,6 +34,12 @@ private:
 // The folder of the fixtures under tests/data.
 QString dataPath(const QString &relative);
 
+// The bytes as one zlib stream (the containers' record encoding).
+inline QByteArray zlibStream(const QByteArray &bytes)
+{
+    return qCompress(bytes, 9).mid(4); // without the length qCompress puts in front
+}
+
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 

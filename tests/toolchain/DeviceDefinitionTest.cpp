@@ -23,10 +23,7 @@ using velmora::test::writeFile;
 
 namespace {
 
-QByteArray zlibStream(const QByteArray &bytes)
-{
-    return qCompress(bytes).mid(4); // qCompress puts the size before the zlib stream
-}
+using velmora::test::zlibStream;
 
 QByteArray fixtureText()
 {

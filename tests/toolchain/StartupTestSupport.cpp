@@ -15,12 +15,6 @@ QString startupFixture(const QString &name)
     return dataPath(QStringLiteral("startup/") + name);
 }
 
-QByteArray zlibStream(const QByteArray &bytes)
-{
-    // qCompress puts the length in front of the zlib stream.
-    return qCompress(bytes).mid(4);
-}
-
 void writeDeviceDefinition(const QString &programFolder, const QString &device,
                            const QString &componentText)
 {

@@ -8,13 +8,12 @@
 #include <QPair>
 #include <QString>
 
+#include "tests/support/TestSupport.h"
+
 namespace velmora::test {
 
 // A fixture of tests/data/startup.
 QString startupFixture(const QString &name);
-
-// The bytes as one zlib stream.
-QByteArray zlibStream(const QByteArray &bytes);
 
 // Writes McuDefs/<device>.def under the program folder from component text.
 void writeDeviceDefinition(const QString &programFolder, const QString &device,

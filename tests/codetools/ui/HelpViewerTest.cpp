@@ -41,15 +41,7 @@ void shot(QWidget &w, const char *name)
     w.grab().save(QDir(shots).filePath(QString::fromLatin1(name)));
 }
 
-QByteArray zlibStream(const QByteArray &bytes)
-{
-    uLongf size = compressBound(uLong(bytes.size()));
-    QByteArray out(int(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.constData()),
-              uLong(bytes.size()), 9);
-    out.resize(int(size));
-    return out;
-}
+using velmora::test::zlibStream;
 
 const char kOtherLibrary[] = "object EmbeddedLibrary: TEmbeddedLibrary\n"
                              "  ID = 'Misc'\n  Title = 'Odd place'\n  TreeRoot = 'Peripherals\\GPIO'\n"
