@@ -167,6 +167,59 @@ TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
     platform::setProgramDirOverride(QString());
 }
 
+// Step and next from the start-up stop on main's "begin": the line calls the
+// units' initialisation (code without line information, which gdb cannot
+// unwind out of on its own); both commands go on to main's first statement,
+// the registers with them.
+TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatement)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("stops.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("stops.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    for (const char *command : {"step", "next"}) {
+        SCOPED_TRACE(command);
+        TIDEDebugger debugger;
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+        };
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(24)) << "stop line " << debugger.StopLine();
+        const QString pcAtBegin = debugger.Model().RegisterValue(QStringLiteral("pc"));
+        stops.clear();
+        debugger.SendCommand(QLatin1String(command));
+        ASSERT_TRUE(stoppedAt(25)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(stops, QList<int>{25});
+        EXPECT_NE(debugger.Model().RegisterValue(QStringLiteral("pc")), pcAtBegin);
+        // And on from there as usual.
+        debugger.SendCommand(QLatin1String(command));
+        ASSERT_TRUE(stoppedAt(26)) << "stop line " << debugger.StopLine();
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+    QStringList rows;
+    for (const TMessageRow &m : messages.rows())
+        rows << m.Text;
+    EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
 // The fast continue's figure: from "continue" at main to a user breakpoint
 // behind a loop of 55,556 turns of 18 instructions (1,000,008 instructions
 // in cm3sim): the figure, under a second on a quiet machine.
