@@ -220,6 +220,73 @@ TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatement)
     platform::setProgramDirOverride(QString());
 }
 
+// The same on gdb's recorded answers (step-begin.out), without gdb: after a
+// step or next that stops at a routine's entry without source, the driver
+// runs back to lr; a return to the start of a line is the stop, a return to
+// the middle of one steps on with the same command.
+TEST(DebugSimulatorSession, AStepEndingWithoutSourceReturnsToTheCaller)
+{
+    const QByteArray recordedAnswers = test::readFile(test::dataPath(QStringLiteral("gdb/step-begin.out")));
+    const qsizetype prompt = recordedAnswers.indexOf("(gdb) ") + 6;
+    ASSERT_GT(prompt, 6);
+    const QByteArray stepAnswer = recordedAnswers.left(prompt);
+    auto written = [](TIDEDebugger &d) {
+        QStringList lines;
+        for (const QByteArray &l : d.TakeWrittenBytes().split('\n'))
+            if (!l.isEmpty())
+                lines << QString::fromUtf8(l).trimmed();
+        return lines;
+    };
+    const struct {
+        const char *command;
+        QByteArray back;     // gdb's answer to "advance *$lr"
+        QStringList then;    // what the driver writes next
+        QList<int> stops;
+    } cases[] = {
+        {"step", recordedAnswers.mid(prompt), {QStringLiteral("info registers")}, {25}},
+        {"next", recordedAnswers.mid(prompt), {QStringLiteral("info registers")}, {25}},
+        // Back in the middle of main's "begin": the step goes on.
+        {"next", "main () at stops.pas:24\n\032\032/p/stops.pas:24:393:middle:0x12c\n(gdb) ",
+         {QStringLiteral("next")}, {}},
+        // A breakpoint on the way back is the stop, wherever in its line.
+        {"step", "\nBreakpoint 2, BUMP (STEP=1) at stops.pas:14\n\032\032/p/stops.pas:14:270:middle:0xd4\n(gdb) ",
+         {QStringLiteral("info registers")}, {14}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        TIDEDebugger debugger;
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        debugger.BeginDetachedSession(true);
+        debugger.FeedOutput("(gdb) ");
+        debugger.SendCommand(QLatin1String(c.command));
+        EXPECT_EQ(written(debugger), QStringList{QLatin1String(c.command)});
+        debugger.FeedOutput(stepAnswer);
+        EXPECT_EQ(written(debugger), QStringList{QStringLiteral("advance *$lr")});
+        EXPECT_TRUE(stops.isEmpty());
+        debugger.FeedOutput(c.back);
+        EXPECT_EQ(written(debugger), c.then);
+        EXPECT_EQ(stops, c.stops);
+        debugger.StopSession();
+    }
+    // A step that ends in source is shown as it is; one that ends with
+    // neither source nor a routine's entry (an error) sends nothing more.
+    TIDEDebugger debugger;
+    debugger.BeginDetachedSession(true);
+    debugger.FeedOutput("(gdb) ");
+    debugger.SendCommand(QStringLiteral("step"));
+    written(debugger);
+    debugger.FeedOutput("\032\032/p/stops.pas:26:415:beg:0x140\n(gdb) ");
+    EXPECT_EQ(debugger.StopLine(), 26);
+    EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info registers")});
+    debugger.SendCommand(QStringLiteral("next"));
+    debugger.FeedOutput("(gdb) ");
+    written(debugger);
+    debugger.FeedOutput("The program is not being run.\n(gdb) ");
+    EXPECT_TRUE(written(debugger).isEmpty());
+    debugger.StopSession();
+}
+
 // The fast continue's figure: from "continue" at main to a user breakpoint
 // behind a loop of 55,556 turns of 18 instructions (1,000,008 instructions
 // in cm3sim): the figure, under a second on a quiet machine.
