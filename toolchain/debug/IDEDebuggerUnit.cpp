@@ -646,21 +646,37 @@ void TIDEDebugger::queueStep(const QString &command, const QString &argument, in
               }
               if (depth >= MaxStepReturns || !stoppedOutsideSource(records))
                   return;
-              queue(QStringLiteral("advance"), QStringLiteral("*$lr"), {},
-                    [this, command, argument, depth](const QList<TGdbRecord> &back) {
-                        const TGdbRecord *stop = lastOf(back, TGdbRecord::StopLocation);
-                        if (!stop)
-                            return;
-                        // A breakpoint on the way, or the start of a line: that is the stop.
-                        if (stop->atBeginning || lastOf(back, TGdbRecord::BreakpointHit)) {
-                            showStopLocation(stop->file, stop->line);
-                            return;
-                        }
-                        queueStep(command, argument, depth + 1, true);
+              // lr is the return address only at the routine's first
+              // instruction ("FUNC in section S", without "+ OFFSET").
+              queue(QStringLiteral("info symbol"), QStringLiteral("$pc"), {},
+                    [this, command, argument, depth](const QList<TGdbRecord> &symbol) {
+                        bool entry = false;
+                        for (const TGdbRecord &r : symbol)
+                            if (r.kind == TGdbRecord::PlainText && r.text.contains(QLatin1String(" in section ")))
+                                entry = !r.text.contains(QLatin1String(" + "));
+                        if (entry)
+                            returnAndStep(command, argument, depth);
                     },
                     true);
           },
           front);
+}
+
+void TIDEDebugger::returnAndStep(const QString &command, const QString &argument, int depth)
+{
+    queue(QStringLiteral("advance"), QStringLiteral("*$lr"), {},
+          [this, command, argument, depth](const QList<TGdbRecord> &back) {
+              const TGdbRecord *stop = lastOf(back, TGdbRecord::StopLocation);
+              if (!stop)
+                  return;
+              // A breakpoint on the way, or the start of a line: that is the stop.
+              if (stop->atBeginning || lastOf(back, TGdbRecord::BreakpointHit)) {
+                  showStopLocation(stop->file, stop->line);
+                  return;
+              }
+              queueStep(command, argument, depth + 1, true);
+          },
+          true);
 }
 
 bool TIDEDebugger::stoppedOutsideSource(const QList<TGdbRecord> &records)

@@ -27,7 +27,8 @@
 //   continue
 // "step" and "next" that gdb ends at the first instruction of a routine
 // without line information (it cannot unwind our compiler's frames to see
-// the call; main's "begin" calls the units' initialisation) go on with
+// the call; main's "begin" calls the units' initialisation) go on, when
+// "info symbol $pc" shows the routine's first instruction, with
 // "advance *$lr" back to the caller and, in the middle of a line, step on.
 // "continue" on the simulator plants the scripts' internal breakpoints once
 // per session (hidden from the breakpoint list; "info functions ^CONTEXT$"
@@ -187,6 +188,7 @@ private:
     // information were already returned from on the way.
     void queueStep(const QString &command, const QString &argument, int depth, bool front);
     static bool stoppedOutsideSource(const QList<TGdbRecord> &records);
+    void returnAndStep(const QString &command, const QString &argument, int depth);
     static constexpr int MaxStepReturns = 8;
     void fastContinue();
     void plantInternalBreaks();

@@ -221,15 +221,18 @@ TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatement)
 }
 
 // The same on gdb's recorded answers (step-begin.out), without gdb: after a
-// step or next that stops at a routine's entry without source, the driver
-// runs back to lr; a return to the start of a line is the stop, a return to
+// step or next that stops at a routine's first instruction without source
+// (as "info symbol $pc" shows), the driver runs back to lr; a return to the start of a line is the stop, a return to
 // the middle of one steps on with the same command.
 TEST(DebugSimulatorSession, AStepEndingWithoutSourceReturnsToTheCaller)
 {
     const QByteArray recordedAnswers = test::readFile(test::dataPath(QStringLiteral("gdb/step-begin.out")));
     const qsizetype prompt = recordedAnswers.indexOf("(gdb) ") + 6;
+    const qsizetype symbolEnd = recordedAnswers.indexOf("(gdb) ", prompt) + 6;
     ASSERT_GT(prompt, 6);
+    ASSERT_GT(symbolEnd, prompt);
     const QByteArray stepAnswer = recordedAnswers.left(prompt);
+    const QByteArray symbolAnswer = recordedAnswers.mid(prompt, symbolEnd - prompt);
     auto written = [](TIDEDebugger &d) {
         QStringList lines;
         for (const QByteArray &l : d.TakeWrittenBytes().split('\n'))
@@ -243,8 +246,8 @@ TEST(DebugSimulatorSession, AStepEndingWithoutSourceReturnsToTheCaller)
         QStringList then;    // what the driver writes next
         QList<int> stops;
     } cases[] = {
-        {"step", recordedAnswers.mid(prompt), {QStringLiteral("info registers")}, {25}},
-        {"next", recordedAnswers.mid(prompt), {QStringLiteral("info registers")}, {25}},
+        {"step", recordedAnswers.mid(symbolEnd), {QStringLiteral("info registers")}, {25}},
+        {"next", recordedAnswers.mid(symbolEnd), {QStringLiteral("info registers")}, {25}},
         // Back in the middle of main's "begin": the step goes on.
         {"next", "main () at stops.pas:24\n\032\032/p/stops.pas:24:393:middle:0x12c\n(gdb) ",
          {QStringLiteral("next")}, {}},
@@ -262,6 +265,8 @@ TEST(DebugSimulatorSession, AStepEndingWithoutSourceReturnsToTheCaller)
         debugger.SendCommand(QLatin1String(c.command));
         EXPECT_EQ(written(debugger), QStringList{QLatin1String(c.command)});
         debugger.FeedOutput(stepAnswer);
+        EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info symbol $pc")});
+        debugger.FeedOutput(symbolAnswer);
         EXPECT_EQ(written(debugger), QStringList{QStringLiteral("advance *$lr")});
         EXPECT_TRUE(stops.isEmpty());
         debugger.FeedOutput(c.back);
@@ -284,6 +289,16 @@ TEST(DebugSimulatorSession, AStepEndingWithoutSourceReturnsToTheCaller)
     written(debugger);
     debugger.FeedOutput("The program is not being run.\n(gdb) ");
     EXPECT_TRUE(written(debugger).isEmpty());
+    // Inside such a routine (not at its first instruction) lr is no return
+    // address: the stop stays where gdb made it.
+    debugger.SendCommand(QStringLiteral("step"));
+    written(debugger);
+    debugger.FeedOutput("Single stepping until exit from function FPC_INITIALIZEUNITS,\nwhich has no line number "
+                        "information.\n0x00000196 in SYSTEM_$$_FPC_CPUINIT ()\n(gdb) ");
+    EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info symbol $pc")});
+    debugger.FeedOutput("SYSTEM_$$_FPC_CPUINIT + 6 in section .text\n(gdb) ");
+    EXPECT_TRUE(written(debugger).isEmpty());
+    EXPECT_EQ(debugger.StopLine(), 26);
     debugger.StopSession();
 }
 

@@ -279,7 +279,8 @@ TEST(GdbRecording, ADprintfOnAFileNamedWithACommaIsSet)
 // first location of "break main"; the second is disabled as the debugger
 // does): the line calls the units' initialisation, which has no line
 // information and which gdb cannot unwind out of, so it stops at its first
-// instruction with no source annotation; "advance *$lr" returns to main's
+// instruction with no source annotation ("info symbol $pc" names it without
+// an offset); "advance *$lr" returns to main's
 // first statement. With VELMORA_GDB_RECORD set, the answers go to
 // step-begin.out.
 TEST(GdbRecording, StepFromMainsBeginStopsAtTheEntryOfTheUnitsInitialisation)
@@ -306,7 +307,7 @@ TEST(GdbRecording, StepFromMainsBeginStopsAtTheEntryOfTheUnitsInitialisation)
            QStringLiteral("target remote | ") + treeFile(QStringLiteral("Bin/cm3sim")) + QStringLiteral(" --device LPC1768"),
            QStringLiteral("load"), QStringLiteral("set language c"), QStringLiteral("break main"),
            QStringLiteral("disable 1.2"), QStringLiteral("continue")}},
-         {"step-begin", {QStringLiteral("step"), QStringLiteral("advance *$lr")}}});
+         {"step-begin", {QStringLiteral("step"), QStringLiteral("info symbol $pc"), QStringLiteral("advance *$lr")}}});
     ASSERT_EQ(out.size(), 2);
     const QString record = qEnvironmentVariable("VELMORA_GDB_RECORD");
     if (!record.isEmpty())
@@ -321,7 +322,10 @@ TEST(GdbRecording, StepFromMainsBeginStopsAtTheEntryOfTheUnitsInitialisation)
     const QList<TGdbRecord> step = parser.feed(out[1].left(second));
     EXPECT_EQ(countOf(step, TGdbRecord::StopLocation), 0) << out[1].toStdString();
     EXPECT_TRUE(out[1].left(second).contains(" in fpc_initializeunits ()")) << out[1].toStdString();
-    const QList<TGdbRecord> back = parser.feed(out[1].mid(second));
+    const qsizetype third = out[1].indexOf("(gdb) ", second) + 6;
+    // At the routine's first instruction: no offset after its name.
+    EXPECT_EQ(out[1].mid(second, third - second).trimmed(), QByteArray("fpc_initializeunits in section .text\n(gdb)"));
+    const QList<TGdbRecord> back = parser.feed(out[1].mid(third));
     r = firstOf(back, TGdbRecord::StopLocation);
     ASSERT_TRUE(r) << out[1].toStdString();
     EXPECT_EQ(r->line, 25);
