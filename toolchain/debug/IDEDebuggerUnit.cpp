@@ -621,7 +621,72 @@ void TIDEDebugger::SendCommand(const QString &command, const QString &argument)
             return;
         }
     }
+    if (command == QLatin1String("step") || command == QLatin1String("next")) {
+        queueStep(command, argument, 0, false);
+        return;
+    }
     queue(command, argument);
+}
+
+// gdb steps over a routine without line information only when it can tell
+// that the routine was called from the line being stepped, by unwinding out
+// of it. Our compiler's code carries no call frame information and gdb's
+// prologue analysis does not follow its frames, so gdb stops at the first
+// instruction of such a routine instead ("0xADDR in FUNC ()", no source
+// annotation): main's "begin" calls the units' initialisation that way. The
+// return address is still in lr there: the driver runs to it and, back in
+// the middle of the stepped line, steps on, as gdb itself would have done.
+void TIDEDebugger::queueStep(const QString &command, const QString &argument, int depth, bool front)
+{
+    queue(command, argument, {},
+          [this, command, argument, depth](const QList<TGdbRecord> &records) {
+              if (const TGdbRecord *stop = lastOf(records, TGdbRecord::StopLocation)) {
+                  showStopLocation(stop->file, stop->line);
+                  return;
+              }
+              if (depth >= MaxStepReturns || !stoppedOutsideSource(records))
+                  return;
+              // lr is the return address only at the routine's first
+              // instruction ("FUNC in section S", without "+ OFFSET").
+              queue(QStringLiteral("info symbol"), QStringLiteral("$pc"), {},
+                    [this, command, argument, depth](const QList<TGdbRecord> &symbol) {
+                        bool entry = false;
+                        for (const TGdbRecord &r : symbol)
+                            if (r.kind == TGdbRecord::PlainText && r.text.contains(QLatin1String(" in section ")))
+                                entry = !r.text.contains(QLatin1String(" + "));
+                        if (entry)
+                            returnAndStep(command, argument, depth);
+                    },
+                    true);
+          },
+          front);
+}
+
+void TIDEDebugger::returnAndStep(const QString &command, const QString &argument, int depth)
+{
+    queue(QStringLiteral("advance"), QStringLiteral("*$lr"), {},
+          [this, command, argument, depth](const QList<TGdbRecord> &back) {
+              const TGdbRecord *stop = lastOf(back, TGdbRecord::StopLocation);
+              if (!stop)
+                  return;
+              // A breakpoint on the way, or the start of a line: that is the stop.
+              if (stop->atBeginning || lastOf(back, TGdbRecord::BreakpointHit)) {
+                  showStopLocation(stop->file, stop->line);
+                  return;
+              }
+              queueStep(command, argument, depth + 1, true);
+          },
+          true);
+}
+
+bool TIDEDebugger::stoppedOutsideSource(const QList<TGdbRecord> &records)
+{
+    // gdb's stop line for a frame without source: "0xADDR in FUNC (ARGS)".
+    static const QRegularExpression frame(QStringLiteral("^0x[0-9a-fA-F]+ in \\S+ \\(.*\\)$"));
+    for (const TGdbRecord &r : records)
+        if (r.kind == TGdbRecord::PlainText && frame.match(r.text.trimmed()).hasMatch())
+            return true;
+    return false;
 }
 
 void TIDEDebugger::Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer)

@@ -25,6 +25,11 @@
 //                                  disabled from gdb's answer, so the
 //                                  start-up break stops once
 //   continue
+// "step" and "next" that gdb ends at the first instruction of a routine
+// without line information (it cannot unwind our compiler's frames to see
+// the call; main's "begin" calls the units' initialisation) go on, when
+// "info symbol $pc" shows the routine's first instruction, with
+// "advance *$lr" back to the caller and, in the middle of a line, step on.
 // "continue" on the simulator plants the scripts' internal breakpoints once
 // per session (hidden from the breakpoint list; "info functions ^CONTEXT$"
 // names the routine's file, then "break "FILE":LINE" per action line) and lets gdb run; a stop on
@@ -179,6 +184,12 @@ private:
     void handleRecords(const QList<TGdbRecord> &records);
     void answerDone();
     void showStopLocation(const QString &fileName, int line);
+    // "step" or "next" (with its argument); `depth` routines without line
+    // information were already returned from on the way.
+    void queueStep(const QString &command, const QString &argument, int depth, bool front);
+    static bool stoppedOutsideSource(const QList<TGdbRecord> &records);
+    void returnAndStep(const QString &command, const QString &argument, int depth);
+    static constexpr int MaxStepReturns = 8;
     void fastContinue();
     void plantInternalBreaks();
     void stopped(const QList<TGdbRecord> &answer);

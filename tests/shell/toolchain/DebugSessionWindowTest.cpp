@@ -1,6 +1,7 @@
 // A debug session as the user runs it in the main window, offscreen: open a
 // project, F8 (a simulator build, then the session on gdb and cm3sim), the
-// execution line on main's first line, a gutter breakpoint hit by Continue,
+// execution line on main's first line, Step Into from there to the first
+// statement, a gutter breakpoint hit by Continue,
 // Step Into / Step move the line, a watch and the core registers follow,
 // the closing question, and Stop leaving no process behind.
 
@@ -125,6 +126,12 @@ TEST_F(DebugSessionWindowTest, SimulatorSessionFromTheMainWindow)
                 address = l.section(QStringLiteral(" = "), 1).section(QLatin1Char(' '), 0, 0);
     });
     ASSERT_TRUE(waitFor([&] { return !address.isEmpty(); })) << "no address for COUNTER";
+    // From main's "begin" (it runs the units' initialisation, SysInit's
+    // with line information) Step Into and Step go to the first statements.
+    press(stepInto);
+    ASSERT_TRUE(settled(15)) << "execution line " << editor->ExecutionLine();
+    press(step);
+    ASSERT_TRUE(settled(16)) << "execution line " << editor->ExecutionLine();
     press(stop);
     EXPECT_FALSE(debugger->Running());
     EXPECT_EQ(editor->ExecutionLine(), 0);

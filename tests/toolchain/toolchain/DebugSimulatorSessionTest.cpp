@@ -167,6 +167,141 @@ TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
     platform::setProgramDirOverride(QString());
 }
 
+// Step and next from the start-up stop on main's "begin": the line calls the
+// units' initialisation (code without line information, which gdb cannot
+// unwind out of on its own); both commands go on to main's first statement,
+// the registers with them.
+TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatement)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("stops.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("stops.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    for (const char *command : {"step", "next"}) {
+        SCOPED_TRACE(command);
+        TIDEDebugger debugger;
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+        };
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(24)) << "stop line " << debugger.StopLine();
+        const QString pcAtBegin = debugger.Model().RegisterValue(QStringLiteral("pc"));
+        stops.clear();
+        debugger.SendCommand(QLatin1String(command));
+        ASSERT_TRUE(stoppedAt(25)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(stops, QList<int>{25});
+        EXPECT_NE(debugger.Model().RegisterValue(QStringLiteral("pc")), pcAtBegin);
+        // And on from there as usual.
+        debugger.SendCommand(QLatin1String(command));
+        ASSERT_TRUE(stoppedAt(26)) << "stop line " << debugger.StopLine();
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+    QStringList rows;
+    for (const TMessageRow &m : messages.rows())
+        rows << m.Text;
+    EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
+// The same on gdb's recorded answers (step-begin.out), without gdb: after a
+// step or next that stops at a routine's first instruction without source
+// (as "info symbol $pc" shows), the driver runs back to lr; a return to the start of a line is the stop, a return to
+// the middle of one steps on with the same command.
+TEST(DebugSimulatorSession, AStepEndingWithoutSourceReturnsToTheCaller)
+{
+    const QByteArray recordedAnswers = test::readFile(test::dataPath(QStringLiteral("gdb/step-begin.out")));
+    const qsizetype prompt = recordedAnswers.indexOf("(gdb) ") + 6;
+    const qsizetype symbolEnd = recordedAnswers.indexOf("(gdb) ", prompt) + 6;
+    ASSERT_GT(prompt, 6);
+    ASSERT_GT(symbolEnd, prompt);
+    const QByteArray stepAnswer = recordedAnswers.left(prompt);
+    const QByteArray symbolAnswer = recordedAnswers.mid(prompt, symbolEnd - prompt);
+    auto written = [](TIDEDebugger &d) {
+        QStringList lines;
+        for (const QByteArray &l : d.TakeWrittenBytes().split('\n'))
+            if (!l.isEmpty())
+                lines << QString::fromUtf8(l).trimmed();
+        return lines;
+    };
+    const struct {
+        const char *command;
+        QByteArray back;     // gdb's answer to "advance *$lr"
+        QStringList then;    // what the driver writes next
+        QList<int> stops;
+    } cases[] = {
+        {"step", recordedAnswers.mid(symbolEnd), {QStringLiteral("info registers")}, {25}},
+        {"next", recordedAnswers.mid(symbolEnd), {QStringLiteral("info registers")}, {25}},
+        // Back in the middle of main's "begin": the step goes on.
+        {"next", "main () at stops.pas:24\n\032\032/p/stops.pas:24:393:middle:0x12c\n(gdb) ",
+         {QStringLiteral("next")}, {}},
+        // A breakpoint on the way back is the stop, wherever in its line.
+        {"step", "\nBreakpoint 2, BUMP (STEP=1) at stops.pas:14\n\032\032/p/stops.pas:14:270:middle:0xd4\n(gdb) ",
+         {QStringLiteral("info registers")}, {14}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        TIDEDebugger debugger;
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        debugger.BeginDetachedSession(true);
+        debugger.FeedOutput("(gdb) ");
+        debugger.SendCommand(QLatin1String(c.command));
+        EXPECT_EQ(written(debugger), QStringList{QLatin1String(c.command)});
+        debugger.FeedOutput(stepAnswer);
+        EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info symbol $pc")});
+        debugger.FeedOutput(symbolAnswer);
+        EXPECT_EQ(written(debugger), QStringList{QStringLiteral("advance *$lr")});
+        EXPECT_TRUE(stops.isEmpty());
+        debugger.FeedOutput(c.back);
+        EXPECT_EQ(written(debugger), c.then);
+        EXPECT_EQ(stops, c.stops);
+        debugger.StopSession();
+    }
+    // A step that ends in source is shown as it is; one that ends with
+    // neither source nor a routine's entry (an error) sends nothing more.
+    TIDEDebugger debugger;
+    debugger.BeginDetachedSession(true);
+    debugger.FeedOutput("(gdb) ");
+    debugger.SendCommand(QStringLiteral("step"));
+    written(debugger);
+    debugger.FeedOutput("\032\032/p/stops.pas:26:415:beg:0x140\n(gdb) ");
+    EXPECT_EQ(debugger.StopLine(), 26);
+    EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info registers")});
+    debugger.SendCommand(QStringLiteral("next"));
+    debugger.FeedOutput("(gdb) ");
+    written(debugger);
+    debugger.FeedOutput("The program is not being run.\n(gdb) ");
+    EXPECT_TRUE(written(debugger).isEmpty());
+    // Inside such a routine (not at its first instruction) lr is no return
+    // address: the stop stays where gdb made it.
+    debugger.SendCommand(QStringLiteral("step"));
+    written(debugger);
+    debugger.FeedOutput("Single stepping until exit from function FPC_INITIALIZEUNITS,\nwhich has no line number "
+                        "information.\n0x00000196 in SYSTEM_$$_FPC_CPUINIT ()\n(gdb) ");
+    EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info symbol $pc")});
+    debugger.FeedOutput("SYSTEM_$$_FPC_CPUINIT + 6 in section .text\n(gdb) ");
+    EXPECT_TRUE(written(debugger).isEmpty());
+    EXPECT_EQ(debugger.StopLine(), 26);
+    debugger.StopSession();
+}
+
 // The fast continue's figure: from "continue" at main to a user breakpoint
 // behind a loop of 55,556 turns of 18 instructions (1,000,008 instructions
 // in cm3sim): the figure, under a second on a quiet machine.

@@ -274,3 +274,60 @@ TEST(GdbRecording, ADprintfOnAFileNamedWithACommaIsSet)
     EXPECT_EQ(r->number, 1);
     EXPECT_EQ(r->line, 16);
 }
+
+// What gdb answers to a step from the start-up stop on main's "begin" (the
+// first location of "break main"; the second is disabled as the debugger
+// does): the line calls the units' initialisation, which has no line
+// information and which gdb cannot unwind out of, so it stops at its first
+// instruction with no source annotation ("info symbol $pc" names it without
+// an offset); "advance *$lr" returns to main's
+// first statement. With VELMORA_GDB_RECORD set, the answers go to
+// step-begin.out.
+TEST(GdbRecording, StepFromMainsBeginStopsAtTheEntryOfTheUnitsInitialisation)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    ASSERT_FALSE(gdbProgram().isEmpty()) << "gdb-multiarch is missing";
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("stops.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    QProcess fpc;
+    fpc.setWorkingDirectory(work.path());
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
+                         QStringLiteral("-Fu") + units, QStringLiteral("-g"), QStringLiteral("-FE") + work.path(), source});
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+
+    const QList<QByteArray> out = runGdb(
+        {{"startup",
+          {QStringLiteral("maint set target-async off"), QStringLiteral("file ") + work.filePath(QStringLiteral("stops.elf")),
+           QStringLiteral("target remote | ") + treeFile(QStringLiteral("Bin/cm3sim")) + QStringLiteral(" --device LPC1768"),
+           QStringLiteral("load"), QStringLiteral("set language c"), QStringLiteral("break main"),
+           QStringLiteral("disable 1.2"), QStringLiteral("continue")}},
+         {"step-begin", {QStringLiteral("step"), QStringLiteral("info symbol $pc"), QStringLiteral("advance *$lr")}}});
+    ASSERT_EQ(out.size(), 2);
+    const QString record = qEnvironmentVariable("VELMORA_GDB_RECORD");
+    if (!record.isEmpty())
+        test::writeFile(QDir(record).filePath(QStringLiteral("step-begin.out")), out[1]);
+
+    TGdbOutputParser parser;
+    const TGdbRecord *r = firstOf(parser.feed(out[0]), TGdbRecord::StopLocation);
+    ASSERT_TRUE(r) << out[0].toStdString();
+    EXPECT_EQ(r->line, 24);
+    // Up to the step's prompt: no annotation, the routine's entry.
+    const qsizetype second = out[1].indexOf("(gdb) ") + 6;
+    const QList<TGdbRecord> step = parser.feed(out[1].left(second));
+    EXPECT_EQ(countOf(step, TGdbRecord::StopLocation), 0) << out[1].toStdString();
+    EXPECT_TRUE(out[1].left(second).contains(" in fpc_initializeunits ()")) << out[1].toStdString();
+    const qsizetype third = out[1].indexOf("(gdb) ", second) + 6;
+    // At the routine's first instruction: no offset after its name.
+    EXPECT_EQ(out[1].mid(second, third - second).trimmed(), QByteArray("fpc_initializeunits in section .text\n(gdb)"));
+    const QList<TGdbRecord> back = parser.feed(out[1].mid(third));
+    r = firstOf(back, TGdbRecord::StopLocation);
+    ASSERT_TRUE(r) << out[1].toStdString();
+    EXPECT_EQ(r->line, 25);
+    EXPECT_TRUE(r->atBeginning);
+}
