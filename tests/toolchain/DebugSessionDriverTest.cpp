@@ -340,7 +340,7 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
         QStringLiteral("info registers \r"),
     };
     EXPECT_EQ(stdinLines(), expected);
-    EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")), QByteArray("--annotate=1\n"));
+    EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")), QByteArray("--init-eval-command=set osabi none\n--annotate=1\n"));
     EXPECT_EQ(good->GdbNumber, -1) << "numbers end with the session";
     EXPECT_EQ(comment->State, TBreakPoint::bsNoCode);
     EXPECT_EQ(missing->State, TBreakPoint::bsNoCode);

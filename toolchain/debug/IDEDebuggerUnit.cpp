@@ -227,7 +227,10 @@ void TIDEDebugger::launchSession()
     auto startGdb = [this] {
         m_gdb = new platform::TChildProcess(this);
         m_gdb->setProgram(platform::programPath(QStringLiteral("Bin/gdb")));
-        m_gdb->setArguments({QStringLiteral("--annotate=1")});
+        // The targets are bare metal: without an operating system ABI gdb
+        // unwinds the compiler's frames (they carry no call-frame
+        // information), so "next" steps over a call instead of into it.
+        m_gdb->setArguments({QStringLiteral("--init-eval-command=set osabi none"), QStringLiteral("--annotate=1")});
         // gdb's prompt has no line end: its output is parsed as it arrives.
         m_gdb->setOutputMode(platform::TChildProcess::Chunks);
         connect(m_gdb, &platform::TChildProcess::standardOutputChunk, this,

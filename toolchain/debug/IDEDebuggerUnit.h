@@ -4,8 +4,8 @@
 // hardware back end or on the simulator.
 //
 // gdb runs as a child process (platform/ChildProcess, in chunk mode: its
-// prompt has no line end; Bin/gdb of the installation tree, argument
-// "--annotate=1"). Commands go through one queue: a command is written
+// prompt has no line end; Bin/gdb of the installation tree, arguments
+// "--init-eval-command=set osabi none" and "--annotate=1"). Commands go through one queue: a command is written
 // (Command + " " + Argument + CR LF) when gdb shows its prompt, and its
 // answer is what gdb writes up to the next prompt; the answer handler of a
 // request then runs, in send order. Nothing waits: gdb's output is parsed

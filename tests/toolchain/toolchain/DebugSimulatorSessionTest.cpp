@@ -171,7 +171,7 @@ TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
 // units' initialisation (code without line information, which gdb cannot
 // unwind out of on its own); both commands go on to main's first statement,
 // the registers with them.
-TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatement)
+TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatementAndTreatCallsApart)
 {
     const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
     if (!QFileInfo::exists(compiler))
@@ -208,6 +208,10 @@ TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatement)
         // And on from there as usual.
         debugger.SendCommand(QLatin1String(command));
         ASSERT_TRUE(stoppedAt(26)) << "stop line " << debugger.StopLine();
+        // On a call: next goes over it, step into the routine (its begin).
+        debugger.SendCommand(QLatin1String(command));
+        const int afterCall = QLatin1String(command) == QLatin1String("next") ? 27 : 13;
+        ASSERT_TRUE(stoppedAt(afterCall)) << "stop line " << debugger.StopLine();
         debugger.StopSession();
         EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
     }
