@@ -13,6 +13,7 @@
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "core/TovalekIDEThemes.h"
 #include "core/ui/ThemeStyle.h"
+#include "core/ui/TovalekUiUtils.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -169,20 +170,15 @@ TAddToolsForm::TAddToolsForm(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Tool Box"));
     auto *layout = new QVBoxLayout(this);
-    m_header = new QLabel(this);
-    m_header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
-    m_header->setText(QStringLiteral("<b>Add an external tool...</b><br>Select a custom application as a tool inside the IDE"));
+    m_header = core::NewDialogHeader(
+        QStringLiteral("<b>Add an external tool...</b><br>Select a custom application as a tool inside the IDE"), this);
     layout->addWidget(m_header);
     auto *form = new QFormLayout;
     m_name = new QLineEdit(this);
     form->addRow(QStringLiteral("Tool Name"), m_name);
-    auto *pathRow = new QHBoxLayout;
     m_path = new QLineEdit(this);
-    auto *browse = new QPushButton(QStringLiteral("..."), this);
-    browse->setFixedWidth(28);
-    pathRow->addWidget(m_path);
-    pathRow->addWidget(browse);
-    form->addRow(QStringLiteral("Tool Path"), pathRow);
+    QPushButton *browse = nullptr;
+    form->addRow(QStringLiteral("Tool Path"), core::NewBrowseRow(m_path, browse, this));
     m_params = new QLineEdit(this);
     form->addRow(QStringLiteral("Command line parameters"), m_params);
     m_shortcut = new QKeySequenceEdit(this);

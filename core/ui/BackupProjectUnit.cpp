@@ -3,6 +3,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Prompter.h"
 #include "core/ProjectDefinitionUnit.h"
+#include "core/ui/TovalekUiUtils.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -67,13 +68,8 @@ TBackupOptionsForm::TBackupOptionsForm(QWidget *parent)
     g->addWidget(m_macro);
     auto *row = new QHBoxLayout;
     auto *fields = new QFormLayout;
-    auto *pathRow = new QHBoxLayout;
     m_path = new QLineEdit(group);
-    m_browse = new QPushButton(QStringLiteral("..."), group);
-    m_browse->setFixedWidth(28);
-    pathRow->addWidget(m_path);
-    pathRow->addWidget(m_browse);
-    fields->addRow(QStringLiteral("Path :"), pathRow);
+    fields->addRow(QStringLiteral("Path :"), NewBrowseRow(m_path, m_browse, group));
     m_path->setMinimumWidth(230);
     m_name = new QLineEdit(group);
     fields->addRow(QStringLiteral("File name :"), m_name);
@@ -169,9 +165,7 @@ TBackupProjectForm::TBackupProjectForm(TIDEProject *project, QWidget *parent)
     setWindowTitle(kCaption);
     resize(600, 440);
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QLabel(QStringLiteral("<b>Backup project</b><br>Backup an entire project to a zip file."), this);
-    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
-    layout->addWidget(header);
+    layout->addWidget(NewDialogHeader(QStringLiteral("<b>Backup project</b><br>Backup an entire project to a zip file."), this));
     auto *body = new QHBoxLayout;
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -3,6 +3,7 @@
 #include "core/ui/IDEInputDialogUnit.h"
 #include "core/ui/ThemeDelegates.h"
 #include "core/ui/ThemeStyle.h"
+#include "core/ui/TovalekUiUtils.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -22,10 +23,8 @@ TFavoriteManagementForm::TFavoriteManagementForm(const QStringList &favorites, Q
     setObjectName(QStringLiteral("FavoriteManagementForm"));
     setWindowTitle(QStringLiteral("Favorites"));
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QLabel(
-        QStringLiteral("<b>Favorites Management</b><br>Add an address to your favorite web site ..."), this);
-    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
-    layout->addWidget(header);
+    layout->addWidget(
+        NewDialogHeader(QStringLiteral("<b>Favorites Management</b><br>Add an address to your favorite web site ..."), this));
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("FavoriteListBox"));
     m_list->addItems(favorites);

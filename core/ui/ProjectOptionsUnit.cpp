@@ -4,6 +4,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "core/ui/ProjectManagerUnit.h"
 #include "core/ui/ProjectToolWindows.h"
+#include "core/ui/TovalekUiUtils.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -46,9 +47,7 @@ TProjectOptionsForm::TProjectOptionsForm(QWidget *parent)
     setWindowTitle(kCaption);
     resize(520, 420);
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QLabel(QStringLiteral("<b>Configure your project Settings</b>"), this);
-    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
-    layout->addWidget(header);
+    layout->addWidget(NewDialogHeader(QStringLiteral("<b>Configure your project Settings</b>"), this));
     m_pages = new QTabWidget(this);
     layout->addWidget(m_pages, 1);
 
@@ -57,13 +56,9 @@ TProjectOptionsForm::TProjectOptionsForm(QWidget *parent)
     auto *pl = new QVBoxLayout(paths);
     const auto folderRow = [&](const QString &label, QLineEdit *&edit, const QString &title) {
         pl->addWidget(new QLabel(label, paths));
-        auto *row = new QHBoxLayout;
         edit = new QLineEdit(paths);
-        auto *button = new QPushButton(QStringLiteral("..."), paths);
-        button->setFixedWidth(28);
-        row->addWidget(edit);
-        row->addWidget(button);
-        pl->addLayout(row);
+        QPushButton *button = nullptr;
+        pl->addLayout(NewBrowseRow(edit, button, paths));
         QLineEdit *target = edit;
         connect(button, &QPushButton::clicked, this, [this, target, title] {
             const QString dir = browse(title, target->text());

@@ -1,6 +1,7 @@
 #include "core/ui/RepositoryUnit.h"
 
 #include "core/RepositoryUtils.h"
+#include "core/ui/TovalekUiUtils.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -171,19 +172,13 @@ TTemplateWizardForm::TTemplateWizardForm(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Template Wizard"));
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QLabel(QStringLiteral("<b>Template Wizard</b><br>Project Template configuration"), this);
-    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
-    layout->addWidget(header);
+    layout->addWidget(NewDialogHeader(QStringLiteral("<b>Template Wizard</b><br>Project Template configuration"), this));
     auto *form = new QFormLayout;
     m_name = new QLineEdit(this);
     form->addRow(QStringLiteral("Project Name : "), m_name);
-    auto *pathRow = new QHBoxLayout;
     m_path = new QLineEdit(this);
-    auto *browse = new QPushButton(QStringLiteral("..."), this);
-    browse->setFixedWidth(28);
-    pathRow->addWidget(m_path);
-    pathRow->addWidget(browse);
-    form->addRow(QStringLiteral("Project Path : "), pathRow);
+    QPushButton *browse = nullptr;
+    form->addRow(QStringLiteral("Project Path : "), NewBrowseRow(m_path, browse, this));
     layout->addLayout(form);
     m_error = new QLabel(this);
     m_error->setStyleSheet(QStringLiteral("color: #c00000;"));

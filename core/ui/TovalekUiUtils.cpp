@@ -3,6 +3,10 @@
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QIcon>
 #include <QMimeDatabase>
 
@@ -46,6 +50,23 @@ QPixmap GetFileTypeIcon(const QString &fileName, bool small)
         icon = QFileIconProvider().icon(QFileIconProvider::File);
     const int size = small ? 16 : 32;
     return icon.pixmap(size, size);
+}
+
+QLabel *NewDialogHeader(const QString &html, QWidget *parent)
+{
+    auto *header = new QLabel(html, parent);
+    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
+    return header;
+}
+
+QHBoxLayout *NewBrowseRow(QLineEdit *edit, QPushButton *&browse, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    browse = new QPushButton(QStringLiteral("..."), parent);
+    browse->setFixedWidth(28);
+    row->addWidget(edit);
+    row->addWidget(browse);
+    return row;
 }
 
 } // namespace velmora::core

@@ -7,6 +7,11 @@
 
 class QComboBox;
 class QFontMetrics;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
 
 namespace velmora::core {
 
@@ -19,5 +24,11 @@ QString FitTextToWidth(const QString &text, const QFontMetrics &metrics, int wid
 // The icon of files of that type (16 or 32 pixels), found by the name alone:
 // the file need not exist.
 QPixmap GetFileTypeIcon(const QString &fileName, bool small);
+
+// The white band with a dialog's title (rich text) at its top.
+QLabel *NewDialogHeader(const QString &html, QWidget *parent);
+// A path edit with its narrow "..." browse button on one row; the caller
+// adds the row and connects the button.
+QHBoxLayout *NewBrowseRow(QLineEdit *edit, QPushButton *&browse, QWidget *parent);
 
 } // namespace velmora::core
