@@ -413,7 +413,7 @@ void TMainForm::FillMainMenu(QMenu *menu)
         });
     };
     separator(QStringLiteral("Main Tasks"));
-    item("NewProjectButton", QStringLiteral("NewProjectItem"), QStringLiteral("New C-M3 Project"),
+    item("NewProjectButton", QStringLiteral("NewProjectItem"), QStringLiteral("New Project"),
          QStringLiteral("Create a new project for\r\na CORTEX-M3"));
     item("NewUnitButton", QStringLiteral("NewUnitButtonItem"), QStringLiteral("New Unit"),
          QStringLiteral("Create a new Pascal Unit"));
@@ -421,7 +421,7 @@ void TMainForm::FillMainMenu(QMenu *menu)
     item("SaveAction", QStringLiteral("SaveActionItem"), QStringLiteral("Save"), QStringLiteral("Save current unit"));
     item("SaveAllAction", QStringLiteral("SaveAllActionItem"), QStringLiteral("Save All"),
          QStringLiteral("Save the entire project"));
-    item("SaveProjectAsAction", QStringLiteral("SaveProjectAsActionItem"), QStringLiteral("Save project as"),
+    item("SaveProjectAsAction", QStringLiteral("SaveProjectAsActionItem"), QStringLiteral("Save project as..."),
          QStringLiteral("Save the project with another name"));
     separator(QString());
     item("CloseAllAction", QStringLiteral("CloseAllActionItem"), QStringLiteral("Close All"),

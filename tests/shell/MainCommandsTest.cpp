@@ -152,7 +152,7 @@ TEST_F(MainCommandsTest, EveryCommandHasItsActionRuleAndMenuItems)
     for (QAction *item : form->MainMenu()->actions())
         if (!item->isSeparator())
             captions << item->text();
-    EXPECT_EQ(captions, (QStringList{"New C-M3 Project", "New Unit", "Save", "Save All", "Save project as", "Close All", "Exit"}));
+    EXPECT_EQ(captions, (QStringList{"New Project", "New Unit", "Save", "Save All", "Save project as...", "Close All", "Exit"}));
     form->ActionUpdater()->updateNow();
     QAction *closeAllItem = form->MainMenu()->findChild<QAction *>(QStringLiteral("CloseAllActionItem"));
     ASSERT_NE(closeAllItem, nullptr);
