@@ -252,6 +252,12 @@ void TMainForm::CreateRibbon()
         TRibbonGroup *t = code->addGroup(QStringLiteral("Tools"));
         large(t, addCommand(QStringLiteral("PrintPreviewAction"), QStringLiteral("Print Preview"),
                             QStringLiteral("print-preview"), QStringLiteral("Print Preview")));
+
+        TRibbonGroup *templates = code->addGroup(QStringLiteral("Templates"));
+        small(templates, addCommand(QStringLiteral("SaveUnitAsTemplateAction"), QStringLiteral("Save current Unit as Template"),
+                                    QStringLiteral("save-as"), QStringLiteral("Save current Unit as Template")));
+        small(templates, addCommand(QStringLiteral("SaveProjectAsTemplateAction"), QStringLiteral("Save Project as Template"),
+                                    QStringLiteral("save-project-as"), QStringLiteral("Save Project as Template")));
     }
 
     // ---- Documents

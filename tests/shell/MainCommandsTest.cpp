@@ -19,6 +19,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainCommands.h"
 #include "shell/MainUnit.h"
+#include "shell/ModalRunner.h"
 #include "shell/SourceEditorUnit.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QApplication>
 #include <QTabBar>
@@ -570,6 +572,47 @@ void answerNewTask(quint8 kind, bool *answered)
 }
 
 } // namespace
+
+TEST_F(MainCommandsTest, TheCurrentUnitSavedAsATemplateIsOfferedByNewTask)
+{
+    test::writeFile(tree.file(QStringLiteral("User/Templates.xml")),
+                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<TEMPLATES Version=\"1\">\r\n"
+                    "<TEMPLATE_PROJECT/>\r\n<TEMPLATE_UNIT/>\r\n</TEMPLATES>\r\n");
+    form->ActionUpdater()->updateNow();
+    EXPECT_FALSE(enabled("SaveUnitAsTemplateAction")); // no source editor
+    EXPECT_FALSE(enabled("SaveProjectAsTemplateAction")); // no project
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha"), "program Alpha;\r\nbegin\r\n  Blink;\r\nend.\r\n"));
+    ASSERT_NE(shell::DocumentManager()->ActiveDocument(), nullptr);
+    EXPECT_TRUE(enabled("SaveProjectAsTemplateAction"));
+
+    int wizards = 0;
+    shell::setModalRunner([&](QDialog &d) {
+        auto *wizard = qobject_cast<core::TTemplateWizardForm *>(&d);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        ++wizards;
+        wizard->NameEdit()->setText(QStringLiteral("Blinker"));
+        wizard->PathEdit()->setText(QStringLiteral("blinker"));
+        wizard->OkClick();
+        return wizard->result();
+    });
+    run("SaveUnitAsTemplateAction");
+    EXPECT_EQ(wizards, 1);
+    EXPECT_TRUE(QFileInfo(tree.file(QStringLiteral("User/Templates/blinker.tpl"))).isFile());
+    // The project form shows the wizard and stores nothing.
+    run("SaveProjectAsTemplateAction");
+    EXPECT_EQ(wizards, 2);
+    EXPECT_EQ(QDir(tree.file(QStringLiteral("User/Templates"))).entryList(QDir::Files).size(), 1);
+    shell::setModalRunner(nullptr);
+
+    // New Task offers the template; the unit made from it has its text.
+    bool answered = false;
+    answerNewTask(core::TRepositoryItem::kUnitTemplate, &answered);
+    run("NewTaskAction");
+    ASSERT_TRUE(answered);
+    ASSERT_NE(shell::DocumentManager()->ActiveDocument()->GetSourceEditorForm(), nullptr);
+    EXPECT_TRUE(shell::DocumentManager()->ActiveDocument()->GetSourceEditorForm()->Text().contains(QStringLiteral("Blink;")));
+}
 
 TEST_F(MainCommandsTest, NewTaskKinds)
 {
