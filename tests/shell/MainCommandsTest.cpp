@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -166,6 +167,40 @@ TEST_F(MainCommandsTest, EveryCommandHasItsActionRuleAndMenuItems)
     EXPECT_EQ(core::CurrentProject(), nullptr);
     // The gutter menu is the editor's.
     EXPECT_EQ(shell::EditorMenus().BreakpointPopupMenu.data(), form->BreakpointPopupMenu());
+}
+
+TEST_F(MainCommandsTest, FileOpenOpensEveryKindTheViewersShow)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(work(QStringLiteral("board.png"))));
+    test::writeFile(work(QStringLiteral("board.c")), "int main(void) { return 0; }\n");
+    test::writeFile(work(QStringLiteral("start.s")), "  mov r0, #1\n");
+    test::writeFile(work(QStringLiteral("notes.txt")), "notes\n");
+    test::writeFile(work(QStringLiteral("page.html")), "<p>page</p>\n");
+    test::writeFile(work(QStringLiteral("Old.pas")), "unit Old;\r\ninterface\r\nimplementation\r\nend.\r\n");
+    const struct {
+        const char *file;
+        quint8 documentClass;
+    } cases[] = {
+        {"board.png", shell::dcImage},  {"board.c", shell::dcSourceViewer},  {"start.s", shell::dcSourceViewer},
+        {"notes.txt", shell::dcText},   {"page.html", shell::dcWebPage},     {"Old.pas", shell::dcSourceEditor},
+    };
+    for (const auto &c : cases) {
+        answers << work(QString::fromLatin1(c.file));
+        run("OpenProjectButton");
+        shell::TDocument *document = shell::DocumentManager()->ActiveDocument();
+        ASSERT_NE(document, nullptr) << c.file;
+        EXPECT_EQ(int(document->DocumentClass()), int(c.documentClass)) << c.file;
+        EXPECT_TRUE(shell::SameDocumentName(document->FileName, work(QString::fromLatin1(c.file)))) << c.file;
+    }
+    EXPECT_EQ(shell::DocumentManager()->DocumentCount(), int(std::size(cases)));
+    // One filter a kind, the sources first.
+    const QStringList parts = requests.first().filter.split(QLatin1Char('|'));
+    for (const char *pattern : {"*.tps", "*.inc", "*.kvproj", "*.kvprojgrp", "*.pp;*.pas", "*.html;*.htm",
+                                "*.bmp;*.jpg;*.png;*.gif", "*.txt;*.rtf", "*.c;*.cpp;*.h", "*.s;*.asm", "*.*"})
+        EXPECT_TRUE(parts.contains(QLatin1String(pattern))) << pattern;
+    EXPECT_EQ(parts.at(1), QStringLiteral("*.tps"));
 }
 
 TEST_F(MainCommandsTest, OpenAddRemoveAndCloseAll)
