@@ -392,9 +392,12 @@ QString FormatCodeToHtml(const QString &code, bool asLines)
     TPascalFormatter formatter;
     formatter.Clear();
     if (asLines) {
+        // Each "[br/]" ends a line; one written before a real line break
+        // stands for that same break.
         QString text = code;
-        text.remove(QLatin1String("[br/]"));
         text.replace(crlf, QStringLiteral("\n"));
+        text.replace(QStringLiteral("[br/]\n"), QStringLiteral("\n"));
+        text.replace(QLatin1String("[br/]"), QLatin1String("\n"));
         formatter.LoadLines(text.split(QLatin1Char('\n')));
     } else {
         formatter.LoadText(code);

@@ -4,7 +4,6 @@
 #include "core/EmbeddedLibraryUnit.h"
 #include "core/EmbeddedLibraryUtils.h"
 #include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
 #include "core/ResourceLibrary.h"
 
 #include <QDir>
@@ -457,10 +456,10 @@ bool TCodeCompletionEngine::parseInterface(const QString &text)
 
 QString TCodeCompletionEngine::DeclarationsText(const QString &text, std::optional<int> caretLine)
 {
-    if (!ParseInterface(text)) {
-        core::showError(QStringLiteral("Error"), QStringLiteral("Params parsing error."));
+    // This runs while the user types: a text that does not parse yet gives
+    // no declarations, never a box in the middle of a word.
+    if (!ParseInterface(text))
         return QString();
-    }
     const QStringList lines = splitLines(text);
     int count = 0;
     if (caretLine)

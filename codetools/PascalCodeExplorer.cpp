@@ -30,6 +30,26 @@ VELMORA_HOOK(ConstantName, onConstantName)
 
 #undef VELMORA_HOOK
 
+namespace {
+struct TTypeDepth {
+    int &depth;
+    explicit TTypeDepth(int &d) : depth(d) { ++depth; }
+    ~TTypeDepth() { --depth; }
+};
+} // namespace
+
+void TPascalCodeExplorerParser::ClassType()
+{
+    const TTypeDepth inside(TypeDepth);
+    TPascalParser::ClassType();
+}
+
+void TPascalCodeExplorerParser::RecordType()
+{
+    const TTypeDepth inside(TypeDepth);
+    TPascalParser::RecordType();
+}
+
 // ---------------------------------------------------------------- engine
 
 const QStringList &TPascalCodeExplorerEngine::CategoryTexts()
@@ -81,7 +101,7 @@ TCodeOutline TPascalCodeExplorerEngine::Build(const QString &text, const QString
     parser.onProcedureDeclarationSection = [&] { RoutineKeyword = parser.tokenText(); };
     parser.onFunctionProcedureName = [&] {
         TOpenRoutine routine{ecProcedures, -1};
-        if (InImplementation || InProgramBlock) {
+        if ((InImplementation || InProgramBlock) && parser.TypeDepth == 0) {
             routine.Category = RoutineKeyword.toUpper() == QLatin1String("PROCEDURE") ? ecProcedures : ecFunctions;
             QList<TExplorerEntry> &list = outline.Categories[routine.Category].Children;
             list.append(entry(RoutineKeyword + QLatin1Char(' ') + parser.tokenText(), 0));

@@ -51,7 +51,13 @@ public:
     std::function<void()> onVarName;
     std::function<void()> onConstantName;
 
+    // Inside a class, object, interface or record type: its method headings
+    // declare no routine of the outline.
+    int TypeDepth = 0;
+
 protected:
+    void ClassType() override;
+    void RecordType() override;
     void ProgramBlock() override;
     void InterfaceSection() override;
     void ImplementationSection() override;

@@ -4,6 +4,7 @@
 #include "core/Prompter.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/XMLParser.h"
+#include "core/XMLUtils.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
@@ -100,11 +101,9 @@ QByteArray TBackupList::toBytes() const
     inc->setParamValue(QStringLiteral("Value"), QString::number(Increment));
     TXMLItem *files = root->New();
     files->SetName(QStringLiteral("BACKUP_FILES"));
-    for (int i = 0; i < Files.size(); ++i) {
-        TXMLItem *entry = files->New();
-        entry->SetName(QStringLiteral("File") + QString::number(i));
-        entry->SetText(Files.at(i));
-    }
+    // One line an entry, as the other file lists of a project.
+    for (int i = 0; i < Files.size(); ++i)
+        AddXMLTextItem(QStringLiteral("File") + QString::number(i), Files.at(i), files);
     return xml.saveToBytes();
 }
 

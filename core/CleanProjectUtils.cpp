@@ -16,8 +16,10 @@ namespace {
 
 const QLatin1String kBuildFiles("#.o#.ppu#.s#.map#.log#.bin#");
 const QLatin1String kOtherNames("#thumbs.db#fpcdebug.txt#");
+// Include files and hand-written linker scripts are sources of a project
+// too: deleting one loses work a build cannot make again.
 const QLatin1String kProjectFiles(
-    "#.pvproj#.kvproj#.evproj#.pvprojgrp#.kvprojgrp#.evprojgrp#.qps#.pas#.pp#.cfg#.bkp#.tps#.sysinit#");
+    "#.pvproj#.kvproj#.evproj#.pvprojgrp#.kvprojgrp#.evprojgrp#.qps#.pas#.pp#.cfg#.bkp#.tps#.sysinit#.inc#.ld#");
 
 QString lowerExt(const QString &fileName)
 {

@@ -2,6 +2,7 @@
 
 #include "core/AtomicSave.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -860,8 +861,25 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
 
 void TXMLParser::LoadFromStream(QIODevice &stream)
 {
-    TXMLTokenizer tokenizer(&stream);
-    parse(tokenizer);
+    // A device that cannot go back is read whole first, so a document with
+    // lines longer than the tokenizer's buffer gets its second pass too.
+    if (stream.isSequential()) {
+        QBuffer whole;
+        whole.setData(stream.readAll());
+        whole.open(QIODevice::ReadOnly);
+        LoadFromStream(whole);
+        return;
+    }
+    const qint64 start = stream.pos();
+    try {
+        TXMLTokenizer tokenizer(&stream);
+        parse(tokenizer);
+    } catch (const EXMLParseError &) {
+        if (!stream.seek(start))
+            throw;
+        TXMLLargeTokenizer tokenizer(&stream);
+        parse(tokenizer);
+    }
 }
 
 void TXMLParser::LoadFromFile(const QString &fileName)
@@ -869,14 +887,7 @@ void TXMLParser::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    try {
-        TXMLTokenizer tokenizer(&file);
-        parse(tokenizer);
-    } catch (const EXMLParseError &) {
-        file.seek(0);
-        TXMLLargeTokenizer tokenizer(&file);
-        parse(tokenizer);
-    }
+    LoadFromStream(file);
 }
 
 QByteArray TXMLParser::saveToBytes(bool isStyleSheet)

@@ -516,8 +516,7 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         d->addWidget(new QLabel(QStringLiteral("Set the path to your JLink tools :")));
         auto *pathRow = new QHBoxLayout;
         JLinkPathEdit = new QLineEdit;
-        auto *browse = new QPushButton(QStringLiteral("..."));
-        browse->setFixedWidth(28);
+        QPushButton *browse = core::NewBrowseButton();
         pathRow->addWidget(JLinkPathEdit);
         pathRow->addWidget(browse);
         d->addLayout(pathRow);

@@ -112,7 +112,7 @@ void AddBookmarkWithDialog(TDocument *document)
     if (!form)
         return;
     QsciScintilla *e = form->Editor();
-    const int count = e->lines();
+    const int count = form->LineCount();
     TAddBookMarkForm dialog(count, MainForm());
     int line = 0;
     int index = 0;
@@ -232,7 +232,7 @@ void TBookMarkEditorForm::EditBookmarkActionExecute()
     QTreeWidgetItem *row = BookMarkViewer->currentItem();
     if (!canAct() || !form || !row)
         return;
-    const int count = form->Editor()->lines();
+    const int count = form->LineCount();
     TAddBookMarkForm dialog(count, MainForm());
     dialog.LineNumberBox->setEditText(row->text(0));
     dialog.CommentEdit->setText(row->text(1));

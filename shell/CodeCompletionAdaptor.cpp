@@ -177,7 +177,13 @@ void TCodeCompletionAdaptor::cancelTip()
     m_items.clear();
     m_tipText.clear();
     m_tipHighlight = {0, 0};
-    m_form->Editor()->SendScintilla(QsciScintilla::SCI_CALLTIPCANCEL);
+    TSourceEditor *editor = m_form->Editor();
+    editor->SendScintilla(QsciScintilla::SCI_CALLTIPCANCEL);
+    // The editor deletes the tip's window later, from the event loop; a
+    // dialog opened now (the function editor) would show it over itself.
+    for (QWidget *w : editor->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isWindow() && w->inherits("QsciSciCallTip"))
+            w->hide();
 }
 
 void TCodeCompletionAdaptor::onCharAdded(int ch)

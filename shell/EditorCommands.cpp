@@ -75,7 +75,7 @@ void GotoLineActionExecute(TMainForm *main)
     if (!document || !form)
         return;
     QStringList &history = main->GotoLineHistory();
-    TGotoLineForm dialog(form->Editor()->lines(), main);
+    TGotoLineForm dialog(form->LineCount(), main);
     dialog.LineBox->addItems(history);
     if (!history.isEmpty())
         dialog.LineBox->setCurrentIndex(int(history.size()) - 1);

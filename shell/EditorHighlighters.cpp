@@ -69,6 +69,26 @@ QFont TPascalHighlighter::defaultFont(int) const
     return EditorFont();
 }
 
+const char *TPascalHighlighter::keywords(int set) const
+{
+    if (set != 1)
+        return QsciLexerPascal::keywords(set);
+    // The lexer colours "read", "write", "default", "index" and the other
+    // property words only inside a property declaration, and "package",
+    // "contains" and "requires" only in a package.
+    return "absolute abstract and array as asm assembler automated begin bitpacked case cdecl class const "
+           "constructor delayed deprecated destructor dispid dispinterface div do downto dynamic else end "
+           "except experimental export exports external far file final finalization finally for forward "
+           "function generic goto helper if implementation in inherited initialization inline interface is "
+           "label library message mod near nil not object of on operator or otherwise out overload override "
+           "packed pascal platform private procedure program property protected public published raise "
+           "record reference register reintroduce repeat resourcestring safecall sealed set shl shr "
+           "specialize static stdcall strict string then threadvar to try type unimplemented unit unsafe "
+           "until uses var varargs virtual while winapi with xor "
+           "add default implements index name nodefault read readonly remove stored write writeonly "
+           "package contains requires";
+}
+
 void TPascalHighlighter::ApplyAppearance(const core::TEditorAppearance &a)
 {
     const QColor paper = core::ThemeColor(a.Paper);

@@ -26,6 +26,9 @@ public:
     // Pascal ignores letter case.
     bool caseSensitive() const override { return false; }
     QFont defaultFont(int style) const override;
+    // The reserved words and directives of Free Pascal's modes (the
+    // component's own list runs some words together).
+    const char *keywords(int set) const override;
 
     // Colours and font styles of the settings' highlight attributes.
     void ApplyAppearance(const core::TEditorAppearance &appearance);

@@ -1,5 +1,6 @@
 #include "shell/MainCommands.h"
 
+#include "core/FileOpenRules.h"
 #include "core/ApplicationSettings.h"
 #include "core/Log.h"
 #include "core/ProjectDefinitionUnit.h"
@@ -34,8 +35,17 @@ namespace velmora::shell {
 
 namespace {
 
+// Every kind a document viewer shows, a filter each.
 const char kOpenFilter[] = "Tovalek Pascal Source file (*.tps)|*.tps|Include file (*.inc)|*.inc|"
-                           "Velmora Project (*.kvproj)|*.kvproj|Velmora Project Group (*.kvprojgrp)|*.kvprojgrp";
+                           "Velmora Project (*.kvproj)|*.kvproj|Velmora Project Group (*.kvprojgrp)|*.kvprojgrp|"
+                           "FreePascal Source files (*.pp, *.pas)|*.pp;*.pas|"
+                           "HTML files (*.html, *.htm)|*.html;*.htm|"
+                           "Image files (*.bmp, *.jpg, *.png, *.gif)|*.bmp;*.jpg;*.png;*.gif|"
+                           "Text files (*.txt, *.rtf)|*.txt;*.rtf|"
+                           "C Source files (*.c, *.cpp, *.h)|*.c;*.cpp;*.h|"
+                           "Assembler Source files (*.s, *.asm)|*.s;*.asm|"
+                           "Adobe Reader Document (*.pdf)|*.pdf|"
+                           "All files (*.*)|*.*";
 const char kOpenProjectFilter[] =
     "Velmora Project (*.kvproj)|*.kvproj|Velmora Project Group (*.kvprojgrp)|*.kvprojgrp";
 const char kProjectFilter[] = "Velmora Project (*.kvproj)|*.kvproj";
@@ -50,10 +60,16 @@ bool fileDialog(QWidget *parent, const TFileRequest &request, QString &chosen)
     QFileDialog dialog(parent, QString(), request.folder);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The dialog reads the patterns from the caption's parentheses, blank
+    // separated: they are taken from the pattern part of each pair.
     QStringList filters;
     const QStringList parts = request.filter.split(QLatin1Char('|'));
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters.append(parts.at(i));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString caption = parts.at(i);
+        if (const qsizetype open = caption.indexOf(QLatin1Char('(')); open > 0)
+            caption = caption.left(open).trimmed();
+        filters.append(QStringLiteral("%1 (%2)").arg(caption, QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '))));
+    }
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(request.defaultExt);
     if (!request.fileName.isEmpty())
@@ -89,6 +105,17 @@ void openByExtension(TMainForm *form, const QString &fileName, bool sourcesToo)
     } else if (sourcesToo && fileName.endsWith(QLatin1String(".inc"))) {
         if (TDocumentManager *dm = DocumentManager())
             dm->OpenIncludeFile(fileName);
+    } else if (sourcesToo) {
+        // The other kinds go to their viewers as a dropped file does; the
+        // project's own source extensions count as written (".TPS" is none).
+        TDocumentManager *dm = DocumentManager();
+        const core::TDropAction action = core::DropActionForFile(fileName);
+        const bool source = action == core::TDropAction::SourceFile || action == core::TDropAction::IncludeFile ||
+                            action == core::TDropAction::SysInitFile;
+        if (dm && !source)
+            dm->DocumentDropFiles({fileName});
+        else if (dm && (fileName.endsWith(QLatin1String(".pas")) || fileName.endsWith(QLatin1String(".pp"))))
+            dm->OpenSource(fileName);
     }
 }
 

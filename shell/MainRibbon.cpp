@@ -252,6 +252,12 @@ void TMainForm::CreateRibbon()
         TRibbonGroup *t = code->addGroup(QStringLiteral("Tools"));
         large(t, addCommand(QStringLiteral("PrintPreviewAction"), QStringLiteral("Print Preview"),
                             QStringLiteral("print-preview"), QStringLiteral("Print Preview")));
+
+        TRibbonGroup *templates = code->addGroup(QStringLiteral("Templates"));
+        small(templates, addCommand(QStringLiteral("SaveUnitAsTemplateAction"), QStringLiteral("Save current Unit as Template"),
+                                    QStringLiteral("save-as"), QStringLiteral("Save current Unit as Template")));
+        small(templates, addCommand(QStringLiteral("SaveProjectAsTemplateAction"), QStringLiteral("Save Project as Template"),
+                                    QStringLiteral("save-project-as"), QStringLiteral("Save Project as Template")));
     }
 
     // ---- Documents
@@ -413,7 +419,7 @@ void TMainForm::FillMainMenu(QMenu *menu)
         });
     };
     separator(QStringLiteral("Main Tasks"));
-    item("NewProjectButton", QStringLiteral("NewProjectItem"), QStringLiteral("New C-M3 Project"),
+    item("NewProjectButton", QStringLiteral("NewProjectItem"), QStringLiteral("New Project"),
          QStringLiteral("Create a new project for\r\na CORTEX-M3"));
     item("NewUnitButton", QStringLiteral("NewUnitButtonItem"), QStringLiteral("New Unit"),
          QStringLiteral("Create a new Pascal Unit"));
@@ -421,7 +427,7 @@ void TMainForm::FillMainMenu(QMenu *menu)
     item("SaveAction", QStringLiteral("SaveActionItem"), QStringLiteral("Save"), QStringLiteral("Save current unit"));
     item("SaveAllAction", QStringLiteral("SaveAllActionItem"), QStringLiteral("Save All"),
          QStringLiteral("Save the entire project"));
-    item("SaveProjectAsAction", QStringLiteral("SaveProjectAsActionItem"), QStringLiteral("Save project as"),
+    item("SaveProjectAsAction", QStringLiteral("SaveProjectAsActionItem"), QStringLiteral("Save project as..."),
          QStringLiteral("Save the project with another name"));
     separator(QString());
     item("CloseAllAction", QStringLiteral("CloseAllActionItem"), QStringLiteral("Close All"),

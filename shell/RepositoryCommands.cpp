@@ -1,11 +1,14 @@
 #include "shell/RepositoryCommands.h"
 
+#include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "core/RepositoryUtils.h"
 #include "core/ui/RepositoryUnit.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
+#include "shell/EditorCommands.h"
 #include "shell/MainUnit.h"
+#include "shell/ModalRunner.h"
 #include "shell/SourceEditorUnit.h"
 
 #include <QAction>
@@ -82,7 +85,7 @@ bool SaveCurrentUnitAsTemplate(TMainForm *form)
     if (!document || !document->GetSourceEditorForm())
         return false;
     core::TTemplateWizardForm wizard(form);
-    if (wizard.exec() != QDialog::Accepted)
+    if (RunModal(wizard) != QDialog::Accepted)
         return false;
     core::TTemplate t;
     return t.SaveUnitTemplate(wizard.TemplateName, wizard.TemplateFile, document->FileName,
@@ -92,9 +95,23 @@ bool SaveCurrentUnitAsTemplate(TMainForm *form)
 void installRepositoryCommands(TMainForm *form)
 {
     catalogue();
+    platform::ui::TActionUpdater *updater = form->ActionUpdater();
     if (QAction *a = form->action(QStringLiteral("NewTaskAction"))) {
         QObject::connect(a, &QAction::triggered, form, [form] { newTask(form); });
-        form->ActionUpdater()->setEnabledRule(a, [form] { return !form->ProjectOperationRunning(); });
+        updater->setEnabledRule(a, [form] { return !form->ProjectOperationRunning(); });
+    }
+    if (QAction *a = form->action(QStringLiteral("SaveUnitAsTemplateAction"))) {
+        QObject::connect(a, &QAction::triggered, form, [form] { SaveCurrentUnitAsTemplate(form); });
+        updater->setEnabledRule(a, [] { return ActiveSourceEditorForm() != nullptr; });
+    }
+    // Project templates are not stored yet: the wizard is shown and its
+    // answer kept nowhere.
+    if (QAction *a = form->action(QStringLiteral("SaveProjectAsTemplateAction"))) {
+        QObject::connect(a, &QAction::triggered, form, [form] {
+            core::TTemplateWizardForm wizard(form);
+            RunModal(wizard);
+        });
+        updater->setEnabledRule(a, [form] { return core::CurrentProject() && !form->ProjectOperationRunning(); });
     }
 }
 

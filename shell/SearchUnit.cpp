@@ -230,6 +230,10 @@ TConfirmReplaceDlgForm::TConfirmReplaceDlgForm(QWidget *parent) : QDialog(parent
     }
     layout->addLayout(buttons);
     core::ApplyTheme(this);
+    // The size is taken once, for a question of a usual length; each match
+    // changes only the text and the place.
+    m_label->setText(ConfirmReplaceQuestion(QStringLiteral("identifier")));
+    resize(sizeHint());
 }
 
 TConfirmReplaceDlgForm::~TConfirmReplaceDlgForm() = default;
@@ -238,7 +242,6 @@ void TConfirmReplaceDlgForm::PrepareShow(const QRect &area, int x, int matchTop,
                                          const QString &searchText)
 {
     m_label->setText(ConfirmReplaceQuestion(searchText));
-    adjustSize();
     move(ConfirmReplacePosition(area, frameGeometry().size(), x, matchTop, matchBottom));
 }
 

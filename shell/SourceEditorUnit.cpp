@@ -1459,9 +1459,18 @@ void TSourceEditorForm::JumpDeclaration()
     m_editor->setCursorPosition(target, index);
 }
 
+int TSourceEditorForm::LineCount() const
+{
+    const int lines = m_editor->lines();
+    const long lastStart = m_editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, long(lines - 1));
+    if (lines > 1 && lastStart == m_editor->SendScintilla(QsciScintilla::SCI_GETLENGTH))
+        return lines - 1;
+    return std::max(1, lines);
+}
+
 void TSourceEditorForm::GotoLine(int line)
 {
-    const int l = std::clamp(line, 1, std::max(1, m_editor->lines())) - 1;
+    const int l = std::clamp(line, 1, LineCount()) - 1;
     m_editor->ensureLineVisible(l);
     m_editor->setCursorPosition(l, 0);
     m_editor->SendScintilla(QsciScintilla::SCI_SETEMPTYSELECTION,

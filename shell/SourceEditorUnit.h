@@ -121,6 +121,9 @@ public:
     ~TSourceEditorForm() override;
 
     TSourceEditor *Editor() const { return m_editor; }
+    // The text's lines as the user counts them: a final line break opens no
+    // line of its own.
+    int LineCount() const;
 
     QString FileName;
     TDocument *Document = nullptr;

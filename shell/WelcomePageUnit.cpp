@@ -2,10 +2,12 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/Log.h"
+#include "core/Prompter.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstallPaths.h"
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
+#include "shell/Velmorix.h"
 #include "shell/WebBrowserOpener.h"
 
 #include <QApplication>
@@ -106,8 +108,9 @@ TWelcomeActions DefaultWelcomeActions()
             DocumentManager()->OpenWebPage(address);
     };
     a.OpenFolder = [](const QString &folder) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-            core::logWarning(QStringLiteral("the file browser did not take %1").arg(folder));
+        if (!OpenInWebBrowser(QUrl::fromLocalFile(folder)))
+            core::showError(ApplicationTitle,
+                            QStringLiteral("No file manager could open the folder \"%1\".").arg(QDir::toNativeSeparators(folder)));
     };
     a.ChooseProjectFile = [] {
         QFileDialog dialog(MainForm(), QStringLiteral("Open"));

@@ -209,10 +209,11 @@ void installWindowCommands(TMainForm *form)
             form->WebEdit()->setText(box->itemText(index));
             openWebAddress(form, true);
         });
-        box->setContextMenuPolicy(Qt::ActionsContextMenu);
-        auto *add = new QAction(QStringLiteral("Add to my favorites"), box);
-        QObject::connect(add, &QAction::triggered, form, [form] { AddToFavoriteItemClick(form); });
-        box->addAction(add);
+        // The box's menu holds the ribbon's own item.
+        if (QAction *add = form->action(QStringLiteral("AddToFavoriteItem"))) {
+            QObject::connect(add, &QAction::triggered, form, [form] { AddToFavoriteItemClick(form); });
+            updater->setEnabledRule(add, [] { return true; });
+        }
     }
     if (auto *label = form->findChild<QLabel *>(QStringLiteral("FavoriteLabel")))
         label->installEventFilter(new TFavoriteLabelFilter(form));

@@ -516,11 +516,15 @@ qint64 HexDataSize(const QString &fileName)
     QFile file(slashes(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
+    // The bytes the device receives: data records only (the address, start
+    // and end records carry none).
     qint64 size = 0;
     for (const QString &raw : textLines(QString::fromLatin1(file.readAll()))) {
-        bool ok = false;
-        const int count = raw.trimmed().mid(1, 2).toInt(&ok, 16);
-        if (ok)
+        const QString line = raw.trimmed();
+        bool countOk = false, typeOk = false;
+        const int count = line.mid(1, 2).toInt(&countOk, 16);
+        const int type = line.mid(7, 2).toInt(&typeOk, 16);
+        if (countOk && typeOk && line.size() >= 9 && type == 0)
             size += count;
     }
     return size;

@@ -1,6 +1,7 @@
 #include "codetools/ui/HelpViewerUnit.h"
 
 #include "codetools/HelpMap.h"
+#include "core/CodeAssistSettings.h"
 #include "core/DataFile.h"
 #include "core/EmbeddedLibraryUnit.h"
 #include "core/EmbeddedLibraryUtils.h"
@@ -252,7 +253,8 @@ void THelpViewerForm::addLibraries(const QList<QTreeWidgetItem *> &categories)
         }
         if (!library.IsPublished)
             continue;
-        QStringList elements = library.TreeRoot.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        QStringList elements = core::CommaTextToList(library.TreeRoot, QLatin1Char('\\'));
+        elements.removeAll(QString());
         // A path that names no category goes, whole, under the miscellaneous one.
         int category = elements.isEmpty() ? -1 : int(names.indexOf(elements.first()));
         for (int i = 0; category < 0 && !elements.isEmpty() && i < names.size(); ++i)

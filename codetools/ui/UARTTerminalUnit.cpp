@@ -4,6 +4,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Prompter.h"
 #include "core/ui/ThemeStyle.h"
+#include "core/ui/TovalekUiUtils.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -249,9 +250,8 @@ TUARTTerminalForm::TUARTTerminalForm(QWidget *parent)
     m_overwriteBox->setObjectName(QStringLiteral("OverwriteBox"));
     m_logFileEdit = new QLineEdit(logGroup);
     m_logFileEdit->setObjectName(QStringLiteral("LogFileEdit"));
-    auto *browse = new QPushButton(QStringLiteral("..."), logGroup);
+    QPushButton *browse = core::NewBrowseButton(logGroup);
     browse->setObjectName(QStringLiteral("GetLogFileButton"));
-    browse->setFixedWidth(32);
     logRow->addWidget(m_overwriteBox);
     logRow->addWidget(m_logFileEdit, 1);
     logRow->addWidget(browse);

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+
+#include <algorithm>
 #include <QIcon>
 #include <QMimeDatabase>
 
@@ -59,11 +62,25 @@ QLabel *NewDialogHeader(const QString &html, QWidget *parent)
     return header;
 }
 
+QPushButton *NewBrowseButton(QWidget *parent)
+{
+    auto *button = new QPushButton(QStringLiteral("..."), parent);
+    button->setAutoDefault(false);
+    // The window's theme pads its buttons 14 pixels each side; this one's
+    // own padding wins over it, so the dots keep their room.
+    constexpr int padding = 3;
+    button->setStyleSheet(QStringLiteral("QPushButton { padding-left: %1px; padding-right: %1px; }").arg(padding));
+    QStyle *style = button->style();
+    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const int text = button->fontMetrics().horizontalAdvance(button->text());
+    button->setFixedWidth(std::max(28, text + 2 * (padding + frame) + 8));
+    return button;
+}
+
 QHBoxLayout *NewBrowseRow(QLineEdit *edit, QPushButton *&browse, QWidget *parent)
 {
     auto *row = new QHBoxLayout;
-    browse = new QPushButton(QStringLiteral("..."), parent);
-    browse->setFixedWidth(28);
+    browse = NewBrowseButton(parent);
     row->addWidget(edit);
     row->addWidget(browse);
     return row;

@@ -30,5 +30,9 @@ QLabel *NewDialogHeader(const QString &html, QWidget *parent);
 // A path edit with its narrow "..." browse button on one row; the caller
 // adds the row and connects the button.
 QHBoxLayout *NewBrowseRow(QLineEdit *edit, QPushButton *&browse, QWidget *parent);
+// A browse button ("..."), as narrow as its text allows and never narrower:
+// the style's minimum width of text buttons would make it wide, a fixed
+// width below the text's clips it.
+QPushButton *NewBrowseButton(QWidget *parent = nullptr);
 
 } // namespace velmora::core

@@ -273,6 +273,18 @@ TEST(HelpConnections, CodeThatDoesNotFormatIsKeptAsWritten)
     EXPECT_TRUE(ok.contains(QStringLiteral("<span class=\"u9\">:=</span>")));
 }
 
+TEST(HelpConnections, EveryBreakMarkOfACodeExampleEndsALine)
+{
+    // As the shipped libraries write their examples: marks without line breaks.
+    const QString marks = FormatCodeToHtml(QStringLiteral("while True do[br/]begin[br/]x := 1;[br/]end;"), true);
+    const QString breaks = FormatCodeToHtml(QStringLiteral("while True do\nbegin\nx := 1;\nend;"), true);
+    EXPECT_EQ(marks, breaks);
+    EXPECT_FALSE(marks.contains(QStringLiteral("dobegin")));
+    // A mark before a line break stands for that one break, not for two.
+    EXPECT_EQ(FormatCodeToHtml(QStringLiteral("begin[br/]\r\nx := 1;[br/]\nend;"), true),
+              FormatCodeToHtml(QStringLiteral("begin\nx := 1;\nend;"), true));
+}
+
 TEST(HelpMap, RoundTripAndDamage)
 {
     const QList<THelpMapNode> nodes = {

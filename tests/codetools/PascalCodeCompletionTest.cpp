@@ -134,7 +134,7 @@ TEST(CompletionCollectors, UsedUnitsInterfaceAndDeclarationsText)
     // A text that ends too early.
     EXPECT_FALSE(engine.ParseInterface(QStringLiteral("unit U;\ninterface\nprocedure X(")));
     EXPECT_EQ(engine.DeclarationsText(QStringLiteral("unit U;\ninterface\nprocedure X("), 2), QString());
-    EXPECT_EQ(prompter.texts(), QStringList({"Params parsing error."}));
+    EXPECT_TRUE(prompter.texts().isEmpty()); // typing goes on undisturbed
 }
 
 TEST(CompletionCollectors, CallScanAndWords)

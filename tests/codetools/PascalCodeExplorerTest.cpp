@@ -70,6 +70,25 @@ TEST(CodeExplorer, OutlineOfUnitsAndPrograms)
          {"Uses@0#0", "Procedures@0#0", "  procedure Cut@8#0", "Functions@0#0", "Global Vars@0#1", "  var x@3#1",
           "Global Consts@0#2"}},
         {"", {"Uses@0#0", "Procedures@0#0", "Functions@0#0", "Global Vars@0#1", "Global Consts@0#2"}},
+        // The method headings of a program's types give no entries: their
+        // bodies do; the routine after a type is still read.
+        {"program P;\n"                           // 1
+         "type\n"
+         "  TMotor = class\n"
+         "    procedure Run;\n"
+         "    function Speed: byte;\n"            // 5
+         "  end;\n"
+         "  TPoint = record\n"
+         "    X: byte;\n"
+         "    procedure Go;\n"
+         "  end;\n"                               // 10
+         "procedure TMotor.Run; begin end;\n"
+         "function TMotor.Speed: byte; begin end;\n"
+         "procedure TPoint.Go; begin end;\n"
+         "procedure Plain; begin end;\n"
+         "begin end.",
+         {"Uses@0#0", "Procedures@0#0", "  procedure Run@11#0", "  procedure Go@13#0", "  procedure Plain@14#0",
+          "Functions@0#0", "  function Speed@12#0", "Global Vars@0#1", "Global Consts@0#2"}},
     };
     for (const Case &c : cases) {
         TPascalCodeExplorerEngine engine;

@@ -214,6 +214,18 @@ TEST_F(BackupTest, ListFileRoundTripsAndDamagedFilesKeepWhatWasRead)
     EXPECT_EQ(back.Files, list.Files);
 
     const QByteArray whole = readFile(bkp);
+    // Each entry stands on one line; a list written over three lines a
+    // file (as older versions did) reads the same.
+    EXPECT_TRUE(whole.contains("  <File0>" + list.Files.first().toLatin1() + "</File0>\r\n")) << whole.constData();
+    const QByteArray old = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<BACKUP_FILE Version=\"1\">\r\n"
+                           "  <OPTIONS>\r\n    <Increment Value=\"3\"/>\r\n  </OPTIONS>\r\n  <BACKUP_FILES>\r\n"
+                           "    <File0>\r\n      /p/Blink.kvproj\r\n    </File0>\r\n  </BACKUP_FILES>\r\n</BACKUP_FILE>\r\n";
+    writeFile(bkp, old);
+    TBackupList older;
+    EXPECT_EQ(older.load(bkp), QString());
+    EXPECT_EQ(older.Files, QStringList{QStringLiteral("/p/Blink.kvproj")});
+    EXPECT_EQ(older.Increment, 3);
+
     const struct {
         const char *what;
         QByteArray bytes;

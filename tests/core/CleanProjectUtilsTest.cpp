@@ -23,7 +23,8 @@ TEST(CleanRules, PreselectionAndProjectFiles)
         {"a.O", true, false},         {"x/Main.ppu", true, false},    {"out.map", true, false},
         {"Main.pas.~1~", true, false}, {"Main.~pas", true, false},     {"notes.txt", false, false},
         {"Blink.kvproj", false, true}, {"Main.PAS", false, true},      {"Blink.bkp", false, true},
-        {"noext", false, false},      {".o", true, false},
+        {"noext", false, false},      {".o", true, false},            {"Board.INC", false, true},
+        {"Blink.ld", false, true},    {"link.res", false, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(IsCleanPreselected(QString::fromUtf8(c.name)), c.preselected) << c.name;

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -160,15 +161,23 @@ TEST(XMLParser, LongLinesGoThroughTheWholeInputPass)
     EXPECT_EQ(viaFile.GetRoot()->GetItem(0)->paramValue(QStringLiteral("Value")).size(), 10000);
     EXPECT_EQ(viaFile.GetRoot()->GetItem(1)->Text().size(), 10000);
 
-    // The stream has no second pass.
-    TXMLParser viaStream;
+    // A stream reads as the file does: a file, a buffer and a pipe-like
+    // sequential device, each from where it stands.
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    try {
-        viaStream.LoadFromStream(file);
-        FAIL() << "expected a parse error";
-    } catch (const EXMLParseError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Ligne trop longue à la ligne 2"));
+    QBuffer buffer;
+    buffer.setData("skip" + readFile(path));
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(4);
+    QProcess pipe;
+    pipe.start(QStringLiteral("cat"), {path});
+    ASSERT_TRUE(pipe.waitForFinished());
+    for (QIODevice *stream : std::initializer_list<QIODevice *>{&file, &buffer, &pipe}) {
+        TXMLParser viaStream;
+        viaStream.LoadFromStream(*stream);
+        ASSERT_EQ(viaStream.GetRoot()->Count(), 2);
+        EXPECT_EQ(viaStream.GetRoot()->GetItem(0)->paramValue(QStringLiteral("Value")).size(), 10000);
+        EXPECT_EQ(viaStream.GetRoot()->GetItem(1)->Text().size(), 10000);
     }
 
     // One long line without any line feed still loads from a file.

@@ -101,9 +101,13 @@ TEST_F(CodeCompletionAdaptorTest, ParenthesisShowsTheTipAndACommaMovesItsHighlig
     type(QStringLiteral("1, "));
     EXPECT_TRUE(form->Editor()->isCallTipActive());
     EXPECT_EQ(highlighted(), QStringLiteral("b: integer"));
-    // A mouse press ends it.
+    // A mouse press ends it, and its window goes at once (a dialog opened
+    // next, such as the function editor, runs no deferred deletion).
     emit form->CancelProposals();
     EXPECT_FALSE(form->Editor()->isCallTipActive());
+    for (QWidget *w : form->Editor()->findChildren<QWidget *>())
+        if (w->isWindow())
+            EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << int(w->windowType());
     EXPECT_FALSE(engine.ParametersShown);
     // Ctrl+Shift+Space brings it back at once, on the second parameter.
     key(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);

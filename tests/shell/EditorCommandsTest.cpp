@@ -364,14 +364,15 @@ TEST_F(EditorCommandsTest, GotoLineKeepsItsHistoryAndClampsTheLine)
     EXPECT_EQ(preset, QStringLiteral("40"));
     EXPECT_EQ(items, (QStringList{QStringLiteral("25"), QStringLiteral("40")}));
     EXPECT_EQ(form->GotoLineHistory(), (QStringList{QStringLiteral("25"), QStringLiteral("40")}));
-    // Beyond the text: the last line; not a number: nowhere.
+    // Beyond the text: the last line (the line break ending the file opens
+    // none); not a number: nowhere.
     gotoLine(QStringLiteral("9999"));
-    EXPECT_EQ(caretLine(), 251);
+    EXPECT_EQ(caretLine(), 250);
     gotoLine(QStringLiteral("x"));
-    EXPECT_EQ(caretLine(), 251);
+    EXPECT_EQ(caretLine(), 250);
     // An empty box keeps the dialog open with the range.
     gotoLine(QString());
-    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Line number is between 1 and 251")});
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Line number is between 1 and 250")});
 }
 
 TEST_F(EditorCommandsTest, EditorMenuActsOnTheActiveEditor)
@@ -569,7 +570,7 @@ TEST_F(EditorCommandsTest, BookmarksAreKeptThroughTheirWindowAndTheUserFile)
         QString preset;
         ScopedRunner runner(answer(QStringLiteral("17"), QStringLiteral("motor start"), &offered, &preset));
         window->AddBookmarkAction->trigger();
-        EXPECT_EQ(offered.size(), 121); // the lines, the empty one after the last line break too
+        EXPECT_EQ(offered.size(), 120); // the lines; the final line break opens none
         EXPECT_EQ(offered.first(), QStringLiteral("1"));
         EXPECT_EQ(preset, QStringLiteral("17:"));
     }
@@ -596,7 +597,7 @@ TEST_F(EditorCommandsTest, BookmarksAreKeptThroughTheirWindowAndTheUserFile)
         window->BookMarkViewer->setCurrentItem(window->BookMarkViewer->topLevelItem(0));
         ScopedRunner runner(answer(QLatin1String(bad), QStringLiteral("changed")));
         window->EditBookmarkAction->trigger();
-        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Line number is between 1 and 121")}) << bad;
+        EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Line number is between 1 and 120")}) << bad;
         EXPECT_EQ(rows(window->BookMarkViewer), (QStringList{"40:motor", "60:loop"})) << bad;
     }
 

@@ -19,6 +19,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainCommands.h"
 #include "shell/MainUnit.h"
+#include "shell/ModalRunner.h"
 #include "shell/SourceEditorUnit.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -30,7 +31,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QApplication>
 #include <QTabBar>
@@ -152,7 +155,7 @@ TEST_F(MainCommandsTest, EveryCommandHasItsActionRuleAndMenuItems)
     for (QAction *item : form->MainMenu()->actions())
         if (!item->isSeparator())
             captions << item->text();
-    EXPECT_EQ(captions, (QStringList{"New C-M3 Project", "New Unit", "Save", "Save All", "Save project as", "Close All", "Exit"}));
+    EXPECT_EQ(captions, (QStringList{"New Project", "New Unit", "Save", "Save All", "Save project as...", "Close All", "Exit"}));
     form->ActionUpdater()->updateNow();
     QAction *closeAllItem = form->MainMenu()->findChild<QAction *>(QStringLiteral("CloseAllActionItem"));
     ASSERT_NE(closeAllItem, nullptr);
@@ -164,6 +167,40 @@ TEST_F(MainCommandsTest, EveryCommandHasItsActionRuleAndMenuItems)
     EXPECT_EQ(core::CurrentProject(), nullptr);
     // The gutter menu is the editor's.
     EXPECT_EQ(shell::EditorMenus().BreakpointPopupMenu.data(), form->BreakpointPopupMenu());
+}
+
+TEST_F(MainCommandsTest, FileOpenOpensEveryKindTheViewersShow)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(work(QStringLiteral("board.png"))));
+    test::writeFile(work(QStringLiteral("board.c")), "int main(void) { return 0; }\n");
+    test::writeFile(work(QStringLiteral("start.s")), "  mov r0, #1\n");
+    test::writeFile(work(QStringLiteral("notes.txt")), "notes\n");
+    test::writeFile(work(QStringLiteral("page.html")), "<p>page</p>\n");
+    test::writeFile(work(QStringLiteral("Old.pas")), "unit Old;\r\ninterface\r\nimplementation\r\nend.\r\n");
+    const struct {
+        const char *file;
+        quint8 documentClass;
+    } cases[] = {
+        {"board.png", shell::dcImage},  {"board.c", shell::dcSourceViewer},  {"start.s", shell::dcSourceViewer},
+        {"notes.txt", shell::dcText},   {"page.html", shell::dcWebPage},     {"Old.pas", shell::dcSourceEditor},
+    };
+    for (const auto &c : cases) {
+        answers << work(QString::fromLatin1(c.file));
+        run("OpenProjectButton");
+        shell::TDocument *document = shell::DocumentManager()->ActiveDocument();
+        ASSERT_NE(document, nullptr) << c.file;
+        EXPECT_EQ(int(document->DocumentClass()), int(c.documentClass)) << c.file;
+        EXPECT_TRUE(shell::SameDocumentName(document->FileName, work(QString::fromLatin1(c.file)))) << c.file;
+    }
+    EXPECT_EQ(shell::DocumentManager()->DocumentCount(), int(std::size(cases)));
+    // One filter a kind, the sources first.
+    const QStringList parts = requests.first().filter.split(QLatin1Char('|'));
+    for (const char *pattern : {"*.tps", "*.inc", "*.kvproj", "*.kvprojgrp", "*.pp;*.pas", "*.html;*.htm",
+                                "*.bmp;*.jpg;*.png;*.gif", "*.txt;*.rtf", "*.c;*.cpp;*.h", "*.s;*.asm", "*.*"})
+        EXPECT_TRUE(parts.contains(QLatin1String(pattern))) << pattern;
+    EXPECT_EQ(parts.at(1), QStringLiteral("*.tps"));
 }
 
 TEST_F(MainCommandsTest, OpenAddRemoveAndCloseAll)
@@ -570,6 +607,47 @@ void answerNewTask(quint8 kind, bool *answered)
 }
 
 } // namespace
+
+TEST_F(MainCommandsTest, TheCurrentUnitSavedAsATemplateIsOfferedByNewTask)
+{
+    test::writeFile(tree.file(QStringLiteral("User/Templates.xml")),
+                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<TEMPLATES Version=\"1\">\r\n"
+                    "<TEMPLATE_PROJECT/>\r\n<TEMPLATE_UNIT/>\r\n</TEMPLATES>\r\n");
+    form->ActionUpdater()->updateNow();
+    EXPECT_FALSE(enabled("SaveUnitAsTemplateAction")); // no source editor
+    EXPECT_FALSE(enabled("SaveProjectAsTemplateAction")); // no project
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha"), "program Alpha;\r\nbegin\r\n  Blink;\r\nend.\r\n"));
+    ASSERT_NE(shell::DocumentManager()->ActiveDocument(), nullptr);
+    EXPECT_TRUE(enabled("SaveProjectAsTemplateAction"));
+
+    int wizards = 0;
+    shell::setModalRunner([&](QDialog &d) {
+        auto *wizard = qobject_cast<core::TTemplateWizardForm *>(&d);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        ++wizards;
+        wizard->NameEdit()->setText(QStringLiteral("Blinker"));
+        wizard->PathEdit()->setText(QStringLiteral("blinker"));
+        wizard->OkClick();
+        return wizard->result();
+    });
+    run("SaveUnitAsTemplateAction");
+    EXPECT_EQ(wizards, 1);
+    EXPECT_TRUE(QFileInfo(tree.file(QStringLiteral("User/Templates/blinker.tpl"))).isFile());
+    // The project form shows the wizard and stores nothing.
+    run("SaveProjectAsTemplateAction");
+    EXPECT_EQ(wizards, 2);
+    EXPECT_EQ(QDir(tree.file(QStringLiteral("User/Templates"))).entryList(QDir::Files).size(), 1);
+    shell::setModalRunner(nullptr);
+
+    // New Task offers the template; the unit made from it has its text.
+    bool answered = false;
+    answerNewTask(core::TRepositoryItem::kUnitTemplate, &answered);
+    run("NewTaskAction");
+    ASSERT_TRUE(answered);
+    ASSERT_NE(shell::DocumentManager()->ActiveDocument()->GetSourceEditorForm(), nullptr);
+    EXPECT_TRUE(shell::DocumentManager()->ActiveDocument()->GetSourceEditorForm()->Text().contains(QStringLiteral("Blink;")));
+}
 
 TEST_F(MainCommandsTest, NewTaskKinds)
 {

@@ -140,9 +140,18 @@ TEST_F(MainFormTest, FirstStartDocksEveryToolWindowIntoItsPanel)
 TEST_F(MainFormTest, ViewButtonsShowAndHideTheirWindows)
 {
     auto form = makeForm();
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
     for (const TDockFormInfo &info : DockForms) {
         QAction *button = form->viewButton(info.index);
         platform::ui::TDockClient *dock = form->dockClient(info.index);
+        // At first every window waits in a side bar: the first press shows it.
+        ASSERT_TRUE(autoHide->isAutoHidden(dock)) << info.formName;
+        EXPECT_TRUE(button->isChecked()) << info.formName;
+        button->trigger();
+        EXPECT_EQ(autoHide->openDock(), dock) << info.formName;
+        EXPECT_TRUE(dock->shown()) << info.formName;
+        EXPECT_TRUE(button->isChecked()) << info.formName;
+        // In view, the press hides it.
         button->trigger();
         EXPECT_FALSE(dock->shown()) << info.formName;
         EXPECT_TRUE(dock->isHidden()) << info.formName;
@@ -162,7 +171,8 @@ TEST_F(MainFormTest, LayoutIsSavedOnCloseAndRestoredAtTheNextStart)
 {
     {
         auto form = makeForm();
-        form->viewButton(11)->trigger(); // Events Log hidden
+        form->viewButton(11)->trigger(); // Events Log out of its side bar,
+        form->viewButton(11)->trigger(); // then hidden
         form->addDockWidget(Qt::RightDockWidgetArea, form->dockClient(6)); // Bookmarks to the right
         EXPECT_TRUE(form->close());
     }

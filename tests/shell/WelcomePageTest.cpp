@@ -4,6 +4,8 @@
 // addresses of other protocols). With VELMORA_SHOTS_DIR set, the page is
 // saved there.
 
+#include "core/Prompter.h"
+#include "shell/WebBrowserOpener.h"
 #include "shell/WelcomePageUnit.h"
 #include "tests/support/TestSupport.h"
 
@@ -229,6 +231,26 @@ TEST(WelcomePage, EveryClickDoesItsAction)
     emit form.NewsBrowser()->anchorClicked(QUrl(QStringLiteral("https://example.org/story")));
     EXPECT_EQ(r.calls, QStringList({"web https://example.org/story"}));
     shot(form, "h5-welcome-page.png");
+}
+
+TEST(WelcomePage, AnExampleFolderNoFileManagerTakesIsSaidSo)
+{
+    core::RecordingPrompter prompter;
+    QList<QUrl> asked;
+    bool answer = false;
+    SetWebBrowserOpener([&](const QUrl &url) {
+        asked << url;
+        return answer;
+    });
+    const TWelcomeActions actions = DefaultWelcomeActions();
+    actions.OpenFolder(QStringLiteral("/opt/velmora/Examples"));
+    EXPECT_EQ(asked, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/opt/velmora/Examples"))});
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("No file manager could open the folder \"/opt/velmora/Examples\".")});
+    answer = true;
+    prompter.clear();
+    actions.OpenFolder(QStringLiteral("/opt/velmora/Examples"));
+    EXPECT_TRUE(prompter.texts().isEmpty());
+    SetWebBrowserOpener({});
 }
 
 TEST(WelcomePage, WheelMovesTheStartPageByFifteen)

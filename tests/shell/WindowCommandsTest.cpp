@@ -90,7 +90,12 @@ TEST(WindowCommands, FavoritesAreEditedSavedAndOpened)
     ASSERT_NE(settings, nullptr);
     settings->Favorites = QStringList{QStringLiteral("http://a.example")};
     form.WebEdit()->setText(QStringLiteral("http://b.example"));
-    shell::AddToFavoriteItemClick(&form);
+    // The box's menu has one item, and it adds.
+    form.ActionUpdater()->updateNow();
+    const QList<QAction *> menu = form.FavoriteBox()->actions();
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu.first()->text(), QStringLiteral("Add to my favorites"));
+    menu.first()->trigger();
     EXPECT_EQ(form.FavoriteBox()->count(), 2);
     EXPECT_EQ(form.FavoriteBox()->currentIndex(), 0);
 

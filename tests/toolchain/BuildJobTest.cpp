@@ -704,7 +704,7 @@ TEST(BuildPpuUsedUnits, ReadsTheUsedUnitEntriesOnly)
     }
 }
 
-TEST(BuildHexSize, AddsTheByteCountsOfAllRecords)
+TEST(BuildHexSize, AddsTheByteCountsOfTheDataRecords)
 {
     QTemporaryDir dir;
     struct Case {
@@ -712,8 +712,10 @@ TEST(BuildHexSize, AddsTheByteCountsOfAllRecords)
         qint64 size;
     } cases[] = {
         {":10000000000102030405060708090A0B0C0D0E0F78\n:00000001FF\n", 16},
-        {":020000040000FA\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:04000005000000CD2A\r\n:00000001FF\r\n", 22},
-        {"  :0A000000\n\n:zz\n:FF\n", 265},
+        // Extended address and start address records hold no data.
+        {":020000040000FA\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:04000005000000CD2A\r\n:00000001FF\r\n", 16},
+        {":020000040000FA\n:0400000300000100F8\n:02001000AABB89\n", 2},
+        {"  :0A000000\n\n:zz\n:FF\n:FF0000\n", 10},
         {"", 0},
     };
     for (const Case &c : cases) {

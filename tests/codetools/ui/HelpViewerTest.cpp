@@ -46,6 +46,11 @@ using velmora::test::zlibStream;
 const char kOtherLibrary[] = "object EmbeddedLibrary: TEmbeddedLibrary\n"
                              "  ID = 'Misc'\n  Title = 'Odd place'\n  TreeRoot = 'Peripherals\\GPIO'\n"
                              "  IsPublished = True\nend\n";
+// Written as the library files write it: elements with blanks are quoted.
+const char kQuotedLibrary[] = "object EmbeddedLibrary: TEmbeddedLibrary\n"
+                              "  ID = 'Uart'\n  Title = 'Serial'\n"
+                              "  TreeRoot = '\"Communication Libraries\"\\\"UART Ports\"'\n"
+                              "  IsPublished = True\nend\n";
 const char kHiddenLibrary[] = "object EmbeddedLibrary: TEmbeddedLibrary\n"
                               "  ID = 'Draft'\n  Title = 'Draft'\n  TreeRoot = 'Display Driver Libraries'\n"
                               "  IsPublished = False\nend\n";
@@ -59,7 +64,7 @@ struct ViewerTree {
         QFile::copy(QStringLiteral(VELMORA_INSTALL_TREE "/libvexa.rcc"), tree.file(QStringLiteral("libvexa.rcc")));
         QFile::copy(QStringLiteral(VELMORA_INSTALL_TREE "/Help.hlp"), tree.file(QStringLiteral("Help.hlp")));
         core::TDataFile index(tree.file(QStringLiteral("Libs/libinfos.dat")));
-        for (const char *id : {"Timers", "Misc", "Draft"}) {
+        for (const char *id : {"Timers", "Misc", "Draft", "Uart"}) {
             index.WriteInteger(QStringLiteral("LIBRARY_TYPE"), QString::fromLatin1(id), 0);
             index.WriteInteger(QStringLiteral("LPC1768"), QString::fromLatin1(id), 1);
         }
@@ -67,6 +72,7 @@ struct ViewerTree {
                         zlibStream(test::readFile(test::dataPath(QStringLiteral("help/Timers.lib.txt")))));
         test::writeFile(tree.file(QStringLiteral("Libs/Misc.lib")), zlibStream(kOtherLibrary));
         test::writeFile(tree.file(QStringLiteral("Libs/Draft.lib")), zlibStream(kHiddenLibrary));
+        test::writeFile(tree.file(QStringLiteral("Libs/Uart.lib")), zlibStream(kQuotedLibrary));
     }
     QString store() const { return tree.file(QStringLiteral("Help.hlp")); }
 };
@@ -115,6 +121,8 @@ TEST(HelpViewer, MapCategoriesAndLibrariesMakeTheTree)
         "  Extended Peripheral Libraries [page_libraries.html]",
         "  Display Driver Libraries [page_libraries.html]",
         "  Communication Libraries [page_libraries.html]",
+        "    UART Ports [page_libraries.html]",
+        "      Serial [Uart/Uart.html]",
         "  Miscelaneous Libraries [page_libraries.html]",
         "    Peripherals [page_libraries.html]",
         "      GPIO [page_libraries.html]",
