@@ -14,6 +14,8 @@
 #include "shell/ShellResources.h"
 #include "shell/SplashUnit.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -206,17 +208,26 @@ int runVelmorix(int argc, char **argv)
 
     mainForm->show();
     mainForm->FormShow();
+    // Reported once the window is on screen and the posted work is done: a
+    // project still being opened (the command line's) is waited for, since
+    // the window refuses to close in the middle of it.
+    std::function<void()> report;
     if (timing) {
-        // Reported once the window is on screen and the posted work is done.
-        QTimer::singleShot(0, mainForm.get(), [&] {
+        report = [&] {
+            if (mainForm->ProjectOperationRunning()) {
+                QTimer::singleShot(5, mainForm.get(), report);
+                return;
+            }
             const core::TIDEProject *project = core::CurrentProject();
             QTextStream(stdout) << "velmorix: main window shown after " << clock.elapsed() << " ms ("
                                 << splashMs << " ms of them in the splash), "
                                 << (project ? QStringLiteral("project ") + project->FileName()
                                             : QStringLiteral("no project"))
                                 << "\n";
-            mainForm->close();
-        });
+            if (!mainForm->close())
+                QCoreApplication::exit(1);
+        };
+        QTimer::singleShot(0, mainForm.get(), report);
     }
     const int status = app.exec();
     mainForm.reset();

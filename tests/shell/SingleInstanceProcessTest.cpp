@@ -129,3 +129,16 @@ TEST_F(ProgramStarts, HandOverFileOfAnEndedRunIsIgnored)
     EXPECT_TRUE(QFileInfo::exists(handOverFile()));
     EXPECT_FALSE(shell::readHandOverFile(handOverFile()).valid());
 }
+
+TEST_F(ProgramStarts, AskedForItsStartUpTimeItClosesWithACommandLineProjectToo)
+{
+    // The project opens after the window shows; the figure waits for it and
+    // the window then closes as it does without a project.
+    const QString project = makeProject(QStringLiteral("Timed"));
+    QProcess p;
+    start(p, {project}, QString(), true);
+    ASSERT_TRUE(p.waitForFinished(20000)) << "still running";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardOutput().contains("project " + project.toLocal8Bit()));
+}
