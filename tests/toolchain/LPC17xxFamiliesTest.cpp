@@ -33,7 +33,7 @@ const char *const kLpc1760Dividers[] = {
 
 TEST(LPC1760Family, PagesFieldsAndQuickPage)
 {
-    Configured c("LPC1768", "12000000", {});
+    Configured c("LPC1768", "12000000", test::formerDefaults("LPC1768", {}));
     TDeviceStartupProperties &p = c.p;
     EXPECT_EQ(fieldNames(p.MainClockPage),
               QStringList({"PLLMUL", "PLLDIV", "CLKSRC", "OSCEN", "OSCRANGE", "CLKDIV",
@@ -149,7 +149,7 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.device + std::string(" ") + k.cclk);
-        Configured c(k.device, k.crystal, k.values);
+        Configured c(k.device, k.crystal, test::formerDefaults(k.device, k.values));
         c.p.ComputeInfo(c.p);
         EXPECT_EQ(s(c.field("CCLK_INFO")->EditValue), k.cclk);
         EXPECT_EQ(s(c.field("FCCO_INFO")->EditValue), k.fcco);
@@ -161,7 +161,7 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
 
 TEST(LPC1760Family, PeripheralClockCommentsAndLookup)
 {
-    Configured c("LPC1768", "12000000", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "3"}});
+    Configured c("LPC1768", "12000000", test::formerDefaults("LPC1768", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "3"}}));
     c.p.ComputeInfo(c.p); // CCLK 75 MHz
     const std::vector<DividerCase> cases = {
         {"0", "PCLK = 18 750 000 Hz", "18750000"}, {"1", "PCLK = 18 750 000 Hz", "18750000"},
@@ -177,18 +177,18 @@ TEST(LPC1760Family, PeripheralClockCommentsAndLookup)
 
 TEST(LPC1760Family, BadValuesRaiseOutOfTheComputation)
 {
-    Configured c("LPC1768", "12 MHz", {});
+    Configured c("LPC1768", "12 MHz", test::formerDefaults("LPC1768", {}));
     EXPECT_THROW(c.p.ComputeInfo(c.p), core::EConvertError);
-    Configured zero("LPC1768", "12000000", {{"PLLDIV", "0"}});
+    Configured zero("LPC1768", "12000000", test::formerDefaults("LPC1768", {{"PLLDIV", "0"}}));
     EXPECT_THROW(zero.p.ComputeInfo(zero.p), EFamilyArithmeticError);
     // A list index past the constants makes the generator fail.
-    Configured past("LPC1768", "12000000", {{"OSCRANGE", "2"}});
+    Configured past("LPC1768", "12000000", test::formerDefaults("LPC1768", {{"OSCRANGE", "2"}}));
     EXPECT_THROW(past.p.GenerateStartupCode(past.p), core::EListError);
 }
 
 TEST(LPC1780Family, PagesFieldsAndQuickPage)
 {
-    Configured c("LPC1788", "12000000", {});
+    Configured c("LPC1788", "12000000", test::formerDefaults("LPC1788", {}));
     TDeviceStartupProperties &p = c.p;
     EXPECT_EQ(fieldNames(p.MainClockPage),
               QStringList({"PLL0MUL", "PLL0DIV", "PLL0SRC", "PLL1MUL", "PLL1DIV", "PLL1SRC",
@@ -284,7 +284,7 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.cclk);
-        Configured c("LPC1788", k.crystal, k.values);
+        Configured c("LPC1788", k.crystal, test::formerDefaults("LPC1788", k.values));
         c.field("CCLK_INFO")->EditValue = "123";
         c.p.ComputeInfo(c.p);
         EXPECT_EQ(s(c.field("CCLK_INFO")->EditValue), k.cclk);
@@ -296,7 +296,7 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
 
 TEST(DeviceFamilies, MemoryAreasLockFollowsTheLinkMode)
 {
-    Configured c("LPC1768", "12000000", {});
+    Configured c("LPC1768", "12000000", test::formerDefaults("LPC1768", {}));
     TField *mode = c.field("LINKER_SCRIPT");
     EXPECT_EQ(mode->DisplayItems, QStringList({"Disabled", "Automatic", "Manual management"}));
     const char *memory[] = {"IROM0_START", "IROM0_SIZE", "IRAM0_START", "IRAM0_SIZE"};
