@@ -424,14 +424,8 @@ void checkMemoryAreas(P &p, QList<TConfigurationProblem> &out)
         const TField *f = P::FindField(p.MemoryPage, QLatin1String(name));
         if (f == nullptr)
             continue;
-        const QString digits = f->EditValue.trimmed().mid(1);
-        bool ok = false;
-        const qulonglong v = digits.toULongLong(&ok, 16);
-        if (!f->EditValue.trimmed().startsWith(QLatin1Char('$')) || !ok)
-            out.append({QString::fromLatin1(name),
-                        f->Caption + QLatin1Char(' ') + f->EditValue +
-                            QStringLiteral(": not \"$\" and a hexadecimal number")});
-        else if (v > 0xFFFFFFFFull)
+        // The linker script takes the eight characters after the "$".
+        if (f->EditValue.trimmed().size() > 9)
             out.append({QString::fromLatin1(name),
                         f->Caption + QLatin1Char(' ') + f->EditValue +
                             QStringLiteral(": more than 32 bits (the linker script takes eight "
