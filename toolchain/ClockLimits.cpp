@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/TovalekUtils.h"
 
+#include <cctype>
 #include <optional>
 
 namespace velmora::toolchain {
@@ -424,8 +425,7 @@ void checkMemoryAreas(P &p, QList<TConfigurationProblem> &out)
         const TField *f = P::FindField(p.MemoryPage, QLatin1String(name));
         if (f == nullptr)
             continue;
-        // The linker script takes the eight characters after the "$".
-        if (f->EditValue.trimmed().size() > 9)
+        if (MemoryValueBeyond32Bits(f->EditValue))
             out.append({QString::fromLatin1(name),
                         f->Caption + QLatin1Char(' ') + f->EditValue +
                             QStringLiteral(": more than 32 bits (the linker script takes eight "
@@ -521,6 +521,20 @@ QList<TConfigurationProblem> CheckCommittedConfiguration(TDeviceStartupPropertie
         s.field->Enabled = s.enabled;
     }
     return problems;
+}
+
+bool MemoryValueBeyond32Bits(const QString &value)
+{
+    const QString digits = value.trimmed().mid(1);
+    if (digits.isEmpty())
+        return false;
+    for (const QChar c : digits)
+        if (!isxdigit(c.toLatin1()))
+            return false; // not a number: the hexadecimal reader refuses it
+    QString significant = digits;
+    while (significant.startsWith(QLatin1Char('0')))
+        significant.remove(0, 1);
+    return significant.size() > 8;
 }
 
 QString ConfigurationProblemRow(const TConfigurationProblem &problem)

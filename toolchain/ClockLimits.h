@@ -65,6 +65,10 @@ QList<TConfigurationProblem> CheckStartupConfiguration(TDeviceStartupProperties 
 // edit values are left as they were.
 QList<TConfigurationProblem> CheckCommittedConfiguration(TDeviceStartupProperties &properties);
 
+// A memory value ("$" and hexadecimal digits) whose number needs more than
+// 32 bits.
+bool MemoryValueBeyond32Bits(const QString &value);
+
 // The build's row for a problem.
 QString ConfigurationProblemRow(const TConfigurationProblem &problem);
 
