@@ -199,6 +199,12 @@ QString lpc1760GenerateStartupCode(P &p)
                             QStringLiteral(", ") + field->GetSysInitValue() + QStringLiteral(");"),
                         TStatementBreak::Before);
     }
+    // The flash access time the window shows (SYSCFG_DeviceStartup only
+    // picks a safe one for the clock while the PLL connects).
+    const QString flash = siv(p.FlashPage, "FLASHTIM");
+    if (!flash.isEmpty())
+        appendStatement(code, QStringLiteral("  SYSCFG_SetFlashAccelerator(") + flash + QStringLiteral(");"),
+                        TStatementBreak::Before);
     return code;
 }
 

@@ -103,7 +103,8 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemPLL(2, 1);\r\n"
          "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(1);\r\n"
-         "  SYSCFG_DeviceStartup;"},
+         "  SYSCFG_DeviceStartup;\r\n"
+         "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_1_CLOCK);"},
         // FCCO 25 times the crystal, CCLK a quarter of it; only the dividers
         // not on entry 0 are written, in page order, after the start-up call.
         {"LPC1768", "12000000",
@@ -120,9 +121,12 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_TMR0, _PCLK_DIV4);\r\n"
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_UART0, _PCLK_DIV1);\r\n"
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_QEI, _PCLK_DIV2);\r\n"
-         "  SYSCFG_SetPeripheralClockDivider(_PCLK_MCPWM, _PCLK_DIV8);"},
+         "  SYSCFG_SetPeripheralClockDivider(_PCLK_MCPWM, _PCLK_DIV8);\r\n"
+         "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_5_CLOCKS);"},
         // 120 MHz on the part that allows it; the RTC source.
-        {"LPC1769", "12000000", {{"PLLMUL", "60"}, {"PLLDIV", "3"}, {"CLKDIV", "3"}, {"CLKSRC", "2"}},
+        // The seventh flash entry has no constant: no flash statement.
+        {"LPC1769", "12000000",
+         {{"PLLMUL", "60"}, {"PLLDIV", "3"}, {"CLKDIV", "3"}, {"CLKSRC", "2"}, {"FLASHTIM", "6"}},
          "120000000", "480000000", 120000000,
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemClockSource(_OSC_RTC);\r\n"
@@ -137,7 +141,8 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemPLL(32768, 1);\r\n"
          "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(1);\r\n"
-         "  SYSCFG_DeviceStartup;"},
+         "  SYSCFG_DeviceStartup;\r\n"
+         "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_1_CLOCK);"},
         {"LPC1752", "10000000", {{"PLLMUL", "7"}, {"PLLDIV", "3"}, {"CLKDIV", "2"}}, "15555555",
          "46666666", 100000000,
          "  SYSCFG_ConfigureMainOscillator(10000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
@@ -145,7 +150,8 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemPLL(7, 3);\r\n"
          "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(2);\r\n"
-         "  SYSCFG_DeviceStartup;"},
+         "  SYSCFG_DeviceStartup;\r\n"
+         "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_1_CLOCK);"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.device + std::string(" ") + k.cclk);
