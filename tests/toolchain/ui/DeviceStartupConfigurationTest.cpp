@@ -337,6 +337,11 @@ TEST(DeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
     EXPECT_FALSE(form.ProblemLines()->isHidden());
     EXPECT_TRUE(form.ProblemLines()->text().split('\n').contains(fccoReason)) << s(form.ProblemLines()->text());
     EXPECT_TRUE(form.OkButton()->isEnabled()); // the value itself is one the field takes
+    form.resize(700, 600);
+    form.show();
+    QCoreApplication::processEvents();
+    saveShot(form.grab().toImage(), "startup-config-reasons.png");
+    form.hide();
 
     // 144 MHz: the core clock past its limit, the flash too slow for it.
     type(pll, QStringLiteral("12"));
