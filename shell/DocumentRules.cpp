@@ -62,8 +62,7 @@ QStringList ProgramTemplate(const QString &comment, const QString &fileName)
             QStringLiteral("  SysInit, GlobalTypes;"),
             QString(),
             QStringLiteral("begin"),
-            QStringLiteral("  SystemInitialization;"),
-            QString(),
+            // The start-up unit's initialization sets the clocks up already.
             QStringLiteral("  // your code here !"),
             QString(),
             QStringLiteral("end.")};

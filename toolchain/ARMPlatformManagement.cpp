@@ -1,5 +1,7 @@
 #include "toolchain/ARMPlatformManagement.h"
 
+#include "toolchain/ClockLimits.h"
+
 #include "core/AtomicSave.h"
 #include "core/Log.h"
 #include "core/ResourceLibrary.h"
@@ -311,6 +313,15 @@ QStringList LinkerScriptLines(const QString &romStart, const QString &romSize,
 
 core::TGenerationStatus TARMPlatform::GenerateLinkerScript(const QString &projectFileName) const
 {
+    // A value the script's eight digits would cut is refused, naming it.
+    for (const char *name : {"IROM0_START", "IROM0_SIZE", "IRAM0_START", "IRAM0_SIZE"}) {
+        const QString value = memoryValue(*m_properties, name);
+        if (MemoryValueBeyond32Bits(value)) {
+            const TField *f = TDeviceStartupProperties::FindField(m_properties->MemoryPage, QLatin1String(name));
+            throw core::EConvertError((f ? f->Caption : QLatin1String(name)) + QLatin1Char(' ') + value +
+                                      QStringLiteral(": more than 32 bits"));
+        }
+    }
     const QStringList lines = LinkerScriptLines(
         memoryValue(*m_properties, "IROM0_START"), memoryValue(*m_properties, "IROM0_SIZE"),
         memoryValue(*m_properties, "IRAM0_START"), memoryValue(*m_properties, "IRAM0_SIZE"));

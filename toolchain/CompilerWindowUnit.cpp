@@ -15,6 +15,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/ClockLimits.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/DeviceDefinitionUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
@@ -1136,6 +1137,8 @@ bool TBuildJob::prepare()
     StepProgress(10);
     setTask(QStringLiteral("Generate \"SysInit\" unit..."));
     TARMPlatform *platform = TARMPlatform::of(&project);
+    if (platform && !checkStartupConfiguration(*platform))
+        return false;
     if (!project.ManualSysInit()) {
         if (g_hooks.closeSourceDocument) {
             g_hooks.closeSourceDocument(4);
@@ -1178,6 +1181,24 @@ bool TBuildJob::prepare()
 
     // 12. The command line and the linker script.
     return prepareCommand();
+}
+
+bool TBuildJob::checkStartupConfiguration(TARMPlatform &platform)
+{
+    // The clocks matter where the IDE writes the start-up unit, the memory
+    // areas where it writes the linker script (the check looks at those only
+    // in that link mode).
+    QList<TConfigurationProblem> problems = CheckCommittedConfiguration(platform.Properties());
+    if (m_buildProject->ManualSysInit())
+        problems.removeIf([](const TConfigurationProblem &p) {
+            return !p.Field.startsWith(QLatin1String("IROM0_")) && !p.Field.startsWith(QLatin1String("IRAM0_"));
+        });
+    if (problems.isEmpty())
+        return true;
+    for (int i = 0; i + 1 < problems.size(); ++i)
+        AddMessage(QString(), QString(), ConfigurationProblemRow(problems[i]), MsgFailure);
+    fail(QStringLiteral("Start-up configuration error."), ConfigurationProblemRow(problems.last()), 2000);
+    return false;
 }
 
 bool TBuildJob::prepareCommand()

@@ -34,6 +34,8 @@ class TChildProcess;
 
 namespace velmora::toolchain {
 
+class TARMPlatform;
+
 // Build modes.
 enum TBuildMode : int { bmRelease = 0, bmSimulatorDebug = 1, bmHardwareDebug = 2 };
 
@@ -186,6 +188,8 @@ signals:
 private:
     bool prepare();
     bool prepareCommand();
+    // Stops the build with a row per setting the device cannot run.
+    bool checkStartupConfiguration(TARMPlatform &platform);
     void runCompiler();
     void compilerEnded(bool runnerOk);
     void dropCompiler();

@@ -2,6 +2,7 @@
 
 #include "core/Prompter.h"
 #include "core/XMLUtils.h"
+#include "toolchain/ClockLimits.h"
 #include "toolchain/DeviceDefinitionUnit.h"
 #include "toolchain/LPC13xxFamilies.h"
 #include "toolchain/LPC17xxFamilies.h"
@@ -11,7 +12,9 @@
 
 namespace velmora::toolchain {
 
-TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family)
+namespace {
+
+TDeviceFamilyRoutines familyRoutines(TDeviceFamilyId family)
 {
     switch (family) {
     case TDeviceFamilyId::LPC1760:
@@ -28,6 +31,17 @@ TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family)
         return SAM3XFamilyRoutines();
     }
     return {};
+}
+
+} // namespace
+
+TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family)
+{
+    TDeviceFamilyRoutines routines = familyRoutines(family);
+    routines.CheckClocks = [family](TDeviceStartupProperties &p, QList<TConfigurationProblem> &out) {
+        CheckFamilyClocks(family, p, out);
+    };
+    return routines;
 }
 
 qint32 familyInt(const QString &text)

@@ -29,6 +29,7 @@ struct TDeviceFamilyRoutines
     TDeviceStartupProperties::TComputeInfoProc ComputeInfo;
     TDeviceStartupProperties::TGetPeripheralClockProc GetPeripheralClock;
     TDeviceStartupProperties::TGenerateStartupCodeProc GenerateStartupCode;
+    TDeviceStartupProperties::TCheckClocksProc CheckClocks;
 };
 
 // The routines of a family.

@@ -230,6 +230,7 @@ void TDeviceStartupProperties::SelectFamily(const QString &deviceName)
         ComputeInfo = routines.ComputeInfo;
         GetPeripheralClock = routines.GetPeripheralClock;
         GenerateStartupCode = routines.GenerateStartupCode;
+        CheckClocks = routines.CheckClocks;
     };
     const QString packageLetter = deviceName.right(1);
 

@@ -43,6 +43,14 @@ enum TEditFlag : quint8 {
 // Field states.
 enum TFieldState : qint32 { fsValid = 0, fsOutOfRange = 1, fsErroneous = 2 };
 
+// A setting the device cannot run: the field whose row shows it (its Name;
+// "XTAL" for the crystal) and why, naming the limit and where it comes from.
+struct TConfigurationProblem
+{
+    QString Field;
+    QString Text;
+};
+
 // Computes a row's comment from the configuration and the field.
 using TCommentProvider = std::function<QString(TDeviceStartupProperties &, TField &)>;
 // The routine a button field runs.
@@ -119,6 +127,10 @@ public:
     using TGetPeripheralClockProc =
         std::function<QString(const QString &peripheral, TDeviceStartupProperties &)>;
     using TGenerateStartupCodeProc = std::function<QString(TDeviceStartupProperties &)>;
+    // Appends what the edit values (after ComputeInfo) ask of the device
+    // beyond the family's limits.
+    using TCheckClocksProc =
+        std::function<void(TDeviceStartupProperties &, QList<TConfigurationProblem> &)>;
 
     TDeviceStartupProperties();
     TDeviceStartupProperties(const TDeviceStartupProperties &) = delete;
@@ -140,6 +152,7 @@ public:
     TComputeInfoProc ComputeInfo;
     TGetPeripheralClockProc GetPeripheralClock;
     TGenerateStartupCodeProc GenerateStartupCode;
+    TCheckClocksProc CheckClocks;
 
     // The pages 2 to 6 in the order they are shown, committed and saved.
     QList<TFields *> configurationPages();

@@ -1,5 +1,7 @@
 #include "toolchain/LPC13xxFamilies.h"
 
+#include "toolchain/ClockLimits.h"
+
 #include "core/TovalekUtils.h"
 #include "core/XMLParser.h"
 
@@ -75,10 +77,10 @@ void buildPages(P &p, Family family)
     const QString pll = QStringLiteral("Phase Locked Loop");
     const QString dividers = QStringLiteral("1,2,4,8");
     p.AddSpinField(main, QStringLiteral("PLLMUL"), true, pll, QStringLiteral("PLL Multiplier"), {},
-                   {}, {}, 1, 64, 1, QStringLiteral("2"), QStringLiteral("PLL"),
+                   {}, {}, 1, 64, 1, QStringLiteral("6"), QStringLiteral("PLL"),
                    QStringLiteral("Multiplier"), QStringLiteral("Value"));
     p.AddComboIntField(main, QStringLiteral("PLLDIV"), true, pll, QStringLiteral("PLL Divider"), {},
-                       {}, {}, dividers, dividers, QStringLiteral("1"), QStringLiteral("PLL"),
+                       {}, {}, dividers, dividers, QStringLiteral("2"), QStringLiteral("PLL"),
                        QStringLiteral("Divider"), QStringLiteral("Value"));
     p.AddComboStrField(main, QStringLiteral("PLLSRC"), true, pll,
                        QStringLiteral("PLL Clock Source"), {}, {}, {}, kOscillatorConstants,
@@ -96,7 +98,7 @@ void buildPages(P &p, Family family)
                            QStringLiteral("MAIN_CLK_SOURCE"), QStringLiteral("Value"));
         p.AddComboStrField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
                            QStringLiteral("System Clock Divider"), {}, {}, {},
-                           kSystemDividerConstants, kDividerEntries, QStringLiteral("0"),
+                           kSystemDividerConstants, kDividerEntries, QStringLiteral("1"),
                            QStringLiteral("SETTINGS"), QStringLiteral("CLK_DIVIDER"),
                            QStringLiteral("Value"));
     } else {
@@ -110,7 +112,7 @@ void buildPages(P &p, Family family)
                            "\"System Oscillator(External)(MAINCLKSELA)\","
                            "\"Watchdog Oscillator (MAINCLKSELA)\",\"PLL Input Clock\","
                            "\"PLL Output Clock\",\"RTC Oscillator\""),
-            QStringLiteral("0"), QStringLiteral("SETTINGS"), QStringLiteral("MAIN_CLK_SOURCE"),
+            QStringLiteral("4"), QStringLiteral("SETTINGS"), QStringLiteral("MAIN_CLK_SOURCE"),
             QStringLiteral("Value"));
         p.AddSpinField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
                        QStringLiteral("System Clock Divider"), {}, {}, {}, 0, 255, 1,
@@ -137,7 +139,8 @@ void buildPages(P &p, Family family)
         addDivider(p, "WDT");
     } else {
         p.AddCalcField(peripheral, QStringLiteral("PCLK_INFO"), true, kPeripheralClock,
-                       kPeripheralClock, {}, {}, {}, 0, 100000000);
+                       kPeripheralClock, {}, {}, {}, 0,
+                       qint32(clockLimits(TDeviceFamilyId::LPC1500).peripheralClock.max));
         p.AddComboStrField(peripheral, QStringLiteral("_PCLK_UART"), true, kPeripheralClock,
                            QStringLiteral("UART Clock Divider"), {}, {}, peripheralComment,
                            kPeripheralDividerConstants, kDividerEntries, QStringLiteral("0"),

@@ -86,7 +86,7 @@ void lpc1760BuildPages(P &p)
     main.Caption = QStringLiteral("Main Clock Configuration");
     const QString pll = QStringLiteral("Phase Locked Loop");
     p.AddSpinField(main, QStringLiteral("PLLMUL"), true, pll, QStringLiteral("PLL Multiplier"), {},
-                   {}, {}, 1, 32768, 1, QStringLiteral("2"), QStringLiteral("PLL"),
+                   {}, {}, 1, 32768, 1, QStringLiteral("12"), QStringLiteral("PLL"),
                    QStringLiteral("Multiplier"), QStringLiteral("Value"));
     p.AddSpinField(main, QStringLiteral("PLLDIV"), true, pll, QStringLiteral("PLL Divider"), {}, {},
                    {}, 1, 256, 1, QStringLiteral("1"), QStringLiteral("PLL"),
@@ -105,7 +105,7 @@ void lpc1760BuildPages(P &p)
     addOscillatorRangeField(p);
     p.AddSpinField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
                    QStringLiteral("Core Clock Divider"), {}, {}, {}, 1, 255, 2,
-                   QStringLiteral("1"), QStringLiteral("SETTINGS"), QStringLiteral("CLK_DIVIDER"),
+                   QStringLiteral("3"), QStringLiteral("SETTINGS"), QStringLiteral("CLK_DIVIDER"),
                    QStringLiteral("Value"));
     p.AddCalcField(main, QStringLiteral("CCLK_INFO"), true, kInformations,
                    QStringLiteral("Core Clock"), {}, QStringLiteral("Core Clock CCLK"), {}, 0,
@@ -143,7 +143,7 @@ void lpc1760BuildPages(P &p)
                                       "_FLASH_ACCESS_5_CLOCKS,_FLASH_ACCESS_6_CLOCKS,"),
                        QStringLiteral("\"Clock x 1\",\"Clock x 2\",\"Clock x 3\",\"Clock x 4\","
                                       "\"Clock x 5\",\"Clock x 6\",\"Clock x 7\""),
-                       QStringLiteral("0"), QStringLiteral("FLASH_ACCEL"), QStringLiteral("Timing"),
+                       QStringLiteral("3"), QStringLiteral("FLASH_ACCEL"), QStringLiteral("Timing"),
                        QStringLiteral("Value"));
 
     AddMemoryAreasPage(p);
@@ -199,6 +199,12 @@ QString lpc1760GenerateStartupCode(P &p)
                             QStringLiteral(", ") + field->GetSysInitValue() + QStringLiteral(");"),
                         TStatementBreak::Before);
     }
+    // The flash access time the window shows (SYSCFG_DeviceStartup only
+    // picks a safe one for the clock while the PLL connects).
+    const QString flash = siv(p.FlashPage, "FLASHTIM");
+    if (!flash.isEmpty())
+        appendStatement(code, QStringLiteral("  SYSCFG_SetFlashAccelerator(") + flash + QStringLiteral(");"),
+                        TStatementBreak::Before);
     return code;
 }
 
@@ -212,7 +218,7 @@ void lpc1780BuildPages(P &p)
     const QString dividers = QStringLiteral("1,2,4,8");
     const QString pll0 = QStringLiteral("Phase Locked Loop 0");
     p.AddSpinField(main, QStringLiteral("PLL0MUL"), true, pll0, QStringLiteral("PLL0 Multiplier"),
-                   {}, {}, {}, 1, 32, 1, QStringLiteral("2"), QStringLiteral("PLL0"),
+                   {}, {}, {}, 1, 32, 1, QStringLiteral("10"), QStringLiteral("PLL0"),
                    QStringLiteral("Multiplier"), QStringLiteral("Value"));
     p.AddComboIntField(main, QStringLiteral("PLL0DIV"), true, pll0, QStringLiteral("PLL0 Divider"),
                        {}, {}, {}, dividers, dividers, QStringLiteral("1"), QStringLiteral("PLL0"),
@@ -246,7 +252,7 @@ void lpc1780BuildPages(P &p)
                        QStringLiteral("System Clock Source"), {}, {}, {},
                        QStringLiteral("_PLL0_INPUT_CLOCK,_PLL0_OUTPUT_CLOCK"),
                        QStringLiteral("\"PLL0 Input Clock\",\"PLL0 Output Clock\""),
-                       QStringLiteral("0"), QStringLiteral("SETTINGS"),
+                       QStringLiteral("1"), QStringLiteral("SETTINGS"),
                        QStringLiteral("CLK_SOURCE"), QStringLiteral("Value"));
     p.AddSpinField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
                    QStringLiteral("System Clock Divider"), {}, {}, {}, 0, 31, 1,
@@ -274,7 +280,7 @@ void lpc1780BuildPages(P &p)
                        QStringLiteral("_PCLK_DISABLED,_PCLK_DIV1,_PCLK_DIV2,_PCLK_DIV3,_PCLK_DIV4"),
                        QStringLiteral("Disabled,\"1 (=CCLK)\",\"2 (CCLK / 2)\",\"3 (CCLK / 3)\","
                                       "\"4 (CCLK / 4)\""),
-                       QStringLiteral("0"), QStringLiteral("PCLK"), QStringLiteral("Divider"),
+                       QStringLiteral("2"), QStringLiteral("PCLK"), QStringLiteral("Divider"),
                        QString());
 
     TFields &flash = p.FlashPage;
@@ -287,7 +293,7 @@ void lpc1780BuildPages(P &p)
                                       "_FLASH_ACCESS_5_CLOCKS,_FLASH_ACCESS_6_CLOCKS"),
                        QStringLiteral("\"Default (Clock x 3)\",\"Clock x 1\",\"Clock x 2\","
                                       "\"Clock x 3\",\"Clock x 4\",\"Clock x 5\",\"Clock x 6\""),
-                       QStringLiteral("0"), QStringLiteral("FLASH_ACCEL"), QStringLiteral("Timing"),
+                       QStringLiteral("5"), QStringLiteral("FLASH_ACCEL"), QStringLiteral("Timing"),
                        QStringLiteral("Value"));
 
     AddMemoryAreasPage(p);

@@ -1,5 +1,7 @@
 #include "toolchain/SAM3Families.h"
 
+#include "toolchain/ClockLimits.h"
+
 namespace velmora::toolchain {
 
 namespace {
@@ -19,7 +21,7 @@ constexpr int kClockDividerCount = int(sizeof kClockDivisors / sizeof kClockDivi
 constexpr qint32 kNoClock = -999999;
 
 // One embedded flash controller: its access mode and wait states.
-void addFlashController(P &p, int controller)
+void addFlashController(P &p, int controller, bool sam3x)
 {
     const QString efc = QStringLiteral("EFC%1").arg(controller);
     const QString group = QStringLiteral("Flash Controller %1  (%2)").arg(controller).arg(efc);
@@ -30,20 +32,21 @@ void addFlashController(P &p, int controller)
                        QStringLiteral("0"), efc, QStringLiteral("FAM"), QStringLiteral("Value"));
     p.AddSpinField(p.FlashPage, efc + QStringLiteral("_FWS"), true, group,
                    QStringLiteral("Flash Wait State (FWS)"), {}, {}, {}, 0, 15, 1,
-                   QStringLiteral("3"), efc, QStringLiteral("FWS"), QStringLiteral("Value"));
+                   QString::fromLatin1(sam3x ? "4" : "3"), efc, QStringLiteral("FWS"), QStringLiteral("Value"));
 }
 
 void buildPages(P &p, Family family)
 {
+    const bool sam3x = family == Family::SAM3X;
     TFields &main = p.MainClockPage;
     main.Enabled = true;
     main.Caption = QStringLiteral("Main Clock Configuration");
     const QString pll = QStringLiteral("Phase Locked Loop");
     p.AddSpinField(main, QStringLiteral("PLLMUL"), true, pll, QStringLiteral("PLL Multiplier"), {},
-                   {}, {}, 0, 2047, 1, QStringLiteral("25"), QStringLiteral("PLL"),
+                   {}, {}, 0, 2047, 1, QString::fromLatin1(sam3x ? "13" : "31"), QStringLiteral("PLL"),
                    QStringLiteral("Multiplier"), QStringLiteral("Value"));
     p.AddSpinField(main, QStringLiteral("PLLDIV"), true, pll, QStringLiteral("PLL Divider"), {}, {},
-                   {}, 1, 255, 1, QStringLiteral("5"), QStringLiteral("PLL"),
+                   {}, 1, 255, 1, QString::fromLatin1(sam3x ? "1" : "3"), QStringLiteral("PLL"),
                    QStringLiteral("Divider"), QStringLiteral("Value"));
     p.AddSpinField(main, QStringLiteral("PLLCOUNT"), true, pll, QStringLiteral("PLL Lock Counter"),
                    {}, {}, {}, 0, 63, 1, QStringLiteral("28"), QStringLiteral("PLL"),
@@ -83,20 +86,19 @@ void buildPages(P &p, Family family)
                                       "\"Clock / 8\",\"Clock / 16\",\"Clock / 32\",\"Clock / 64\""),
                        QStringLiteral("1"), QStringLiteral("SETTINGS"),
                        QStringLiteral("CLK_DIVIDER"), QStringLiteral("Value"));
-    const bool sam3x = family == Family::SAM3X;
     p.AddCalcField(main, QStringLiteral("CCLK_INFO"), true, kInformations,
                    QStringLiteral("Master Clock"), {}, QStringLiteral("Mater Clock MCK"), {}, 0,
                    sam3x ? 84000000 : 64000000);
+    const TClockLimit &plla = clockLimits(sam3x ? TDeviceFamilyId::SAM3X : TDeviceFamilyId::SAM3S).pllOscillator;
     p.AddCalcField(main, QStringLiteral("PLLA_INFO"), true, kInformations,
-                   QStringLiteral("PLLA Output Clock"), {}, {}, {}, sam3x ? 96000000 : 60000000,
-                   sam3x ? 198000000 : 130000000);
+                   QStringLiteral("PLLA Output Clock"), {}, {}, {}, qint32(plla.min), qint32(plla.max));
 
     TFields &flash = p.FlashPage;
     flash.Enabled = true;
     flash.Caption = QStringLiteral("Flash Controller Configuration");
-    addFlashController(p, 0);
+    addFlashController(p, 0, sam3x);
     if (sam3x)
-        addFlashController(p, 1);
+        addFlashController(p, 1, sam3x);
 
     AddMemoryAreasPage(p);
     addQuickPageFields(p, {"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "PLLA_INFO"});

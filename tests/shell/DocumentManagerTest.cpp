@@ -309,7 +309,7 @@ TEST_F(DocumentManagerTest, SavedFilesKeepTheirEncodingLineEndsAndLoseTrailingBl
     EXPECT_EQ(created->SourceKind(), skProgram);
     EXPECT_EQ(test::readFile(program),
               QByteArray("program Blink;\r\n\r\n{ LPC1768 }\r\n\r\nuses\r\n  SysInit, GlobalTypes;\r\n\r\nbegin\r\n"
-                         "  SystemInitialization;\r\n\r\n  // your code here !\r\n\r\nend."));
+                         "  // your code here !\r\n\r\nend."));
     EXPECT_EQ(manager->ActiveDocument(), created);
 }
 

@@ -57,7 +57,7 @@ TEST(DocumentRulesTest, NewTextsComeFromTheirTemplates)
 {
     const QStringList program = ProgramTemplate(QStringLiteral("LPC1768"), QStringLiteral("/work/Blink/Blink.tps"));
     EXPECT_EQ(program, (QStringList{"program Blink;", "", "{ LPC1768 }", "", "uses", "  SysInit, GlobalTypes;", "",
-                                    "begin", "  SystemInitialization;", "", "  // your code here !", "", "end."}));
+                                    "begin", "  // your code here !", "", "end."}));
     const QStringList unit = UnitTemplate(UntitledName(3, QStringLiteral(".tps")));
     EXPECT_EQ(unit, (QStringList{"unit Untitled3;", "", "interface", "", "  // your code here !", "", "implementation",
                                  "", "  // your code here !", "", "end."}));

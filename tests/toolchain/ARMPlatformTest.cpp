@@ -115,7 +115,7 @@ TEST_F(ProjectFiles, Lpc1768ChangedConfigurationFiles)
     EXPECT_EQ(field(*platform, "_PCLK_UART0")->Value, "2");
     EXPECT_EQ(field(*platform, "_PCLK_UART0")->EditValue, "2");
     EXPECT_EQ(field(*platform, "IRAM0_SIZE")->Value, "$00004000");
-    EXPECT_EQ(field(*platform, "PLLMUL")->Value, "2");
+    EXPECT_EQ(field(*platform, "PLLMUL")->Value, "12");
     EXPECT_EQ(reopened.UsedLibraries().size(), 3);
     EXPECT_EQ(reopened.UsedLibraries()[0].MacroValues, "LCD_ROWS=4;LCD_COLS=20");
     EXPECT_EQ(reopened.UsedLibraries()[2].SelClocks, "1,0");
@@ -208,7 +208,7 @@ TEST_F(ProjectFiles, LinkModeAndCommittedValues)
     // Only Ok in the configuration window commits the edit values.
     field(platform, "PLLMUL")->EditValue = "25";
     mode->EditValue = "1";
-    EXPECT_EQ(field(platform, "PLLMUL")->Value, "2");
+    EXPECT_EQ(field(platform, "PLLMUL")->Value, "12");
     platform.CommitEditValues();
     EXPECT_EQ(field(platform, "PLLMUL")->Value, "25");
     EXPECT_EQ(platform.GetLinkMode(), 1);

@@ -126,6 +126,13 @@ public:
                     test::zlibStream(startup.isNull() ? test::shippedStartupTemplate("STARTUP_LPC1760") : startup)}});
     }
 
+    TField *field(const char *name) const
+    {
+        for (TFields *page : TARMPlatform::of(project.get())->Properties().configurationPages())
+            if (TField *f = TDeviceStartupProperties::FindField(*page, QLatin1String(name)))
+                return f;
+        return nullptr;
+    }
     void writeProgram(const QByteArray &text) { test::writeFile(folder + "Blink.tps", text); }
     void stubOutput(const QByteArray &text) { test::writeFile(root + "Bin/stub-output.txt", text); }
     void stubHex(const QByteArray &text = kHex16) { test::writeFile(root + "Bin/stub-hex.txt", text); }
@@ -362,6 +369,20 @@ TEST_F(BuildJobTest, FailuresStopTheBuildWithTheirTexts)
         {"no start-up configuration container", [](BuildJobTest &t) { QFile::remove(t.root + "Libs/SysCfg.ecl"); },
          "Unable to configure \"Startup\" sequence.",
          "Error: Unable to configure the \"Startup\" sequence. Compilation aborted.", 2000, false},
+        {"a clock the part cannot run",
+         [](BuildJobTest &t) { t.field("PLLMUL")->Value = "2"; }, "Start-up configuration error.",
+         "Start-up configuration error: Current Controlled Clock 48 000 000 Hz: outside 275 000 000 to "
+         "550 000 000 Hz (UM10360, PLL0 FCCO). Compilation aborted.",
+         2000, false},
+        {"a memory address of more than 32 bits",
+         [](BuildJobTest &t) {
+             t.field("LINKER_SCRIPT")->Value = "1";
+             t.field("IROM0_START")->Value = "$123456789";
+         },
+         "Start-up configuration error.",
+         "Start-up configuration error: ROM Start $123456789: more than 32 bits (the linker script takes eight "
+         "hexadecimal digits). Compilation aborted.",
+         2000, false},
         {"no resource library to take the start-up template from",
          [](BuildJobTest &t) { QFile::remove(t.root + "libvexa.rcc"); }, "Startup template loading failure.",
          "SysInit generation error: Startup template loading failure.. Compilation aborted.", 2000, false},

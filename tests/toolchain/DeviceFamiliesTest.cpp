@@ -114,7 +114,7 @@ TEST_F(FamilyProjectFiles, ConfigurationFileReadsBackEveryValue)
         {"ATSAM3S4B",
          {"<LockCount Value=\"29\"/>", "<WDT Disabled=\"0\"/>", "<EFC0>", "<FWS Value=\"4\"/>", "<IRCOSC Value=\"0\"/>"}},
         {"ATSAM3X8E", {"<WDT Disabled=\"0\"/>", "<EFC1>", "<FAM Value=\"1\"/>", "<CLK_SOURCE Value=\"3\"/>"}},
-        {"ATSAM3A4C", {"<EFC1>", "<Multiplier Value=\"26\"/>", "<Divider Value=\"6\"/>"}},
+        {"ATSAM3A4C", {"<EFC1>", "<Multiplier Value=\"14\"/>", "<Divider Value=\"2\"/>"}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.device);

@@ -18,6 +18,38 @@ using FieldValues = std::vector<std::pair<const char *, const char *>>;
 
 inline std::string s(const QString &text) { return text.toStdString(); }
 
+// The values the families' defaults had before they were brought within the
+// parts' clock limits, then the given values: the formula tables of the
+// family tests were written against them.
+inline FieldValues formerDefaults(const char *device, const FieldValues &values)
+{
+    const QString d = QString::fromLatin1(device);
+    FieldValues out;
+    if (d.contains(QLatin1String("LPC13")))
+        out = {{"PLLMUL", "2"}, {"PLLDIV", "1"}, {"CLKDIV", "0"}};
+    else if (d.contains(QLatin1String("LPC15")))
+        out = {{"PLLMUL", "2"}, {"PLLDIV", "1"}, {"MAINCLKSRC", "0"}};
+    else if (d.contains(QLatin1String("LPC175")) || d.contains(QLatin1String("LPC176")))
+        out = {{"PLLMUL", "2"}, {"CLKDIV", "1"}, {"FLASHTIM", "0"}};
+    else if (d.contains(QLatin1String("LPC177")) || d.contains(QLatin1String("LPC178")))
+        out = {{"PLL0MUL", "2"}, {"MAINCLKSRC", "0"}, {"PCLKDIV", "0"}, {"FLASHCFG", "0"}};
+    else if (d.contains(QLatin1String("ATSAM3S")))
+        out = {{"PLLMUL", "25"}, {"PLLDIV", "5"}};
+    else
+        out = {{"PLLMUL", "25"}, {"PLLDIV", "5"}, {"EFC0_FWS", "3"}, {"EFC1_FWS", "3"}};
+    for (const auto &[name, value] : values) {
+        bool replaced = false;
+        for (auto &v : out)
+            if (qstrcmp(v.first, name) == 0) {
+                v.second = value;
+                replaced = true;
+            }
+        if (!replaced)
+            out.emplace_back(name, value);
+    }
+    return out;
+}
+
 // A configuration for the device built by its family, with the given values
 // committed and being edited alike (field names looked up on every page).
 struct FamilyConfiguration

@@ -35,8 +35,8 @@ const char kRangeConstants[] = "_OSC_RANGE_1_20MHZ|_OSC_RANGE_15_25MHZ";
 std::vector<FieldRow> mainClockRows(const FieldRow &source, const FieldRow &divider)
 {
     return {
-        {"PLLMUL", 2, "Phase Locked Loop", "PLL Multiplier", "2", 1, 64, "", "", "PLL/Multiplier/Value"},
-        {"PLLDIV", 4, "Phase Locked Loop", "PLL Divider", "1", 0, 0, "1|2|4|8", "1|2|4|8", "PLL/Divider/Value"},
+        {"PLLMUL", 2, "Phase Locked Loop", "PLL Multiplier", "6", 1, 64, "", "", "PLL/Multiplier/Value"},
+        {"PLLDIV", 4, "Phase Locked Loop", "PLL Divider", "2", 0, 0, "1|2|4|8", "1|2|4|8", "PLL/Divider/Value"},
         {"PLLSRC", 3, "Phase Locked Loop", "PLL Clock Source", "1", 0, 0, kOscEntries, kOscConstants,
          "PLL/Source/Value"},
         {"OSCRANGE", 3, "Main Clock Settings", "Main Oscillator Range", "0", 0, 0, kRangeEntries,
@@ -97,7 +97,7 @@ TEST(LPC1300Family, PagesFieldsAndQuickPage)
                              "PLL Output Clock",
                              "_MAINCLK_INTERNAL_RC|_MAINCLK_SYSTEM_OSC|_MAINCLK_WATCHDOG_OSC|_MAINCLK_PLL_OUTPUT",
                              "SETTINGS/MAIN_CLK_SOURCE/Value"};
-    const FieldRow divider = {"CLKDIV", 3, "Main Clock Settings", "System Clock Divider", "0", 0, 0,
+    const FieldRow divider = {"CLKDIV", 3, "Main Clock Settings", "System Clock Divider", "1", 0, 0,
                               kDividerEntries,
                               "_SYSCLK_DISABLED|_SYSCLK_DIV1|_SYSCLK_DIV2|_SYSCLK_DIV3|_SYSCLK_DIV4|"
                               "_SYSCLK_DIV6|_SYSCLK_DIV8|_SYSCLK_DIV10|_SYSCLK_DIV16|_SYSCLK_DIV24|"
@@ -130,7 +130,7 @@ TEST(LPC1300Family, PagesFieldsAndQuickPage)
 
 TEST(LPC1500Family, PagesFieldsAndQuickPage)
 {
-    const FieldRow source = {"MAINCLKSRC", 3, "Main Clock Settings", "Main Clock Source", "0", 0, 0,
+    const FieldRow source = {"MAINCLKSRC", 3, "Main Clock Settings", "Main Clock Source", "4", 0, 0,
                              "Internal RC Oscillator (MAINCLKSELA)|System Oscillator(External)(MAINCLKSELA)|"
                              "Watchdog Oscillator (MAINCLKSELA)|PLL Input Clock|PLL Output Clock|RTC Oscillator",
                              "_MAINCLK_INTERNAL_RC_MAINCLKSELA|_MAINCLK_SYSTEM_MAINCLKSELA|"
@@ -144,7 +144,7 @@ TEST(LPC1500Family, PagesFieldsAndQuickPage)
     FieldRow uart = dividerRow("UART");
     velmora::test::expectFields(
         c.p.PeripheralClockPage,
-        {{"PCLK_INFO", 6, "Peripheral Clock", "Peripheral Clock", "0", 0, 100000000, "", "", ""}, uart});
+        {{"PCLK_INFO", 6, "Peripheral Clock", "Peripheral Clock", "0", 0, 72000000, "", "", ""}, uart});
     expectCommonLayout(c.p);
 }
 
@@ -232,7 +232,7 @@ TEST(LPC1300Family, ComputedClocksAndGeneratedStatements)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.device) + " " + k.clkout + " " + k.cclk);
-        FamilyConfiguration c(k.device, k.crystal, k.values);
+        FamilyConfiguration c(k.device, k.crystal, test::formerDefaults(k.device, k.values));
         c.field("CCLK_INFO")->EditValue = "123";
         c.p.ComputeInfo(c.p);
         EXPECT_EQ(s(c.editValue("CCLK_INFO")), k.cclk);
@@ -300,7 +300,7 @@ TEST(LPC1500Family, ComputedClocksAndGeneratedStatements)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.clkout) + " " + k.cclk);
-        FamilyConfiguration c("LPC1549", k.crystal, k.values);
+        FamilyConfiguration c("LPC1549", k.crystal, test::formerDefaults("LPC1549", k.values));
         c.field("CCLK_INFO")->EditValue = "123";
         c.field("PCLK_INFO")->EditValue = "123";
         c.p.ComputeInfo(c.p);
@@ -366,7 +366,7 @@ TEST(LPC13xxFamilies, BadValuesRaiseOutOfTheComputation)
     };
     for (const Case &k : compute) {
         SCOPED_TRACE(k.device + std::string(" ") + k.crystal);
-        FamilyConfiguration c(k.device, k.crystal, k.values);
+        FamilyConfiguration c(k.device, k.crystal, test::formerDefaults(k.device, k.values));
         if (k.error == Case::Convert)
             EXPECT_THROW(c.p.ComputeInfo(c.p), core::EConvertError);
         else if (k.error == Case::Arithmetic)
@@ -375,7 +375,7 @@ TEST(LPC13xxFamilies, BadValuesRaiseOutOfTheComputation)
             EXPECT_THROW(c.p.ComputeInfo(c.p), core::EListError);
     }
     // Huge multipliers wrap round without a trap.
-    FamilyConfiguration huge("LPC1549", "2147483647", {{"PLLMUL", "2147483647"}, {"CLKDIV", "-1"}});
+    FamilyConfiguration huge("LPC1549", "2147483647", test::formerDefaults("LPC1549", {{"PLLMUL", "2147483647"}, {"CLKDIV", "-1"}}));
     EXPECT_NO_THROW(huge.p.ComputeInfo(huge.p));
     EXPECT_EQ(huge.editValue("CLKOUT_INFO"), "1");
     EXPECT_EQ(huge.editValue("CCLK_INFO"), "-1");
@@ -400,7 +400,7 @@ TEST(LPC13xxFamilies, BadValuesRaiseOutOfTheComputation)
     };
     for (const Generate &k : generate) {
         SCOPED_TRACE(k.device + std::string(" ") + k.crystal);
-        FamilyConfiguration c(k.device, k.crystal, k.values);
+        FamilyConfiguration c(k.device, k.crystal, test::formerDefaults(k.device, k.values));
         if (k.listError)
             EXPECT_THROW(c.p.GenerateStartupCode(c.p), core::EListError);
         else

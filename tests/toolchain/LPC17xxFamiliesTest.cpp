@@ -33,7 +33,7 @@ const char *const kLpc1760Dividers[] = {
 
 TEST(LPC1760Family, PagesFieldsAndQuickPage)
 {
-    Configured c("LPC1768", "12000000", {});
+    Configured c("LPC1768", "12000000", test::formerDefaults("LPC1768", {}));
     TDeviceStartupProperties &p = c.p;
     EXPECT_EQ(fieldNames(p.MainClockPage),
               QStringList({"PLLMUL", "PLLDIV", "CLKSRC", "OSCEN", "OSCRANGE", "CLKDIV",
@@ -103,7 +103,8 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemPLL(2, 1);\r\n"
          "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(1);\r\n"
-         "  SYSCFG_DeviceStartup;"},
+         "  SYSCFG_DeviceStartup;\r\n"
+         "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_1_CLOCK);"},
         // FCCO 25 times the crystal, CCLK a quarter of it; only the dividers
         // not on entry 0 are written, in page order, after the start-up call.
         {"LPC1768", "12000000",
@@ -120,9 +121,12 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_TMR0, _PCLK_DIV4);\r\n"
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_UART0, _PCLK_DIV1);\r\n"
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_QEI, _PCLK_DIV2);\r\n"
-         "  SYSCFG_SetPeripheralClockDivider(_PCLK_MCPWM, _PCLK_DIV8);"},
+         "  SYSCFG_SetPeripheralClockDivider(_PCLK_MCPWM, _PCLK_DIV8);\r\n"
+         "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_5_CLOCKS);"},
         // 120 MHz on the part that allows it; the RTC source.
-        {"LPC1769", "12000000", {{"PLLMUL", "60"}, {"PLLDIV", "3"}, {"CLKDIV", "3"}, {"CLKSRC", "2"}},
+        // The seventh flash entry has no constant: no flash statement.
+        {"LPC1769", "12000000",
+         {{"PLLMUL", "60"}, {"PLLDIV", "3"}, {"CLKDIV", "3"}, {"CLKSRC", "2"}, {"FLASHTIM", "6"}},
          "120000000", "480000000", 120000000,
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemClockSource(_OSC_RTC);\r\n"
@@ -137,7 +141,8 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemPLL(32768, 1);\r\n"
          "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(1);\r\n"
-         "  SYSCFG_DeviceStartup;"},
+         "  SYSCFG_DeviceStartup;\r\n"
+         "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_1_CLOCK);"},
         {"LPC1752", "10000000", {{"PLLMUL", "7"}, {"PLLDIV", "3"}, {"CLKDIV", "2"}}, "15555555",
          "46666666", 100000000,
          "  SYSCFG_ConfigureMainOscillator(10000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
@@ -145,11 +150,12 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemPLL(7, 3);\r\n"
          "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(2);\r\n"
-         "  SYSCFG_DeviceStartup;"},
+         "  SYSCFG_DeviceStartup;\r\n"
+         "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_1_CLOCK);"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.device + std::string(" ") + k.cclk);
-        Configured c(k.device, k.crystal, k.values);
+        Configured c(k.device, k.crystal, test::formerDefaults(k.device, k.values));
         c.p.ComputeInfo(c.p);
         EXPECT_EQ(s(c.field("CCLK_INFO")->EditValue), k.cclk);
         EXPECT_EQ(s(c.field("FCCO_INFO")->EditValue), k.fcco);
@@ -161,7 +167,7 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
 
 TEST(LPC1760Family, PeripheralClockCommentsAndLookup)
 {
-    Configured c("LPC1768", "12000000", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "3"}});
+    Configured c("LPC1768", "12000000", test::formerDefaults("LPC1768", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "3"}}));
     c.p.ComputeInfo(c.p); // CCLK 75 MHz
     const std::vector<DividerCase> cases = {
         {"0", "PCLK = 18 750 000 Hz", "18750000"}, {"1", "PCLK = 18 750 000 Hz", "18750000"},
@@ -177,18 +183,18 @@ TEST(LPC1760Family, PeripheralClockCommentsAndLookup)
 
 TEST(LPC1760Family, BadValuesRaiseOutOfTheComputation)
 {
-    Configured c("LPC1768", "12 MHz", {});
+    Configured c("LPC1768", "12 MHz", test::formerDefaults("LPC1768", {}));
     EXPECT_THROW(c.p.ComputeInfo(c.p), core::EConvertError);
-    Configured zero("LPC1768", "12000000", {{"PLLDIV", "0"}});
+    Configured zero("LPC1768", "12000000", test::formerDefaults("LPC1768", {{"PLLDIV", "0"}}));
     EXPECT_THROW(zero.p.ComputeInfo(zero.p), EFamilyArithmeticError);
     // A list index past the constants makes the generator fail.
-    Configured past("LPC1768", "12000000", {{"OSCRANGE", "2"}});
+    Configured past("LPC1768", "12000000", test::formerDefaults("LPC1768", {{"OSCRANGE", "2"}}));
     EXPECT_THROW(past.p.GenerateStartupCode(past.p), core::EListError);
 }
 
 TEST(LPC1780Family, PagesFieldsAndQuickPage)
 {
-    Configured c("LPC1788", "12000000", {});
+    Configured c("LPC1788", "12000000", test::formerDefaults("LPC1788", {}));
     TDeviceStartupProperties &p = c.p;
     EXPECT_EQ(fieldNames(p.MainClockPage),
               QStringList({"PLL0MUL", "PLL0DIV", "PLL0SRC", "PLL1MUL", "PLL1DIV", "PLL1SRC",
@@ -284,7 +290,7 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.cclk);
-        Configured c("LPC1788", k.crystal, k.values);
+        Configured c("LPC1788", k.crystal, test::formerDefaults("LPC1788", k.values));
         c.field("CCLK_INFO")->EditValue = "123";
         c.p.ComputeInfo(c.p);
         EXPECT_EQ(s(c.field("CCLK_INFO")->EditValue), k.cclk);
@@ -296,7 +302,7 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
 
 TEST(DeviceFamilies, MemoryAreasLockFollowsTheLinkMode)
 {
-    Configured c("LPC1768", "12000000", {});
+    Configured c("LPC1768", "12000000", test::formerDefaults("LPC1768", {}));
     TField *mode = c.field("LINKER_SCRIPT");
     EXPECT_EQ(mode->DisplayItems, QStringList({"Disabled", "Automatic", "Manual management"}));
     const char *memory[] = {"IROM0_START", "IROM0_SIZE", "IRAM0_START", "IRAM0_SIZE"};

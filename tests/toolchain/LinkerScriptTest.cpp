@@ -61,4 +61,15 @@ TEST(LinkerScript, BadMemoryValueWritesNothing)
         "$8000Z";
     EXPECT_THROW(platform.GenerateLinkerScript(project), core::EConvertError);
     EXPECT_EQ(test::readFile(script), "earlier");
+
+    // More than 32 bits is refused, naming the field, not cut to eight digits.
+    TDeviceStartupProperties::FindField(platform.Properties().MemoryPage, "IRAM0_SIZE")->Value = "$8000";
+    TDeviceStartupProperties::FindField(platform.Properties().MemoryPage, "IROM0_START")->Value = "$123456789";
+    try {
+        platform.GenerateLinkerScript(project);
+        ADD_FAILURE() << "no error";
+    } catch (const core::EConvertError &e) {
+        EXPECT_EQ(e.message(), "ROM Start $123456789: more than 32 bits");
+    }
+    EXPECT_EQ(test::readFile(script), "earlier");
 }

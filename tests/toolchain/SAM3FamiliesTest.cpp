@@ -16,9 +16,12 @@ namespace {
 
 std::vector<FieldRow> mainClockRows(qint32 masterMax, qint32 pllaMin, qint32 pllaMax)
 {
+    // 12 MHz / 3 x 32 = 128 MHz (SAM3S), 12 MHz x 14 = 168 MHz (SAM3X).
+    const bool sam3x = masterMax == 84000000;
     return {
-        {"PLLMUL", 2, "Phase Locked Loop", "PLL Multiplier", "25", 0, 2047, "", "", "PLL/Multiplier/Value"},
-        {"PLLDIV", 2, "Phase Locked Loop", "PLL Divider", "5", 1, 255, "", "", "PLL/Divider/Value"},
+        {"PLLMUL", 2, "Phase Locked Loop", "PLL Multiplier", sam3x ? "13" : "31", 0, 2047, "", "",
+         "PLL/Multiplier/Value"},
+        {"PLLDIV", 2, "Phase Locked Loop", "PLL Divider", sam3x ? "1" : "3", 1, 255, "", "", "PLL/Divider/Value"},
         {"PLLCOUNT", 2, "Phase Locked Loop", "PLL Lock Counter", "28", 0, 63, "", "", "PLL/LockCount/Value"},
         {"WDTDIS", 3, "Main Clock Settings", "Disable WatchDog", "1", 0, 0, "False|True", "", "WDT/Disabled/"},
         {"OSCSRC", 3, "Main Clock Settings", "Oscillator Source", "1", 0, 0,
@@ -40,16 +43,18 @@ std::vector<FieldRow> mainClockRows(qint32 masterMax, qint32 pllaMin, qint32 pll
 
 std::vector<FieldRow> flashRows(int controllers)
 {
-    static const FieldRow rows[] = {
+    // Four wait states serve the SAM3X's 84 MHz default.
+    const char *fws = controllers == 2 ? "4" : "3";
+    const FieldRow rows[] = {
         {"EFC0_FAM", 3, "Flash Controller 0  (EFC0)", "Flash Access Mode (FAM)", "0", 0, 0,
          "128-bit access in Read Mode|64-bit access in Read Mode",
          "_FLASH_READ_ACCESS_128BIT|_FLASH_READ_ACCESS_64BIT", "EFC0/FAM/Value"},
-        {"EFC0_FWS", 2, "Flash Controller 0  (EFC0)", "Flash Wait State (FWS)", "3", 0, 15, "", "",
+        {"EFC0_FWS", 2, "Flash Controller 0  (EFC0)", "Flash Wait State (FWS)", fws, 0, 15, "", "",
          "EFC0/FWS/Value"},
         {"EFC1_FAM", 3, "Flash Controller 1  (EFC1)", "Flash Access Mode (FAM)", "0", 0, 0,
          "128-bit access in Read Mode|64-bit access in Read Mode",
          "_FLASH_READ_ACCESS_128BIT|_FLASH_READ_ACCESS_64BIT", "EFC1/FAM/Value"},
-        {"EFC1_FWS", 2, "Flash Controller 1  (EFC1)", "Flash Wait State (FWS)", "3", 0, 15, "", "",
+        {"EFC1_FWS", 2, "Flash Controller 1  (EFC1)", "Flash Wait State (FWS)", fws, 0, 15, "", "",
          "EFC1/FWS/Value"},
     };
     return std::vector<FieldRow>(rows, rows + 2 * controllers);
@@ -67,9 +72,9 @@ TEST(SAM3Families, PagesFieldsAndQuickPage)
     } cases[] = {
         {"ATSAM3S4B", "STARTUP_ATSAM3SXB", 64000000, 60000000, 130000000, 1},
         {"ATSAM3S1A", "STARTUP_ATSAM3SXA", 64000000, 60000000, 130000000, 1},
-        {"ATSAM3X8E", "STARTUP_ATSAM3XXE", 84000000, 96000000, 198000000, 2},
-        {"ATSAM3X8H", "STARTUP_ATSAM3XXH", 84000000, 96000000, 198000000, 2},
-        {"ATSAM3A8C", "STARTUP_ATSAM3AXC", 84000000, 96000000, 198000000, 2}, // the SAM3X family
+        {"ATSAM3X8E", "STARTUP_ATSAM3XXE", 84000000, 84000000, 192000000, 2},
+        {"ATSAM3X8H", "STARTUP_ATSAM3XXH", 84000000, 84000000, 192000000, 2},
+        {"ATSAM3A8C", "STARTUP_ATSAM3AXC", 84000000, 84000000, 192000000, 2}, // the SAM3X family
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.device);
@@ -177,7 +182,7 @@ TEST(SAM3Families, ComputedClocksAndGeneratedStatements)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.device) + " " + k.master);
-        FamilyConfiguration c(k.device, k.crystal, k.values);
+        FamilyConfiguration c(k.device, k.crystal, test::formerDefaults(k.device, k.values));
         c.p.ComputeInfo(c.p);
         EXPECT_EQ(s(c.editValue("CCLK_INFO")), k.master);
         EXPECT_EQ(s(c.editValue("PLLA_INFO")), k.plla);
@@ -211,7 +216,7 @@ TEST(SAM3Families, DamagedValuesGiveTheGuardValueOrStopTheGenerator)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.crystal) + " " + k.master);
-        FamilyConfiguration c("ATSAM3X8E", k.crystal, k.values);
+        FamilyConfiguration c("ATSAM3X8E", k.crystal, test::formerDefaults("ATSAM3X8E", k.values));
         c.field("PLLA_INFO")->EditValue = "777";
         c.field("LINKER_SCRIPT")->EditValue = "1";
         EXPECT_NO_THROW(c.p.ComputeInfo(c.p));
@@ -237,14 +242,14 @@ TEST(SAM3Families, DamagedValuesGiveTheGuardValueOrStopTheGenerator)
     };
     for (const Generate &k : generate) {
         SCOPED_TRACE(k.crystal);
-        FamilyConfiguration c("ATSAM3X8E", k.crystal, k.values);
+        FamilyConfiguration c("ATSAM3X8E", k.crystal, test::formerDefaults("ATSAM3X8E", k.values));
         if (k.listError)
             EXPECT_THROW(c.p.GenerateStartupCode(c.p), core::EListError);
         else
             EXPECT_THROW(c.p.GenerateStartupCode(c.p), core::EConvertError);
     }
     // The internal RC oscillator does not need the crystal.
-    FamilyConfiguration rc("ATSAM3S4B", "12 MHz", {{"OSCSRC", "0"}});
+    FamilyConfiguration rc("ATSAM3S4B", "12 MHz", test::formerDefaults("ATSAM3S4B", {{"OSCSRC", "0"}}));
     EXPECT_NE(s(rc.p.GenerateStartupCode(rc.p))
                   .find("SYSCFG_ConfigureMainOscillator(_OSC_INTERNAL_RC_12MHZ, _OSC_INTERNAL_RC);"),
               std::string::npos);

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/TovalekUtils.h"
 #include "core/ui/ThemeStyle.h"
+#include "toolchain/ClockLimits.h"
 #include "toolchain/DeviceFamilies.h"
 
 #include <QApplication>
@@ -89,6 +90,7 @@ int entryIndex(const TField &field)
 
 // ---- TListGroupItem ---------------------------------------------------------
 
+
 TListGroupItem::~TListGroupItem()
 {
     qDeleteAll(m_subItems);
@@ -158,6 +160,19 @@ qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue)
     if (!ok || v > maxValue || v < minValue)
         return fsOutOfRange;
     return fsValid;
+}
+
+QList<TConfigurationProblem> StartupProblems(TDeviceStartupProperties &properties, bool computed)
+{
+    return computed ? CheckStartupConfiguration(properties) : QList<TConfigurationProblem>();
+}
+
+QString StartupProblemLines(const QList<TConfigurationProblem> &problems)
+{
+    QStringList lines;
+    for (const TConfigurationProblem &p : problems)
+        lines << p.Text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool ComputeStartupInfo(TDeviceStartupProperties &properties)
@@ -355,11 +370,18 @@ QVariant TFieldRowModel::data(const QModelIndex &index, int role) const
             return kGreyText;
         if (f.Kind == fkCalc && item->Enabled && (m_computeFailed || isInfoOutOfRange(*item)))
             return kRedText;
+        if (!problemText(f).isEmpty())
+            return kRedText;
         return QColor(Qt::black);
     case Qt::BackgroundRole:
         return QColor(Qt::white);
-    case Qt::ToolTipRole:
-        return f.Hint.isEmpty() ? QVariant() : QVariant(f.Hint);
+    case Qt::ToolTipRole: {
+        QString tip = f.Hint;
+        const QString reasons = problemText(f);
+        if (!reasons.isEmpty())
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + reasons;
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     case FieldRole:
         return QVariant::fromValue(static_cast<void *>(item->Data));
     case GroupRole:
@@ -459,6 +481,21 @@ void TFieldRowModel::RefreshRows(TDeviceStartupProperties *properties, bool comp
             item->Value = f.EditValue;
     }
     rowsChanged();
+}
+
+void TFieldRowModel::setProblems(const QList<TConfigurationProblem> &problems)
+{
+    m_problems = problems;
+    rowsChanged();
+}
+
+QString TFieldRowModel::problemText(const TField &field) const
+{
+    QStringList lines;
+    for (const TConfigurationProblem &p : m_problems)
+        if (p.Field == field.Name)
+            lines << p.Text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TFieldRowModel::RefreshFlaggedRows()

@@ -88,6 +88,12 @@ qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue);
 // still follow the link mode, and the result is false.
 bool ComputeStartupInfo(TDeviceStartupProperties &properties);
 
+// What the edit values ask of the device beyond its family's limits (after
+// ComputeStartupInfo; nothing when the computation failed), and those
+// reasons as the lines shown under a window's list.
+QList<TConfigurationProblem> StartupProblems(TDeviceStartupProperties &properties, bool computed);
+QString StartupProblemLines(const QList<TConfigurationProblem> &problems);
+
 // The rows of one list: group caption rows with their field rows as children
 // (grouped), or field rows only (flat: the one group is not shown).
 class TFieldRowModel : public QAbstractItemModel
@@ -124,6 +130,11 @@ public:
     // information row's value from EditValue. `computeFailed` shows the
     // information rows red.
     void RefreshRows(TDeviceStartupProperties *properties, bool computeFailed);
+    // The rows of the fields the problems name show red, the reasons in
+    // their tool tips.
+    void setProblems(const QList<TConfigurationProblem> &problems);
+    // The reasons given for a field's row, one a line; empty when none.
+    QString problemText(const TField &field) const;
     // The rows whose field has edit flag 4 show the field's EditValue.
     void RefreshFlaggedRows();
     // The committed values again (the quick window after the configuration
@@ -156,6 +167,7 @@ private:
     bool m_commitValues = false;
     bool m_computeFailed = false;
     QList<TListGroupItem *> m_groups;
+    QList<TConfigurationProblem> m_problems;
 };
 
 // Makes a field row's editor by the field's kind: 1 a line edit typed as

@@ -64,6 +64,14 @@ TDeviceStartupConfigurationForm::TDeviceStartupConfigurationForm(const QString &
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("TabPager"));
     layout->addWidget(m_tabs, 1);
+    // Why rows are red: the limit each one passes, a line each.
+    m_reasons = new QLabel(this);
+    m_reasons->setObjectName(QStringLiteral("ProblemLines"));
+    m_reasons->setWordWrap(true);
+    m_reasons->setContentsMargins(8, 4, 8, 0);
+    m_reasons->setStyleSheet(QStringLiteral("color: red;"));
+    m_reasons->hide();
+    layout->addWidget(m_reasons);
 
     auto *footer = new QWidget(this);
     auto *footerLayout = new QHBoxLayout(footer);
@@ -84,7 +92,13 @@ TDeviceStartupConfigurationForm::TDeviceStartupConfigurationForm(const QString &
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TDeviceStartupConfigurationForm::~TDeviceStartupConfigurationForm() = default;
+TDeviceStartupConfigurationForm::~TDeviceStartupConfigurationForm()
+{
+    // A window closed while an editor is open: the dialog hides itself after
+    // this object's members are gone, and the editor's last commit must not
+    // reach them.
+    m_properties = nullptr;
+}
 
 void TDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperties &properties)
 {
@@ -128,7 +142,11 @@ void TDeviceStartupConfigurationForm::RefreshValues()
     if (!m_properties)
         return;
     const bool computed = ComputeStartupInfo(*m_properties);
+    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties, computed);
+    m_reasons->setText(StartupProblemLines(problems));
+    m_reasons->setVisible(!problems.isEmpty());
     for (TFieldRowView *list : m_lists) {
+        list->rowModel()->setProblems(problems);
         list->rowModel()->RefreshRows(m_properties, !computed);
         list->viewport()->update();
     }
@@ -154,6 +172,8 @@ void TDeviceStartupConfigurationForm::buttonClicked(TListSubItem *item)
 
 void TDeviceStartupConfigurationForm::updateOkButton()
 {
+    if (!m_properties)
+        return;
     bool invalid = false;
     for (TFieldRowView *list : m_lists)
         invalid = invalid || list->rowModel()->hasInvalidRows();

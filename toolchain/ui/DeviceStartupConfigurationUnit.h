@@ -53,6 +53,8 @@ public:
     QPushButton *OkButton() const { return m_ok; }
     QPushButton *CancelButton() const { return m_cancel; }
     QLabel *TargetLabel() const { return m_target; }
+    // The reasons of the red rows, under the tabs.
+    QLabel *ProblemLines() const { return m_reasons; }
 
 private:
     void fieldEdited(TListSubItem *item);
@@ -62,6 +64,7 @@ private:
     TDeviceStartupProperties *m_properties = nullptr;
     QTabWidget *m_tabs;
     QLabel *m_target;
+    QLabel *m_reasons;
     QPushButton *m_ok;
     QPushButton *m_cancel;
     QList<TFieldRowView *> m_lists;

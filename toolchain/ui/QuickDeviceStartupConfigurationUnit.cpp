@@ -82,6 +82,13 @@ TQuickDeviceStartupConfigurationForm::TQuickDeviceStartupConfigurationForm(QWidg
     m_list->installEventFilter(this);
     connect(model, &TFieldRowModel::fieldEdited, this, &TQuickDeviceStartupConfigurationForm::fieldEdited);
     layout->addWidget(m_list, 1);
+    m_reasons = new QLabel(this);
+    m_reasons->setObjectName(QStringLiteral("ProblemLines"));
+    m_reasons->setWordWrap(true);
+    m_reasons->setContentsMargins(4, 2, 4, 2);
+    m_reasons->setStyleSheet(QStringLiteral("color: red;"));
+    m_reasons->hide();
+    layout->addWidget(m_reasons);
 
     auto *bottom = new QWidget(this);
     auto *bottomLayout = new QHBoxLayout(bottom);
@@ -129,6 +136,9 @@ void TQuickDeviceStartupConfigurationForm::ClearProperties()
     m_list->clearSelection();
     m_list->setCurrentIndex(QModelIndex());
     m_list->rowModel()->clear();
+    m_list->rowModel()->setProblems({});
+    m_reasons->clear();
+    m_reasons->hide();
     disconnect(m_crystalConnection);
     m_crystal->clear();
     m_crystal->setEnabled(false);
@@ -162,6 +172,10 @@ void TQuickDeviceStartupConfigurationForm::RefreshValues()
     if (!m_properties)
         return;
     const bool computed = ComputeStartupInfo(*m_properties);
+    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties, computed);
+    m_reasons->setText(StartupProblemLines(problems));
+    m_reasons->setVisible(!problems.isEmpty());
+    m_list->rowModel()->setProblems(problems);
     m_list->rowModel()->RefreshRows(m_properties, !computed);
     m_list->viewport()->update();
 }

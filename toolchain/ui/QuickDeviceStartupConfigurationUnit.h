@@ -41,6 +41,8 @@ public:
 
     QLineEdit *CrystalEdit() const { return m_crystal; }
     TFieldRowView *list() const { return m_list; }
+    // The reasons of the red rows, under the list.
+    QLabel *ProblemLines() const { return m_reasons; }
     QPushButton *MoreOptionsButton() const { return m_moreOptions; }
     TDeviceStartupProperties *properties() const { return m_properties; }
 
@@ -57,6 +59,7 @@ private:
     TDeviceStartupProperties *m_properties = nullptr;
     QLineEdit *m_crystal;
     TFieldRowView *m_list;
+    QLabel *m_reasons = nullptr;
     QPushButton *m_moreOptions;
     QMetaObject::Connection m_crystalConnection;
 };

@@ -26,7 +26,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -141,6 +143,15 @@ TEST_P(NewProjectCommandTest, WizardProjectCompilesAndShowsInTheProjectManager)
         << rows.join('\n').toStdString();
     EXPECT_EQ(messages->rows().last().Kind, toolchain::MsgSuccess);
     EXPECT_TRUE(prompter.questions().isEmpty()) << prompter.texts().join('\n').toStdString();
+    // The clock set-up runs once: the start-up unit's initialization calls
+    // it, the program does not call it again.
+    QProcess objdump;
+    objdump.start(QStringLiteral("arm-none-eabi-objdump"), {QStringLiteral("-d"), folder + QStringLiteral("Blink.elf")});
+    ASSERT_TRUE(objdump.waitForFinished(30000));
+    const QString disassembly = QString::fromLatin1(objdump.readAllStandardOutput());
+    const qsizetype calls =
+        disassembly.count(QRegularExpression(QStringLiteral("\\sbl\\s+[0-9a-f]+ <SYSINIT_\\$\\$_SYSTEMINITIALIZATION>")));
+    EXPECT_EQ(calls, 1) << disassembly.size();
 
     // A second new project in the same place asks before replacing the
     // files left there; No creates nothing.

@@ -52,7 +52,9 @@ struct RunCase
 
 const RunCase kCases[] = {
     {"LPC1769", 0x00000000, 0x10000000, 0x8000,
-     {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}, {"_PCLK_UART0", "2"}, {"_PCLK_SSP0", "4"}}, false,
+     {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}, {"_PCLK_UART0", "2"}, {"_PCLK_SSP0", "4"},
+      {"FLASHTIM", "4"}},
+     false,
      {{0x400FC000, 0x303A}},
      {{0x400FC088, 0x07000000}, {0x400FC1A0, 0x40}},
      {
@@ -73,15 +75,15 @@ const RunCase kCases[] = {
          {0x40048238, 0, 0xA0},         // PDRUNCFG: system oscillator and PLL powered
          {0x40048020, 0},               // SYSOSCCTRL: 1-20 MHz, not bypassed
          {0x40048040, 1},               // SYSPLLCLKSEL: system oscillator
-         {0x40048008, 0x25},            // SYSPLLCTRL: M 6, P 2 (FCCO 288 MHz, 144 would be too low)
+         {0x40048008, 0x25},            // SYSPLLCTRL: M 6, P 2 (FCCO 288 MHz)
          {0x40048070, 3},               // MAINCLKSEL: PLL output
          {0x40048078, 1},               // SYSAHBCLKDIV
          {0x4003C010, 2, 3},            // FLASHCFG: 3 clocks at 72 MHz
          {0x40048094, 6},               // SSP0CLKDIV
          {0x400480D8, 64},              // WDTCLKDIV
      }},
-    // The defaults: 12 MHz x 2 from the PLL; the disabled system clock
-    // divider keeps its reset value.
+    // The defaults: 12 MHz x 6 from the PLL, P 2, the system clock divider
+    // on 1 (72 MHz).
     {"LPC1343", 0x00000000, 0x10000000, 0x2000, {}, true,
      {{0x40048238, 0xEDF0}, {0x40048078, 1}},
      {{0x4004800C, 1}},
@@ -89,10 +91,10 @@ const RunCase kCases[] = {
          {0x40048238, 0, 0xA0},         // PDRUNCFG: system oscillator and PLL powered
          {0x40048020, 0},               // SYSOSCCTRL: 1-20 MHz, not bypassed
          {0x40048040, 1},               // SYSPLLCLKSEL: system oscillator
-         {0x40048008, 0x41},            // SYSPLLCTRL: M 2, P 4 (FCCO 192 MHz; the given P 1 gives 48)
+         {0x40048008, 0x25},            // SYSPLLCTRL: M 6, P 2 (FCCO 288 MHz)
          {0x40048070, 3},               // MAINCLKSEL: PLL output
-         {0x40048078, 1},               // SYSAHBCLKDIV: 24 MHz
-         {0x4003C010, 1, 3},            // FLASHCFG: 2 clocks at 24 MHz
+         {0x40048078, 1},               // SYSAHBCLKDIV: 72 MHz
+         {0x4003C010, 2, 3},            // FLASHCFG: 3 clocks at 72 MHz
          {0x40048094, 0},               // SSP0CLKDIV: not written
          {0x400480D8, 0},               // WDTCLKDIV: not written
      }},
@@ -103,18 +105,18 @@ const RunCase kCases[] = {
      {
          {0x40048020, 2},               // SYSOSCCTRL: 15-25 MHz
          {0x40048040, 0},               // SYSPLLCLKSEL: internal RC
-         {0x40048008, 0x41},            // SYSPLLCTRL: M 2, P 4 (FCCO 192 MHz; the given P 1 gives 48)
-         {0x40048078, 1},               // "disabled" keeps the divider: the core keeps running
-         {0x4003C010, 1, 3},            // FLASHCFG: 2 clocks at 24 MHz
+         {0x40048008, 0x25},            // SYSPLLCTRL: M 6, P 2
+         {0x40048078, 1},               // SYSAHBCLKDIV
+         {0x4003C010, 2, 3},            // FLASHCFG: 3 clocks at 72 MHz
          {0x4004809C, 2},               // SSP1CLKDIV
      }},
     // The flash access time the project asks for comes after the one the
-    // start-up call chose (2 clocks at 24 MHz).
+    // start-up call chose.
     {"LPC1311", 0x00000000, 0x10000000, 0x2000, {{"FLASHCFG", "3"}, {"_PCLK_UART0", "3"}}, false,
      {{0x40048238, 0xEDF0}, {0x40048078, 1}},
      {{0x4004800C, 1}},
      {
-         {0x40048008, 0x41},            // SYSPLLCTRL: M 2, P 4
+         {0x40048008, 0x25},            // SYSPLLCTRL: M 6, P 2
          {0x4003C010, 2, 3},            // FLASHCFG: 3 clocks
          {0x40048098, 3},               // UARTCLKDIV
      }},
@@ -131,24 +133,21 @@ const RunCase kCases[] = {
          {0x400740D0, 2},               // UARTCLKDIV
          {0x40074124, 0x201A},          // FLASHCFG: 3 clocks at 72 MHz, other bits kept
      }},
-    // The defaults: the main clock is the internal RC (selector A), the PLL
-    // runs at 12 MHz x 2 meanwhile. Both selectors start on another source
-    // so that their writes show.
+    // The defaults: 12 MHz x 6 from the PLL output (selector B), P 2.
     {"LPC1549", 0x00000000, 0x02000000, 0x9000, {}, true,
      {{0x40074208, 0x00FFFFF8}, {0x400740C0, 1}, {0x40074124, 0x001A}, {0x40074080, 3}, {0x40074084, 3}},
      {{0x4007419C, 1}},
      {
          {0x40074208, 0, 0x00600000},   // PDRUNCFG: system oscillator and PLL powered
          {0x400740A0, 1},               // SYSPLLCLKSEL: system oscillator
-         {0x40074198, 0x81},            // SYSPLLCTRL: M 2, P 4 (FCCO 192 MHz)
-         {0x40074080, 0},               // MAINCLKSELA: internal RC
-         {0x40074084, 0},               // MAINCLKSELB: main clock A
+         {0x40074198, 0x45},            // SYSPLLCTRL: M 6, P 2 (FCCO 288 MHz)
+         {0x40074084, 2},               // MAINCLKSELB: PLL output
          {0x400740C0, 1},               // SYSAHBCLKDIV
          {0x400740D0, 0},               // UARTCLKDIV: not written
-         {0x40074124, 0x001A},          // FLASHCFG: 1 clock at 12 MHz, other bits kept
+         {0x40074124, 0x201A},          // FLASHCFG: 3 clocks at 72 MHz, other bits kept
      }},
     {"LPC1788", 0x00000000, 0x10000000, 0x10000,
-     {{"PLL0MUL", "10"}, {"MAINCLKSRC", "1"}, {"PCLKDIV", "2"}, {"PWRBOOST", "1"}}, false,
+     {{"PLL0MUL", "10"}, {"MAINCLKSRC", "1"}, {"PCLKDIV", "2"}}, false,
      {{0x400FC000, 0x303A}, {0x400FC104, 1}, {0x400FC1A8, 0x10}},
      {{0x400FC088, 0x400}, {0x400FC1A0, 0x40}},
      {
@@ -158,8 +157,8 @@ const RunCase kCases[] = {
          {0x400FC080, 1},               // PLL0CON: enabled
          {0x400FC104, 0x101},           // CCLKSEL: PLL0, divide by 1 (120 MHz)
          {0x400FC1A8, 2},               // PCLKSEL
-         {0x400FC1B0, 3},               // PBOOST stays on at 120 MHz
-         {0x400FC000, 0x503A},          // FLASHCFG: 6 clocks at 120 MHz
+         {0x400FC1B0, 3},               // PBOOST on at 120 MHz
+         {0x400FC000, 0x403A},          // FLASHCFG: the 5 clocks the project asks for
      }},
     {"ATSAM3X8E", 0x00080000, 0x20000000, 0x10000,
      {{"EFC0_FAM", "1"}, {"EFC0_FWS", "4"}, {"EFC1_FWS", "4"}, {"PLLMUL", "13"}, {"PLLDIV", "1"}}, false,
@@ -173,16 +172,16 @@ const RunCase kCases[] = {
          {0x400E0628, 0x200D3F01},      // CKGR_PLLAR: ONE, MULA 13, count 63, DIVA 1
          {0x400E0630, 0x12},            // PMC_MCKR: prescaler 2, PLLA
      }},
-    // The defaults: PLLA = 12 MHz / 5 x 26, MCK = PLLA / 2.
+    // The defaults: PLLA = 12 MHz x 14, MCK = PLLA / 2.
     {"ATSAM3X8E", 0x00080000, 0x20000000, 0x10000, {}, true,
      {{0x400E0620, 0x00000008}, {0x400E0630, 1}},
      {{0x400E0668, 0xFFFFFFFF}},
      {
-         {0x400E0A00, 0x00000300},      // EEFC0_FMR: 128-bit access, FWS 3
-         {0x400E0C00, 0x00000300},      // EEFC1_FMR: 128-bit access, FWS 3
+         {0x400E0A00, 0x00000400},      // EEFC0_FMR: 128-bit access, FWS 4
+         {0x400E0C00, 0x00000400},      // EEFC1_FMR: 128-bit access, FWS 4
          {0x400E1A54, 0x8000},          // WDT_MR: disabled
          {0x400E0620, 0x01370009, 0x01FF0009}, // CKGR_MOR: key, crystal on and selected, RC on
-         {0x400E0628, 0x20193F05},      // CKGR_PLLAR: ONE, MULA 25, count 63, DIVA 5
+         {0x400E0628, 0x200D3F01},      // CKGR_PLLAR: ONE, MULA 13, count 63, DIVA 1
          {0x400E0630, 0x12},            // PMC_MCKR: prescaler 2, PLLA
      }},
     {"ATSAM3S4C", 0x00400000, 0x20000000, 0xC000,
@@ -193,10 +192,11 @@ const RunCase kCases[] = {
          {0x400E0A00, 0x00000300},      // EEFC_FMR: FWS 3
          {0x400E1454, 0, 0x8000},       // WDT_MR: not written
          {0x400E0420, 0x00370018, 0x01FF0079}, // CKGR_MOR: key, RC on at 8 MHz, RC selected
-         {0x400E0428, 0x20193F05},      // CKGR_PLLAR: ONE, MULA 25, count 63, DIVA 5
+         {0x400E0428, 0x201F3F03},      // CKGR_PLLAR: ONE, MULA 31, count 63, DIVA 3
          {0x400E0430, 0x72},            // PMC_MCKR: prescaler 3, PLLA
      }},
-    // The defaults: the crystal, the watchdog disabled, MCK = PLLA / 2.
+    // The defaults: the crystal, the watchdog disabled, MCK = PLLA / 2
+    // (12 MHz / 3 x 32 = 128 MHz).
     {"ATSAM3S4C", 0x00400000, 0x20000000, 0xC000, {}, true,
      {{0x400E0420, 0x00000008}, {0x400E0430, 1}},
      {{0x400E0468, 0xFFFFFFFF}},
@@ -204,7 +204,7 @@ const RunCase kCases[] = {
          {0x400E0A00, 0x00000300},      // EEFC_FMR: 128-bit access, FWS 3
          {0x400E1454, 0x8000},          // WDT_MR: disabled
          {0x400E0420, 0x01370009, 0x01FF0009}, // CKGR_MOR: key, crystal on and selected, RC on
-         {0x400E0428, 0x20193F05},      // CKGR_PLLAR: ONE, MULA 25, count 63, DIVA 5
+         {0x400E0428, 0x201F3F03},      // CKGR_PLLAR: ONE, MULA 31, count 63, DIVA 3
          {0x400E0430, 0x12},            // PMC_MCKR: prescaler 2, PLLA
      }},
 };

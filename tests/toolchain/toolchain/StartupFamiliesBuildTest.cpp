@@ -67,7 +67,7 @@ std::vector<BuildCase> buildCases()
     // One changed configuration per family, every optional statement present.
     cases.push_back({"LPC1313",
                      {{"PLLMUL", "6"}, {"CLKDIV", "1"}, {"_PCLK_SSP0", "2"}, {"_PCLK_UART0", "1"},
-                      {"_PCLK_WDT", "11"}, {"FLASHCFG", "3"}, {"OSCRANGE", "1"}},
+                      {"_PCLK_WDT", "11"}, {"FLASHCFG", "3"}},
                      {"  SYSCFG_SetPeripheralClockDivider(_PCLK_SSP0, _PCLK_DIV2);",
                       "  SYSCFG_SetPeripheralClockDivider(_PCLK_UART0, _PCLK_DIV1);",
                       "  SYSCFG_SetPeripheralClockDivider(_PCLK_WDT, _PCLK_DIV64);",
@@ -97,7 +97,7 @@ std::vector<BuildCase> buildCases()
     cases.push_back({"ATSAM3A8C",
                      {{"PLLMUL", "6"}, {"PLLDIV", "1"}, {"CLKDIV", "3"}, {"OSCSRC", "0"}, {"IRCOSC", "2"},
                       {"CLKSRC", "2"}},
-                     {"  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_128BIT, 3);",
+                     {"  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_128BIT, 4);",
                       "  SYSCFG_ConfigureMainOscillator(_OSC_INTERNAL_RC_12MHZ, _OSC_INTERNAL_RC);",
                       "  SYSCFG_SetSystemClockDivider(_CLK_DIV4);"}});
     return cases;

@@ -168,6 +168,9 @@ void whenShown(const std::function<void(TDeviceStartupConfigurationForm &)> &ans
 TEST(DeviceStartupConfigurationForm, PagesBecomeTabsOfGroupedRows)
 {
     Device d("LPC1768");
+    // The values the clock figures below were worked out for.
+    d.field("PLLMUL")->Value = QStringLiteral("2");
+    d.field("CLKDIV")->Value = QStringLiteral("1");
     d.field("PLLMUL")->Value = QStringLiteral("25");
     d.field("PLLMUL")->EditValue = QStringLiteral("7"); // an edit never committed
     TDeviceStartupConfigurationForm form(d.p().DeviceName);
@@ -309,6 +312,79 @@ TEST(DeviceStartupConfigurationForm, LeavingAnEditForAnotherRowChecksIt)
     EXPECT_EQ(pll.item->Editor, nullptr);
 }
 
+// A red row says why: the limit it passes in its tool tip and in a line
+// under the tabs, for computed clocks and for settings alike.
+TEST(DeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
+{
+    Device d("LPC1768");
+    TDeviceStartupConfigurationForm form(d.p().DeviceName);
+    form.LoadProperties(d.p());
+    const Row fcco = findRow(form.lists(), "FCCO_INFO");
+    const Row pll = findRow(form.lists(), "PLLMUL");
+    const Row cclk = findRow(form.lists(), "CCLK_INFO");
+    const Row flash = findRow(form.lists(), "FLASHTIM");
+    auto tip = [](const Row &r) { return r.index(0).data(Qt::ToolTipRole).toString(); };
+    EXPECT_NE(fcco.colour(), QColor(Qt::red));
+    EXPECT_TRUE(form.ProblemLines()->isHidden());
+
+    type(pll, QStringLiteral("2"));
+    EXPECT_EQ(fcco.colour(), QColor(Qt::red));
+    const QString fccoReason = QStringLiteral(
+        "Current Controlled Clock 48 000 000 Hz: outside 275 000 000 to 550 000 000 Hz (UM10360, PLL0 FCCO)");
+    EXPECT_EQ(tip(fcco), fccoReason);
+    EXPECT_EQ(pll.colour(), QColor(Qt::red));
+    EXPECT_EQ(tip(pll), QStringLiteral("PLL Multiplier 2: outside 6 to 512 (UM10360, PLL0 multiplier M)"));
+    EXPECT_FALSE(form.ProblemLines()->isHidden());
+    EXPECT_TRUE(form.ProblemLines()->text().split('\n').contains(fccoReason)) << s(form.ProblemLines()->text());
+    EXPECT_TRUE(form.OkButton()->isEnabled()); // the value itself is one the field takes
+    form.resize(700, 600);
+    form.show();
+    QCoreApplication::processEvents();
+    saveShot(form.grab().toImage(), "startup-config-reasons.png");
+    form.hide();
+
+    // 144 MHz: the core clock past its limit, the flash too slow for it.
+    type(pll, QStringLiteral("12"));
+    type(findRow(form.lists(), "CLKDIV"), QStringLiteral("1"));
+    EXPECT_NE(fcco.colour(), QColor(Qt::red));
+    EXPECT_EQ(cclk.colour(), QColor(Qt::red));
+    EXPECT_EQ(tip(cclk), QStringLiteral("Core Clock 144 000 000 Hz: above 100 000 000 Hz (UM10360, CPU clock)"));
+    EXPECT_EQ(flash.colour(), QColor(Qt::red));
+    EXPECT_TRUE(tip(flash).contains(QLatin1String("needs 6 clocks or more (UM10360, FLASHCFG)"))) << s(tip(flash));
+
+    type(findRow(form.lists(), "CLKDIV"), QStringLiteral("3"));
+    for (const Row &r : {fcco, pll, cclk, flash}) {
+        EXPECT_NE(r.colour(), QColor(Qt::red)) << s(r.item->Data->Name);
+        EXPECT_TRUE(tip(r).isEmpty()) << s(tip(r));
+    }
+    EXPECT_TRUE(form.ProblemLines()->isHidden());
+}
+
+// A spin value typed and left with Tab is taken like one left with Return.
+TEST(DeviceStartupConfigurationForm, ASpinValueTabbedAwayFromIsTaken)
+{
+    Device d("LPC1768");
+    TDeviceStartupConfigurationForm form(d.p().DeviceName);
+    form.LoadProperties(d.p());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const Row pll = findRow(form.lists(), "PLLMUL");
+    // The user clicks the row, types over the value and presses Tab.
+    pll.list->setFocus();
+    QTest::mouseClick(pll.list->viewport(), Qt::LeftButton, {}, pll.list->visualRect(pll.index(1)).center());
+    auto *spin = qobject_cast<QSpinBox *>(pll.item->Editor);
+    ASSERT_TRUE(spin);
+    ASSERT_TRUE(QApplication::focusWidget() == spin || QApplication::focusWidget()->parentWidget() == spin)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("25"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.field("PLLMUL")->EditValue, QStringLiteral("25"));
+    EXPECT_EQ(findRow(form.lists(), "FCCO_INFO").text(1), QStringLiteral("600 000 000"));
+}
+
 TEST(DeviceStartupConfigurationForm, ResetAsksAndShowsTheDeviceMemoryValues)
 {
     Device d("LPC1768");
@@ -356,10 +432,10 @@ TEST(ShowConfiguration, CancelKeepsEveryValueOkCommits)
         const Row quickPll = findRow({quick.list()}, "PLLMUL");
         if (!ok) {
             EXPECT_EQ(d.values(), before);
-            EXPECT_EQ(quickPll.text(1), QStringLiteral("2"));
+            EXPECT_EQ(quickPll.text(1), QStringLiteral("12"));
             // Reopened, the window shows the committed values again.
             whenShown([](TDeviceStartupConfigurationForm &form) {
-                EXPECT_EQ(findRow(form.lists(), "PLLMUL").text(1), QStringLiteral("2"));
+                EXPECT_EQ(findRow(form.lists(), "PLLMUL").text(1), QStringLiteral("12"));
                 EXPECT_EQ(findRow(form.lists(), "CLKSRC").text(1), QStringLiteral("External Oscillator"));
                 form.CancelButton()->click();
             });
@@ -369,8 +445,8 @@ TEST(ShowConfiguration, CancelKeepsEveryValueOkCommits)
             EXPECT_EQ(d.field("CLKSRC")->Value, QStringLiteral("2"));
             EXPECT_EQ(d.field("_PCLK_UART0")->Value, QStringLiteral("2"));
             EXPECT_EQ(quickPll.text(1), QStringLiteral("20"));
-            // 12 MHz * 20 * 2 / 1 / 2
-            EXPECT_EQ(findRow({quick.list()}, "CCLK_INFO").text(1), QStringLiteral("240 000 000"));
+            // 12 MHz * 20 * 2 / 1 / (3 + 1)
+            EXPECT_EQ(findRow({quick.list()}, "CCLK_INFO").text(1), QStringLiteral("120 000 000"));
         }
     }
 }
@@ -378,6 +454,9 @@ TEST(ShowConfiguration, CancelKeepsEveryValueOkCommits)
 TEST(QuickDeviceStartupConfigurationForm, CrystalAndEditsCommitAtOnce)
 {
     Device d("LPC1768");
+    // The values the clock figures below were worked out for.
+    d.field("PLLMUL")->Value = d.field("PLLMUL")->EditValue = QStringLiteral("2");
+    d.field("CLKDIV")->Value = d.field("CLKDIV")->EditValue = QStringLiteral("1");
     TQuickDeviceStartupConfigurationForm quick;
     EXPECT_FALSE(quick.CrystalEdit()->isEnabled());
     EXPECT_FALSE(quick.MoreOptionsButton()->isEnabled());
@@ -448,6 +527,33 @@ TEST(QuickDeviceStartupConfigurationForm, CrystalAndEditsCommitAtOnce)
     // No longer bound: typing changes no project.
     QTest::keyClicks(quick.CrystalEdit(), QStringLiteral("5"));
     EXPECT_EQ(d.p().Crystal.Value, QStringLiteral("10000000"));
+}
+
+// The quick window's red rows give their limit too, and a crystal the
+// oscillator cannot take is named under the list.
+TEST(QuickDeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
+{
+    Device d("LPC1343");
+    TQuickDeviceStartupConfigurationForm quick;
+    quick.LoadProperties(d.p());
+    EXPECT_TRUE(quick.ProblemLines()->isHidden());
+    const Row divider = findRow({quick.list()}, "CLKDIV");
+    auto *combo = qobject_cast<QComboBox *>(select(divider));
+    ASSERT_TRUE(combo);
+    QTest::keyClick(combo, Qt::Key_Up); // "Disabled"
+    EXPECT_EQ(d.field("CLKDIV")->Value, QStringLiteral("0"));
+    EXPECT_EQ(divider.colour(), QColor(Qt::red));
+    EXPECT_TRUE(divider.index(0).data(Qt::ToolTipRole).toString().contains(
+        QLatin1String("System Clock Divider Disabled: stops the system clock")));
+    EXPECT_FALSE(quick.ProblemLines()->isHidden());
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_NE(divider.colour(), QColor(Qt::red));
+    EXPECT_TRUE(quick.ProblemLines()->isHidden());
+
+    quick.CrystalEdit()->setText(QStringLiteral("30000000"));
+    EXPECT_TRUE(quick.ProblemLines()->text().contains(
+        QLatin1String("Oscillator 30 000 000 Hz: outside 1 000 000 to 25 000 000 Hz (UM10375, system oscillator)")))
+        << s(quick.ProblemLines()->text());
 }
 
 TEST(QuickDeviceStartupConfigurationForm, ManualModeLocksTheWindow)

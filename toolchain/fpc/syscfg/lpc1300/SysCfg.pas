@@ -91,8 +91,6 @@ const
   WDTOSC_FREQUENCY = 1600000;      // watchdog oscillator after reset, roughly
   SYSOSC_PD = 1 shl 5;
   SYSPLL_PD = 1 shl 7;
-  FCCO_MIN = 156000000;
-  FCCO_MAX = 320000000;
 
 var
   SYSPLLCTRL   : longword absolute SYSCON_BASE + $008;
@@ -168,27 +166,13 @@ begin
   while (SYSPLLCLKUEN and 1) = 0 do;
 end;
 
-{ Output = Multiplier x input. Divider is the post divider P (1, 2, 4 or 8)
-  that keeps the oscillator at 2 x P x output within 156 to 320 MHz; when
-  the given one does not, the smallest one that does is taken, which leaves
-  the output frequency unchanged. }
+{ Output = Multiplier x input; Divider is the post divider P (1, 2, 4 or 8),
+  the oscillator running at 2 x P x output. Both are written as given: the
+  IDE refuses a configuration outside the part's ranges before the build. }
 procedure SYSCFG_SetSystemPLL(Multiplier, Divider: longword);
 var
-  psel, fout: longword;
-
-  function InRange(psel: longword): boolean;
-  var
-    twop: longword;
-  begin
-    twop := 2 shl psel;
-    InRange := (fout >= FCCO_MIN div twop) and (fout <= FCCO_MAX div twop);
-  end;
-
+  psel: longword;
 begin
-  if Multiplier < 1 then
-    Multiplier := 1
-  else if Multiplier > 32 then
-    Multiplier := 32;
   case Divider of
     2: psel := 1;
     4: psel := 2;
@@ -196,17 +180,10 @@ begin
   else
     psel := 0;
   end;
-  fout := PLLInputFrequency * Multiplier;
-  if (fout <> 0) and not InRange(psel) then
-    begin
-      psel := 0;
-      while (psel < 3) and not InRange(psel) do
-        inc(psel);
-    end;
   if (MAINCLKSEL and 3) = _MAINCLK_PLL_OUTPUT then
     UpdateMainClock(_MAINCLK_INTERNAL_RC);
   PDRUNCFG := PDRUNCFG or SYSPLL_PD;
-  SYSPLLCTRL := (Multiplier - 1) or (psel shl 5);
+  SYSPLLCTRL := ((Multiplier - 1) and $1F) or (psel shl 5);
   PDRUNCFG := PDRUNCFG and not longword(SYSPLL_PD);
 end;
 

@@ -189,16 +189,10 @@ end;
 
 procedure SYSCFG_SetSystemPLL(Multiplier, Divider: longword);
 begin
-  if Multiplier < 6 then
-    Multiplier := 6
-  else if Multiplier > 512 then
-    Multiplier := 512;
-  if Divider < 1 then
-    Divider := 1
-  else if Divider > 32 then
-    Divider := 32;
+  { written as given: the IDE refuses M outside 6 to 512 and N outside
+    1 to 32 before the build }
   StopPLL;
-  PLL0CFG := (Multiplier - 1) or ((Divider - 1) shl 16);
+  PLL0CFG := ((Multiplier - 1) and $7FFF) or (((Divider - 1) and $FF) shl 16);
   Feed;
   PLL0CON := PLLE0;
   Feed;
@@ -211,9 +205,6 @@ end;
 
 procedure SYSCFG_SetSystemClockDivider(Divider: longword);
 begin
-  { divide by one would run the CPU at the oscillator's frequency }
-  if Divider < 1 then
-    Divider := 1;
   CCLKCFG := Divider and $FF;
 end;
 

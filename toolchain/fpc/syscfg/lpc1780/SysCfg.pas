@@ -81,8 +81,6 @@ const
   OSCEN = 1 shl 5;
   OSCSTAT = 1 shl 6;
   CCLKSEL_PLL = 1 shl 8;
-  FCCO_MIN = 156000000;
-  FCCO_MAX = 320000000;
 
 var
   FLASHCFG  : longword absolute SC_BASE + $000;
@@ -166,21 +164,8 @@ end;
 
 procedure SYSCFG_SetSystemPLL(Multiplier, Divider: longword);
 var
-  psel, fout: longword;
-
-  function InRange(psel: longword): boolean;
-  var
-    twop: longword;
-  begin
-    twop := 2 shl psel;
-    InRange := (fout >= FCCO_MIN div twop) and (fout <= FCCO_MAX div twop);
-  end;
-
+  psel: longword;
 begin
-  if Multiplier < 1 then
-    Multiplier := 1
-  else if Multiplier > 32 then
-    Multiplier := 32;
   case Divider of
     2: psel := 1;
     4: psel := 2;
@@ -188,15 +173,8 @@ begin
   else
     psel := 0;
   end;
-  fout := SystemClockFrequency * Multiplier;
-  if (fout <> 0) and not InRange(psel) then
-    begin
-      psel := 0;
-      while (psel < 3) and not InRange(psel) do
-        inc(psel);
-    end;
   StopPLL;
-  PLL0CFG := (Multiplier - 1) or (psel shl 5);
+  PLL0CFG := ((Multiplier - 1) and $1F) or (psel shl 5);
   Feed;
   PLL0CON := PLLE;
   Feed;
@@ -249,8 +227,6 @@ end;
 
 procedure SYSCFG_SetPowerBoost(Boost: longword);
 begin
-  if (Boost = _PWR_BOOST_DISABLED) and (CPUClock > 100000000) then
-    Boost := _PWR_BOOST_ENABLED;
   PBOOST := Boost and 3;
 end;
 
