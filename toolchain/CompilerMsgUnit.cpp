@@ -18,6 +18,16 @@ int locationLine(const QString &lineCol)
     return head.toInt();
 }
 
+// The column of a location ("12 / 5" gives 5; 0 when it has none).
+int locationColumn(const QString &lineCol)
+{
+    if (!lineCol.contains(QLatin1Char('/')))
+        return 0;
+    QString tail = lineCol.section(QLatin1Char('/'), 1, 1);
+    tail.remove(QLatin1Char(' '));
+    return tail.toInt();
+}
+
 QString projectFolder(const QString &projectFile)
 {
     return QFileInfo(projectFile).absolutePath();
@@ -278,12 +288,11 @@ void GotoMessageRow(const TMessageRow &row)
         return;
     const int line = locationLine(row.LineCol);
     const QString active = nav->activeDocumentFileName();
-    if (!active.isEmpty() && active.compare(row.UnitName, Qt::CaseInsensitive) == 0) {
+    if ((!active.isEmpty() && active.compare(row.UnitName, Qt::CaseInsensitive) == 0)
+        || nav->activateSourceTabByFileName(row.UnitName)) {
         nav->showErrorLine(line);
-        return;
+        nav->placeCaret(line, locationColumn(row.LineCol));
     }
-    if (nav->activateSourceTabByFileName(row.UnitName))
-        nav->showErrorLine(line);
 }
 
 } // namespace velmora::toolchain

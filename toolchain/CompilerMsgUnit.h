@@ -81,6 +81,9 @@ public:
     virtual void openStartupUnit(const QString &path) = 0;
     // On the active document: top line := line - 5, error line := line, repaint.
     virtual void showErrorLine(int line) = 0;
+    // On the active document: the caret at line and column (1-based; 0: the
+    // line's start), scrolled into view, the editor focused.
+    virtual void placeCaret(int line, int column) { Q_UNUSED(line) Q_UNUSED(column) }
 };
 
 ISourceNavigator *SourceNavigator();
