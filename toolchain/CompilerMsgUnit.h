@@ -108,8 +108,16 @@ struct TCompilerOutputResult {
 };
 
 // Turns the compiler's output lines into Messages rows, counts the errors and
-// leads the editor to the first located error.
-TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const TParseProject &project);
+// leads the editor to the first located error. The compiler's "Error while
+// linking" is followed by a row per line of `linkerLines` (what the linker
+// wrote to standard error, as LinkerMessage gives it).
+TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const TParseProject &project,
+                                          const QStringList &linkerLines = {});
+
+// A line the linker wrote, without the linker's own path in front and with
+// the folders of the file it names first: "/usr/bin/arm-none-eabi-ld:
+// /tmp/p/Blink.o: in function `main':" gives "Blink.o: in function `main':".
+QString LinkerMessage(const QString &line);
 
 // Double-click on a Messages row: leads an open editor to the row's line.
 void GotoMessageRow(const TMessageRow &row);
