@@ -202,7 +202,8 @@ QStringList OpenOCDFlashCommands(int kind, const QString &hexFile, const TOpenOC
     QStringList c = {QStringLiteral("init"), QStringLiteral("halt"), QStringLiteral("wait_halt")};
     switch (kind) {
     case fkErase:
-        c << QStringLiteral("flash erase_sector 0 0 last");
+        // Every bank the configuration declares (the SAM3X have two).
+        c << QStringLiteral("for {set b 0} {$b < [llength [flash list]]} {incr b} {flash erase_sector $b 0 last}");
         break;
     case fkWrite:
         // Intel HEX records carry absolute addresses: no offset.
