@@ -16,6 +16,7 @@
 #include "toolchain/ui/CompilerMsgForm.h"
 #include "toolchain/ui/CoreRegisterUnit.h"
 #include "toolchain/ui/DebugWindowUnit.h"
+#include "toolchain/ui/DebugWindowsEntries.h"
 #include "toolchain/ui/RegisterViewerUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
@@ -92,14 +93,19 @@ protected:
     }
 
     // The debug windows and the Messages list in their docks, as the
-    // program's dock files put them.
+    // program's dock files put them (the debug windows loaded and emptied by
+    // the project commands).
     static void registerDebugWindows()
     {
         using namespace toolchain::ui;
-        platform::ui::registerDockForm(QStringLiteral("DebugWindowForm"), [](QWidget *p) -> QWidget * { return new TDebugWindowForm(p); });
-        platform::ui::registerDockForm(QStringLiteral("CoreRegisterForm"), [](QWidget *p) -> QWidget * { return new TCoreRegisterForm(p); });
-        platform::ui::registerDockForm(QStringLiteral("BreakpointViewerForm"), [](QWidget *p) -> QWidget * { return new TBreakpointViewerForm(p); });
-        platform::ui::registerDockForm(QStringLiteral("RegisterViewerForm"), [](QWidget *p) -> QWidget * { return new TRegisterViewerForm(p); });
+        const auto connected = [](auto *form) -> QWidget * {
+            ConnectToProjectCommands(form);
+            return form;
+        };
+        platform::ui::registerDockForm(QStringLiteral("DebugWindowForm"), [=](QWidget *p) { return connected(new TDebugWindowForm(p)); });
+        platform::ui::registerDockForm(QStringLiteral("CoreRegisterForm"), [=](QWidget *p) { return connected(new TCoreRegisterForm(p)); });
+        platform::ui::registerDockForm(QStringLiteral("BreakpointViewerForm"), [=](QWidget *p) { return connected(new TBreakpointViewerForm(p)); });
+        platform::ui::registerDockForm(QStringLiteral("RegisterViewerForm"), [=](QWidget *p) { return connected(new TRegisterViewerForm(p)); });
         platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), [](QWidget *p) -> QWidget * { return new TCompilerMsgForm(p); });
     }
 

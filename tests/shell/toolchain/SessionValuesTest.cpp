@@ -81,6 +81,7 @@ TEST_F(SessionValuesTest, ValuesAndWindowsOfASimulatorSession)
     platform::ui::TDockClient *messageDock = form->dockClient(QStringLiteral("CompilerMsgForm"));
     ASSERT_TRUE(editor && debugger && watches && autoHide && watchDock && messageDock && toolchain::CompilerMessages());
     ASSERT_TRUE(autoHide->isAutoHidden(watchDock) && autoHide->isAutoHidden(messageDock));
+    ASSERT_GT(watches->RegisterListLines().size(), 0) << "loaded with the project";
     QAction *f8 = form->action(QStringLiteral("StartDebuggingSessionAction"));
     QAction *stop = form->action(QStringLiteral("StopDebugAction"));
     QAction *resume = form->action(QStringLiteral("ContinueDebugAction"));
@@ -101,6 +102,9 @@ TEST_F(SessionValuesTest, ValuesAndWindowsOfASimulatorSession)
     EXPECT_FALSE(debugger->Running());
     ASSERT_TRUE(waitFor([&] { return autoHide->isSettled(); }));
     EXPECT_EQ(autoHide->openDock(), messageDock);
+    const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(shots + QStringLiteral("/values-failed-build.png"));
     editor->Editor()->setSelection(14, 0, 15, 0);
     editor->Editor()->removeSelectedText();
     ASSERT_EQ(editor->Text().toUtf8(), QByteArray(test::kBlinkProgram));
@@ -117,6 +121,8 @@ TEST_F(SessionValuesTest, ValuesAndWindowsOfASimulatorSession)
     ASSERT_TRUE(settled(14)) << editor->ExecutionLine();
     ASSERT_TRUE(waitFor([&] { return autoHide->isSettled(); }));
     EXPECT_EQ(autoHide->openDock(), watchDock);
+    if (!shots.isEmpty())
+        form->grab().save(shots + QStringLiteral("/values-session-start.png"));
 
     // Stopped after Bump(1): watches added now show gdb's value at once.
     press(resume);
