@@ -35,12 +35,14 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace velmora;
 using namespace velmora::toolchain::ui;
+using velmora::toolchain::TCompilerMessages;
 
 namespace {
 
@@ -105,6 +107,21 @@ TEST_F(SessionValuesTest, ValuesAndWindowsOfASimulatorSession)
     const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
     if (!shots.isEmpty())
         form->grab().save(shots + QStringLiteral("/values-failed-build.png"));
+    // Its error row leads the caret to the error's line and column.
+    TCompilerMsgForm *messageForm = form->findChild<TCompilerMsgForm *>();
+    ASSERT_TRUE(messageForm);
+    int errorRow = -1;
+    for (int r = 0; r < messageForm->messages()->count(); ++r)
+        if (messageForm->messages()->row(r).Text.contains(QLatin1String("Undeclared")))
+            errorRow = r;
+    ASSERT_GE(errorRow, 0);
+    EXPECT_EQ(messageForm->messages()->row(errorRow).LineCol, QStringLiteral("15 / 3"));
+    editor->Editor()->setCursorPosition(0, 0);
+    emit messageForm->view()->doubleClicked(messageForm->messages()->index(errorRow, TCompilerMessages::ColMessage));
+    int caretLine = -1, caretIndex = -1;
+    editor->Editor()->getCursorPosition(&caretLine, &caretIndex);
+    EXPECT_EQ(caretLine, 14);
+    EXPECT_EQ(caretIndex, 2);
     editor->Editor()->setSelection(14, 0, 15, 0);
     editor->Editor()->removeSelectedText();
     ASSERT_EQ(editor->Text().toUtf8(), QByteArray(test::kBlinkProgram));
