@@ -43,7 +43,9 @@ void StripSysInitHeader(QStringList &lines)
 QString SysInitStatusText(const TGenerationStatus &status)
 {
     switch (status.code) {
-    case 10: return QStringLiteral("Device not found.");
+    // With the device's name when the generator gave it.
+    case 10: return status.libraryName.isEmpty() ? QStringLiteral("Device not found.")
+                                                 : QStringLiteral("Device not found: ") + status.libraryName;
     case 11: return QStringLiteral("Startup template loading failure.");
     case 20: return QStringLiteral("Uses clause management failure.");
     case 21: return QStringLiteral("\"SystemInitialization\" method failure.");

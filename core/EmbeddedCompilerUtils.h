@@ -11,7 +11,7 @@ namespace velmora::core {
 // The result of a generator: a library name (at most 50 characters) and a
 // code; code 0 is success.
 struct TGenerationStatus {
-    QString libraryName;
+    QString libraryName; // codes 220 and 221: the library; code 10: the device
     quint8 code = 0;
 };
 

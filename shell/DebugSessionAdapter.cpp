@@ -3,6 +3,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/DocumentRules.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
+#include "toolchain/ui/DebugWindowUnit.h"
 
 #include <QFileInfo>
 
@@ -21,29 +22,35 @@ bool TDebugSessionAdapter::InSession() const
     return m_debugger && m_debugger->Running();
 }
 
+namespace {
+
+// The rows of "NAME=0xADDRESS" lines.
+template <typename Row>
+QList<Row> rowsOf(const QStringList &lines)
+{
+    QList<Row> rows;
+    for (const QString &line : lines)
+        rows.append({line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1)});
+    return rows;
+}
+
+} // namespace
+
 QList<toolchain::TRegisterRow> TDebugSessionAdapter::RegisterRows() const
 {
-    // The device's register list belongs to the register window, which
-    // fills it; the session has none of its own.
-    return {};
+    // The device's registers as the Debug Window lists them.
+    const toolchain::ui::TDebugWindowForm *watches = toolchain::ui::DebugWindowForm();
+    return watches ? rowsOf<toolchain::TRegisterRow>(watches->RegisterListLines()) : QList<toolchain::TRegisterRow>();
 }
 
 QList<toolchain::TVariableRow> TDebugSessionAdapter::GlobalVariables() const
 {
-    QList<toolchain::TVariableRow> rows;
+    // The program's global variables under their Pascal names, as the
+    // Debug Window's global list holds them ("info var" names them
+    // U_$P$BLINK_$$_COUNTER).
     if (!m_debugger)
-        return rows;
-    // "0xADDR  NAME=" or "0xADDR <NAME>=...": the address and the symbol.
-    for (const QString &line : m_debugger->Model().Variables()) {
-        const QStringList left = line.section(QLatin1Char('='), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (left.size() < 2 || !left.first().startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            continue;
-        QString name = left.at(1);
-        name.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-        if (!name.isEmpty() && !name.contains(QLatin1Char('+')))
-            rows.append({name, left.first()});
-    }
-    return rows;
+        return {};
+    return rowsOf<toolchain::TVariableRow>(toolchain::ui::GlobalVariableList(m_debugger->Model().Variables()));
 }
 
 void TDebugSessionAdapter::SendCommand(const QString &command, const QString &argument)

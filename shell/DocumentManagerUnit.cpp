@@ -1077,4 +1077,15 @@ void TDocumentManager::showErrorLine(int line)
     active->GetSourceEditorForm()->SetMarkedLine(line);
 }
 
+void TDocumentManager::placeCaret(int line, int column)
+{
+    TDocument *active = ActiveDocument();
+    if (!active || !active->GetSourceEditorForm() || line < 1)
+        return;
+    QsciScintilla *editor = active->GetEditor();
+    editor->setCursorPosition(line - 1, qMax(0, column - 1));
+    editor->ensureCursorVisible();
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace velmora::shell

@@ -230,6 +230,7 @@ public:
     void openSource(const QString &path) override { OpenSource(path); }
     void openStartupUnit(const QString &path) override { OpenSysInit(path); }
     void showErrorLine(int line) override;
+    void placeCaret(int line, int column) override;
 
 signals:
     // A source editor was made: the shared editor components attach to it.

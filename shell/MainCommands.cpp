@@ -6,6 +6,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "core/ui/ProjectManagerUnit.h"
+#include "platform/ui/AutoHide.h"
 #include "shell/DebugSessionAdapter.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorBar.h"
@@ -21,6 +22,7 @@
 #include "toolchain/debug/OpenOCDDebugger.h"
 #include "toolchain/ui/BreakpointPropertiesUnit.h"
 #include "toolchain/ui/CompilerWindowForm.h"
+#include "toolchain/ui/DebugWindowUnit.h"
 #include "toolchain/ui/DeviceStartupConfigurationUnit.h"
 
 #include <QAction>
@@ -513,7 +515,21 @@ void InstallDebugCommands(TMainForm *form)
                 label->setText(QStringLiteral("none"));
         }
         TDebugSessionAdapter::ClearExecutionLines();
-        debugger->Model().Reset();
+        // The Debug Window's reset: " Registers " selected, the values gone.
+        if (toolchain::ui::TDebugWindowForm *watches = toolchain::ui::DebugWindowForm())
+            watches->ResetValues();
+        else
+            debugger->Model().Reset();
+        // Slid out for the session, it goes back to its side bar.
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        if (autoHide && autoHide->openDock() && autoHide->openDock() == form->dockClient(QStringLiteral("DebugWindowForm")))
+            autoHide->slideIn();
+    });
+    // A session starts: its values before the user, as the Debug Window
+    // shows them (slid out of its side bar, or its dock raised).
+    QObject::connect(debugger, &toolchain::TIDEDebugger::sessionStateChanged, form, [form](bool running) {
+        if (running)
+            form->ShowDockForm(form->dockClient(QStringLiteral("DebugWindowForm")));
     });
     const struct {
         const char *action;

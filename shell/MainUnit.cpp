@@ -444,6 +444,13 @@ void TMainForm::InitDockLayout()
     if (!restored)
         DockFormsToDefaultPanels();
     UpdateDockedFormsButtons();
+    // A failure row (of a build, a session, a flash job, a plug-in) is
+    // shown to the user at once.
+    if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
+        connect(messages, &toolchain::TCompilerMessages::rowAdded, this, [this, messages](int row) {
+            if (row >= 0 && row < messages->count() && messages->row(row).Kind == toolchain::MsgFailure)
+                ShowDockForm(dockClient(QStringLiteral("CompilerMsgForm")));
+        });
 }
 
 void TMainForm::DockFormsToDefaultPanels()
@@ -534,6 +541,20 @@ void TMainForm::ShowDockedFormsButtonClick(QAction *button)
         // Out of its side bar too.
         m_autoHide->setAutoHide(dock, false);
         dock->hide();
+    }
+    UpdateDockedFormsButtons();
+}
+
+void TMainForm::ShowDockForm(platform::ui::TDockClient *dock)
+{
+    if (!dock)
+        return;
+    if (m_autoHide && m_autoHide->isAutoHidden(dock)) {
+        if (m_autoHide->openDock() != dock)
+            m_autoHide->slideOut(dock);
+    } else {
+        dock->show();
+        dock->raise();
     }
     UpdateDockedFormsButtons();
 }

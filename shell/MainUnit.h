@@ -95,6 +95,9 @@ public:
     void UpdateDockedFormsButtons();
     // A View button was toggled: checked shows its window, unchecked hides it.
     void ShowDockedFormsButtonClick(QAction *button);
+    // Brings a tool window before the user: slid out of its side bar when it
+    // sits there, else its dock shown and raised.
+    void ShowDockForm(platform::ui::TDockClient *dock);
 
     // ---- State loaded with the settings
     // The recent projects (the settings object's list; empty without one).

@@ -234,6 +234,12 @@ TSysInitProcessResult ProcessSysInitTemplate(const QString &templateText,
 core::TGenerationStatus TARMPlatform::GenerateSysInit(const QString &projectFileName)
 {
     core::TGenerationStatus status;
+    // A device of no family has no start-up template: an unknown device.
+    if (m_properties->StartupResource.isEmpty()) {
+        status.code = 10;
+        status.libraryName = m_properties->DeviceName.left(50);
+        return status;
+    }
     QString templateText;
     {
         const core::TResourceLibrary library;

@@ -18,6 +18,16 @@ int locationLine(const QString &lineCol)
     return head.toInt();
 }
 
+// The column of a location ("12 / 5" gives 5; 0 when it has none).
+int locationColumn(const QString &lineCol)
+{
+    if (!lineCol.contains(QLatin1Char('/')))
+        return 0;
+    QString tail = lineCol.section(QLatin1Char('/'), 1, 1);
+    tail.remove(QLatin1Char(' '));
+    return tail.toInt();
+}
+
 QString projectFolder(const QString &projectFile)
 {
     return QFileInfo(projectFile).absolutePath();
@@ -204,9 +214,37 @@ void showFirstError(ParseState &s, const TParseProject &project)
 
 } // namespace
 
-TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const TParseProject &project)
+QString LinkerMessage(const QString &line)
+{
+    QString t = line.trimmed();
+    const auto baseName = [](const QString &path) {
+        return path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    };
+    // The linker's path: "…/arm-none-eabi-ld: ", "ld.exe: ".
+    const int colon = int(t.indexOf(QLatin1String(": ")));
+    if (colon > 0 && !t.left(colon).contains(QLatin1Char(' '))) {
+        const QString tool = baseName(t.left(colon)).toLower();
+        if (tool == QLatin1String("ld") || tool == QLatin1String("ld.exe") || tool.endsWith(QLatin1String("-ld"))
+            || tool.endsWith(QLatin1String("-ld.exe")))
+            t = t.mid(colon + 2).trimmed();
+    }
+    // A file named first by its full path: its name only.
+    if (t.startsWith(QLatin1Char('/')) || (t.size() > 2 && t.at(1) == QLatin1Char(':') && t.at(2) == QLatin1Char('\\'))) {
+        int end = t.indexOf(QLatin1Char(' '));
+        const int c = int(t.indexOf(QLatin1Char(':'), t.at(1) == QLatin1Char(':') ? 2 : 0));
+        if (c > 0 && (end < 0 || c < end))
+            end = c;
+        if (end > 0)
+            t = baseName(t.left(end)) + t.mid(end);
+    }
+    return t;
+}
+
+TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const TParseProject &project,
+                                          const QStringList &linkerLines)
 {
     ParseState s;
+    bool linkerShown = false;
     const QString projectFileName = QFileInfo(project.projectFile).fileName();
     const int examined = outputLines.size() >= 2 ? int(outputLines.size()) - 1 : int(outputLines.size());
     for (int i = 0; i < examined; ++i) {
@@ -219,6 +257,13 @@ TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const 
         }
         if (goOn && line.contains(QLatin1String("Error: ")))
             goOn = errorLine(line, QStringLiteral("Error:"), s, projectFileName);
+        // The linker's reasons under the compiler's row.
+        if (!linkerShown && line.contains(QLatin1String("Error while linking"))) {
+            linkerShown = true;
+            for (const QString &l : linkerLines)
+                if (!l.trimmed().isEmpty())
+                    AddMessage(QString(), QString(), LinkerMessage(l), MsgPlain);
+        }
         if (!goOn)
             continue;
         if (line.contains(QLatin1String("lines compiled"))) {
@@ -278,12 +323,11 @@ void GotoMessageRow(const TMessageRow &row)
         return;
     const int line = locationLine(row.LineCol);
     const QString active = nav->activeDocumentFileName();
-    if (!active.isEmpty() && active.compare(row.UnitName, Qt::CaseInsensitive) == 0) {
+    if ((!active.isEmpty() && active.compare(row.UnitName, Qt::CaseInsensitive) == 0)
+        || nav->activateSourceTabByFileName(row.UnitName)) {
         nav->showErrorLine(line);
-        return;
+        nav->placeCaret(line, locationColumn(row.LineCol));
     }
-    if (nav->activateSourceTabByFileName(row.UnitName))
-        nav->showErrorLine(line);
 }
 
 } // namespace velmora::toolchain

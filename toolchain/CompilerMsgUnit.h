@@ -81,6 +81,9 @@ public:
     virtual void openStartupUnit(const QString &path) = 0;
     // On the active document: top line := line - 5, error line := line, repaint.
     virtual void showErrorLine(int line) = 0;
+    // On the active document: the caret at line and column (1-based; 0: the
+    // line's start), scrolled into view, the editor focused.
+    virtual void placeCaret(int line, int column) { Q_UNUSED(line) Q_UNUSED(column) }
 };
 
 ISourceNavigator *SourceNavigator();
@@ -105,8 +108,16 @@ struct TCompilerOutputResult {
 };
 
 // Turns the compiler's output lines into Messages rows, counts the errors and
-// leads the editor to the first located error.
-TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const TParseProject &project);
+// leads the editor to the first located error. The compiler's "Error while
+// linking" is followed by a row per line of `linkerLines` (what the linker
+// wrote to standard error, as LinkerMessage gives it).
+TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const TParseProject &project,
+                                          const QStringList &linkerLines = {});
+
+// A line the linker wrote, without the linker's own path in front and with
+// the folders of the file it names first: "/usr/bin/arm-none-eabi-ld:
+// /tmp/p/Blink.o: in function `main':" gives "Blink.o: in function `main':".
+QString LinkerMessage(const QString &line);
 
 // Double-click on a Messages row: leads an open editor to the row's line.
 void GotoMessageRow(const TMessageRow &row);

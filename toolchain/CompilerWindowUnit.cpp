@@ -630,6 +630,7 @@ void TBuildJob::start(int mode)
     m_timerInterval = 1000;
     m_command = TCompilerCommand();
     m_outputLines.clear();
+    m_errorLines.clear();
     m_compilerDone = false;
     m_usedUnits.clear();
     m_usedModes.clear();
@@ -1290,8 +1291,11 @@ void TBuildJob::runCompiler()
     m_compiler->setTimeLimit(m_timeoutMs);
     connect(m_compiler, &platform::TChildProcess::standardOutputLine, this,
             [this](const QByteArray &line) { m_outputLines << QString::fromLatin1(line); });
-    // Standard error goes where the program's own goes.
-    connect(m_compiler, &platform::TChildProcess::standardErrorLine, this, [](const QByteArray &line) {
+    // Standard error (the linker's reasons) is kept for the parse, and goes
+    // where the program's own goes.
+    connect(m_compiler, &platform::TChildProcess::standardErrorLine, this, [this](const QByteArray &line) {
+        if (m_errorLines.size() < MaxErrorLines)
+            m_errorLines << QString::fromLocal8Bit(line);
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fputc('\n', stderr);
     });
@@ -1320,6 +1324,7 @@ void TBuildJob::compilerEnded(bool runnerOk)
         if (runnerOk && unpackMissingRtlUnits()) {
             // The same command again, now with every run-time unit.
             m_outputLines.clear();
+            m_errorLines.clear();
             m_compilerDone = false;
             runCompiler();
             return;
@@ -1334,7 +1339,7 @@ void TBuildJob::compilerEnded(bool runnerOk)
 
         // 14. The compiler's messages.
         const TCompilerOutputResult parsed =
-            ParseCompilerOutput(m_outputLines, TParseProject{project.FileName(), project.SearchPaths()});
+            ParseCompilerOutput(m_outputLines, TParseProject{project.FileName(), project.SearchPaths()}, m_errorLines);
         if (!parsed.ok) {
             setPicture(picFailure);
             setAction(QStringLiteral("Compilation aborted."));

@@ -130,6 +130,7 @@ class TBuildJob : public QObject
 public:
     enum Picture { picWorking = 0, picSuccess = 1, picFailure = 2 };
     static constexpr int DefaultCompilerTimeout = 60000;
+    static constexpr int MaxErrorLines = 200; // standard error lines kept for the Messages list
 
     // Builds `project`, or the current project when it is null at start.
     explicit TBuildJob(core::TIDEProject *project = nullptr, QObject *parent = nullptr);
@@ -256,6 +257,7 @@ private:
 
     TCompilerCommand m_command;
     QStringList m_outputLines;
+    QStringList m_errorLines; // the compiler's standard error: the linker's and assembler's lines
     platform::TChildProcess *m_compiler = nullptr;
     bool m_compilerDone = false;
     int m_timeoutMs = DefaultCompilerTimeout;

@@ -223,6 +223,8 @@ TField *TDeviceStartupProperties::FindField(const TFields &page, const QString &
 void TDeviceStartupProperties::SelectFamily(const QString &deviceName)
 {
     DeviceName = deviceName;
+    // A device of no family has no start-up template.
+    StartupResource.clear();
     auto has = [&](const char *part) { return deviceName.contains(QLatin1String(part)); };
     auto install = [this](TDeviceFamilyId family) {
         TDeviceFamilyRoutines routines = deviceFamilyRoutines(family);

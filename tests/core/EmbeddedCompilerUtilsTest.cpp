@@ -42,7 +42,7 @@ TEST(SysInitHeader, StatusTexts)
         int code;
         const char *text;
     } cases[] = {
-        {10, "Device not found."},
+        {10, "Device not found: UART"},
         {11, "Startup template loading failure."},
         {20, "Uses clause management failure."},
         {21, "\"SystemInitialization\" method failure."},
@@ -59,4 +59,6 @@ TEST(SysInitHeader, StatusTexts)
         EXPECT_EQ(SysInitStatusText(status), QString::fromLatin1(c.text)) << c.code;
         EXPECT_EQ(LinkerScriptStatusText(status), QString());
     }
+    // Code 10 without the device's name.
+    EXPECT_EQ(SysInitStatusText(TGenerationStatus{QString(), 10}), QStringLiteral("Device not found."));
 }

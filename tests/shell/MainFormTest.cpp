@@ -5,10 +5,15 @@
 #include "shell/DockForms.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
+#include "shell/SourceEditorUnit.h"
 #include "shell/Velmorix.h"
 #include "platform/ui/AutoHide.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/ui/CompilerMsgForm.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QDir>
@@ -624,5 +629,63 @@ TEST_F(MainFormTest, WelcomePageAtStartComesBeforeTheCommandLineFile)
         EXPECT_EQ(documents->ActiveDocument()->FileName, unit);
         EXPECT_EQ(form->action(QStringLiteral("ShowWelcomePageAction"))->isChecked(), welcome);
     }
+    form.reset();
+}
+
+TEST_F(MainFormTest, FailureRowsShowTheMessagesWindowAndItsRowsLeadTheCaret)
+{
+    platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), [](QWidget *parent) -> QWidget * {
+        return new toolchain::ui::TCompilerMsgForm(parent);
+    });
+    auto form = makeForm();
+    platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), {});
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *messages = form->dockClient(QStringLiteral("CompilerMsgForm"));
+    ASSERT_TRUE(autoHide && messages && toolchain::CompilerMessages());
+    ASSERT_TRUE(autoHide->isAutoHidden(messages));
+
+    // Other kinds leave it in its side bar; a failure slides it out.
+    for (const int kind : {toolchain::MsgPlain, toolchain::MsgNote, toolchain::MsgWarning, toolchain::MsgSuccess})
+        toolchain::AddMessage(QString(), QString(), QStringLiteral("row"), kind);
+    test::runEventLoop(20);
+    EXPECT_EQ(autoHide->openDock(), nullptr);
+    toolchain::AddMessage(QString(), QString(), QStringLiteral("Compilation aborted."), toolchain::MsgFailure);
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled(); }));
+    EXPECT_EQ(autoHide->openDock(), messages);
+    autoHide->slideIn();
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
+
+    // Pinned behind the Events Log in its tab group: raised.
+    autoHide->setAutoHide(messages, false);
+    autoHide->setAutoHide(form->dockClient(QStringLiteral("EventLogForm")), false);
+    form->dockClient(QStringLiteral("EventLogForm"))->raise();
+    test::runEventLoop(20);
+    ASSERT_TRUE(messages->visibleRegion().isEmpty());
+    toolchain::AddMessage(QString(), QString(), QStringLiteral("Debugger initalization failure."),
+                          toolchain::MsgFailure);
+    test::runEventLoop(20);
+    EXPECT_FALSE(messages->visibleRegion().isEmpty());
+
+    // A located row puts the caret on its line and column, in view.
+    const QString unit = tree.file(QStringLiteral("work/Lead.tps"));
+    QDir().mkpath(QFileInfo(unit).path());
+    QByteArray text = "unit Lead;\r\ninterface\r\nimplementation\r\n";
+    for (int i = 0; i < 200; ++i)
+        text += "  // filler\r\n";
+    text += "  X := Y + 1;\r\nend.\r\n";
+    test::writeFile(unit, text);
+    TDocument *document = DocumentManager()->OpenSource(unit);
+    ASSERT_TRUE(document && document->GetSourceEditorForm());
+    QsciScintilla *editor = document->GetEditor();
+    editor->setCursorPosition(0, 0);
+    editor->setFirstVisibleLine(0);
+    toolchain::GotoMessageRow({QStringLiteral("204 / 8"), QStringLiteral("lead.tps"), QStringLiteral("Error: x"), 0});
+    int line = -1, index = -1;
+    editor->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 203);
+    EXPECT_EQ(index, 7);
+    EXPECT_EQ(document->GetSourceEditorForm()->MarkedLine(), 204);
+    EXPECT_LE(editor->firstVisibleLine(), 203);
+    EXPECT_GT(editor->firstVisibleLine() + editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), 203);
     form.reset();
 }

@@ -383,6 +383,18 @@ TEST_F(BuildJobTest, FailuresStopTheBuildWithTheirTexts)
          "Start-up configuration error: ROM Start $123456789: more than 32 bits (the linker script takes eight "
          "hexadecimal digits). Compilation aborted.",
          2000, false},
+        {"a device of no family",
+         [](BuildJobTest &t) {
+             t.project->SetDevice("FOO");
+             TARMPlatform::of(t.project.get())->SelectDevice("FOO");
+         },
+         "Device not found: FOO", "SysInit generation error: Device not found: FOO. Compilation aborted.", 2000, false},
+        {"no device",
+         [](BuildJobTest &t) {
+             t.project->SetDevice("");
+             TARMPlatform::of(t.project.get())->SelectDevice("");
+         },
+         "Device not found.", "SysInit generation error: Device not found.. Compilation aborted.", 2000, false},
         {"no resource library to take the start-up template from",
          [](BuildJobTest &t) { QFile::remove(t.root + "libvexa.rcc"); }, "Startup template loading failure.",
          "SysInit generation error: Startup template loading failure.. Compilation aborted.", 2000, false},
@@ -460,15 +472,13 @@ TEST_F(BuildJobTest, AContainerChangedOnDiskIsReadAgain)
 
 TEST_F(BuildJobTest, AnExceptionOfAnyStepEndsTheBuildWithItsReason)
 {
-    // A device whose family's start-up template the resource library lacks,
-    // a device of no family and no device at all: the template lookup raises.
+    // A device whose family's start-up template the resource library lacks:
+    // the template lookup raises.
     const struct {
         const char *device;
         QString reason;
     } cases[] = {
         {"LPC1343", "Resource STARTUP_LPC1300 not found"},
-        {"FOO", "Resource  not found"},
-        {"", "Resource  not found"},
     };
     stubHex();
     for (const auto &c : cases) {

@@ -172,3 +172,36 @@ TEST(CompilerOutput, AddMessageWithoutMessagesListDoesNothing)
     setCompilerMessages(nullptr);
     EXPECT_NO_THROW(AddMessage("1", "a.tps", "x", 0));
 }
+
+namespace {
+
+// The linker's lines under "Error while linking", without its path and
+// with the folders of the files they name dropped.
+TEST_F(MessagesFixture, LinkerLinesFollowTheLinkError)
+{
+    const QStringList output{"Linking /tmp/p/Blink", "Blink.tps(10) Error: Error while linking",
+                             "Blink.tps(10) Fatal: There were 1 errors compiling module, stopping",
+                             "Fatal: Compilation aborted"};
+    const QStringList linker{
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/Blink.o: in function `main':",
+        "Blink.tps:(.text.n_main+0x10): undefined reference to `missing_routine'",
+        "",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/Blink.elf section `.bss' will not fit in region `ram'",
+        "C:\\Tools\\Bin\\ld.exe: region `ram' overflowed by 47456 bytes",
+    };
+    EXPECT_FALSE(ParseCompilerOutput(output, TParseProject{}, linker).ok);
+    EXPECT_EQ(rows(), (QStringList{"10|Blink.tps|Error: Error while linking|0",
+                                   "||Blink.o: in function `main':|0",
+                                   "||Blink.tps:(.text.n_main+0x10): undefined reference to `missing_routine'|0",
+                                   "||Blink.elf section `.bss' will not fit in region `ram'|0",
+                                   "||region `ram' overflowed by 47456 bytes|0", "||There are 1 error(s) !|0",
+                                   "||Compilation aborted.|20"}));
+    // Without a link error the linker's lines (its warnings) add nothing.
+    messages.Clear();
+    EXPECT_TRUE(ParseCompilerOutput({"Linking /tmp/p/Blink", "1000 lines compiled"}, TParseProject{},
+                                    {"/usr/bin/arm-none-eabi-ld: warning: Blink.elf has a LOAD segment with RWX permissions"})
+                    .ok);
+    EXPECT_EQ(rows(), QStringList{});
+}
+
+} // namespace

@@ -223,3 +223,43 @@ TEST(JLinkCommands, GdbServerCommand)
     EXPECT_EQ(connect.first(), (TGdbCommand{QStringLiteral("monitor speed"), QStringLiteral("500K")}));
     EXPECT_EQ(connect.last(), (TGdbCommand{QStringLiteral("c"), QString()}));
 }
+
+// A J-Flash run that fails says why: its error lines and its exit code, as
+// OpenOCD's do; an error line alone fails the job too.
+TEST(JLinkCommands, AFailedJFlashRunGivesItsReasons)
+{
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    Folders f;
+    test::writeFile(QDir(f.first).filePath(QStringLiteral("LPC1768_JL.jflash")), "project");
+    const QString jflash = QDir(f.tools).filePath(QStringLiteral("JFlashARM"));
+    const struct {
+        const char *script;
+        int ok;
+        QStringList rows;
+    } cases[] = {
+        {"echo 'Connecting to target...'\necho 'ERROR: Could not connect to target.'\nexit 1\n", 0,
+         {"Flashing process error: Could not connect to target.", "Flashing process error: J-Flash ended with exit code 1."}},
+        {"echo 'Error: Programming failed @ address 0x00000000'\nexit 0\n", 0,
+         {"Flashing process error: Programming failed @ address 0x00000000"}},
+        {"exit 3\n", 0, {"Flashing process error: J-Flash ended with exit code 3."}},
+        {"echo 'Target erased successfully.'\nexit 0\n", 1, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        messages.Clear();
+        test::writeFile(jflash, QByteArray("#!/bin/sh\n") + c.script);
+        QFile::setPermissions(jflash, QFile::permissions(jflash) | QFileDevice::ExeOwner);
+        TFlashJob job;
+        ASSERT_TRUE(job.startJFlash(f.settings(), fkErase, QStringLiteral("LPC1768"), QString(), QString()));
+        EXPECT_EQ(waitForJob(job), c.ok);
+        QStringList rows;
+        for (const TMessageRow &row : messages.rows()) {
+            EXPECT_EQ(row.Kind, MsgFailure);
+            rows << row.Text;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(job.errors(), c.rows);
+    }
+    setCompilerMessages(nullptr);
+}

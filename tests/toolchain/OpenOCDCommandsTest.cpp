@@ -76,7 +76,7 @@ TEST(OpenOCDCommands, FlashOperationCommands)
         int kind;
         const char *command;
     } cases[] = {
-        {fkErase, "flash erase_sector 0 0 last"},
+        {fkErase, "for {set b 0} {$b < [llength [flash list]]} {incr b} {flash erase_sector $b 0 last}"},
         {fkWrite, "flash write_image erase {/a b/Blink.hex} 0 ihex"},
         {fkRead, "dump_image /tmp/d.bin 0x400000 0x10000"},
         {fkVerify, "flash verify_image {/a b/Blink.hex} 0 ihex"},

@@ -135,9 +135,16 @@ TEST_F(GenerateSysInitTest, FailuresLeaveTheEarlierFileUntouched)
     EXPECT_EQ(broken.GenerateSysInit(project).code, 21);
     EXPECT_EQ(written(), "earlier");
 
-    // A device without a family has no template.
-    TARMPlatform none;
-    none.SelectDevice(QStringLiteral("STM32F103"));
-    EXPECT_THROW(none.GenerateSysInit(project), core::EResNotFound);
-    EXPECT_EQ(written(), "earlier");
+    // A device without a family has no template: code 10 with its name,
+    // also after a device of a family was selected.
+    for (const char *first : {"", "LPC1768"}) {
+        TARMPlatform none;
+        if (*first)
+            none.SelectDevice(QLatin1String(first));
+        none.SelectDevice(QStringLiteral("STM32F103"));
+        const core::TGenerationStatus status = none.GenerateSysInit(project);
+        EXPECT_EQ(status.code, 10) << first;
+        EXPECT_EQ(status.libraryName, QStringLiteral("STM32F103"));
+        EXPECT_EQ(written(), "earlier");
+    }
 }

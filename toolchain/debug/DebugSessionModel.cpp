@@ -123,7 +123,8 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
                 if (w.Kind != TWatchKind::LocalVariable || w.Name != r.name.toUpper())
                     continue;
                 w.Address = QStringLiteral("0x") + QString::number(r.address, 16).toUpper();
-                w.HexValue = hex8(r.integer);
+                // gdb's %x as it printed it ("$1F"), not widened to eight digits.
+                w.HexValue = QLatin1Char('$') + r.value.toUpper();
                 w.DecValue = QString::number(r.integer);
                 setValue(m_locals, w.Name, w.Address);
                 break;

@@ -202,7 +202,8 @@ QStringList OpenOCDFlashCommands(int kind, const QString &hexFile, const TOpenOC
     QStringList c = {QStringLiteral("init"), QStringLiteral("halt"), QStringLiteral("wait_halt")};
     switch (kind) {
     case fkErase:
-        c << QStringLiteral("flash erase_sector 0 0 last");
+        // Every bank the configuration declares (the SAM3X have two).
+        c << QStringLiteral("for {set b 0} {$b < [llength [flash list]]} {incr b} {flash erase_sector $b 0 last}");
         break;
     case fkWrite:
         // Intel HEX records carry absolute addresses: no offset.
@@ -311,12 +312,25 @@ TCompilerCommand BinaryToHexCommand(const QString &objcopy, const QString &binar
     return c;
 }
 
-QString OpenOCDErrorText(const QByteArray &line)
+namespace {
+// The text after "Error:" of a tool's error line; '' for any other line.
+QString errorLineText(const QByteArray &line, Qt::CaseSensitivity cs)
 {
     const QString text = QString::fromUtf8(line).trimmed();
-    if (!text.startsWith(QLatin1String("Error:")))
+    if (!text.startsWith(QLatin1String("Error:"), cs))
         return QString();
     return text.mid(6).trimmed();
+}
+} // namespace
+
+QString OpenOCDErrorText(const QByteArray &line)
+{
+    return errorLineText(line, Qt::CaseSensitive);
+}
+
+QString JFlashErrorText(const QByteArray &line)
+{
+    return errorLineText(line, Qt::CaseInsensitive);
 }
 
 // --- Running --------------------------------------------------------------
@@ -332,6 +346,7 @@ bool TFlashJob::startJFlash(const core::TDebuggerSettings &settings, int kind, c
         return false;
     m_errors.clear();
     m_commands.clear();
+    m_lineErrors.clear();
     const TToolPlan plan = JFlashPlan(settings, kind, device, hexFile, fileName);
     if (!plan.error.isEmpty()) {
         fail(plan.error);
@@ -384,9 +399,9 @@ bool TFlashJob::run(const TCompilerCommand &command)
     m_process->setProgram(command.program());
     m_process->setArguments(command.arguments());
     auto line = [this](const QByteArray &bytes) {
-        if (m_step != OpenOCD)
+        if (m_step != OpenOCD && m_step != JFlash)
             return;
-        const QString text = OpenOCDErrorText(bytes);
+        const QString text = m_step == OpenOCD ? OpenOCDErrorText(bytes) : JFlashErrorText(bytes);
         if (!text.isEmpty() && !m_lineErrors.contains(text))
             m_lineErrors.append(text);
     };
@@ -409,9 +424,9 @@ void TFlashJob::stepEnded(const platform::TChildResult &result)
             fail(kFlashError +
                  QStringLiteral("unable to launch JLink Flash ARM. Please verify your JLink configuration."));
             finish(false);
-        } else {
-            finish(exited && result.exitCode == 0);
+            return;
         }
+        finish(!toldFailure(QStringLiteral("J-Flash"), result));
         return;
     case OpenOCD: {
         if (result.outcome == platform::TChildResult::FailedToStart) {
@@ -419,10 +434,8 @@ void TFlashJob::stepEnded(const platform::TChildResult &result)
             finish(false);
             return;
         }
-        for (const QString &text : m_lineErrors)
-            fail(kFlashError + text);
+        const bool failed = toldFailure(QStringLiteral("OpenOCD"), result);
         if (!exited || result.exitCode != 0) {
-            fail(kFlashError + QStringLiteral("OpenOCD ended with exit code %1.").arg(result.exitCode));
             finish(false);
             return;
         }
@@ -432,7 +445,7 @@ void TFlashJob::stepEnded(const platform::TChildResult &result)
                                    m_convertedFile));
             return;
         }
-        finish(m_lineErrors.isEmpty());
+        finish(!failed);
         return;
     }
     case Convert: {
@@ -459,6 +472,19 @@ void TFlashJob::stepEnded(const platform::TChildResult &result)
         break;
     }
     finish(false);
+}
+
+// The tool's error lines, then its exit when it was not a good one, as
+// rows; true when there was either.
+bool TFlashJob::toldFailure(const QString &tool, const platform::TChildResult &result)
+{
+    for (const QString &text : m_lineErrors)
+        fail(kFlashError + text);
+    if (result.outcome != platform::TChildResult::Exited || result.exitCode != 0) {
+        fail(kFlashError + QStringLiteral("%1 ended with exit code %2.").arg(tool).arg(result.exitCode));
+        return true;
+    }
+    return !m_lineErrors.isEmpty();
 }
 
 void TFlashJob::fail(const QString &text)

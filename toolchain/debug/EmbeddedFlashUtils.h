@@ -134,12 +134,13 @@ TCompilerCommand BinaryToHexCommand(const QString &objcopy, const QString &binar
 // The text after "Error:" of one of OpenOCD's error lines; '' for any other
 // line.
 QString OpenOCDErrorText(const QByteArray &line);
+// The same of J-Flash's lines ("ERROR: ...", in any case).
+QString JFlashErrorText(const QByteArray &line);
 
 // --- Running --------------------------------------------------------------
 
-// One flash operation. J-Flash is started and left to run on its own (the
-// job ends once it has started, or could not be started); OpenOCD is waited
-// for, its "Error:" lines and a non-zero exit give kind-20 rows; a read then
+// One flash operation. J-Flash and OpenOCD are waited for, their "Error:"
+// lines and a non-zero exit give kind-20 rows; an OpenOCD read then
 // converts the dump with objcopy and writes the HEX file through the atomic
 // write path.
 class TFlashJob : public QObject
@@ -173,6 +174,7 @@ signals:
 private:
     bool run(const TCompilerCommand &command);
     void stepEnded(const platform::TChildResult &result);
+    bool toldFailure(const QString &tool, const platform::TChildResult &result);
     void fail(const QString &text);
     void finish(bool ok);
 

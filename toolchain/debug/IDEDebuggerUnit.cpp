@@ -510,9 +510,33 @@ void TIDEDebugger::watchDisplayed(int row, const QString &address, const QList<T
         return;
     TWatch &w = m_model.Watches()[row];
     const TGdbRecord *shown = lastOf(records, TGdbRecord::DisplayRow);
-    w.DisplayNumber = shown ? shown->number : 0;
-    if (shown)
-        m_displayNumber = qMax(m_displayNumber, shown->number);
+    const int number = shown ? shown->number : 0;
+    if (number == w.DisplayNumber)
+        return;
+    // gdb numbered it otherwise: its value comes with that number.
+    w.DisplayNumber = number;
+    if (shown) {
+        m_displayNumber = qMax(m_displayNumber, number);
+        m_model.Apply({*shown});
+    }
+}
+
+void TIDEDebugger::DisplayWatch(int row)
+{
+    if (!m_running || m_stopping) {
+        ReportError(QStringLiteral("Pipe not ready."));
+        StopSession();
+        return;
+    }
+    if (row < 0 || row >= m_model.Watches().size())
+        return;
+    TWatch &w = m_model.Watches()[row];
+    if (w.Kind == TWatchKind::LocalVariable)
+        return;
+    w.DisplayNumber = ++m_displayNumber;
+    const QString address = w.Address;
+    queue(QStringLiteral("display"), QStringLiteral("*") + address, {},
+          [this, row, address](const QList<TGdbRecord> &records) { watchDisplayed(row, address, records); });
 }
 
 void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()> &change, TBreakpointSend what)

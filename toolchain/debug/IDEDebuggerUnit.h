@@ -117,6 +117,12 @@ public:
     // The same line; `onAnswer` runs with gdb's answer to it.
     void Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer);
 
+    // A register or global watch added during the session: it takes the
+    // next display number and "display *ADDRESS" is sent; gdb's answer
+    // numbers it and gives its value at once. Without a session: as
+    // SendCommand.
+    void DisplayWatch(int row);
+
     // The kind-20 row "Error during debugging process: " + text.
     static void ReportError(const QString &text);
 

@@ -383,24 +383,9 @@ void TDebugWindowForm::AddWatch()
     const int row = m_session->AddWatch(name, kind, tab == LocalsTab ? QStringLiteral("0") : value);
     if (kind == TWatchKind::LocalVariable || !m_debugger || !m_debugger->Running())
         return;
-    // gdb numbers the display; its answer ("3: *0x10000054 = 0") gives it
-    // to the watch, whose value the next stop shows.
-    const QPointer<TDebugSessionModel> session(m_session);
-    const QString address = value;
-    m_debugger->Request(QStringLiteral("display"), QStringLiteral("*") + value,
-                        [session, row, address](const TDebugAnswer &answer) {
-                            if (!session || row >= session->Watches().size()
-                                || session->Watches().at(row).Address != address)
-                                return;
-                            static const QRegularExpression display(QStringLiteral("^(\\d+): "));
-                            for (const QString &line : answer.Lines) {
-                                const QRegularExpressionMatch m = display.match(line);
-                                if (m.hasMatch()) {
-                                    session->Watches()[row].DisplayNumber = m.captured(1).toInt();
-                                    return;
-                                }
-                            }
-                        });
+    // gdb's answer to the display ("3: *0x10000054 = 5") numbers it and
+    // shows its value.
+    m_debugger->DisplayWatch(row);
 }
 
 bool TDebugWindowForm::ModifyWatch(int row, const QString &decimalText)

@@ -58,16 +58,6 @@ namespace {
 using test::waitFor;
 constexpr auto &kProgram = test::kBlinkProgram;
 
-// The four windows in their docks, as the program's dock files put them.
-void registerDebugWindows()
-{
-    platform::ui::registerDockForm(QStringLiteral("DebugWindowForm"), [](QWidget *p) -> QWidget * { return new TDebugWindowForm(p); });
-    platform::ui::registerDockForm(QStringLiteral("CoreRegisterForm"), [](QWidget *p) -> QWidget * { return new TCoreRegisterForm(p); });
-    platform::ui::registerDockForm(QStringLiteral("BreakpointViewerForm"), [](QWidget *p) -> QWidget * { return new TBreakpointViewerForm(p); });
-    platform::ui::registerDockForm(QStringLiteral("RegisterViewerForm"), [](QWidget *p) -> QWidget * { return new TRegisterViewerForm(p); });
-    platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), [](QWidget *p) -> QWidget * { return new TCompilerMsgForm(p); });
-}
-
 class DebugWindowsSessionTest : public test::MainWindowSessionFixture
 {
 };
@@ -83,12 +73,8 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     toolchain::TCompilerMessages messagesList;
     if (!toolchain::CompilerMessages())
         toolchain::setCompilerMessages(&messagesList);
-    core::IDESettings()->ShowCompilerWindow = false;
-    auto form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
-    core::IDESettings()->DebuggerSettings.HardDebugPriority = true;
-    form->resize(1200, 800);
-    form->show();
-    ASSERT_TRUE(waitFor([] { return core::CurrentProject() != nullptr; }, 5000));
+    std::unique_ptr<shell::TMainForm> form;
+    ASSERT_TRUE(showBlinkWindow(form, folder, QSize(1200, 800)));
     shell::TSourceEditorForm *editor = shell::DocumentManager()->FindDocument(program)->GetSourceEditorForm();
     ASSERT_NE(editor, nullptr);
     toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();

@@ -6,9 +6,18 @@
 // installation tree the build made (settings and unpacked units stay in the
 // test's folder).
 
+#include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "platform/InstallPaths.h"
+#include "platform/ui/DockClient.h"
+#include "shell/MainUnit.h"
+#include "toolchain/ui/BreakpointViewerUnit.h"
+#include "toolchain/ui/CompilerMsgForm.h"
+#include "toolchain/ui/CoreRegisterUnit.h"
+#include "toolchain/ui/DebugWindowUnit.h"
+#include "toolchain/ui/DebugWindowsEntries.h"
+#include "toolchain/ui/RegisterViewerUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
 
@@ -21,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace velmora::test {
 
@@ -80,6 +90,36 @@ protected:
         project.SetDevice(QStringLiteral("LPC1768"));
         project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
         return folder;
+    }
+
+    // The debug windows and the Messages list in their docks, as the
+    // program's dock files put them (the debug windows loaded and emptied by
+    // the project commands).
+    static void registerDebugWindows()
+    {
+        using namespace toolchain::ui;
+        const auto connected = [](auto *form) -> QWidget * {
+            ConnectToProjectCommands(form);
+            return form;
+        };
+        platform::ui::registerDockForm(QStringLiteral("DebugWindowForm"), [=](QWidget *p) { return connected(new TDebugWindowForm(p)); });
+        platform::ui::registerDockForm(QStringLiteral("CoreRegisterForm"), [=](QWidget *p) { return connected(new TCoreRegisterForm(p)); });
+        platform::ui::registerDockForm(QStringLiteral("BreakpointViewerForm"), [=](QWidget *p) { return connected(new TBreakpointViewerForm(p)); });
+        platform::ui::registerDockForm(QStringLiteral("RegisterViewerForm"), [=](QWidget *p) { return connected(new TRegisterViewerForm(p)); });
+        platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), [](QWidget *p) -> QWidget * { return new TCompilerMsgForm(p); });
+    }
+
+    // The main window on the project `folder` + "Blink.kvproj", shown with
+    // the build window hidden and F8 debugging (set after the window has
+    // read the settings files); the project is open when it returns true.
+    static bool showBlinkWindow(std::unique_ptr<shell::TMainForm> &form, const QString &folder, QSize size)
+    {
+        core::IDESettings()->ShowCompilerWindow = false;
+        form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
+        core::IDESettings()->DebuggerSettings.HardDebugPriority = true;
+        form->resize(size);
+        form->show();
+        return waitFor([] { return core::CurrentProject() != nullptr; }, 5000);
     }
 };
 

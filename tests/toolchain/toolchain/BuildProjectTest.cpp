@@ -296,3 +296,49 @@ TEST(PpuUsedUnits, TheCompiledRunTimeUnitsAgreeWithPpudump)
     EXPECT_TRUE(PpuUsedUnits("not a unit file at all, but long enough to hold a header", &ok).isEmpty());
     EXPECT_FALSE(ok);
 }
+
+// The linker's own lines are rows of their own, before the compiler's
+// "Error while linking": a routine no unit defines, and data too big for
+// the device's RAM (or code for its flash).
+TEST_F(BuildProjectTest, LinkErrorsShowTheLinkersReasons)
+{
+    const struct {
+        const char *what;
+        const char *declarations;
+        const char *statements;
+        const char *reason;
+    } cases[] = {
+        {"an undefined external", "procedure Missing; external name 'missing_routine';\r\n", "  Missing;\r\n",
+         "undefined reference to `missing_routine'"},
+        {"too big for RAM", "var\r\n  Big: array[0..20000] of LongWord;\r\n", "  Big[5] := 1;\r\n",
+         "region `ram' overflowed by"},
+        {"too big for flash", "const\r\n  Table: array[0..200000] of LongWord = (" , "", "region `flash' overflowed by"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.Clear();
+        QByteArray text = "program Blink;\r\n\r\nuses\r\n  SysInit;\r\n\r\n";
+        if (QByteArray(c.what) == "too big for flash") {
+            text += c.declarations;
+            for (int i = 0; i < 200000; ++i)
+                text += QByteArray::number(i * 7) + ", ";
+            text += "0);\r\nvar\r\n  I: LongInt;\r\n";
+            text += "begin\r\n  I := 5;\r\n  while Table[I] <> 1 do\r\n    Inc(I);\r\nend.\r\n";
+        } else {
+            text += c.declarations;
+            text += QByteArray("begin\r\n") + c.statements + "end.\r\n";
+        }
+        test::writeFile(folder + "Blink.tps", text);
+        TBuildJob job(project.get());
+        EXPECT_FALSE(job.BuildProject(bmRelease));
+        lastOutput = job.outputLines();
+        const QList<TMessageRow> failures = rowsOfKind(MsgFailure);
+        bool told = false;
+        for (const TMessageRow &r : messages.rows())
+            told = told || r.Text.contains(QLatin1String(c.reason));
+        EXPECT_TRUE(told) << allRows().toStdString();
+        EXPECT_FALSE(allRows().contains(QLatin1String("arm-none-eabi-ld:"))) << "without the linker's path";
+        EXPECT_FALSE(failures.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(folder + "Blink.hex"));
+    }
+}

@@ -109,6 +109,37 @@ TEST(OpenOCDDummy, FamilyScriptsLoad)
     }
 }
 
+// The erase command covers every flash bank OpenOCD's configuration of the
+// device declares: run by OpenOCD itself with each bank's erase echoed.
+TEST(OpenOCDDummy, EraseCoversEveryBankOfTheDevice)
+{
+    TreeScope scope;
+    const QString openocd = platform::programPath(QStringLiteral("Bin/openocd"));
+    QString erase;
+    for (const QString &c : OpenOCDFlashCommands(fkErase, QString(), TOpenOCDMemory{}, QString()))
+        if (c.contains(QLatin1String("erase")))
+            erase = c;
+    const QString eraseBank = QStringLiteral("flash erase_sector $b 0 last");
+    ASSERT_TRUE(erase.contains(eraseBank)) << erase.toStdString();
+    erase.replace(eraseBank, QStringLiteral("echo \"erase bank $b\""));
+    const struct {
+        const char *device;
+        int banks;
+    } cases[] = {{"ATSAM3X8E", 2}, {"ATSAM3A4C", 2}, {"LPC1768", 1}, {"ATSAM3S4C", 1}};
+    for (const auto &c : cases) {
+        const QString device = QLatin1String(c.device);
+        QStringList args = OpenOCDConfigArguments(device, OpenOCDDeviceMemory(device),
+                                                  platform::programPath(QStringLiteral("OpenOCD")), kDummyAdapter);
+        ASSERT_FALSE(args.isEmpty()) << c.device;
+        args << QStringLiteral("-c") << erase << QStringLiteral("-c") << QStringLiteral("shutdown");
+        const ToolRun r = runTool(openocd, args, QDir::tempPath());
+        EXPECT_EQ(r.exitCode, 0) << c.device << "\n" << r.err.toStdString();
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(r.err.contains(QStringLiteral("erase bank %1").arg(b)), b < c.banks)
+                << c.device << " bank " << b << "\n" << r.err.toStdString();
+    }
+}
+
 TEST(OpenOCDDummy, FlashOperationsWithoutTargetGiveRows)
 {
     TreeScope scope;

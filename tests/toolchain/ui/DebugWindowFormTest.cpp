@@ -181,11 +181,13 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
         EXPECT_TRUE(form.actions7()[i]->isEnabled()) << i;
     EXPECT_FALSE(form.actions7()[0]->isEnabled());
 
-    // A register watch added during the session: gdb numbers its display.
+    // A register watch added during the session: gdb numbers its display
+    // and its answer's value shows at once.
     form.combo()->setCurrentText(QStringLiteral("T0TCR"));
     form.AddWatch();
-    EXPECT_EQ(written(debugger, {"2: *0x40004004 = 0"}), QStringList{"display *0x40004004"});
+    EXPECT_EQ(written(debugger, {"2: *0x40004004 = 5"}), QStringList{"display *0x40004004"});
     ASSERT_EQ(debugger.Model().Watches().at(1).DisplayNumber, 2);
+    EXPECT_EQ(rowText(m, 1), (QStringList{"T0TCR", "0x40004004", "$00000005", "5"}));
 
     // A global variable from the "info var" rows, added and displayed.
     debugger.Model().Apply(TGdbOutputParser::parseLine("0x10000054  U_$P$BLINK_$$_COUNTER"));
@@ -209,7 +211,7 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     records += TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2");
     debugger.Model().Apply(records);
     EXPECT_EQ(rowText(m, 2), (QStringList{"COUNTER", "0x10000054", "$00000007", "7"}));
-    EXPECT_EQ(rowText(m, 3), (QStringList{"TWICE", "0x10007F94", "$00000002", "2"}));
+    EXPECT_EQ(rowText(m, 3), (QStringList{"TWICE", "0x10007F94", "$2", "2"})) << "gdb's %x as it is";
     QList<int> rows;
     for (const QList<QVariant> &c : changes)
         rows << c.at(0).toModelIndex().row();
