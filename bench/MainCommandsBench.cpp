@@ -87,10 +87,15 @@ struct TWindow {
     }
 };
 
+// Made at first use and gone before the application object: a window
+// outliving it (a function's static) crashed the end of the run.
+std::unique_ptr<TWindow> g_window;
+
 TWindow &window()
 {
-    static TWindow w;
-    return w;
+    if (!g_window)
+        g_window = std::make_unique<TWindow>();
+    return *g_window;
 }
 
 void BM_CommandEnabledEveryCommand(benchmark::State &state)
@@ -155,5 +160,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_window.reset();
     return 0;
 }
