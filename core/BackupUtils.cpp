@@ -4,6 +4,7 @@
 #include "core/Prompter.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/XMLParser.h"
+#include "platform/CheckedRead.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
@@ -61,7 +62,7 @@ QString TBackupList::load(const QString &fileName)
     TXMLParser xml;
     QString error;
     try {
-        xml.LoadFromFile(fileName);
+        xml.LoadFromFile(fileName, platform::ProjectFileRead);
     } catch (const EVelmoraException &e) {
         error = fileName + QStringLiteral(": ") + e.message();
     }
@@ -309,9 +310,10 @@ TBackupObject::TResult TBackupObject::WriteArchive(const QStringList &files)
                 zip.close();
                 return Stopped;
             }
-            QFile in(present.at(i));
-            if (!in.open(QIODevice::ReadOnly)) {
-                LastError = present.at(i) + QStringLiteral(": ") + in.errorString();
+            QFile in;
+            if (const QString error = platform::openRegularFile(in, present.at(i), platform::DataFileRead);
+                !error.isEmpty()) {
+                LastError = error;
                 zip.close();
                 return Failed;
             }

@@ -1,6 +1,7 @@
 #include "core/ResourceLibrary.h"
 
 #include "core/TovalekUtils.h"
+#include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>
@@ -58,8 +59,8 @@ std::unique_ptr<QIODevice> TResourceLibrary::openText(const QString &name) const
         if (path.isEmpty())
             throw EResNotFound(notFound);
     }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>();
+    if (!platform::openRegularFile(*file, path, platform::DataFileRead).isEmpty())
         throw EResNotFound(notFound);
     return file;
 }

@@ -9,6 +9,7 @@
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 #include "shell/Velmorix.h"
 #include "toolchain/ARMPlatformManagement.h"
@@ -191,7 +192,7 @@ QStringList TPluginManager::LoadPlugins()
         return reports;
     core::TXMLParser document;
     try {
-        document.LoadFromFile(listFile);
+        document.LoadFromFile(listFile, platform::SettingsFileRead);
     } catch (const core::EVelmoraException &e) {
         fail(QStringLiteral("%1: %2").arg(listFile, e.message()));
         return reports;
@@ -390,12 +391,12 @@ bool TPluginManager::InstallPlugin(const QString &fileName)
                          core::PromptButtons::YesNo)
                    != core::PromptAnswer::Yes)
             return false;
-        QFile in(source.absoluteFilePath());
-        if (!in.open(QIODevice::ReadOnly)) {
-            core::showError(ApplicationTitle, QStringLiteral("%1: %2").arg(source.absoluteFilePath(), in.errorString()));
+        QByteArray bytes;
+        if (const QString error = platform::readRegularFile(source.absoluteFilePath(), platform::DataFileRead, bytes);
+            !error.isEmpty()) {
+            core::showError(ApplicationTitle, error);
             return false;
         }
-        const QByteArray bytes = in.readAll();
         QDir().mkpath(PluginFolder());
         if (const QString error = platform::writeFileAtomically(target, bytes); !error.isEmpty()) {
             core::showError(ApplicationTitle, error);

@@ -106,7 +106,7 @@ THandOverInfo readHandOverFile(const QString &fileName)
         return info;
     try {
         core::TXMLParser doc;
-        doc.LoadFromFile(fileName);
+        doc.LoadFromFile(fileName, platform::HandOverFileRead);
         core::TXMLItem *root = doc.GetRoot();
         bool ok = false;
         const qint64 pid =

@@ -3,6 +3,7 @@
 #include "core/ApplicationSettings.h"
 #include "core/Log.h"
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
@@ -557,9 +558,8 @@ void TWelcomePageForm::showNews(bool failed)
             m_newsBrowser->setHtml(QString::fromLatin1(NewsFailureText()));
         }
     }
-    QFile file(NewsFileName());
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.read(NewsByteLimit);
+    QByteArray bytes;
+    if (platform::readRegularFile(NewsFileName(), platform::TReadKind{"news file", NewsByteLimit}, bytes).isEmpty()) {
         QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
         if (!decoder.isValid())
             decoder = QStringDecoder(QStringDecoder::Utf8);

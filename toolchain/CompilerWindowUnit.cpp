@@ -11,7 +11,9 @@
 #include "core/Prompter.h"
 #include "core/ResourceLibrary.h"
 #include "core/TovalekUtils.h"
+#include "core/AtomicSave.h"
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/ARMPlatformManagement.h"
@@ -96,10 +98,7 @@ QStringList textLines(const QString &text)
 
 QStringList loadLines(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw core::EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    return textLines(QString::fromLatin1(file.readAll()));
+    return textLines(QString::fromLatin1(core::LoadBytesFromFile(fileName, platform::SourceFileRead)));
 }
 
 // Every file the build writes goes through the one checked atomic write; they
@@ -513,11 +512,11 @@ QStringList PpuUsedUnits(const QByteArray &ppu, bool *ok)
 
 qint64 HexDataSize(const QString &fileName)
 {
-    QFile file(slashes(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!platform::readRegularFile(slashes(fileName), platform::DataFileRead, bytes).isEmpty())
         return 0;
     qint64 size = 0;
-    for (const QString &raw : textLines(QString::fromLatin1(file.readAll()))) {
+    for (const QString &raw : textLines(QString::fromLatin1(bytes))) {
         bool ok = false;
         const int count = raw.trimmed().mid(1, 2).toInt(&ok, 16);
         if (ok)

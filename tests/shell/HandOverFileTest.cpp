@@ -57,4 +57,13 @@ TEST(HandOverFile, UnusableFilesGiveNoInstance)
         EXPECT_FALSE(readHandOverFile(file).valid()) << c.what;
     }
     EXPECT_FALSE(readHandOverFile(dir.filePath(QStringLiteral("missing.xml"))).valid());
+
+    // No regular file gives no instance either, at once: not even a FIFO that
+    // would name one to a reader waiting on it.
+    for (const auto kind : {test::HostileFile::LinkToDevZero, test::HostileFile::Fifo,
+                            test::HostileFile::LinkToFifo}) {
+        test::HostileFile hostile(file, kind, "<Status><HWNDApp Value=\"77\"/><HWNDFrm Value=\"x\"/></Status>");
+        EXPECT_FALSE(readHandOverFile(file).valid()) << test::HostileFile::name(kind);
+        EXPECT_FALSE(hostile.releasedAReader());
+    }
 }
