@@ -1,7 +1,6 @@
 #include "core/ResourceLibrary.h"
 
 #include "core/TovalekUtils.h"
-#include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>
@@ -59,8 +58,8 @@ std::unique_ptr<QIODevice> TResourceLibrary::openText(const QString &name) const
         if (path.isEmpty())
             throw EResNotFound(notFound);
     }
-    auto file = std::make_unique<QFile>();
-    if (!platform::openRegularFile(*file, path, platform::DataFileRead).isEmpty())
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
         throw EResNotFound(notFound);
     return file;
 }
