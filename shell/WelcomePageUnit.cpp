@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "platform/AtomicFile.h"
 #include "platform/CheckedRead.h"
+#include "platform/ui/RefusedResource.h"
 #include "platform/InstallPaths.h"
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
@@ -216,7 +217,7 @@ QVariant TNewsBrowser::loadResource(int type, const QUrl &name)
     if (type == QTextDocument::ImageResource && name.toString() == QLatin1String("/news"))
         return NewsPicture;
     // Nothing else: no remote page, picture or style sheet, no local file.
-    return QVariant();
+    return platform::ui::refusedResource(type);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,6 +339,11 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
     m_newsBrowser->NewsPicture = renderPicture(QStringLiteral("WELCOME_IMG"), QSize(400, 45));
     m_startBar->addTab(m_newsBrowser, QStringLiteral("    Latest News     "));
     connect(m_newsBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
+        // The news is a page from the network: only its web links are
+        // followed, never a local file.
+        const QString scheme = link.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return;
         if (m_actions.OpenWebPage)
             m_actions.OpenWebPage(link.toString());
     });

@@ -21,6 +21,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -332,4 +335,40 @@ TEST(WelcomePage, FailedNewsShowTheRedHeading)
         EXPECT_LT(clock.elapsed(), 4000);
         EXPECT_FALSE(form.NewsDownloading());
     }
+}
+
+// The news comes from the network and reaches nothing else: the local
+// pictures and style sheets it names are not read (by us or by Qt, /dev/zero
+// among them), and only its web links are followed.
+TEST(WelcomePage, NewsReachesNoLocalFile)
+{
+    test::TempInstallTree tree;
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("pic.png"));
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const QStringList names = {QUrl::fromLocalFile(picture).toString(), picture, QStringLiteral("/dev/zero"),
+                               QStringLiteral("file:///dev/zero")};
+    QByteArray body = "<html><head><link rel=\"stylesheet\" href=\"/dev/zero\"></head><body><h2>Hello news</h2>";
+    for (const QString &name : names)
+        body += "<img src=\"" + name.toUtf8() + "\">";
+    body += "</body></html>";
+    NewsServer server(NewsServer::Serve, body);
+    Recorder r;
+    r.news = server.url();
+    TWelcomePageForm form(r.actions());
+    form.resize(900, 600);
+    ASSERT_TRUE(downloadNews(form));
+    form.StartBar()->setCurrentWidget(form.NewsBrowser());
+    form.grab();
+    EXPECT_TRUE(form.NewsBrowser()->toPlainText().contains(QStringLiteral("Hello news")));
+    for (const QString &name : names) {
+        const QVariant got = form.NewsBrowser()->document()->resource(QTextDocument::ImageResource, QUrl(name));
+        EXPECT_NE(got.value<QImage>().size(), QSize(8, 6)) << name.toStdString();
+    }
+    r.calls.clear();
+    for (const char *link : {"file:///etc/hostname", "/etc/hostname", "etc/hostname", "https://example.org/story"})
+        emit form.NewsBrowser()->anchorClicked(QUrl(QString::fromLatin1(link)));
+    EXPECT_EQ(r.calls, QStringList{QStringLiteral("web https://example.org/story")});
 }
