@@ -234,6 +234,31 @@ TEST_F(BackupTest, ListFileRoundTripsAndDamagedFilesKeepWhatWasRead)
     }
 }
 
+// An archive name or a backup list that is a link to a file outside the
+// project: the link is replaced, the file it names keeps its bytes.
+TEST_F(BackupTest, LinksToOutsideFilesAreReplacedNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim.txt"));
+    writeFile(victim, "precious");
+    settings.BackupFileName = QStringLiteral("Keep");
+    ASSERT_EQ(run(files(), 0), TBackupObject::Done);
+    QFile::remove(archive);
+    ASSERT_TRUE(QFile::link(victim, archive));
+    RecordingPrompter prompter;
+    prompter.queue(PromptAnswer::Yes);
+    ASSERT_EQ(run(files(), 0), TBackupObject::Done);
+    EXPECT_EQ(readFile(victim), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(archive).isSymLink());
+    EXPECT_EQ(unzip(archive).testExit, 0);
+
+    const QString bkp = BackupListFileName(project.FileName());
+    ASSERT_TRUE(QFile::link(victim, bkp));
+    ASSERT_EQ(TBackupList::defaultFor(project.FileName()).save(bkp), QString());
+    EXPECT_EQ(readFile(victim), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(bkp).isSymLink());
+}
+
 TEST_F(BackupTest, QuickBackupRaisesTheCounterOnlyAfterAWrittenArchive)
 {
     TSettings *previous = IDESettings();
