@@ -136,6 +136,23 @@ QString TPluginManager::StoredPath(const QString &fileName)
     return fileName;
 }
 
+namespace {
+
+// True unless the file's real path (links resolved, the file's and its
+// folders') lies outside the real plug-in folder. A missing file is told as
+// missing afterwards.
+bool insidePluginFolder(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const QString real = info.canonicalFilePath();
+    const QString folder = QFileInfo(TPluginManager::PluginFolder()).canonicalFilePath();
+    return !real.isEmpty() && !folder.isEmpty() && real.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
 QString TPluginManager::ResolveStoredPath(const QString &path)
 {
     QString p = path;
@@ -234,7 +251,7 @@ QStringList TPluginManager::LoadPlugins()
             entry.Active = true;
         };
         const QString fileName = ResolveStoredPath(path);
-        if (fileName.isEmpty()) {
+        if (fileName.isEmpty() || !insidePluginFolder(fileName)) {
             fail(QStringLiteral("%1: the plug-in path \"%2\" is refused: it must name a file inside %3")
                      .arg(listFile, path, QDir::toNativeSeparators(PluginFolder())));
             keepAsRead();
