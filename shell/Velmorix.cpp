@@ -13,6 +13,7 @@
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/SplashUnit.h"
+#include "toolchain/CompilerMsgUnit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,6 +124,22 @@ THandOverInfo readHandOverFile(const QString &fileName)
 
 // ---------------------------------------------------------------------------
 
+QString tellSingleInstanceState(const QString &serverName, const QString &whyNoFolder, bool listening)
+{
+    QString text;
+    if (serverName.isEmpty())
+        text = QStringLiteral("No private folder for the single-instance socket (%1): "
+                              "a second start will not find this instance")
+                   .arg(whyNoFolder);
+    else if (!listening)
+        text = QStringLiteral("Another start may not find this instance (%1)").arg(serverName);
+    if (!text.isEmpty()) {
+        core::logWarning(text);
+        toolchain::AddMessage(QString(), QString(), text, toolchain::MsgFailure);
+    }
+    return text;
+}
+
 namespace {
 
 // A second start: hand the file to the running instance found on
@@ -159,11 +176,7 @@ int runVelmorix(int argc, char **argv)
     // folder. Another user's server is no instance: this start is the first.
     QString noFolder;
     const QString serverName = platform::singleInstanceSocketPath(platform::programDir(), &noFolder);
-    if (serverName.isEmpty())
-        core::logWarning(QStringLiteral("No private folder for the single-instance socket (%1): "
-                                        "a second start will not find this instance")
-                             .arg(noFolder));
-    else if (platform::isInstanceRunning(serverName))
+    if (!serverName.isEmpty() && platform::isInstanceRunning(serverName))
         return handOver(serverName, argument);
 
     // First instance.
@@ -172,8 +185,7 @@ int runVelmorix(int argc, char **argv)
     core::setPrompter(&dialogs);
     initShellResources();
     platform::TSingleInstanceServer server(serverName);
-    if (!serverName.isEmpty() && !server.listen())
-        core::logWarning(QStringLiteral("Another start may not find this instance (%1)").arg(serverName));
+    const bool listening = !serverName.isEmpty() && server.listen();
 
     // The global objects, then the splash while the main window is made.
     std::unique_ptr<TApplicationContext> context;
@@ -206,6 +218,10 @@ int runVelmorix(int argc, char **argv)
 
     mainForm->show();
     mainForm->FormShow();
+    // Told in the window's Messages, after the start's project is open (its
+    // opening empties the Messages).
+    QMetaObject::invokeMethod(
+        mainForm.get(), [=] { tellSingleInstanceState(serverName, noFolder, listening); }, Qt::QueuedConnection);
     if (timing) {
         // Reported once the window is on screen and the posted work is done.
         QTimer::singleShot(0, mainForm.get(), [&] {
