@@ -4,6 +4,7 @@
 #include "core/Prompter.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/XMLParser.h"
+#include "core/XMLUtils.h"
 #include "platform/CheckedRead.h"
 #include "platform/AtomicFile.h"
 
@@ -76,9 +77,11 @@ QString TBackupList::load(const QString &fileName)
         }
     }
     if (TXMLItem *files = root->FindItem(QStringLiteral("BACKUP_FILES"))) {
+        // File0 .. File<count - 1>, looked up in one pass over the children.
         const int count = files->Count();
+        const TNumberedChildren entries(files, QStringLiteral("File"), 0, count);
         for (int i = 0; i < count; ++i) {
-            TXMLItem *entry = files->FindItem(QStringLiteral("File") + QString::number(i));
+            const TXMLItem *entry = entries.value(i);
             if (entry && !entry->Text().isEmpty())
                 Files.append(entry->Text());
         }
