@@ -305,15 +305,16 @@ TEST(WelcomePage, FailedNewsShowTheRedHeading)
         const char *name;
         QString address;
         int timeoutMs;
+        const char *reason; // what the tab says besides the heading
     };
     const Case cases[] = {
-        {"closed port", QStringLiteral("http://127.0.0.1:%1/news.html").arg(closedPort), 5000},
-        {"server that never answers", silent.url(), 300},
-        {"page over the size limit", flood.url(), 5000},
-        {"not http", QStringLiteral("file:///etc/hostname"), 5000},
-        {"ftp", QStringLiteral("ftp://127.0.0.1/news.html"), 5000},
-        {"no address", QString(), 5000},
-        {"not an address", QStringLiteral("http://"), 5000},
+        {"closed port", QStringLiteral("http://127.0.0.1:%1/news.html").arg(closedPort), 5000, "Connection refused"},
+        {"server that never answers", silent.url(), 300, "did not answer within 0.3 s"},
+        {"page over the size limit", flood.url(), 5000, "is larger than 2 MB"},
+        {"not http", QStringLiteral("file:///etc/hostname"), 5000, "is no http or https address"},
+        {"ftp", QStringLiteral("ftp://127.0.0.1/news.html"), 5000, "is no http or https address"},
+        {"no address", QString(), 5000, "No news address is set"},
+        {"not an address", QStringLiteral("http://"), 5000, "is no http or https address"},
     };
     EXPECT_EQ(TWelcomePageForm::NewsTimeoutMs, 10000);
     EXPECT_EQ(TWelcomePageForm::NewsByteLimit, 2 * 1024 * 1024);
@@ -331,7 +332,11 @@ TEST(WelcomePage, FailedNewsShowTheRedHeading)
         EXPECT_EQ(test::readFile(TWelcomePageForm::NewsFileName()),
                   QByteArray("<p>\r\n    <h1 style=\"color: red;\">Unable to download content. Check your internet "
                              "connection please.</h1>\r\n</p>\r\n"));
-        EXPECT_TRUE(form.NewsBrowser()->toPlainText().contains(QStringLiteral("Unable to download content.")));
+        const QString shown = form.NewsBrowser()->toPlainText();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown.toStdString();
+        // Without an address there is no connection to check.
+        EXPECT_EQ(shown.contains(QStringLiteral("Unable to download content.")), !c.address.isEmpty())
+            << shown.toStdString();
         EXPECT_LT(clock.elapsed(), 4000);
         EXPECT_FALSE(form.NewsDownloading());
     }
