@@ -138,6 +138,29 @@ void BM_ZipR200Files100MB(benchmark::State &state)
 }
 BENCHMARK(BM_ZipR200Files100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Reading a backup list of state.range(0) entries (its time grows linearly
+// with the entries: 2,000 to 200,000).
+void BM_BackupListRead(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/Big%1.bkp").arg(state.range(0));
+    TBackupList list;
+    for (int i = 0; i < state.range(0); ++i)
+        list.Files << QStringLiteral("/home/user/Projects/Blink/src/unit%1.pas").arg(i);
+    if (!list.save(file).isEmpty()) {
+        state.SkipWithError("the list cannot be written");
+        return;
+    }
+    for (auto _ : state) {
+        TBackupList back;
+        if (!back.load(file).isEmpty() || back.Files.size() != list.Files.size())
+            state.SkipWithError("the list did not read back");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BackupListRead)->RangeMultiplier(10)->Range(2000, 200000)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -10,6 +10,11 @@
 //   "continue" to the stop there.
 //   bench_cm3sim [--benchmark_filter=...]
 // Needs the tool-chain tree (Bin/fpcvexa and its run-time units) and qemu.
+// LoopAfterAFault runs the machine itself: a loop that loads a word of RAM
+// each turn, on a fresh machine and on one that has just faulted (the fault's
+// search watches memory writes for a while); both should count alike.
+#include "toolchain/cm3sim/Cm3Machine.h"
+#include "toolchain/cm3sim/Cm3SimOptions.h"
 #include "toolchain/cm3sim/RspFramer.h"
 
 #include <QCoreApplication>
@@ -330,8 +335,47 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
 
 } // namespace
 
+// Turns of the loop per second (counter "turns/s") on a fresh machine
+// (range 0) or after a fault (range 1), with fast (range 0) or exact memory.
+void loopAfterAFault(benchmark::State &state)
+{
+    using namespace velmora::cm3sim;
+    const bool faulted = state.range(0) == 1;
+    const Cm3MemoryMode mode = state.range(1) == 1 ? Cm3MemoryMode::Exact : Cm3MemoryMode::Fast;
+    const Cm3SimOptions o = parseCm3SimArguments(
+        {QStringLiteral("--flash"), QStringLiteral("0x0:16K"), QStringLiteral("--ram"), QStringLiteral("0x10000000:1K")},
+        Cm3DeviceLookup());
+    Cm3Machine m(o.regions, o.vectorTable, {}, mode);
+    constexpr quint32 Start = 0x100, Fault = 0x200;
+    m.writeMemory(Start, QByteArray::fromHex("01221207" "11680130fce7"));
+    if (faulted) {
+        m.writeMemory(Fault, QByteArray::fromHex("2368fee7"));
+        m.writeRegister(4, mode == Cm3MemoryMode::Exact ? 0x00100000 : 0x30000000);
+        m.writeRegister(15, Fault);
+        for (int i = 0; i < 100 && m.run(20000) == GdbSignal::None; ++i) {
+        }
+    }
+    double turns = 0, seconds = 0;
+    for (auto _ : state) {
+        m.writeRegister(0, 0);
+        m.writeRegister(15, Start);
+        QElapsedTimer clock;
+        clock.start();
+        for (int slice = 0; slice < 5; ++slice)
+            m.run(20000);
+        seconds += clock.nsecsElapsed() / 1e9;
+        turns += m.readRegister(0);
+    }
+    state.counters["turns/s"] = seconds > 0 ? turns / seconds : 0;
+}
+
 int main(int argc, char **argv)
 {
+    benchmark::RegisterBenchmark("LoopAfterAFault", loopAfterAFault)
+        ->ArgsProduct({{0, 1}, {0, 1}})
+        ->ArgNames({"faulted", "exact"})
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
     QCoreApplication app(argc, argv);
     const Mode modes[] = {Mode::Free, Mode::Breakpoint};
     static const QVector<Target> all = targets();

@@ -1,5 +1,7 @@
 #include "codetools/PascalLanguageEngine.h"
 
+#include "core/AtomicSave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +12,7 @@ namespace velmora::codetools {
 
 QString readSourceText(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw core::EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = core::LoadBytesFromFile(fileName, platform::SourceFileRead);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())

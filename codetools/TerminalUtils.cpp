@@ -1,6 +1,7 @@
 #include "codetools/TerminalUtils.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 
 #include <QFile>
 
@@ -185,10 +186,9 @@ QString TSessionLog::LogFullLine()
 bool TSessionLog::load(const QString &fileName)
 {
     clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!platform::readRegularFile(fileName, platform::TReadKind{"session log", 64 * platform::MiB}, bytes).isEmpty())
         return false;
-    const QByteArray bytes = file.readAll();
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);

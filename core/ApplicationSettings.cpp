@@ -112,7 +112,7 @@ void TSettingsReader::load(TXMLParser &document, const QString &path) const
     if (!QFileInfo(path).isFile())
         return;
     try {
-        document.LoadFromFile(path);
+        document.LoadFromFile(path, platform::SettingsFileRead);
     } catch (const EVelmoraException &e) {
         logWarning(QStringLiteral("%1: %2; what was read before is used").arg(m_file, e.message()));
     }

@@ -25,6 +25,15 @@ void SaveBytesToFile(const QString &fileName, const QByteArray &bytes, const QSt
         raise(failure, message, fileName);
 }
 
+QByteArray LoadBytesFromFile(const QString &fileName, const platform::TReadKind &kind, const QString &message)
+{
+    QByteArray bytes;
+    const QString failure = platform::readRegularFile(fileName, kind, bytes);
+    if (!failure.isEmpty())
+        raise(failure, message, fileName);
+    return bytes;
+}
+
 void CommitFiles(platform::TAtomicWriteSet &files, const QString &message)
 {
     const QString failure = files.commit();

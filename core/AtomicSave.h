@@ -6,6 +6,7 @@
 // stays as it was whenever an error is raised.
 
 #include "core/Exceptions.h"
+#include "platform/CheckedRead.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,5 +28,14 @@ void SaveBytesToFile(const QString &fileName, const QByteArray &bytes,
 // Replaces every file of the set, all or none; raises EFileError naming the
 // first file that failed. The set is empty afterwards.
 void CommitFiles(platform::TAtomicWriteSet &files, const QString &message = CannotCreateFileText);
+
+// The message of a file that cannot be read: "%1" the file, "%2" the reason.
+inline const QString CannotOpenFileText = QStringLiteral("Cannot open file \"%1\". %2");
+
+// Reads a regular file whole through the one checked reader
+// (platform/CheckedRead.h); raises EFileError with `message` when the file is
+// missing, unreadable, not a regular file or above the kind's ceiling.
+QByteArray LoadBytesFromFile(const QString &fileName, const platform::TReadKind &kind,
+                             const QString &message = CannotOpenFileText);
 
 } // namespace velmora::core

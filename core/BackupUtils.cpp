@@ -5,6 +5,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
+#include "platform/CheckedRead.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
@@ -62,7 +63,7 @@ QString TBackupList::load(const QString &fileName)
     TXMLParser xml;
     QString error;
     try {
-        xml.LoadFromFile(fileName);
+        xml.LoadFromFile(fileName, platform::ProjectFileRead);
     } catch (const EVelmoraException &e) {
         error = fileName + QStringLiteral(": ") + e.message();
     }
@@ -76,9 +77,11 @@ QString TBackupList::load(const QString &fileName)
         }
     }
     if (TXMLItem *files = root->FindItem(QStringLiteral("BACKUP_FILES"))) {
+        // File0 .. File<count - 1>, looked up in one pass over the children.
         const int count = files->Count();
+        const TNumberedChildren entries(files, QStringLiteral("File"), 0, count);
         for (int i = 0; i < count; ++i) {
-            TXMLItem *entry = files->FindItem(QStringLiteral("File") + QString::number(i));
+            const TXMLItem *entry = entries.value(i);
             if (entry && !entry->Text().isEmpty())
                 Files.append(entry->Text());
         }
@@ -308,9 +311,10 @@ TBackupObject::TResult TBackupObject::WriteArchive(const QStringList &files)
                 zip.close();
                 return Stopped;
             }
-            QFile in(present.at(i));
-            if (!in.open(QIODevice::ReadOnly)) {
-                LastError = present.at(i) + QStringLiteral(": ") + in.errorString();
+            QFile in;
+            if (const QString error = platform::openRegularFile(in, present.at(i), platform::DataFileRead);
+                !error.isEmpty()) {
+                LastError = error;
                 zip.close();
                 return Failed;
             }

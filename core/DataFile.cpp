@@ -52,9 +52,10 @@ TDataFile::TDataFile(const QString &fileName)
     // only created by the first write. (No scan here: a subclass's
     // DecodeBuffer is not in force yet.)
     if (QFile::exists(m_fileName)) {
-        QFile probe(m_fileName);
-        if (!probe.open(QIODevice::ReadOnly) || QFileInfo(m_fileName).isDir())
-            throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(m_fileName, probe.errorString()));
+        QFile probe;
+        if (const QString error = platform::openRegularFile(probe, m_fileName, platform::DataFileRead);
+            !error.isEmpty())
+            throw EFileError(CannotOpenFileText.arg(m_fileName, platform::failureReason(error)));
     }
 }
 
@@ -70,8 +71,9 @@ bool TDataFile::open()
     }
     // Unbuffered: a scan seeks after every header, a read buffer would only
     // pull in data that is skipped.
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(m_fileName, m_file.errorString()));
+    if (const QString error = platform::openRegularFile(m_file, m_fileName, platform::DataFileRead, QIODevice::Unbuffered);
+        !error.isEmpty())
+        throw EFileError(CannotOpenFileText.arg(m_fileName, platform::failureReason(error)));
     struct stat st;
     if (::fstat(m_file.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
         m_file.close();

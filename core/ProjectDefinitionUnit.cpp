@@ -436,7 +436,7 @@ void TIDEProject::LoadFromFile(const QString &fileName)
 {
     m_fileName = fileName;
     TXMLParser doc;
-    doc.LoadFromFile(fileName);
+    doc.LoadFromFile(fileName, platform::ProjectFileRead);
     TXMLItem *root = doc.GetRoot();
     const QString value = QStringLiteral("Value");
     const QString active = QStringLiteral("Active");
@@ -487,7 +487,7 @@ void TIDEProject::LoadFromFile(const QString &fileName)
 void TIDEProject::LoadUsedLibraries(const QString &fileName)
 {
     TXMLParser doc;
-    doc.LoadFromFile(changeFileExt(fileName, QStringLiteral(".cfg")));
+    doc.LoadFromFile(changeFileExt(fileName, QStringLiteral(".cfg")), platform::ProjectFileRead);
     m_usedLibraries = readLibraries(doc.GetRoot(), m_device);
 }
 
@@ -872,7 +872,7 @@ void TIDEProjectGroup::LoadUserFile()
     const QString guid = g_currentProject ? g_currentProject->GUID() : QStringLiteral("0");
     try {
         TXMLParser doc;
-        doc.LoadFromFile(fileName);
+        doc.LoadFromFile(fileName, platform::ProjectFileRead);
         TXMLItem *root = doc.GetRoot();
         if (TXMLItem *opened = FindXMLItem(root, QStringLiteral("OPENED_FILES"))) {
             const int count = opened->Count();
@@ -942,7 +942,7 @@ bool TIDEProjectGroup::LoadFromFile(const QString &fileName)
 {
     m_fileName = fileName;
     TXMLParser doc;
-    doc.LoadFromFile(fileName);
+    doc.LoadFromFile(fileName, platform::ProjectFileRead);
     TXMLItem *root = doc.GetRoot();
     m_fileVersion = ReadXMLParamInteger(root, QStringLiteral("Version"), 1);
     const QString currentName = ReadXMLString(root, QStringLiteral("CURRENT_PROJECT"), QStringLiteral("Name"), QString());

@@ -78,7 +78,7 @@ TRepositoryItemList::TRepositoryItemList(const QString &indexFile)
         return;
     TXMLParser xml;
     try {
-        xml.LoadFromFile(index);
+        xml.LoadFromFile(index, platform::SettingsFileRead);
     } catch (const EVelmoraException &e) {
         LoadError = index + QStringLiteral(": ") + e.message();
     }
@@ -134,7 +134,7 @@ bool TTemplate::SaveUnitTemplate(const QString &templateName, const QString &tem
     const QString indexFile = TemplateIndexFile();
     TXMLParser xml;
     try {
-        xml.LoadFromFile(indexFile);
+        xml.LoadFromFile(indexFile, platform::SettingsFileRead);
     } catch (const EVelmoraException &e) {
         showError(kCaption, e.message());
         return false;

@@ -1,6 +1,7 @@
 #include "core/TovalekUtils.h"
 
 #include "core/Prompter.h"
+#include "platform/CheckedRead.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -113,9 +114,9 @@ QString DecompressStreamToText(QIODevice &stream)
 
 QString DecompressFileToText(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QFile file;
+    if (const QString error = platform::openRegularFile(file, fileName, platform::DataFileRead); !error.isEmpty())
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, platform::failureReason(error)));
     return DecompressStreamToText(file);
 }
 

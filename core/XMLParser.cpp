@@ -884,9 +884,14 @@ void TXMLParser::LoadFromStream(QIODevice &stream)
 
 void TXMLParser::LoadFromFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    LoadFromFile(fileName, platform::DataFileRead);
+}
+
+void TXMLParser::LoadFromFile(const QString &fileName, const platform::TReadKind &kind)
+{
+    QBuffer file;
+    file.setData(LoadBytesFromFile(fileName, kind));
+    file.open(QIODevice::ReadOnly);
     LoadFromStream(file);
 }
 

@@ -8,6 +8,7 @@
 // "<br/>" would end the tag, as character references ("&#13;&#10;").
 
 #include "core/Exceptions.h"
+#include "platform/CheckedRead.h"
 
 #include <QByteArray>
 #include <QList>
@@ -207,10 +208,13 @@ public:
 
     // Calls BeforeClear; unless refused, clears the root and calls OnCleared.
     void Clear() override;
-    // Parses the file through a buffered tokenizer and, after a parse error,
-    // once more with the whole file in memory. Raises EFileError when the
-    // file cannot be opened, EXMLParseError from the second pass.
+    // Reads the file through the checked reader (a regular file within the
+    // kind's ceiling; a data file when no kind is given), then parses it
+    // through a buffered tokenizer and, after a parse error, once more with
+    // the whole input at hand. Raises EFileError when the file cannot be read,
+    // EXMLParseError from the second pass.
     void LoadFromFile(const QString &fileName) override;
+    void LoadFromFile(const QString &fileName, const platform::TReadKind &kind);
     // Writes the file beside itself and renames it over the old one; raises
     // EFileError when it cannot be created or written. The style-sheet line
     // is left out for a ".xsl" file.

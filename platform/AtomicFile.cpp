@@ -46,11 +46,12 @@ mode_t processUmask()
     return mask;
 }
 
-// Mode for a new file: the old file's mode, or what the umask leaves of 0666.
+// Mode for a new file: the old file's mode, or what the umask leaves of 0666
+// (for a link too: it is replaced, and what it names lends nothing).
 mode_t modeFor(const QByteArray &target)
 {
     struct stat st {};
-    if (::stat(target.constData(), &st) == 0)
+    if (::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode))
         return st.st_mode & 07777;
     return 0666 & ~processUmask();
 }
@@ -130,10 +131,9 @@ TAtomicWriteSet::~TAtomicWriteSet()
 
 void TAtomicWriteSet::add(const QString &fileName, const QByteArray &bytes)
 {
-    // A link is followed: the file it names gets the new contents.
-    const QFileInfo info(fileName);
-    const QString target = info.isSymLink() ? QFileInfo(info.symLinkTarget()).absoluteFilePath()
-                                            : info.absoluteFilePath();
+    // A link is not followed: the rename replaces the link itself, so what it
+    // names (maybe a file outside the project) is never written.
+    const QString target = QFileInfo(fileName).absoluteFilePath();
     for (Entry &e : m_files) {
         if (e.target == target) {
             e.bytes = bytes;

@@ -6,7 +6,8 @@
 // flushed, checked for a device error and synced before the temporary file is
 // renamed over the target. On any failure the temporary file is removed, the
 // old file stays as it was, and the caller gets the file's name and the
-// system's reason. (A plain QSaveFile::commit() of Qt 6.4 reports success when
+// system's reason. A symbolic link in the target's place is replaced by the
+// new file; what it names is never written. (A plain QSaveFile::commit() of Qt 6.4 reports success when
 // its last flush fails on a full disk, leaving an empty file behind.)
 //
 // Files that live only while one operation runs (a build's unpacked units)

@@ -139,13 +139,7 @@ TSourceText DecodeSourceBytes(const QByteArray &bytes)
 
 TSourceText ReadSourceFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw core::EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw core::EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    return DecodeSourceBytes(bytes);
+    return DecodeSourceBytes(core::LoadBytesFromFile(fileName, platform::SourceFileRead));
 }
 
 QByteArray EncodeSourceText(const QString &text, TTextEncoding &encoding)

@@ -7,6 +7,7 @@
 #include "core/TovalekUtils.h"
 #include "core/ui/ThemeStyle.h"
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
@@ -362,13 +363,14 @@ void TMacroEditorForm::PlayMacroActionExecute()
     const QString name = selectedMacro();
     if (name.isEmpty() || !recorder)
         return;
-    QFile file(MacroFileName(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        core::showError(ApplicationTitle, QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+    // A recording is a short line of text: anything large is no recording.
+    QByteArray bytes;
+    if (const QString error = platform::readRegularFile(MacroFileName(name),
+                                                        platform::TReadKind{"macro recording", 4 * platform::MiB}, bytes);
+        !error.isEmpty()) {
+        core::showError(ApplicationTitle, error);
         return;
     }
-    // A recording is a short line of text: anything large is no recording.
-    const QByteArray bytes = file.read(4 * 1024 * 1024);
     const QString content = QString::fromUtf8(bytes).trimmed();
     const QString why = MacroRecordingError(content);
     if (!why.isEmpty() || !recorder->Load(content)) {

@@ -13,6 +13,7 @@
 #include "core/ui/ProjectToolWindows.h"
 #include "core/ui/ProjectWizardUnit.h"
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/AutoHide.h"
@@ -1090,7 +1091,8 @@ void TMainForm::WMInstanceOpenFile(const QString &fileName)
     show();
     raise();
     activateWindow();
-    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+    // Only a regular file: a FIFO of a project's name would block the reader.
+    if (fileName.isEmpty() || !platform::isRegularFile(fileName))
         return;
     const QString ext = fileExtension(fileName);
     if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {

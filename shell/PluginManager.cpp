@@ -9,6 +9,7 @@
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 #include "shell/Velmorix.h"
 #include "toolchain/ARMPlatformManagement.h"
@@ -135,6 +136,23 @@ QString TPluginManager::StoredPath(const QString &fileName)
     return fileName;
 }
 
+namespace {
+
+// True unless the file's real path (links resolved, the file's and its
+// folders') lies outside the real plug-in folder. A missing file is told as
+// missing afterwards.
+bool insidePluginFolder(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const QString real = info.canonicalFilePath();
+    const QString folder = QFileInfo(TPluginManager::PluginFolder()).canonicalFilePath();
+    return !real.isEmpty() && !folder.isEmpty() && real.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
 QString TPluginManager::ResolveStoredPath(const QString &path)
 {
     QString p = path;
@@ -191,7 +209,7 @@ QStringList TPluginManager::LoadPlugins()
         return reports;
     core::TXMLParser document;
     try {
-        document.LoadFromFile(listFile);
+        document.LoadFromFile(listFile, platform::SettingsFileRead);
     } catch (const core::EVelmoraException &e) {
         fail(QStringLiteral("%1: %2").arg(listFile, e.message()));
         return reports;
@@ -233,7 +251,7 @@ QStringList TPluginManager::LoadPlugins()
             entry.Active = true;
         };
         const QString fileName = ResolveStoredPath(path);
-        if (fileName.isEmpty()) {
+        if (fileName.isEmpty() || !insidePluginFolder(fileName)) {
             fail(QStringLiteral("%1: the plug-in path \"%2\" is refused: it must name a file inside %3")
                      .arg(listFile, path, QDir::toNativeSeparators(PluginFolder())));
             keepAsRead();
@@ -390,12 +408,12 @@ bool TPluginManager::InstallPlugin(const QString &fileName)
                          core::PromptButtons::YesNo)
                    != core::PromptAnswer::Yes)
             return false;
-        QFile in(source.absoluteFilePath());
-        if (!in.open(QIODevice::ReadOnly)) {
-            core::showError(ApplicationTitle, QStringLiteral("%1: %2").arg(source.absoluteFilePath(), in.errorString()));
+        QByteArray bytes;
+        if (const QString error = platform::readRegularFile(source.absoluteFilePath(), platform::DataFileRead, bytes);
+            !error.isEmpty()) {
+            core::showError(ApplicationTitle, error);
             return false;
         }
-        const QByteArray bytes = in.readAll();
         QDir().mkpath(PluginFolder());
         if (const QString error = platform::writeFileAtomically(target, bytes); !error.isEmpty()) {
             core::showError(ApplicationTitle, error);

@@ -1,6 +1,7 @@
 #include "shell/ProjectSaveAs.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,14 +87,12 @@ QString CopyProjectFiles(const QString &oldProjectFile, const QString &newProjec
     const QString newName = QFileInfo(newProjectFile).completeBaseName();
     platform::TAtomicWriteSet files;
     for (int i = 0; i < sources.size(); ++i) {
-        QFile source(sources.at(i));
-        if (!source.exists())
+        if (!QFileInfo(sources.at(i)).exists())
             continue;
-        if (!source.open(QIODevice::ReadOnly))
-            return QStringLiteral("%1: %2").arg(sources.at(i), source.errorString());
-        QByteArray bytes = source.readAll();
-        if (source.error() != QFileDevice::NoError)
-            return QStringLiteral("%1: %2").arg(sources.at(i), source.errorString());
+        QByteArray bytes;
+        if (const QString error = platform::readRegularFile(sources.at(i), platform::ProjectFileRead, bytes);
+            !error.isEmpty())
+            return error;
         if (targets.at(i).endsWith(QLatin1String(".tps")))
             RenameProgramHeading(bytes, oldProgramName, newName);
         files.add(targets.at(i), bytes);

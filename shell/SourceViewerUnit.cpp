@@ -1,5 +1,7 @@
 #include "shell/SourceViewerUnit.h"
 
+#include "platform/CheckedRead.h"
+
 #include "core/Log.h"
 #include "shell/DocumentRules.h"
 
@@ -234,17 +236,11 @@ bool TSourceViewerForm::LoadFromFile(const QString &fileName)
     }
     delete old;
     m_editor->setReadOnly(false);
-    QFile file(fileName);
-    QString error;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
-        const QByteArray bytes = file.read(kMaxSourceBytes + 1);
-        if (bytes.size() > kMaxSourceBytes)
-            error = QStringLiteral("the file is too large to be shown");
-        else
-            m_editor->setText(DecodeSourceBytes(bytes).Text);
-    }
+    QByteArray bytes;
+    QString error = platform::failureReason(
+        platform::readRegularFile(fileName, platform::TReadKind{"source file", kMaxSourceBytes}, bytes));
+    if (error.isEmpty())
+        m_editor->setText(DecodeSourceBytes(bytes).Text);
     m_editor->setReadOnly(true);
     m_editor->setModified(false);
     if (!error.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "shell/TextReaderUnit.h"
 
+#include "platform/CheckedRead.h"
+
 #include "core/Log.h"
 #include "shell/DocumentRules.h"
 
@@ -127,15 +129,11 @@ void TTextReaderForm::showMessage(const QString &text)
 bool TTextReaderForm::LoadFromFile(const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(QStringLiteral("\"%1\" cannot be read: %2.").arg(name, file.errorString()));
-        core::logWarning(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    const QByteArray bytes = file.read(kMaxTextBytes + 1);
-    if (bytes.size() > kMaxTextBytes) {
-        showMessage(QStringLiteral("\"%1\" is too large to be shown.").arg(name));
+    QByteArray bytes;
+    if (const QString error = platform::readRegularFile(fileName, platform::TReadKind{"text file", kMaxTextBytes}, bytes);
+        !error.isEmpty()) {
+        showMessage(QStringLiteral("\"%1\" cannot be read: %2.").arg(name, platform::failureReason(error)));
+        core::logWarning(error);
         return false;
     }
     showMessage(QString());

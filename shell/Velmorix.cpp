@@ -13,6 +13,7 @@
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/SplashUnit.h"
+#include "toolchain/CompilerMsgUnit.h"
 
 #include <functional>
 
@@ -108,7 +109,7 @@ THandOverInfo readHandOverFile(const QString &fileName)
         return info;
     try {
         core::TXMLParser doc;
-        doc.LoadFromFile(fileName);
+        doc.LoadFromFile(fileName, platform::HandOverFileRead);
         core::TXMLItem *root = doc.GetRoot();
         bool ok = false;
         const qint64 pid =
@@ -124,6 +125,22 @@ THandOverInfo readHandOverFile(const QString &fileName)
 }
 
 // ---------------------------------------------------------------------------
+
+QString tellSingleInstanceState(const QString &serverName, const QString &whyNoFolder, bool listening)
+{
+    QString text;
+    if (serverName.isEmpty())
+        text = QStringLiteral("No private folder for the single-instance socket (%1): "
+                              "a second start will not find this instance")
+                   .arg(whyNoFolder);
+    else if (!listening)
+        text = QStringLiteral("Another start may not find this instance (%1)").arg(serverName);
+    if (!text.isEmpty()) {
+        core::logWarning(text);
+        toolchain::AddMessage(QString(), QString(), text, toolchain::MsgFailure);
+    }
+    return text;
+}
 
 namespace {
 
@@ -161,11 +178,7 @@ int runVelmorix(int argc, char **argv)
     // folder. Another user's server is no instance: this start is the first.
     QString noFolder;
     const QString serverName = platform::singleInstanceSocketPath(platform::programDir(), &noFolder);
-    if (serverName.isEmpty())
-        core::logWarning(QStringLiteral("No private folder for the single-instance socket (%1): "
-                                        "a second start will not find this instance")
-                             .arg(noFolder));
-    else if (platform::isInstanceRunning(serverName))
+    if (!serverName.isEmpty() && platform::isInstanceRunning(serverName))
         return handOver(serverName, argument);
 
     // First instance.
@@ -174,8 +187,7 @@ int runVelmorix(int argc, char **argv)
     core::setPrompter(&dialogs);
     initShellResources();
     platform::TSingleInstanceServer server(serverName);
-    if (!serverName.isEmpty() && !server.listen())
-        core::logWarning(QStringLiteral("Another start may not find this instance (%1)").arg(serverName));
+    const bool listening = !serverName.isEmpty() && server.listen();
 
     // The global objects, then the splash while the main window is made.
     std::unique_ptr<TApplicationContext> context;
@@ -208,6 +220,10 @@ int runVelmorix(int argc, char **argv)
 
     mainForm->show();
     mainForm->FormShow();
+    // Told in the window's Messages, after the start's project is open (its
+    // opening empties the Messages).
+    QMetaObject::invokeMethod(
+        mainForm.get(), [=] { tellSingleInstanceState(serverName, noFolder, listening); }, Qt::QueuedConnection);
     // Reported once the window is on screen and the posted work is done: a
     // project still being opened (the command line's) is waited for, since
     // the window refuses to close in the middle of it.

@@ -45,6 +45,12 @@ void clearHandOverFile(const QString &fileName);
 // unreadable or without values.
 THandOverInfo readHandOverFile(const QString &fileName);
 
+// When this instance cannot be found by a second start (no private folder for
+// the single-instance socket: `whyNoFolder`; or its server does not listen),
+// says so in the Messages window (a failure row) and the log. Returns the text
+// told, empty when single instance works.
+QString tellSingleInstanceState(const QString &serverName, const QString &whyNoFolder, bool listening);
+
 // The main block; returns the process's exit status.
 int runVelmorix(int argc, char **argv);
 

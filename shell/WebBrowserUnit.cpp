@@ -1,6 +1,8 @@
 #include "shell/WebBrowserUnit.h"
 
 #include "core/Log.h"
+#include "platform/CheckedRead.h"
+#include "platform/ui/RefusedResource.h"
 #include "shell/WebBrowserOpener.h"
 
 #include <QContextMenuEvent>
@@ -59,6 +61,9 @@ TWebBrowser::TWebBrowser(QWidget *parent) : QTextBrowser(parent)
     m_network->setTransferTimeout(30000);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
         const QUrl target = m_url.resolved(link);
+        // A page from the network reaches only the network.
+        if (target.isLocalFile() && !m_url.isLocalFile())
+            return;
         if (target.adjusted(QUrl::RemoveFragment) == m_url.adjusted(QUrl::RemoveFragment) && link.hasFragment()) {
             scrollToAnchor(link.fragment());
             return;
@@ -108,14 +113,11 @@ void TWebBrowser::Navigate(const QUrl &url)
     m_error.clear();
     m_url = url;
     if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly)) {
-            showError(file.errorString());
-            return;
-        }
-        const QByteArray bytes = file.read(MaxPageBytes + 1);
-        if (bytes.size() > MaxPageBytes) {
-            showError(QStringLiteral("the page is larger than %1 bytes").arg(MaxPageBytes));
+        QByteArray bytes;
+        if (const QString error =
+                platform::readRegularFile(url.toLocalFile(), platform::TReadKind{"page", MaxPageBytes}, bytes);
+            !error.isEmpty()) {
+            showError(platform::failureReason(error));
             return;
         }
         showPage(decodeHtml(bytes));
@@ -185,24 +187,27 @@ void TWebBrowser::showError(const QString &why)
 
 QVariant TWebBrowser::loadResource(int type, const QUrl &name)
 {
+    const QVariant refused = platform::ui::refusedResource(type);
     // Only pictures; style sheets, frames and scripts are never fetched.
     if (type != QTextDocument::ImageResource)
-        return QVariant();
+        return refused;
     const QUrl url = m_url.resolved(name);
     if (auto it = m_cache.constFind(url); it != m_cache.constEnd())
         return *it;
     if (url.isLocalFile()) {
-        // A page from the web reaches no local files.
-        if (!m_url.isLocalFile())
-            return QVariant();
-        QImageReader reader(url.toLocalFile());
-        reader.setDecideFormatFromContent(true);
-        const QImage image = reader.read();
+        // A page from the web reaches no local files; a local page the user
+        // opened shows the regular pictures beside it.
+        QByteArray bytes;
+        if (!m_url.isLocalFile()
+            || !platform::readRegularFile(url.toLocalFile(), platform::TReadKind{"picture", MaxPageBytes}, bytes)
+                    .isEmpty())
+            return refused;
+        const QImage image = readImage(bytes);
         m_cache.insert(url, image);
         return image;
     }
     if (!isWeb(url) || m_failed.contains(url) || m_images.contains(url) || m_images.size() >= MaxImages)
-        return QVariant();
+        return refused;
     QNetworkReply *reply = m_network->get(QNetworkRequest(url));
     m_images.insert(url, reply);
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {

@@ -4,6 +4,8 @@
 #include "core/Log.h"
 #include "core/Prompter.h"
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
+#include "platform/ui/RefusedResource.h"
 #include "platform/InstallPaths.h"
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
@@ -218,7 +220,7 @@ QVariant TNewsBrowser::loadResource(int type, const QUrl &name)
     if (type == QTextDocument::ImageResource && name.toString() == QLatin1String("/news"))
         return NewsPicture;
     // Nothing else: no remote page, picture or style sheet, no local file.
-    return QVariant();
+    return platform::ui::refusedResource(type);
 }
 
 // ---------------------------------------------------------------------------
@@ -340,6 +342,11 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
     m_newsBrowser->NewsPicture = renderPicture(QStringLiteral("WELCOME_IMG"), QSize(400, 45));
     m_startBar->addTab(m_newsBrowser, QStringLiteral("    Latest News     "));
     connect(m_newsBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
+        // The news is a page from the network: only its web links are
+        // followed, never a local file.
+        const QString scheme = link.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            return;
         if (m_actions.OpenWebPage)
             m_actions.OpenWebPage(link.toString());
     });
@@ -347,8 +354,10 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
     m_newsTimer = new QTimer(this);
     m_newsTimer->setSingleShot(true);
     connect(m_newsTimer, &QTimer::timeout, this, [this] {
-        if (m_reply)
+        if (m_reply) {
+            m_newsTimedOut = true;
             m_reply->abort();
+        }
     });
 
     connect(m_startBar, &QTabWidget::currentChanged, this, [this](int index) {
@@ -477,6 +486,12 @@ QString TWelcomePageForm::NewsFileName()
     return platform::programPath(QStringLiteral("User/news.html"));
 }
 
+QString TWelcomePageForm::NoNewsAddressText()
+{
+    return QStringLiteral("No news address is set: the news comes from the address of the RSSFeed setting, "
+                          "which is empty.");
+}
+
 QByteArray TWelcomePageForm::NewsFailureText()
 {
     return QByteArrayLiteral("<p>\r\n"
@@ -496,10 +511,15 @@ void TWelcomePageForm::DownloadNews()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_cursorSet = true;
     }
-    const QUrl url(m_actions.NewsAddress ? m_actions.NewsAddress().trimmed() : QString());
+    const QString address = m_actions.NewsAddress ? m_actions.NewsAddress().trimmed() : QString();
+    const QUrl url(address);
     const QString scheme = url.scheme().toLower();
+    if (address.isEmpty()) {
+        showNews(true, NoNewsAddressText());
+        return;
+    }
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        showNews(true);
+        showNews(true, QStringLiteral("The news address \"%1\" is no http or https address.").arg(address));
         return;
     }
     if (!m_network)
@@ -509,6 +529,7 @@ void TWelcomePageForm::DownloadNews()
     request.setMaximumRedirectsAllowed(5);
     m_newsBytes.clear();
     m_newsOverflow = false;
+    m_newsTimedOut = false;
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         if (!m_reply)
@@ -535,39 +556,60 @@ void TWelcomePageForm::newsFinished()
     if (!m_newsOverflow && reply->error() == QNetworkReply::NoError)
         m_newsBytes += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool failed = m_newsOverflow || reply->error() != QNetworkReply::NoError || (status && status != 200)
-                        || m_newsBytes.size() > NewsByteLimit;
-    if (!failed) {
+    const QString address = reply->url().toString();
+    QString why;
+    if (m_newsOverflow || m_newsBytes.size() > NewsByteLimit)
+        why = QStringLiteral("The news page of %1 is larger than %2 MB.").arg(address).arg(NewsByteLimit >> 20);
+    else if (m_newsTimedOut)
+        why = QStringLiteral("%1 did not answer within %2 s.").arg(address).arg(m_newsTimeoutMs / 1000.0);
+    else if (reply->error() != QNetworkReply::NoError)
+        why = QStringLiteral("%1: %2").arg(address, reply->errorString());
+    else if (status && status != 200)
+        why = QStringLiteral("%1: the server answered %2 %3.")
+                  .arg(address)
+                  .arg(status)
+                  .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (why.isEmpty()) {
         QDir().mkpath(QFileInfo(NewsFileName()).absolutePath());
         const QString error = platform::writeFileAtomically(NewsFileName(), m_newsBytes);
         if (!error.isEmpty()) {
-            core::logWarning(error);
-            m_newsBrowser->setHtml(QString::fromLatin1(NewsFailureText()));
-            showNews(false);
+            showNews(true, QStringLiteral("The news cannot be kept: %1").arg(error));
             return;
         }
     }
-    showNews(failed);
+    showNews(!why.isEmpty(), why);
 }
 
-void TWelcomePageForm::showNews(bool failed)
+void TWelcomePageForm::showNews(bool failed, const QString &why)
 {
+    QString reason = why;
     if (failed) {
+        core::logWarning(QStringLiteral("News: %1").arg(why));
         QDir().mkpath(QFileInfo(NewsFileName()).absolutePath());
-        const QString error = platform::writeFileAtomically(NewsFileName(), NewsFailureText());
-        if (!error.isEmpty()) {
-            core::logWarning(error);
-            m_newsBrowser->setHtml(QString::fromLatin1(NewsFailureText()));
+        if (const QString error = platform::writeFileAtomically(NewsFileName(), NewsFailureText()); !error.isEmpty())
+            reason += QStringLiteral("\n") + error;
+    }
+    QString html;
+    if (failed) {
+        // The reason on the tab; without an address there is no connection to
+        // check either.
+        html = why == NoNewsAddressText() ? QString() : QString::fromLatin1(NewsFailureText());
+        for (const QString &line : reason.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            html += QStringLiteral("<p>%1</p>").arg(line.toHtmlEscaped());
+    } else {
+        QByteArray bytes;
+        if (const QString error =
+                platform::readRegularFile(NewsFileName(), platform::TReadKind{"news file", NewsByteLimit}, bytes);
+            error.isEmpty()) {
+            QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+            if (!decoder.isValid())
+                decoder = QStringDecoder(QStringDecoder::Utf8);
+            html = decoder(bytes);
+        } else {
+            html = QStringLiteral("<p>%1</p>").arg(error.toHtmlEscaped());
         }
     }
-    QFile file(NewsFileName());
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.read(NewsByteLimit);
-        QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
-        if (!decoder.isValid())
-            decoder = QStringDecoder(QStringDecoder::Utf8);
-        m_newsBrowser->setHtml(decoder(bytes));
-    }
+    m_newsBrowser->setHtml(html);
     m_newsBytes.clear();
     if (m_cursorSet) {
         QApplication::restoreOverrideCursor();

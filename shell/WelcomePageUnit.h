@@ -134,6 +134,8 @@ public:
     void DownloadNews();
     static QString NewsFileName();
     static QByteArray NewsFailureText();
+    // What the tab says when no news address is set.
+    static QString NoNewsAddressText();
 
 signals:
     // The news page was shown (after a download or its failure).
@@ -145,7 +147,9 @@ private:
     void recentProjectClick(const QString &fileName);
     void openProjectClick();
     void newsFinished();
-    void showNews(bool failed);
+    // Shows the news file; after a failure, `why` says on the tab what failed
+    // (the file holds the red heading only).
+    void showNews(bool failed, const QString &why = QString());
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     TWelcomeActions m_actions;
@@ -159,6 +163,7 @@ private:
     QTimer *m_newsTimer = nullptr;
     QByteArray m_newsBytes;
     bool m_newsOverflow = false;
+    bool m_newsTimedOut = false;
     bool m_cursorSet = false;
     int m_newsTimeoutMs = NewsTimeoutMs;
 };

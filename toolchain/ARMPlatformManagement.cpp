@@ -21,10 +21,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 // True when `fileName` is a file holding exactly `bytes`.
 bool holdsBytes(const QString &fileName, const QByteArray &bytes)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
-        return false;
-    return file.readAll() == bytes;
+    QByteArray held;
+    return platform::readRegularFile(fileName, platform::TReadKind{"generated file", bytes.size()}, held).isEmpty()
+           && held == bytes;
 }
 
 // Writes lines, each ended by CR LF, as single-byte text beside the old
@@ -181,7 +180,7 @@ void TARMPlatform::LoadConfigFile(const QString &fileName)
         return;
     core::TXMLParser document;
     try {
-        document.LoadFromFile(cfg);
+        document.LoadFromFile(cfg, platform::ProjectFileRead);
     } catch (const core::EVelmoraException &e) {
         // The project opens with the values it has.
         core::logWarning(QStringLiteral("Configuration file \"%1\" not read: %2").arg(cfg, e.message()));

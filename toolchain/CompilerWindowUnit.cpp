@@ -11,7 +11,9 @@
 #include "core/Prompter.h"
 #include "core/ResourceLibrary.h"
 #include "core/TovalekUtils.h"
+#include "core/AtomicSave.h"
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/ARMPlatformManagement.h"
@@ -97,10 +99,7 @@ QStringList textLines(const QString &text)
 
 QStringList loadLines(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw core::EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    return textLines(QString::fromLatin1(file.readAll()));
+    return textLines(QString::fromLatin1(core::LoadBytesFromFile(fileName, platform::SourceFileRead)));
 }
 
 // Every file the build writes goes through the one checked atomic write; they
@@ -514,13 +513,13 @@ QStringList PpuUsedUnits(const QByteArray &ppu, bool *ok)
 
 qint64 HexDataSize(const QString &fileName)
 {
-    QFile file(slashes(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!platform::readRegularFile(slashes(fileName), platform::DataFileRead, bytes).isEmpty())
         return 0;
     // The bytes the device receives: data records only (the address, start
     // and end records carry none).
     qint64 size = 0;
-    for (const QString &raw : textLines(QString::fromLatin1(file.readAll()))) {
+    for (const QString &raw : textLines(QString::fromLatin1(bytes))) {
         const QString line = raw.trimmed();
         bool countOk = false, typeOk = false;
         const int count = line.mid(1, 2).toInt(&countOk, 16);

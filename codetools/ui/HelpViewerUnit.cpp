@@ -1,5 +1,7 @@
 #include "codetools/ui/HelpViewerUnit.h"
 
+#include "platform/ui/RefusedResource.h"
+
 #include "codetools/HelpMap.h"
 #include "core/CodeAssistSettings.h"
 #include "core/DataFile.h"
@@ -368,18 +370,20 @@ void THelpViewerForm::MenuViewClick(QTreeWidgetItem *item)
 QVariant THelpViewerForm::fetch(int type, const QUrl &url)
 {
     const QString text = url.toString();
+    // Only the store's pictures: for any other Qt would read the local file.
     if (type == QTextDocument::ImageResource) {
+        const QVariant refused = platform::ui::refusedResource(type);
         std::unique_ptr<TURLConnection> picture = CreateConnection(text);
         if (!picture)
-            return QVariant();
+            return refused;
         try {
             picture->Get(text);
         } catch (const core::EVelmoraException &) {
-            return QVariant();
+            return refused;
         }
         QImage image;
         if (picture->StatusCode() != 200 || !image.loadFromData(picture->Result()))
-            return QVariant();
+            return refused;
         return image;
     }
     if (type == QTextDocument::HtmlResource)

@@ -2,6 +2,7 @@
 #include "platform/ui/AutoHide.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/CheckedRead.h"
 
 #include <QEvent>
 #include <QFile>
@@ -258,14 +259,14 @@ QByteArray dockLayoutText(const TDockLayout &layout)
 
 std::optional<TDockLayout> readDockLayout(const QString &fileName)
 {
-    QFile file(fileName);
-    if (file.size() > MaxLayoutFile || !file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readRegularFile(fileName, TReadKind{"layout file", MaxLayoutFile}, bytes).isEmpty())
         return std::nullopt;
     bool inSection = false;
     int version = -1;
     TDockLayout layout;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(MaxLayoutFile).trimmed();
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
             inSection = line == Section;
             continue;

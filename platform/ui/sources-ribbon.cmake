@@ -4,4 +4,5 @@ list(APPEND VELMORA_SOURCES
   DockClient.h DockClient.cpp
   AutoHide.h AutoHide.cpp
   WindowGeometry.h WindowGeometry.cpp
-  ActionUpdater.h ActionUpdater.cpp)
+  ActionUpdater.h ActionUpdater.cpp
+  RefusedResource.h)

@@ -246,6 +246,55 @@ TEST_F(BackupTest, ListFileRoundTripsAndDamagedFilesKeepWhatWasRead)
     }
 }
 
+// An archive name or a backup list that is a link to a file outside the
+// project: the link is replaced, the file it names keeps its bytes.
+// The entries are File0 .. File<n-1> of BACKUP_FILES, whatever their order in
+// the file; missing numbers and empty entries are passed over, and numbers
+// beyond the count are not entries.
+TEST_F(BackupTest, ListEntriesAreReadByTheirNumbers)
+{
+    const QString bkp = root + QStringLiteral("/Order.bkp");
+    writeFile(bkp, "<BACKUP_FILE Version=\"1\"><OPTIONS><Increment Value=\"3\"/></OPTIONS><BACKUP_FILES>"
+                   "<File2>c.pas</File2><file0>a.pas</file0><File3/><File1>b.pas</File1><File9>far.pas</File9>"
+                   "<File1>second b.pas</File1></BACKUP_FILES></BACKUP_FILE>");
+    TBackupList list;
+    EXPECT_EQ(list.load(bkp), QString());
+    EXPECT_EQ(list.Increment, 3);
+    EXPECT_EQ(list.Files, (QStringList{"a.pas", "b.pas", "c.pas"}));
+
+    // A long list comes back whole and in order.
+    TBackupList big;
+    for (int i = 0; i < 50000; ++i)
+        big.Files << QStringLiteral("src/unit%1.pas").arg(i);
+    ASSERT_EQ(big.save(bkp), QString());
+    TBackupList back;
+    EXPECT_EQ(back.load(bkp), QString());
+    EXPECT_EQ(back.Files, big.Files);
+}
+
+TEST_F(BackupTest, LinksToOutsideFilesAreReplacedNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim.txt"));
+    writeFile(victim, "precious");
+    settings.BackupFileName = QStringLiteral("Keep");
+    ASSERT_EQ(run(files(), 0), TBackupObject::Done);
+    QFile::remove(archive);
+    ASSERT_TRUE(QFile::link(victim, archive));
+    RecordingPrompter prompter;
+    prompter.queue(PromptAnswer::Yes);
+    ASSERT_EQ(run(files(), 0), TBackupObject::Done);
+    EXPECT_EQ(readFile(victim), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(archive).isSymLink());
+    EXPECT_EQ(unzip(archive).testExit, 0);
+
+    const QString bkp = BackupListFileName(project.FileName());
+    ASSERT_TRUE(QFile::link(victim, bkp));
+    ASSERT_EQ(TBackupList::defaultFor(project.FileName()).save(bkp), QString());
+    EXPECT_EQ(readFile(victim), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(bkp).isSymLink());
+}
+
 TEST_F(BackupTest, QuickBackupRaisesTheCounterOnlyAfterAWrittenArchive)
 {
     TSettings *previous = IDESettings();

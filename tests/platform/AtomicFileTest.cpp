@@ -111,14 +111,32 @@ TEST(AtomicFile, ASetChangesAllFilesOrNone)
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 
-TEST(AtomicFile, ALinkedFileIsWrittenThroughTheLink)
+// A link in the target's place is replaced, alone or in a set: the file it
+// names (here outside the project folder) keeps its bytes.
+TEST(AtomicFile, ALinkIsReplacedNeverWrittenThrough)
 {
-    QTemporaryDir dir;
-    const QString real = dir.filePath(QStringLiteral("real.tps"));
-    const QString link = dir.filePath(QStringLiteral("link.tps"));
+    QTemporaryDir outside;
+    QTemporaryDir project;
+    const QString real = outside.filePath(QStringLiteral("real.tps"));
     test::writeFile(real, "old");
+    QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner);
+    const QString link = project.filePath(QStringLiteral("link.tps"));
+    const QString other = project.filePath(QStringLiteral("other.cfg"));
     ASSERT_TRUE(QFile::link(real, link));
     EXPECT_EQ(platform::writeFileAtomically(link, "new"), QString());
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(test::readFile(real), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(test::readFile(link), QByteArray("new"));
+    EXPECT_EQ(test::readFile(real), QByteArray("old"));
+
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(QFile::link(real, other));
+    platform::TAtomicWriteSet set;
+    set.add(link, "project");
+    set.add(other, "cfg");
+    EXPECT_EQ(set.commit(), QString());
+    EXPECT_EQ(test::readFile(link), QByteArray("project"));
+    EXPECT_EQ(test::readFile(other), QByteArray("cfg"));
+    EXPECT_EQ(test::readFile(real), QByteArray("old"));
+    EXPECT_TRUE(leftovers(project.path()).isEmpty());
 }

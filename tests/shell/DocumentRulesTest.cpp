@@ -274,3 +274,21 @@ TEST(DocumentRulesTest, DebuggerLineLooks)
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(DebugLineLook(cases[i].execution, cases[i].marked, cases[i].bp), cases[i].look) << "case " << i;
 }
+
+TEST(DocumentRulesTest, OnlyRegularSourceFilesAreRead)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Unit1.pas"));
+    for (const auto kind : {test::HostileFile::LinkToDevZero, test::HostileFile::Fifo,
+                            test::HostileFile::LinkToFifo}) {
+        SCOPED_TRACE(test::HostileFile::name(kind));
+        test::HostileFile hostile(file, kind, "unit Unit1;");
+        try {
+            ReadSourceFile(file);
+            ADD_FAILURE() << "read";
+        } catch (const core::EFileError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(file));
+        }
+        EXPECT_FALSE(hostile.releasedAReader());
+    }
+}

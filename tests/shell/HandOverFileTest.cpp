@@ -1,4 +1,5 @@
 #include "shell/Velmorix.h"
+#include "toolchain/CompilerMsgUnit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -57,4 +58,33 @@ TEST(HandOverFile, UnusableFilesGiveNoInstance)
         EXPECT_FALSE(readHandOverFile(file).valid()) << c.what;
     }
     EXPECT_FALSE(readHandOverFile(dir.filePath(QStringLiteral("missing.xml"))).valid());
+
+    // No regular file gives no instance either, at once: not even a FIFO that
+    // would name one to a reader waiting on it.
+    for (const auto kind : {test::HostileFile::LinkToDevZero, test::HostileFile::Fifo,
+                            test::HostileFile::LinkToFifo}) {
+        test::HostileFile hostile(file, kind, "<Status><HWNDApp Value=\"77\"/><HWNDFrm Value=\"x\"/></Status>");
+        EXPECT_FALSE(readHandOverFile(file).valid()) << test::HostileFile::name(kind);
+        EXPECT_FALSE(hostile.releasedAReader());
+    }
+}
+
+// Single instance switched off is told in the Messages window, not only on
+// standard error.
+TEST(HandOverFile, ASingleInstanceThatCannotBeFoundIsToldInTheMessages)
+{
+    toolchain::TCompilerMessages messages;
+    toolchain::setCompilerMessages(&messages);
+    EXPECT_EQ(tellSingleInstanceState(QStringLiteral("/run/user/1000/velmorix/s"), QString(), true), QString());
+    EXPECT_EQ(messages.rows().size(), 0);
+    const QString folder = tellSingleInstanceState(QString(), QStringLiteral("/tmp/velmorix-1000: a link"), false);
+    const QString server = tellSingleInstanceState(QStringLiteral("/run/user/1000/velmorix/s"), QString(), false);
+    toolchain::setCompilerMessages(nullptr);
+    ASSERT_EQ(messages.rows().size(), 2);
+    EXPECT_EQ(messages.rows().at(0).Text, folder);
+    EXPECT_TRUE(folder.contains(QStringLiteral("/tmp/velmorix-1000: a link"))) << folder.toStdString();
+    EXPECT_EQ(messages.rows().at(1).Text, server);
+    EXPECT_TRUE(server.contains(QStringLiteral("/run/user/1000/velmorix/s"))) << server.toStdString();
+    for (const auto &row : messages.rows())
+        EXPECT_EQ(row.Kind, toolchain::MsgFailure);
 }

@@ -361,6 +361,18 @@ TEST_F(MainFormTest, HandedOverFilesAreOpenedByTheirExtension)
         form->WMInstanceOpenFile(f);
         EXPECT_EQ(core::CurrentProject()->FileName(), first) << f.toStdString();
     }
+    // Nor what is no regular file, though it bears a project's name: the
+    // open projects stay, nothing is asked, nobody waits on the FIFO.
+    for (const auto kind : {test::HostileFile::Fifo, test::HostileFile::LinkToFifo,
+                            test::HostileFile::LinkToDevZero}) {
+        const QString f = tree.file(QStringLiteral("work/x.kvproj"));
+        test::HostileFile hostile(f, kind, test::readFile(second));
+        form->WMInstanceOpenFile(f);
+        ASSERT_TRUE(core::CurrentProject()) << test::HostileFile::name(kind);
+        EXPECT_EQ(core::CurrentProject()->FileName(), first) << test::HostileFile::name(kind);
+        EXPECT_FALSE(hostile.releasedAReader()) << test::HostileFile::name(kind);
+    }
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('\n')).toStdString();
     // A project replaces the open ones, after their save prompts.
     core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
     prompter.queue(PromptAnswer::Cancel);

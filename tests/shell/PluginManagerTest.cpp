@@ -376,6 +376,29 @@ TEST_F(PluginManagerTest, StoredPathsStayInsideTheFolder)
     EXPECT_EQ(TPluginManager::StoredPath(folder() + "Extra/A.so"), folder() + "Extra/A.so");
 }
 
+// A listed path that reaches outside the folder through a symbolic link (the
+// file, or a folder on the way) is refused like "../"; a link that stays
+// inside loads.
+TEST_F(PluginManagerTest, LinksOutOfTheFolderAreRefused)
+{
+    const QString outside = place(QStringLiteral("GoodPlugin"), QStringLiteral("Outside/GoodPlugin.so"));
+    QDir().mkpath(folder());
+    ASSERT_TRUE(QFile::link(outside, folder() + QStringLiteral("/link.so")));
+    ASSERT_TRUE(QFile::link(QFileInfo(outside).absolutePath(), folder() + QStringLiteral("/linkdir")));
+    place(QStringLiteral("GoodPlugin"), QStringLiteral("User/Plugins/sub/Good.so"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sub/Good.so"), folder() + QStringLiteral("/inside.so")));
+    writeList({R"(Name="L" ID="l" Path="link.so" Active="1")", R"(Name="D" ID="d" Path="linkdir/GoodPlugin.so" Active="1")",
+               R"(Name="I" ID="i" Path="inside.so" Active="1")"});
+    manager->LoadPlugins();
+    EXPECT_EQ(loadedIds(), QStringList{QStringLiteral("test.good")});
+    ASSERT_EQ(manager->LoadedPlugins().size(), 1u);
+    EXPECT_EQ(manager->LoadedPlugins().front().FileName, folder() + QStringLiteral("/inside.so"));
+    for (const char *path : {"link.so", "linkdir/GoodPlugin.so"})
+        EXPECT_EQ(rowTexts().filter(QStringLiteral("the plug-in path \"%1\" is refused").arg(QLatin1String(path))).size(), 1)
+            << path << "\n" << rowTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(calls(outside), QStringLiteral(""));
+}
+
 TEST_F(PluginManagerTest, TheSameFileListedTwiceLoadsOnce)
 {
     placeInFolder(QStringLiteral("GoodPlugin"));

@@ -429,6 +429,51 @@ TEST_F(ViewersTest, WebBrowserLoadsThePageAndItsImagesOnly)
     EXPECT_TRUE(prompter.texts().isEmpty());
 }
 
+// A page from the network reaches only the network: the local pictures it
+// names are not read (by us or by Qt, /dev/zero among them), and a link to a
+// local file opens nothing. A local page the user opened shows the pictures
+// beside it.
+TEST_F(ViewersTest, WebPagesFromTheNetworkReachNoLocalFile)
+{
+    const QString picture = work + QStringLiteral("/pic.png");
+    test::writeFile(picture, pictureBytes({12, 10}, Qt::red, "PNG"));
+    const QStringList local = {QUrl::fromLocalFile(picture).toString(), QStringLiteral("file:///dev/zero")};
+    QByteArray html = "<html><head><link rel=\"stylesheet\" href=\"file:///dev/zero\"></head><body><h1>Board</h1>";
+    for (const QString &name : local)
+        html += "<img src=\"" + name.toUtf8() + "\">";
+    html += "<a href=\"" + QUrl::fromLocalFile(picture).toString().toUtf8() + "\">local</a></body></html>";
+    TPageServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    server.pages.insert(QStringLiteral("/page.html"), html);
+    TDocument *document = manager->OpenWebPage(server.url(QStringLiteral("/page.html")));
+    TWebBrowserForm *form = view<TWebBrowserForm>(document);
+    ASSERT_NE(form, nullptr);
+    TWebBrowser *browser = form->Browser();
+    ASSERT_TRUE(test::waitUntil([&] { return !browser->Busy() && browser->toPlainText().contains("Board"); }));
+    browser->grab();
+    for (const QString &name : local) {
+        const QVariant got = browser->document()->resource(QTextDocument::ImageResource, QUrl(name));
+        EXPECT_NE(got.value<QImage>().size(), QSize(12, 10)) << name.toStdString();
+    }
+    const QUrl page = browser->CurrentUrl();
+    emit browser->anchorClicked(QUrl::fromLocalFile(picture));
+    test::waitMs(50);
+    EXPECT_EQ(browser->CurrentUrl(), page);
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Board")));
+
+    // The same page saved by the user and opened from the disk.
+    const QString saved = work + QStringLiteral("/saved.html");
+    test::writeFile(saved, html);
+    browser->Navigate(saved);
+    EXPECT_EQ(browser->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture)).value<QImage>().size(),
+              QSize(12, 10));
+    // Not a regular file: no picture, and nothing read.
+    EXPECT_LE(browser->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///dev/zero")))
+                  .value<QImage>()
+                  .width(),
+              1);
+}
+
 // Pictures of the viewers for a person to look at: written only when
 // VELMORA_SHOTS names a folder.
 TEST_F(ViewersTest, Screenshots)

@@ -23,6 +23,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -324,15 +327,16 @@ TEST(WelcomePage, FailedNewsShowTheRedHeading)
         const char *name;
         QString address;
         int timeoutMs;
+        const char *reason; // what the tab says besides the heading
     };
     const Case cases[] = {
-        {"closed port", QStringLiteral("http://127.0.0.1:%1/news.html").arg(closedPort), 5000},
-        {"server that never answers", silent.url(), 300},
-        {"page over the size limit", flood.url(), 5000},
-        {"not http", QStringLiteral("file:///etc/hostname"), 5000},
-        {"ftp", QStringLiteral("ftp://127.0.0.1/news.html"), 5000},
-        {"no address", QString(), 5000},
-        {"not an address", QStringLiteral("http://"), 5000},
+        {"closed port", QStringLiteral("http://127.0.0.1:%1/news.html").arg(closedPort), 5000, "Connection refused"},
+        {"server that never answers", silent.url(), 300, "did not answer within 0.3 s"},
+        {"page over the size limit", flood.url(), 5000, "is larger than 2 MB"},
+        {"not http", QStringLiteral("file:///etc/hostname"), 5000, "is no http or https address"},
+        {"ftp", QStringLiteral("ftp://127.0.0.1/news.html"), 5000, "is no http or https address"},
+        {"no address", QString(), 5000, "No news address is set"},
+        {"not an address", QStringLiteral("http://"), 5000, "is no http or https address"},
     };
     EXPECT_EQ(TWelcomePageForm::NewsTimeoutMs, 10000);
     EXPECT_EQ(TWelcomePageForm::NewsByteLimit, 2 * 1024 * 1024);
@@ -350,8 +354,48 @@ TEST(WelcomePage, FailedNewsShowTheRedHeading)
         EXPECT_EQ(test::readFile(TWelcomePageForm::NewsFileName()),
                   QByteArray("<p>\r\n    <h1 style=\"color: red;\">Unable to download content. Check your internet "
                              "connection please.</h1>\r\n</p>\r\n"));
-        EXPECT_TRUE(form.NewsBrowser()->toPlainText().contains(QStringLiteral("Unable to download content.")));
+        const QString shown = form.NewsBrowser()->toPlainText();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown.toStdString();
+        // Without an address there is no connection to check.
+        EXPECT_EQ(shown.contains(QStringLiteral("Unable to download content.")), !c.address.isEmpty())
+            << shown.toStdString();
         EXPECT_LT(clock.elapsed(), 4000);
         EXPECT_FALSE(form.NewsDownloading());
     }
+}
+
+// The news comes from the network and reaches nothing else: the local
+// pictures and style sheets it names are not read (by us or by Qt, /dev/zero
+// among them), and only its web links are followed.
+TEST(WelcomePage, NewsReachesNoLocalFile)
+{
+    test::TempInstallTree tree;
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("pic.png"));
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const QStringList names = {QUrl::fromLocalFile(picture).toString(), picture, QStringLiteral("/dev/zero"),
+                               QStringLiteral("file:///dev/zero")};
+    QByteArray body = "<html><head><link rel=\"stylesheet\" href=\"/dev/zero\"></head><body><h2>Hello news</h2>";
+    for (const QString &name : names)
+        body += "<img src=\"" + name.toUtf8() + "\">";
+    body += "</body></html>";
+    NewsServer server(NewsServer::Serve, body);
+    Recorder r;
+    r.news = server.url();
+    TWelcomePageForm form(r.actions());
+    form.resize(900, 600);
+    ASSERT_TRUE(downloadNews(form));
+    form.StartBar()->setCurrentWidget(form.NewsBrowser());
+    form.grab();
+    EXPECT_TRUE(form.NewsBrowser()->toPlainText().contains(QStringLiteral("Hello news")));
+    for (const QString &name : names) {
+        const QVariant got = form.NewsBrowser()->document()->resource(QTextDocument::ImageResource, QUrl(name));
+        EXPECT_NE(got.value<QImage>().size(), QSize(8, 6)) << name.toStdString();
+    }
+    r.calls.clear();
+    for (const char *link : {"file:///etc/hostname", "/etc/hostname", "etc/hostname", "https://example.org/story"})
+        emit form.NewsBrowser()->anchorClicked(QUrl(QString::fromLatin1(link)));
+    EXPECT_EQ(r.calls, QStringList{QStringLiteral("web https://example.org/story")});
 }

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <ostream>
+#include <thread>
 
 // Readable gtest output for Qt texts.
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -42,5 +44,29 @@ inline QByteArray zlibStream(const QByteArray &bytes)
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// A hostile stand-in for a file a reader is given, made at `path`: a symbolic
+// link to /dev/zero (reads without end), a FIFO (blocks whoever opens it), or a
+// link to a FIFO. A reader still waiting on the FIFO after a few seconds is let
+// go (a writer opens it, writes `bait` and closes it), so a reader that waits
+// fails its test (it read the bait) instead of hanging the run.
+class HostileFile
+{
+public:
+    enum Kind { LinkToDevZero, Fifo, LinkToFifo };
+    HostileFile(const QString &path, Kind kind, const QByteArray &bait = QByteArray());
+    ~HostileFile();
+    HostileFile(const HostileFile &) = delete;
+    HostileFile &operator=(const HostileFile &) = delete;
+    static const char *name(Kind kind);
+    // True once a reader had to be let go: it waited on the FIFO.
+    bool releasedAReader() const { return m_released; }
+
+private:
+    QString m_fifo;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_release;
+};
 
 } // namespace velmora::test

@@ -522,6 +522,7 @@ void Cm3Machine::dropAllTranslations()
 {
     // Only flash and RAM hold code. A full flush would make Unicorn touch its
     // whole translation buffer (about 1 GB of resident memory).
+    ++m_translationDrops;
     for (const Cm3Region &r : std::as_const(m_mapped))
         if (r.kind != Cm3Region::Device)
             uc_ctl_remove_cache(m_uc, uint64_t(r.base), uint64_t(r.end()));

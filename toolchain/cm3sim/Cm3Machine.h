@@ -120,6 +120,11 @@ public:
     void removeBreakpoint(quint32 address);
     bool hasBreakpoint(quint32 address) const { return m_breakpoints.contains(address); }
 
+    // How often the translations of flash and RAM were dropped whole: when
+    // stepping starts or ends, and once after the run that follows a fault's
+    // search (code translated while it watched memory writes goes then).
+    quint64 translationDrops() const { return m_translationDrops; }
+
     // Executes one instruction; returns the stop signal (Trap when it ended
     // normally, or the fault it raised).
     int step();
@@ -165,6 +170,7 @@ private:
     size_t m_invalidHook = 0;
     // Set when a memory hook was deleted: see locateDataFault.
     bool m_dropTranslationsAfterRun = false;
+    quint64 m_translationDrops = 0;
 
     // State of the current execution, set by the hooks.
     quint32 m_skipAddress = 0;

@@ -1,6 +1,7 @@
 #include "toolchain/ui/BreakpointViewerUnit.h"
 
 #include "core/ui/ThemeStyle.h"
+#include "platform/CheckedRead.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/ui/DebugEditors.h"
 
@@ -55,11 +56,8 @@ QPixmap disc(const QColor &fill, const QColor &ring, const QString &sign = QStri
 
 int lineCountOnDisk(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    QByteArray bytes;
+    if (!platform::readRegularFile(fileName, platform::SourceFileRead, bytes).isEmpty() || bytes.isEmpty())
         return 0;
     return int(bytes.count('\n')) + (bytes.endsWith('\n') ? 0 : 1);
 }

@@ -14,11 +14,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeWidget>
@@ -240,6 +242,39 @@ TEST(HelpViewer, LinksGoToTheOpenerTheBrowserOrTheTree)
     form.FrameBrowserHotSpotClick(QUrl(QStringLiteral("page_libraries.html")));
     EXPECT_EQ(form.MenuView()->currentItem()->text(0), "Libraries");
     EXPECT_EQ(opened.size(), 2);
+}
+
+// A store page reaches only the store: the pictures it names on the local
+// disk (a link to /dev/zero among them) are not read, by us or by Qt.
+TEST(HelpViewer, StorePagesReachOnlyTheStore)
+{
+    ViewerTree t;
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("pic.png"));
+    QImage red(8, 6, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const QString zero = dir.filePath(QStringLiteral("zero.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QStringList names = {QUrl::fromLocalFile(picture).toString(), picture,
+                               QStringLiteral("file:///dev/zero"), zero};
+    QByteArray page = "<html><head><link rel=\"stylesheet\" href=\"file:///dev/zero\"></head><body><p>Evil page</p>";
+    for (const QString &name : names)
+        page += "<img src=\"" + name.toUtf8() + "\">";
+    page += "</body></html>";
+    {
+        core::TDataFile store(t.store());
+        store.WriteStream(QStringLiteral("HTML"), QStringLiteral("EVIL"), page);
+    }
+    THelpViewerForm form(nullptr, t.store(), &lpc1768);
+    form.resize(800, 600);
+    form.ShowPage(0, QStringLiteral("evil.html"));
+    EXPECT_TRUE(form.FrameBrowser()->toPlainText().contains(QStringLiteral("Evil page")));
+    form.grab();
+    for (const QString &name : names) {
+        const QVariant got = form.FrameBrowser()->document()->resource(QTextDocument::ImageResource, QUrl(name));
+        EXPECT_NE(got.value<QImage>().size(), QSize(8, 6)) << name.toStdString();
+    }
 }
 
 TEST(HelpViewer, HistoryKeepsFifteenPages)

@@ -1,5 +1,6 @@
 #include "platform/ui/DockClient.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -150,4 +151,13 @@ TEST(DockLayout, MissingOrDamagedFilesChangeNothing)
     }
     Window w;
     EXPECT_FALSE(loadDockLayout(w.main, dir.filePath(QStringLiteral("missing.ini"))));
+
+    // No regular file: refused at once (a FIFO that would give a valid layout
+    // to a reader waiting on it included).
+    for (const auto kind : {velmora::test::HostileFile::LinkToDevZero, velmora::test::HostileFile::Fifo,
+                            velmora::test::HostileFile::LinkToFifo}) {
+        velmora::test::HostileFile hostile(file, kind, valid);
+        EXPECT_FALSE(readDockLayout(file).has_value()) << velmora::test::HostileFile::name(kind);
+        EXPECT_FALSE(hostile.releasedAReader());
+    }
 }

@@ -309,42 +309,43 @@ TEST(Cm3SimMachine, DebuggerMemoryAccessStopsAtUnmappedBytes)
     EXPECT_FALSE(m->writeMemory(0xE00FFFFE, QByteArray::fromHex("aabbccdd")));
 }
 
-TEST(Cm3SimMachine, AFaultLeavesTheProgramItsSpeed)
+// Finding the faulting instruction watches memory writes for a while; code
+// translated meanwhile takes the slow path of every load and store. The run
+// after a fault drops those translations once, and no later run drops any:
+// the program gets its speed back and keeps it (bench_cm3sim's
+// LoopAfterAFault shows the speeds).
+TEST(Cm3SimMachine, AFaultDropsTheTranslationsOnceAfterTheNextRun)
 {
-    // Finding the faulting instruction watches memory writes for a while;
-    // code translated afterwards must not keep paying for that. The loop
-    // (r0 counts, each turn loads a word of RAM) runs on two machines, one
-    // of them after a fault, for the same time in turns.
+    // The loop: r0 counts, each turn loads a word of RAM.
     const QByteArray code = QByteArray::fromHex("01221207" "11680130fce7");
     constexpr quint32 Start = 0x100, Fault = 0x200;
     for (const Cm3MemoryMode mode : {Cm3MemoryMode::Exact, Cm3MemoryMode::Fast}) {
         SCOPED_TRACE(modeName(mode));
-        auto fresh = makeMachine("0x0:16K", "0x10000000:1K", mode);
-        auto faulted = makeMachine("0x0:16K", "0x10000000:1K", mode);
-        for (Cm3Machine *m : {fresh.get(), faulted.get()})
-            ASSERT_TRUE(m->writeMemory(Start, code));
+        auto m = makeMachine("0x0:16K", "0x10000000:1K", mode);
+        ASSERT_TRUE(m->writeMemory(Start, code));
+        // A machine that never faulted drops nothing while it runs.
+        m->writeRegister(15, Start);
+        for (int slice = 0; slice < 3; ++slice)
+            ASSERT_EQ(m->run(2000), GdbSignal::None);
+        EXPECT_EQ(m->translationDrops(), 0u);
+
         // ldr r3, [r4] with r4 outside every region (and, with fast memory,
         // outside the pages around them).
-        ASSERT_TRUE(faulted->writeMemory(Fault, QByteArray::fromHex("2368fee7")));
-        faulted->writeRegister(4, mode == Cm3MemoryMode::Exact ? 0x00100000 : 0x30000000);
-        faulted->writeRegister(15, Fault);
-        ASSERT_EQ(runToStop(*faulted), GdbSignal::Segv);
-        ASSERT_EQ(faulted->readRegister(15), Fault);
+        ASSERT_TRUE(m->writeMemory(Fault, QByteArray::fromHex("2368fee7")));
+        m->writeRegister(4, mode == Cm3MemoryMode::Exact ? 0x00100000 : 0x30000000);
+        m->writeRegister(15, Fault);
+        ASSERT_EQ(runToStop(*m), GdbSignal::Segv);
+        ASSERT_EQ(m->readRegister(15), Fault);
+        const quint64 afterFault = m->translationDrops();
 
-        quint32 best[2] = {0, 0};
-        for (int round = 0; round < 3; ++round) {
-            int i = 0;
-            for (Cm3Machine *m : {fresh.get(), faulted.get()}) {
-                m->writeRegister(0, 0);
-                m->writeRegister(15, Start);
-                for (int slice = 0; slice < 5; ++slice)
-                    ASSERT_EQ(m->run(20000), GdbSignal::None);
-                best[i] = std::max(best[i], m->readRegister(0));
-                ++i;
-            }
-        }
-        ASSERT_GT(best[0], 100000u);
-        EXPECT_GT(best[1], best[0] / 2) << "fresh " << best[0] << " turns, after a fault " << best[1];
+        m->writeRegister(0, 0);
+        m->writeRegister(15, Start);
+        ASSERT_EQ(m->run(2000), GdbSignal::None);
+        EXPECT_EQ(m->translationDrops(), afterFault + 1);
+        for (int slice = 0; slice < 5; ++slice)
+            ASSERT_EQ(m->run(2000), GdbSignal::None);
+        EXPECT_EQ(m->translationDrops(), afterFault + 1);
+        EXPECT_GT(m->readRegister(0), 0u);
     }
 }
 
