@@ -75,6 +75,7 @@ void TPascalParser::parse(const QString &text)
     m_inInterface = false;
     m_typeDepth = 0;
     m_nesting = 0;
+    m_bodyDepth = 0;
     nextToken();
     switch (tokenKind()) {
     case TokenKind::Program:
@@ -531,7 +532,8 @@ void TPascalParser::DeclarationSections()
                 ProcedureDeclarationSection();
                 break;
             }
-            return;
+            resynchronise();
+            break;
         case TokenKind::Exports:
             skipTo({TokenKind::SemiColon});
             nextToken();
@@ -545,14 +547,78 @@ void TPascalParser::DeclarationSections()
             while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine())
                 propertyRest();
             break;
+        case TokenKind::Begin:
+        case TokenKind::Asm:
+        case TokenKind::Implementation:
+        case TokenKind::Initialization:
+        case TokenKind::Finalization:
+        case TokenKind::Uses:
+        case TokenKind::Dot:
+        case TokenKind::EndOfText:
+            return;
+        case TokenKind::End:
+            // A stray "end;" between the routines of a unit or program (never
+            // inside a routine's declarations, whose missing "begin" it is).
+            if (m_bodyDepth == 0 && peekToken().kind == TokenKind::SemiColon) {
+                resynchronise();
+                break;
+            }
+            return;
         default:
             // "generic procedure X<T>", "generic class function T.X<U>"
             if (atGenericRoutine()) {
                 nextToken();
                 break;
             }
-            return;
+            resynchronise();
+            break;
         }
+    }
+}
+
+void TPascalParser::resynchronise()
+{
+    // A token no declaration starts with: report it and go on from the next
+    // declaration (or the block that ends them), so that what follows still
+    // reaches the rules.
+    syntaxError(QStringLiteral("Unexpected %1").arg(tokenText()));
+    nextToken();
+    for (;;) {
+        switch (tokenKind()) {
+        case TokenKind::Label:
+        case TokenKind::Const:
+        case TokenKind::ResourceString:
+        case TokenKind::Type:
+        case TokenKind::Var:
+        case TokenKind::ThreadVar:
+        case TokenKind::Procedure:
+        case TokenKind::Function:
+        case TokenKind::Constructor:
+        case TokenKind::Destructor:
+        case TokenKind::Operator:
+        case TokenKind::Exports:
+        case TokenKind::Begin:
+        case TokenKind::Asm:
+        case TokenKind::Implementation:
+        case TokenKind::Initialization:
+        case TokenKind::Finalization:
+        case TokenKind::Uses:
+        case TokenKind::EndOfText:
+            return;
+        case TokenKind::Class:
+            if (isRoutineKeyword(peekToken().kind))
+                return;
+            break;
+        case TokenKind::End:
+            if (peekToken().kind == TokenKind::Dot)
+                return;
+            break;
+        default:
+            if (atGenericRoutine())
+                return;
+            break;
+        }
+        nextToken();
     }
 }
 
@@ -567,7 +633,8 @@ void TPascalParser::ConstSection()
 {
     const bool resources = tokenKind() == TokenKind::ResourceString;
     nextToken();
-    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()) {
+    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()
+           && nextIsOneOf({TokenKind::Equal, TokenKind::Colon})) {
         if (resources)
             ResourceDeclaration();
         else
@@ -622,7 +689,9 @@ void TPascalParser::ResourceDeclaration()
 void TPascalParser::TypeSection()
 {
     expected(TokenKind::Type);
-    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine())
+    while ((isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()
+            && nextIsOneOf({TokenKind::Equal, TokenKind::Less, TokenKind::GreaterEqual}))
+           || (tokenIs("GENERIC") && !atGenericRoutine()))
         TypeDeclaration();
 }
 
@@ -670,7 +739,11 @@ void TPascalParser::TypeName()
 void TPascalParser::VarSection()
 {
     nextToken();
-    while ((isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()) || atModeKeywordName())
+    // Only a name followed by ':' or ',' declares: anything else (a statement
+    // typed here) ends the section.
+    while ((isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()
+            && nextIsOneOf({TokenKind::Colon, TokenKind::Comma}))
+           || atModeKeywordName())
         VarDeclaration();
 }
 
@@ -883,6 +956,11 @@ void TPascalParser::FormalParameterList()
     expected(TokenKind::LeftParen);
     while (tokenKind() != TokenKind::RightParen) {
         ensureNotEnd();
+        if (atParameterListEnd()) {
+            // A heading typed half: the next declaration is not a parameter.
+            syntaxError(QStringLiteral("')' expected but %1 found").arg(tokenText()));
+            return;
+        }
         const int before = m_token.offset;
         FormalParameterSection();
         if (tokenKind() == TokenKind::SemiColon) {
@@ -891,11 +969,33 @@ void TPascalParser::FormalParameterList()
             syntaxError(QStringLiteral("';' or ')' expected"));
             if (m_token.offset == before)
                 nextToken();
-            skipTo({TokenKind::SemiColon, TokenKind::RightParen});
+            while (tokenKind() != TokenKind::SemiColon && tokenKind() != TokenKind::RightParen && !atParameterListEnd()) {
+                ensureNotEnd();
+                nextToken();
+            }
             accept(TokenKind::SemiColon);
         }
     }
     expected(TokenKind::RightParen);
+}
+
+bool TPascalParser::atParameterListEnd() const
+{
+    switch (tokenKind()) {
+    case TokenKind::Procedure:
+    case TokenKind::Function:
+    case TokenKind::Constructor:
+    case TokenKind::Destructor:
+    case TokenKind::Begin:
+    case TokenKind::End:
+    case TokenKind::Type:
+    case TokenKind::Implementation:
+    case TokenKind::Property:
+    case TokenKind::EndOfText:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TPascalParser::FormalParameterSection()
@@ -1004,6 +1104,7 @@ void TPascalParser::RoutineHeadingEnd()
 
 void TPascalParser::RoutineBody()
 {
+    const TBodyDepth depth(m_bodyDepth);
     DeclarationSections();
     ensureNotEnd();
     if (tokenKind() == TokenKind::Asm)
@@ -1322,6 +1423,15 @@ void TPascalParser::variantPart()
         expected(TokenKind::RightParen);
         accept(TokenKind::SemiColon);
     }
+}
+
+bool TPascalParser::nextIsOneOf(std::initializer_list<TokenKind> kinds)
+{
+    const TokenKind next = peekToken().kind;
+    for (TokenKind k : kinds)
+        if (next == k)
+            return true;
+    return false;
 }
 
 bool TPascalParser::atModeKeywordName()

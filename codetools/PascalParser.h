@@ -152,9 +152,19 @@ protected:
 
 private:
     void classMembers(TokenKind closer);
+    void resynchronise();
+    bool atParameterListEnd() const;
+    // Counts the routine bodies being read.
+    struct TBodyDepth {
+        explicit TBodyDepth(int &depth) : m_depth(depth) { ++m_depth; }
+        ~TBodyDepth() { --m_depth; }
+        int &m_depth;
+    };
+    int m_bodyDepth = 0;
     void skipAsmBody();
     bool atHelper();
     bool atModeKeywordName();
+    bool nextIsOneOf(std::initializer_list<TokenKind> kinds);
     void classMembersOfHelper();
     void proceduralTypeEnd();
     void propertyRest();
