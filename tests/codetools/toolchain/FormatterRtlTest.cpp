@@ -1,7 +1,6 @@
 // The formatter on Free Pascal's own run-time units (Debian's fpc-source):
 // the formatted text keeps every code token, still compiles with the host
-// compiler, and for units whose lines need no wrapping a second run changes
-// nothing.
+// compiler, and a second run changes nothing.
 #include "codetools/FormatterEngine.h"
 #include "codetools/PascalLexer.h"
 #include "tests/support/TestSupport.h"
@@ -20,18 +19,12 @@ namespace {
 
 const char kRtl[] = "/usr/share/fpcsrc/3.2.2/rtl";
 
-struct Unit {
-    const char *path;
-    bool stable; // a second run gives the same text
+const char *const kUnits[] = {
+    "objpas/fgl.pp",     "objpas/math.pp", "objpas/types.pp",   "objpas/typinfo.pp", "objpas/character.pas",
+    "objpas/sysconst.pp", "inc/getopts.pp", "inc/heaptrc.pp",    "unix/unixutil.pp",  "inc/lineinfo.pp",
+    "inc/strings.pp",    "unix/dos.pp",    "inc/exeinfo.pp",
 };
 
-const Unit kUnits[] = {
-    {"objpas/fgl.pp", false},      {"objpas/math.pp", false},     {"objpas/types.pp", true},
-    {"objpas/typinfo.pp", false},  {"objpas/character.pas", false}, {"objpas/sysconst.pp", true},
-    {"inc/getopts.pp", true},      {"inc/heaptrc.pp", false},     {"unix/unixutil.pp", true},
-    {"inc/lineinfo.pp", true},     {"inc/strings.pp", true},      {"unix/dos.pp", true},
-    {"inc/exeinfo.pp", false},
-};
 
 QString format(const QString &text, bool *ok)
 {
@@ -53,6 +46,19 @@ QStringList codeTokens(const QString &text)
         tokens << (folded ? t.text.toUpper() : t.text);
     }
     return tokens;
+}
+
+// "" when the texts are equal, else the first line that differs, with its
+// number, as each text has it.
+QString firstDifference(const QString &a, const QString &b)
+{
+    if (a == b)
+        return QString();
+    const QStringList la = a.split(QStringLiteral("\r\n")), lb = b.split(QStringLiteral("\r\n"));
+    for (int i = 0; i < std::max(la.size(), lb.size()); ++i)
+        if (la.value(i) != lb.value(i))
+            return QStringLiteral("line %1:\n  %2\n  %3").arg(i + 1).arg(la.value(i), lb.value(i));
+    return QStringLiteral("line ends differ");
 }
 
 bool compiles(const QString &fpc, const QString &unitPath, const QString &sourceDir, QString *log)
@@ -87,20 +93,18 @@ TEST(FormatterRtl, KeepsTokensCompilesAndIsStable)
         GTEST_SKIP() << "host fpc or fpc-source not installed";
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    for (const Unit &unit : kUnits) {
-        const QString source = QString::fromLatin1(kRtl) + '/' + QLatin1String(unit.path);
-        const QString name = QString::fromLatin1(unit.path);
+    for (const char *unit : kUnits) {
+        const QString source = QString::fromLatin1(kRtl) + '/' + QLatin1String(unit);
+        const QString name = QString::fromLatin1(unit);
         SCOPED_TRACE(name.toStdString());
         const QString original = QString::fromLatin1(test::readFile(source));
         bool ok = false;
         const QString once = format(original, &ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(codeTokens(once), codeTokens(original));
-        if (unit.stable) {
-            const QString twice = format(once, &ok);
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(twice, once);
-        }
+        const QString twice = format(once, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(firstDifference(once, twice), QString());
         const QString dir = work.path() + '/' + QFileInfo(source).completeBaseName();
         QDir().mkpath(dir);
         const QString copy = dir + '/' + QFileInfo(source).fileName();
@@ -109,3 +113,4 @@ TEST(FormatterRtl, KeepsTokensCompilesAndIsStable)
         EXPECT_TRUE(compiles(fpc, copy, QFileInfo(source).path(), &log)) << log.toStdString();
     }
 }
+
