@@ -90,6 +90,7 @@ void TPascalLexer::setText(const QString &text)
     m_switches.clear();
     m_nestedComments = true;
     m_macros.clear();
+    m_macroLengths.clear();
     m_expansion.clear();
 }
 
@@ -253,7 +254,12 @@ QChar longSwitchLetter(const QString &upperName)
 bool TPascalLexer::evaluateCondition(const QString &kind, const QString &argument) const
 {
     const QString arg = argument.trimmed();
-    const QString firstWord = arg.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+    // The first word, without a regular expression (a unit holds thousands
+    // of these directives).
+    int wordEnd = 0;
+    while (wordEnd < arg.size() && !arg.at(wordEnd).isSpace())
+        ++wordEnd;
+    const QString firstWord = arg.left(wordEnd);
     if (kind == QLatin1String("IFDEF"))
         return isDefined(firstWord);
     if (kind == QLatin1String("IFNDEF"))
@@ -370,6 +376,9 @@ void TPascalLexer::handleDirective(const QString &body)
             const QString macro = rest.left(assign).trimmed();
             define(macro);
             m_macros.insert(macro.toUpper(), rest.mid(assign + 2));
+            if (macro.size() >= m_macroLengths.size())
+                m_macroLengths.resize(int(macro.size()) + 1);
+            m_macroLengths.setBit(int(macro.size()));
         } else {
             define(rest.section(QLatin1Char(' '), 0, 0));
         }
@@ -387,6 +396,10 @@ PascalToken TPascalLexer::next()
             return m_expansion.takeFirst();
         PascalToken t = readActiveToken();
         if (t.kind != TokenKind::Identifier || m_macros.isEmpty())
+            return t;
+        // Most names are no macro: the length decides before the look-up.
+        const int length = int(t.text.size());
+        if (length >= int(m_macroLengths.size()) || !m_macroLengths.testBit(length))
             return t;
         const auto macro = m_macros.constFind(t.text.toUpper());
         if (macro == m_macros.constEnd())
@@ -417,6 +430,7 @@ void TPascalLexer::expandMacro(const PascalToken &name, const QString &body)
     inner.m_switches = m_switches;
     inner.m_nestedComments = m_nestedComments;
     inner.m_macros = m_macros;
+    inner.m_macroLengths = m_macroLengths;
     inner.m_macros.remove(name.text.toUpper());
     inner.m_expansionDepth = m_expansionDepth + 1;
     for (PascalToken t = inner.next(); t.kind != TokenKind::EndOfText; t = inner.next()) {

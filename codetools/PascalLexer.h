@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBitArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -110,6 +111,7 @@ private:
     bool m_nestedComments = true;
     // Macros by name in capitals, and the tokens of an expansion not yet read.
     QHash<QString, QString> m_macros;
+    QBitArray m_macroLengths; // the lengths of their names
     QVector<PascalToken> m_expansion;
     int m_expansionDepth = 0;
 };
