@@ -1417,7 +1417,9 @@ void TPascalFormatter::wrap()
         }
         auto *e = static_cast<TExpression *>(w);
         ++position;
-        column += (e->blankBefore ? 1 : 0) + e->text.size() + (e->blankAfter ? 1 : 0);
+        // A blank after the line's last token is never printed.
+        const bool lastOnLine = !w->next || w->next->isLineBreak();
+        column += (e->blankBefore ? 1 : 0) + e->text.size() + (e->blankAfter && !lastOnLine ? 1 : 0);
         if (column > WrapColumn && position > 3 && lineStart) {
             // A break point where a second run would indent the new line as
             // the wrap does is taken first; without one, any break point,

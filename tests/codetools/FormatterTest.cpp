@@ -154,6 +154,10 @@ TEST(Formatter, WrappedTextFormatsToItself)
         "type\n  TList = class\n    FCapacity: Integer; { list has room for capacity+1 items, contains room }\n"
         "    property KeyData[const AKey: TKey]: TData read GetKeyData write PutKeyData; default;\n  end;\n",
         "interface\nfunction GetNumericValue(const AString: UnicodeString; AIndex: Integer): Double; overload;\n",
+        // The wrapped heading then ends at column 81 exactly: its last blank
+        // is not printed and does not count.
+        "type\n  TStrings = class\n"
+        "    procedure AddStrings(const TheStrings: array of string; ClearFirst: Boolean); overload;\n  end;\n",
     };
     for (const char *source : sources) {
         SCOPED_TRACE(source);
