@@ -92,6 +92,9 @@ void TPascalLexer::setText(const QString &text)
     m_macros.clear();
     m_macroLengths.clear();
     m_expansion.clear();
+    // Macros may stand for more tokens than the text holds, but not without
+    // bound: four tokens per character of the text at most.
+    m_expansionBudget = 4 * qint64(text.size()) + 65536;
 }
 
 void TPascalLexer::define(const QString &symbol)
@@ -421,7 +424,7 @@ void TPascalLexer::expandMacro(const PascalToken &name, const QString &body)
 {
     // The macro's tokens stand where its name stood; a macro used inside its
     // own text (or nested too deep) stays a plain name.
-    if (m_expansionDepth > 16) {
+    if (m_expansionDepth > 16 || m_expansionBudget <= 0) {
         m_expansion.append(name);
         return;
     }
@@ -433,11 +436,13 @@ void TPascalLexer::expandMacro(const PascalToken &name, const QString &body)
     inner.m_macroLengths = m_macroLengths;
     inner.m_macros.remove(name.text.toUpper());
     inner.m_expansionDepth = m_expansionDepth + 1;
-    for (PascalToken t = inner.next(); t.kind != TokenKind::EndOfText; t = inner.next()) {
+    inner.m_expansionBudget = m_expansionBudget;
+    for (PascalToken t = inner.next(); t.kind != TokenKind::EndOfText && m_expansionBudget > 0; t = inner.next()) {
         t.line = name.line;
         t.column = name.column;
         t.offset = name.offset;
         m_expansion.append(t);
+        --m_expansionBudget;
     }
 }
 

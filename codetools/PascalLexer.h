@@ -114,6 +114,7 @@ private:
     QBitArray m_macroLengths; // the lengths of their names
     QVector<PascalToken> m_expansion;
     int m_expansionDepth = 0;
+    qint64 m_expansionBudget = 0;
 };
 
 } // namespace velmora::codetools

@@ -215,6 +215,19 @@ TEST(PascalDialect, MacrosStandForTheirTokens)
     for (PascalToken t = lexer.next(); t.kind != TokenKind::EndOfText; t = lexer.next())
         tokens << QStringLiteral("%1@%2").arg(t.text).arg(t.line);
     EXPECT_EQ(tokens, QStringList({"x@1", ":=@1", "1@1", "+@1", "1@1", ";@1", "two@2"}));
+
+    // Macros that double at each level, a macro that uses itself: the
+    // expansion stays within a bound of the text's size.
+    QString doubling = QStringLiteral("{$macro on}");
+    for (int i = 0; i < 40; ++i)
+        doubling += QStringLiteral("{$define m%1 := m%2 m%2}").arg(i).arg(i + 1);
+    doubling += QStringLiteral("{$define self := self x}m0 self");
+    TPascalLexer big(doubling);
+    qint64 count = 0;
+    for (PascalToken t = big.next(); t.kind != TokenKind::EndOfText; t = big.next())
+        ++count;
+    EXPECT_GT(count, 1000);
+    EXPECT_LE(count, 4 * qint64(doubling.size()) + 65536 + 2);
 }
 
 TEST(PascalDialect, TheCodeToolsSeeDeclarationsAfterAHelper)
