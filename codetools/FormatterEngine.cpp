@@ -1341,6 +1341,16 @@ void TIndentPass::run()
         default:
             break;
         }
+        if (TExpression *e = expr(w)) {
+            // What the line-break rule would give a line that began here:
+            // the wrap breaks lines where a second run indents them alike.
+            // Outside any construct the rule knows no continuation: -1.
+            bool continues = m_continues;
+            if (is(w, C::Handler) || is(w, C::End) || is(w, C::Begin) || is(w, C::Until) || is(w, C::Else))
+                continues = false;
+            e->lineIndent = m_stack.empty()
+                ? -1 : (m_level + (continues ? 1 : 0) + m_routineDepth) * TPascalFormatter::IndentWidth;
+        }
         TPascalWord *resume = apply(w);
         if (resume != w) {
             // an asm block: its tokens were spaced already
@@ -1407,20 +1417,33 @@ void TPascalFormatter::wrap()
         }
         auto *e = static_cast<TExpression *>(w);
         ++position;
-        column += (e->blankBefore ? 1 : 0) + e->text.size() + (e->blankAfter ? 1 : 0);
+        // A blank after the line's last token is never printed.
+        const bool lastOnLine = !w->next || w->next->isLineBreak();
+        column += (e->blankBefore ? 1 : 0) + e->text.size() + (e->blankAfter && !lastOnLine ? 1 : 0);
         if (column > WrapColumn && position > 3 && lineStart) {
+            // A break point where a second run would indent the new line as
+            // the wrap does is taken first; without one, any break point,
+            // the new line indented as a second run would indent it. So
+            // formatting the result again changes nothing.
+            const int wrappedIndent = lineStart->indent + IndentWidth;
             TPascalWord *target = nullptr;
-            // the rightmost then, do or else (not before if) before w
-            int pos = position - 1;
-            for (TPascalWord *p = w->prev; p && !p->isLineBreak() && pos >= floor; p = p->prev, --pos) {
-                const TTokenClass cls = p->tokenClass();
-                if (cls == C::Then || cls == C::Do
-                    || (cls == C::Else && !(p->next && p->next->tokenClass() == C::If))) {
-                    target = p->next;
-                    break;
+            for (int pass = 0; pass < 2 && !target; ++pass) {
+                auto fits = [&](TPascalWord *p) {
+                    return pass == 1 || static_cast<TExpression *>(p)->lineIndent == wrappedIndent;
+                };
+                // the rightmost then, do or else (not before if) before w
+                int pos = position - 1;
+                for (TPascalWord *p = w->prev; p && !p->isLineBreak() && pos >= floor; p = p->prev, --pos) {
+                    const TTokenClass cls = p->tokenClass();
+                    if ((cls == C::Then || cls == C::Do
+                         || (cls == C::Else && !(p->next && p->next->tokenClass() == C::If)))
+                        && fits(p->next)) {
+                        target = p->next;
+                        break;
+                    }
                 }
-            }
-            if (!target) {
+                if (target)
+                    break;
                 pos = position;
                 for (TPascalWord *p = w; p && !p->isLineBreak() && pos >= std::max(2, floor); p = p->prev, --pos) {
                     auto *pe = static_cast<TExpression *>(p);
@@ -1428,7 +1451,8 @@ void TPascalFormatter::wrap()
                         ? static_cast<TExpression *>(p->prev) : nullptr;
                     // A comment or directive is no break point: on the next run
                     // it would begin its line and lose the wrap's indentation.
-                    if (p->tokenClass() != C::Comment && p->kind() != K::Directive && (pe->blankBefore || (before && before->blankAfter))) {
+                    if (p->tokenClass() != C::Comment && p->kind() != K::Directive
+                        && (pe->blankBefore || (before && before->blankAfter)) && fits(p)) {
                         target = p;
                         break;
                     }
@@ -1437,6 +1461,11 @@ void TPascalFormatter::wrap()
             if (target) {
                 auto l = std::make_unique<TLineFeed>(lineStart->indent, lineStart->sourceIndent);
                 l->wrapped = true;
+                const int known = static_cast<TExpression *>(target)->lineIndent;
+                if (known >= 0 && known != wrappedIndent) {
+                    l->indent = known;
+                    l->wrapped = false;
+                }
                 TPascalWord *inserted = m_tokens.insertBefore(target, std::move(l));
                 static_cast<TExpression *>(target)->blankBefore = false;
                 w = inserted;

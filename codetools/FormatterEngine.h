@@ -75,6 +75,9 @@ public:
     TCaseMode caseMode = TCaseMode::Unchanged;
     bool blankBefore = false;
     bool blankAfter = false;
+    // The indentation the indentation pass gives a line that begins with
+    // this token (-1 before the pass).
+    int lineIndent = -1;
 };
 
 // The start of a line.

@@ -446,6 +446,12 @@ bool TCodeCompletionEngine::parseInterface(const QString &text)
     bool ok = true;
     try {
         parser.parse(text);
+    } catch (const EPascalParserEnd &) {
+        // A text that ends inside an unfinished block (a routine being
+        // typed): the proposals still stand on what came before, once the
+        // program heading or the unit's implementation has been read. (A
+        // text nested too deep ends elsewhere and stays refused.)
+        ok = parser.tokenKind() == TokenKind::EndOfText && (IsProgramText || found >= 0);
     } catch (const std::exception &) {
         ok = false;
     }

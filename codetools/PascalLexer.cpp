@@ -88,6 +88,13 @@ void TPascalLexer::setText(const QString &text)
     m_lineStart = 0;
     m_conditions.clear();
     m_switches.clear();
+    m_nestedComments = true;
+    m_macros.clear();
+    m_macroLengths.clear();
+    m_expansion.clear();
+    // Macros may stand for more tokens than the text holds, but not without
+    // bound: four tokens per character of the text at most.
+    m_expansionBudget = 4 * qint64(text.size()) + 65536;
 }
 
 void TPascalLexer::define(const QString &symbol)
@@ -160,11 +167,37 @@ bool TPascalLexer::currentlyActive() const
     return m_conditions.isEmpty() || m_conditions.last().active;
 }
 
+int TPascalLexer::closingOf(const QString &opener, const QString &closer) const
+{
+    // The index of the closer of the comment opened at the current position
+    // (-1 when it is not closed). Where comments nest, an opener before the
+    // closer opens a level the closer ends.
+    const int size = int(opener.size());
+    int close = m_text.indexOf(closer, m_pos + size);
+    if (!m_nestedComments)
+        return close;
+    // The next opener is looked for again only once the search has passed
+    // it, so the text is read once whatever the nesting.
+    int open = m_text.indexOf(opener, m_pos + size);
+    int depth = 1;
+    while (close >= 0) {
+        if (open >= 0 && open < close) {
+            ++depth;
+            open = m_text.indexOf(opener, open + size);
+            continue;
+        }
+        if (--depth == 0)
+            break;
+        close = m_text.indexOf(closer, close + int(closer.size()));
+    }
+    return close;
+}
+
 void TPascalLexer::readBraceComment()
 {
     const int start = m_pos;
     const int firstLine = m_line;
-    const int close = m_text.indexOf(QLatin1Char('}'), m_pos + 1);
+    const int close = closingOf(QStringLiteral("{"), QStringLiteral("}"));
     const int end = close < 0 ? m_text.size() : close + 1;
     advance(end - m_pos);
     const QString text = m_text.mid(start, end - start);
@@ -182,7 +215,7 @@ void TPascalLexer::readParenComment()
 {
     const int start = m_pos;
     const int firstLine = m_line;
-    const int close = m_text.indexOf(QLatin1String("*)"), m_pos + 2);
+    const int close = closingOf(QStringLiteral("(*"), QStringLiteral("*)"));
     const int end = close < 0 ? m_text.size() : close + 2;
     advance(end - m_pos);
     const QString text = m_text.mid(start, end - start);
@@ -224,7 +257,12 @@ QChar longSwitchLetter(const QString &upperName)
 bool TPascalLexer::evaluateCondition(const QString &kind, const QString &argument) const
 {
     const QString arg = argument.trimmed();
-    const QString firstWord = arg.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+    // The first word, without a regular expression (a unit holds thousands
+    // of these directives).
+    int wordEnd = 0;
+    while (wordEnd < arg.size() && !arg.at(wordEnd).isSpace())
+        ++wordEnd;
+    const QString firstWord = arg.left(wordEnd);
     if (kind == QLatin1String("IFDEF"))
         return isDefined(firstWord);
     if (kind == QLatin1String("IFNDEF"))
@@ -325,19 +363,86 @@ void TPascalLexer::handleDirective(const QString &body)
             m_switches.insert(letter, true);
         else if (value == QLatin1String("OFF") || value == QLatin1String("-"))
             m_switches.insert(letter, false);
+    } else if (name == QLatin1String("MODE")) {
+        // Comments nest in the modes of Free Pascal's own dialect only.
+        const QString mode = argument.trimmed().toUpper();
+        m_nestedComments = mode.startsWith(QLatin1String("FPC")) || mode.startsWith(QLatin1String("OBJFPC"));
+    } else if (name == QLatin1String("MODESWITCH")) {
+        const QString sw = argument.trimmed().toUpper();
+        if (sw.startsWith(QLatin1String("NESTEDCOMMENTS")))
+            m_nestedComments = !sw.endsWith(QLatin1Char('-')) && !sw.endsWith(QLatin1String("OFF"));
     } else if (name == QLatin1String("DEFINE")) {
-        define(argument.trimmed().section(QLatin1Char(' '), 0, 0));
+        // "{$define NAME}" or a macro "{$define NAME := text}"
+        const QString rest = argument.trimmed();
+        const int assign = rest.indexOf(QLatin1String(":="));
+        if (assign > 0) {
+            const QString macro = rest.left(assign).trimmed();
+            define(macro);
+            m_macros.insert(macro.toUpper(), rest.mid(assign + 2));
+            if (macro.size() >= m_macroLengths.size())
+                m_macroLengths.resize(int(macro.size()) + 1);
+            m_macroLengths.setBit(int(macro.size()));
+        } else {
+            define(rest.section(QLatin1Char(' '), 0, 0));
+        }
     } else if (name == QLatin1String("UNDEF")) {
-        undefine(argument.trimmed().section(QLatin1Char(' '), 0, 0));
+        const QString macro = argument.trimmed().section(QLatin1Char(' '), 0, 0);
+        undefine(macro);
+        m_macros.remove(macro.toUpper());
     }
 }
 
 PascalToken TPascalLexer::next()
 {
     for (;;) {
+        if (!m_expansion.isEmpty())
+            return m_expansion.takeFirst();
+        PascalToken t = readActiveToken();
+        if (t.kind != TokenKind::Identifier || m_macros.isEmpty())
+            return t;
+        // Most names are no macro: the length decides before the look-up.
+        const int length = int(t.text.size());
+        if (length >= int(m_macroLengths.size()) || !m_macroLengths.testBit(length))
+            return t;
+        const auto macro = m_macros.constFind(t.text.toUpper());
+        if (macro == m_macros.constEnd())
+            return t;
+        expandMacro(t, *macro);
+    }
+}
+
+PascalToken TPascalLexer::readActiveToken()
+{
+    for (;;) {
         PascalToken t = readToken();
         if (t.kind == TokenKind::EndOfText || currentlyActive())
             return t;
+    }
+}
+
+void TPascalLexer::expandMacro(const PascalToken &name, const QString &body)
+{
+    // The macro's tokens stand where its name stood; a macro used inside its
+    // own text (or nested too deep) stays a plain name.
+    if (m_expansionDepth > 16 || m_expansionBudget <= 0) {
+        m_expansion.append(name);
+        return;
+    }
+    TPascalLexer inner(body);
+    inner.m_defines = m_defines;
+    inner.m_switches = m_switches;
+    inner.m_nestedComments = m_nestedComments;
+    inner.m_macros = m_macros;
+    inner.m_macroLengths = m_macroLengths;
+    inner.m_macros.remove(name.text.toUpper());
+    inner.m_expansionDepth = m_expansionDepth + 1;
+    inner.m_expansionBudget = m_expansionBudget;
+    for (PascalToken t = inner.next(); t.kind != TokenKind::EndOfText && m_expansionBudget > 0; t = inner.next()) {
+        t.line = name.line;
+        t.column = name.column;
+        t.offset = name.offset;
+        m_expansion.append(t);
+        --m_expansionBudget;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBitArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -49,6 +50,9 @@ struct PascalToken {
 // symbols given with `define`; tokens of an inactive branch are skipped.
 // {$IFOPT X+} is true for a local switch the text itself set so ({$X+},
 // {$X+,Y-}, or a long form such as {$RANGECHECKS ON}); any other is false.
+// Comments nest as the compiler nests them: `{ a { b } c }` is one comment in
+// modes fpc and objfpc (the mode of a text without {$mode}), not in delphi, tp
+// or macpas. A macro ({$define NAME:=text}) stands for its text's tokens.
 class TPascalLexer
 {
 public:
@@ -69,6 +73,9 @@ public:
     // The next token of the active code (EndOfText at the end, repeatedly).
     PascalToken next();
 
+    // True while {$mode} (or no mode at all) lets comments nest.
+    bool nestedComments() const { return m_nestedComments; }
+
     static TokenKind reservedWord(const QString &upperName);
     static QString kindName(TokenKind kind);
 
@@ -82,12 +89,15 @@ private:
     QChar peek(int ahead = 0) const;
     void advance(int count = 1);
     bool currentlyActive() const;
+    int closingOf(const QString &opener, const QString &closer) const;
     void readBraceComment();
     void readParenComment();
     void readLineComment();
     void handleDirective(const QString &body);
     bool evaluateCondition(const QString &kind, const QString &argument) const;
     PascalToken readToken();
+    PascalToken readActiveToken();
+    void expandMacro(const PascalToken &name, const QString &body);
 
     QString m_text;
     int m_pos = 0;
@@ -98,6 +108,13 @@ private:
     // Local switches the text set ({$R+}, {$RANGECHECKS OFF}), by letter.
     QHash<QChar, bool> m_switches;
     QString m_upper; // scratch for reserved-word look-ups
+    bool m_nestedComments = true;
+    // Macros by name in capitals, and the tokens of an expansion not yet read.
+    QHash<QString, QString> m_macros;
+    QBitArray m_macroLengths; // the lengths of their names
+    QVector<PascalToken> m_expansion;
+    int m_expansionDepth = 0;
+    qint64 m_expansionBudget = 0;
 };
 
 } // namespace velmora::codetools

@@ -27,6 +27,17 @@ bool isRoutineDirective(const QString &upper)
     return words.contains(upper);
 }
 
+bool isCallingConvention(const QString &upper)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("CDECL"), QStringLiteral("STDCALL"), QStringLiteral("PASCAL"),
+        QStringLiteral("REGISTER"), QStringLiteral("SAFECALL"), QStringLiteral("SOFTFLOAT"),
+        QStringLiteral("VARARGS"), QStringLiteral("MWPASCAL"), QStringLiteral("FAR"),
+        QStringLiteral("NEAR"), QStringLiteral("HUGE"), QStringLiteral("SYSCALL"),
+    };
+    return words.contains(upper);
+}
+
 bool isVisibility(const QString &upper)
 {
     return upper == QLatin1String("PRIVATE") || upper == QLatin1String("PROTECTED")
@@ -64,6 +75,7 @@ void TPascalParser::parse(const QString &text)
     m_inInterface = false;
     m_typeDepth = 0;
     m_nesting = 0;
+    m_bodyDepth = 0;
     nextToken();
     switch (tokenKind()) {
     case TokenKind::Program:
@@ -203,23 +215,50 @@ bool TPascalParser::atGenericRoutine()
     return isRoutineKeyword(next) || next == TokenKind::Class;
 }
 
+bool TPascalParser::atHintDirective() const
+{
+    if (tokenKind() == TokenKind::Library)
+        return true;
+    if (tokenKind() != TokenKind::Identifier)
+        return false;
+    return tokenIs("PLATFORM") || tokenIs("DEPRECATED") || tokenIs("EXPERIMENTAL")
+        || tokenIs("UNIMPLEMENTED");
+}
+
 void TPascalParser::skipHintDirectives()
 {
-    while (tokenIs("PLATFORM") || tokenIs("DEPRECATED") || tokenIs("EXPERIMENTAL")
-           || tokenIs("UNIMPLEMENTED") || tokenKind() == TokenKind::Library) {
+    while (atHintDirective()) {
         nextToken();
         if (tokenKind() == TokenKind::String)
             nextToken();
     }
 }
 
+void TPascalParser::skipHintDirectivesAfterSemicolon()
+{
+    // "property X: Integer read FX; deprecated 'use Y';": a hint after the
+    // declaration's ';', itself ended by ';'. A member named like a hint
+    // ("platform: Byte;") is followed by ':' or ','.
+    while (atHintDirective()) {
+        const TokenKind after = peekToken().kind;
+        if (after != TokenKind::SemiColon && after != TokenKind::String)
+            return;
+        skipHintDirectives();
+        accept(TokenKind::SemiColon);
+    }
+}
+
 void TPascalParser::qualifiedIdentifier()
 {
     ensureNotEnd();
+    // "specialize TArray<Integer>", "TDictionary<Integer, Byte>.TKeyEnumerator"
+    if (tokenIs("SPECIALIZE") && peekToken().kind == TokenKind::Identifier)
+        nextToken();
     if (isIdentifierLike())
         nextToken();
     else
         expected(TokenKind::Identifier);
+    skipGenericArguments();
     while (tokenKind() == TokenKind::Dot) {
         nextToken();
         ensureNotEnd();
@@ -227,8 +266,8 @@ void TPascalParser::qualifiedIdentifier()
             nextToken();
         else
             break;
+        skipGenericArguments();
     }
-    skipGenericArguments();
 }
 
 void TPascalParser::skipGenericArguments()
@@ -242,10 +281,23 @@ void TPascalParser::skipGenericArguments()
             ++depth;
         else if (tokenKind() == TokenKind::Greater)
             --depth;
-        else if (tokenKind() == TokenKind::SemiColon)
+        else if (tokenKind() == TokenKind::GreaterEqual && depth == 1) {
+            splitGreaterEqual(); // "T = specialize TList<Byte>=..." never, but "<T>=" of a heading
+            return;
+        } else if (tokenKind() == TokenKind::SemiColon)
             return;
         nextToken();
     } while (depth > 0);
+}
+
+void TPascalParser::splitGreaterEqual()
+{
+    // ">=" that closes a generic list and starts "= definition": the parser
+    // goes on from the "=".
+    m_token.kind = TokenKind::Equal;
+    m_token.text = QStringLiteral("=");
+    ++m_token.column;
+    ++m_token.offset;
 }
 
 void TPascalParser::genericParameters()
@@ -261,7 +313,10 @@ void TPascalParser::genericParameters()
             ++depth;
         else if (tokenKind() == TokenKind::Greater)
             --depth;
-        else if (tokenKind() == TokenKind::Equal || tokenKind() == TokenKind::LeftParen)
+        else if (tokenKind() == TokenKind::GreaterEqual && depth == 1) {
+            splitGreaterEqual(); // "generic TLess<T>=class"
+            return;
+        } else if (tokenKind() == TokenKind::Equal || tokenKind() == TokenKind::LeftParen)
             return; // not a parameter list after all
         nextToken();
     } while (depth > 0);
@@ -477,7 +532,8 @@ void TPascalParser::DeclarationSections()
                 ProcedureDeclarationSection();
                 break;
             }
-            return;
+            resynchronise();
+            break;
         case TokenKind::Exports:
             skipTo({TokenKind::SemiColon});
             nextToken();
@@ -488,19 +544,81 @@ void TPascalParser::DeclarationSections()
         case TokenKind::Property:
             // Unit-level properties: "property Zero: T read GetZero;"
             nextToken();
-            while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()) {
-                skipTo({TokenKind::SemiColon});
-                nextToken();
-            }
+            while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine())
+                propertyRest();
             break;
+        case TokenKind::Begin:
+        case TokenKind::Asm:
+        case TokenKind::Implementation:
+        case TokenKind::Initialization:
+        case TokenKind::Finalization:
+        case TokenKind::Uses:
+        case TokenKind::Dot:
+        case TokenKind::EndOfText:
+            return;
+        case TokenKind::End:
+            // A stray "end;" between the routines of a unit or program (never
+            // inside a routine's declarations, whose missing "begin" it is).
+            if (m_bodyDepth == 0 && peekToken().kind == TokenKind::SemiColon) {
+                resynchronise();
+                break;
+            }
+            return;
         default:
             // "generic procedure X<T>", "generic class function T.X<U>"
             if (atGenericRoutine()) {
                 nextToken();
                 break;
             }
-            return;
+            resynchronise();
+            break;
         }
+    }
+}
+
+void TPascalParser::resynchronise()
+{
+    // A token no declaration starts with: report it and go on from the next
+    // declaration (or the block that ends them), so that what follows still
+    // reaches the rules.
+    syntaxError(QStringLiteral("Unexpected %1").arg(tokenText()));
+    nextToken();
+    for (;;) {
+        switch (tokenKind()) {
+        case TokenKind::Label:
+        case TokenKind::Const:
+        case TokenKind::ResourceString:
+        case TokenKind::Type:
+        case TokenKind::Var:
+        case TokenKind::ThreadVar:
+        case TokenKind::Procedure:
+        case TokenKind::Function:
+        case TokenKind::Constructor:
+        case TokenKind::Destructor:
+        case TokenKind::Operator:
+        case TokenKind::Exports:
+        case TokenKind::Begin:
+        case TokenKind::Asm:
+        case TokenKind::Implementation:
+        case TokenKind::Initialization:
+        case TokenKind::Finalization:
+        case TokenKind::Uses:
+        case TokenKind::EndOfText:
+            return;
+        case TokenKind::Class:
+            if (isRoutineKeyword(peekToken().kind))
+                return;
+            break;
+        case TokenKind::End:
+            if (peekToken().kind == TokenKind::Dot)
+                return;
+            break;
+        default:
+            if (atGenericRoutine())
+                return;
+            break;
+        }
+        nextToken();
     }
 }
 
@@ -515,7 +633,8 @@ void TPascalParser::ConstSection()
 {
     const bool resources = tokenKind() == TokenKind::ResourceString;
     nextToken();
-    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()) {
+    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()
+           && nextIsOneOf({TokenKind::Equal, TokenKind::Colon})) {
         if (resources)
             ResourceDeclaration();
         else
@@ -545,6 +664,7 @@ void TPascalParser::ConstantDeclaration()
     if (tokenKind() != TokenKind::SemiColon)
         skipExpression({});
     expected(TokenKind::SemiColon);
+    variableModifiers(); // "Signature: DWord = 1; public name '__abox__';"
 }
 
 void TPascalParser::ConstantName()
@@ -569,7 +689,9 @@ void TPascalParser::ResourceDeclaration()
 void TPascalParser::TypeSection()
 {
     expected(TokenKind::Type);
-    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine())
+    while ((isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()
+            && nextIsOneOf({TokenKind::Equal, TokenKind::Less, TokenKind::GreaterEqual}))
+           || (tokenIs("GENERIC") && !atGenericRoutine()))
         TypeDeclaration();
 }
 
@@ -591,21 +713,22 @@ void TPascalParser::TypeDeclaration()
     skipHintDirectives();
     expected(TokenKind::SemiColon);
     skipCallingConventions();
+    skipHintDirectivesAfterSemicolon(); // "TProc = procedure(x: Byte); deprecated;"
 }
 
 void TPascalParser::skipCallingConventions()
 {
-    // "TProc = procedure(x: Integer); cdecl;"
-    static const QSet<QString> words = {
-        QStringLiteral("CDECL"), QStringLiteral("STDCALL"), QStringLiteral("PASCAL"),
-        QStringLiteral("REGISTER"), QStringLiteral("SAFECALL"), QStringLiteral("SOFTFLOAT"),
-        QStringLiteral("VARARGS"), QStringLiteral("MWPASCAL"), QStringLiteral("FAR"),
-        QStringLiteral("NEAR"),
-    };
-    while (tokenKind() == TokenKind::Identifier && words.contains(tokenText().toUpper())) {
+    // "TProc = procedure(x: Integer); cdecl;", also "PChar = ^Char; far;"
+    while (tokenKind() == TokenKind::Identifier && isCallingConvention(tokenText().toUpper())) {
         nextToken();
         accept(TokenKind::SemiColon);
     }
+}
+
+void TPascalParser::skipCallingConventionWords()
+{
+    while (tokenKind() == TokenKind::Identifier && isCallingConvention(tokenText().toUpper()))
+        nextToken();
 }
 
 void TPascalParser::TypeName()
@@ -616,7 +739,11 @@ void TPascalParser::TypeName()
 void TPascalParser::VarSection()
 {
     nextToken();
-    while (isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine())
+    // Only a name followed by ':' or ',' declares: anything else (a statement
+    // typed here) ends the section.
+    while ((isIdentifierLike() && tokenKind() != TokenKind::Operator && !atGenericRoutine()
+            && nextIsOneOf({TokenKind::Colon, TokenKind::Comma}))
+           || atModeKeywordName())
         VarDeclaration();
 }
 
@@ -624,7 +751,7 @@ void TPascalParser::VarDeclaration()
 {
     for (;;) {
         ensureNotEnd();
-        if (isIdentifierLike())
+        if (isIdentifierLike() || atModeKeywordName())
             VarName();
         else
             expected(TokenKind::Identifier);
@@ -636,6 +763,8 @@ void TPascalParser::VarDeclaration()
     }
     expected(TokenKind::Colon);
     VarType();
+    if (tokenIs("CVAR")) // "Colors: cint cvar; external;"
+        nextToken();
     if (tokenIs("ABSOLUTE")) {
         nextToken();
         skipExpression({});
@@ -648,9 +777,21 @@ void TPascalParser::VarDeclaration()
     skipHintDirectives();
     expected(TokenKind::SemiColon);
     skipCallingConventions();
-    // Variable modifiers: "cvar; external; public name 'x';"
-    while (tokenIs("CVAR") || tokenIs("EXTERNAL") || tokenIs("EXPORT")
-           || (tokenKind() == TokenKind::Identifier && tokenText().compare(QLatin1String("public"), Qt::CaseInsensitive) == 0)) {
+    variableModifiers();
+}
+
+void TPascalParser::variableModifiers()
+{
+    // "cvar; external; public name 'x';" (a variable named so is followed by
+    // ':' or ',')
+    while (tokenIs("CVAR") || tokenIs("EXTERNAL") || tokenIs("EXPORT") || tokenIs("PUBLIC")) {
+        const PascalToken after = peekToken();
+        if (after.kind == TokenKind::Colon || after.kind == TokenKind::Comma)
+            return;
+        // In a class "public" opens a section; as a modifier it gives a name.
+        if (tokenIs("PUBLIC") && after.text.compare(QLatin1String("name"), Qt::CaseInsensitive) != 0
+            && after.kind != TokenKind::SemiColon)
+            return;
         skipTo({TokenKind::SemiColon});
         nextToken();
     }
@@ -763,11 +904,22 @@ bool TPascalParser::routineDirectives()
         ensureNotEnd();
         if (tokenKind() == TokenKind::Inline) {
             nextToken();
+            if (tokenKind() == TokenKind::LeftParen) {
+                // machine code: "function inport(x: Integer): Byte; inline($5a/$ec);"
+                skipExpression({});
+                noBody = true;
+            }
             accept(TokenKind::SemiColon);
             continue;
         }
-        if (tokenKind() == TokenKind::LeftBracket) { // [public, alias: 'x']
-            skipTo({TokenKind::RightBracket});
+        if (tokenKind() == TokenKind::LeftBracket) {
+            // [public, alias: 'x'], the old "[external name 'x']" (no body)
+            while (tokenKind() != TokenKind::RightBracket) {
+                ensureNotEnd();
+                if (tokenIs("EXTERNAL"))
+                    noBody = true;
+                nextToken();
+            }
             nextToken();
             accept(TokenKind::SemiColon);
             continue;
@@ -776,6 +928,9 @@ bool TPascalParser::routineDirectives()
             break;
         const QString upper = tokenText().toUpper();
         if (!isRoutineDirective(upper))
+            break;
+        // Inside a type "public" opens a visibility section.
+        if (m_typeDepth > 0 && isVisibility(upper))
             break;
         if (upper == QLatin1String("FORWARD") || upper == QLatin1String("EXTERNAL")
             || upper == QLatin1String("WEAKEXTERNAL") || upper == QLatin1String("ABSTRACT"))
@@ -801,6 +956,11 @@ void TPascalParser::FormalParameterList()
     expected(TokenKind::LeftParen);
     while (tokenKind() != TokenKind::RightParen) {
         ensureNotEnd();
+        if (atParameterListEnd()) {
+            // A heading typed half: the next declaration is not a parameter.
+            syntaxError(QStringLiteral("')' expected but %1 found").arg(tokenText()));
+            return;
+        }
         const int before = m_token.offset;
         FormalParameterSection();
         if (tokenKind() == TokenKind::SemiColon) {
@@ -809,11 +969,33 @@ void TPascalParser::FormalParameterList()
             syntaxError(QStringLiteral("';' or ')' expected"));
             if (m_token.offset == before)
                 nextToken();
-            skipTo({TokenKind::SemiColon, TokenKind::RightParen});
+            while (tokenKind() != TokenKind::SemiColon && tokenKind() != TokenKind::RightParen && !atParameterListEnd()) {
+                ensureNotEnd();
+                nextToken();
+            }
             accept(TokenKind::SemiColon);
         }
     }
     expected(TokenKind::RightParen);
+}
+
+bool TPascalParser::atParameterListEnd() const
+{
+    switch (tokenKind()) {
+    case TokenKind::Procedure:
+    case TokenKind::Function:
+    case TokenKind::Constructor:
+    case TokenKind::Destructor:
+    case TokenKind::Begin:
+    case TokenKind::End:
+    case TokenKind::Type:
+    case TokenKind::Implementation:
+    case TokenKind::Property:
+    case TokenKind::EndOfText:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TPascalParser::FormalParameterSection()
@@ -922,6 +1104,7 @@ void TPascalParser::RoutineHeadingEnd()
 
 void TPascalParser::RoutineBody()
 {
+    const TBodyDepth depth(m_bodyDepth);
     DeclarationSections();
     ensureNotEnd();
     if (tokenKind() == TokenKind::Asm)
@@ -949,6 +1132,10 @@ void TPascalParser::TypeDefinition()
     ensureNotEnd();
     switch (tokenKind()) {
     case TokenKind::Record:
+        if (atHelper()) {
+            ClassType();
+            return;
+        }
         RecordType();
         return;
     case TokenKind::Class:
@@ -985,7 +1172,10 @@ void TPascalParser::TypeDefinition()
         return;
     case TokenKind::Caret:
         nextToken();
-        qualifiedIdentifier();
+        if (tokenKind() == TokenKind::File || tokenKind() == TokenKind::String_)
+            nextToken(); // "^File"
+        else
+            qualifiedIdentifier();
         return;
     case TokenKind::LeftParen:
         EnumeratedType();
@@ -1005,15 +1195,18 @@ void TPascalParser::TypeDefinition()
             FormalParameterList();
         if (isFunction && accept(TokenKind::Colon))
             ReturnType();
-        if (tokenKind() == TokenKind::Of) {
-            nextToken();
-            nextToken(); // object
-        }
+        skipCallingConventionWords();
+        proceduralTypeEnd();
         // calling convention after ';' is left to the caller's directives
         return;
     }
     default:
         break;
+    }
+    // "type helper for Byte" (after "type" of "X = type ...")
+    if (tokenIs("HELPER") && (peekToken().kind == TokenKind::For || peekToken().kind == TokenKind::LeftParen)) {
+        classMembersOfHelper();
+        return;
     }
     if (tokenIs("SPECIALIZE"))
         nextToken();
@@ -1032,6 +1225,45 @@ void TPascalParser::TypeDefinition()
     skipExpression({TokenKind::DotDot, TokenKind::Equal});
     if (accept(TokenKind::DotDot))
         skipExpression({TokenKind::Equal});
+}
+
+void TPascalParser::proceduralTypeEnd()
+{
+    // "procedure(x: Byte) of object", "... is nested", maybe after a
+    // calling convention: "function: Byte; cdecl of object" is not Pascal.
+    if (tokenKind() == TokenKind::Of && peekToken().kind == TokenKind::Object) {
+        nextToken();
+        nextToken();
+    } else if (tokenKind() == TokenKind::Is && peekToken().kind == TokenKind::Identifier
+               && peekToken().text.compare(QLatin1String("nested"), Qt::CaseInsensitive) == 0) {
+        nextToken();
+        nextToken();
+    }
+}
+
+bool TPascalParser::atHelper()
+{
+    // "class helper for", "record helper(TParent) for": the token after the
+    // keyword is "helper", then "for" or the parent in parentheses.
+    const PascalToken word = peekAt(0);
+    if (word.kind != TokenKind::Identifier || word.text.compare(QLatin1String("helper"), Qt::CaseInsensitive) != 0)
+        return false;
+    const TokenKind after = peekAt(1).kind;
+    return after == TokenKind::For || after == TokenKind::LeftParen;
+}
+
+void TPascalParser::classMembersOfHelper()
+{
+    // On "helper": "helper [(Parent)] for Type members end"
+    nextToken();
+    if (tokenKind() == TokenKind::LeftParen) {
+        skipTo({TokenKind::RightParen});
+        nextToken();
+    }
+    expected(TokenKind::For);
+    qualifiedIdentifier();
+    classMembers(TokenKind::End);
+    expected(TokenKind::End);
 }
 
 void TPascalParser::EnumeratedType()
@@ -1077,6 +1309,13 @@ void TPascalParser::RecordType()
 
 void TPascalParser::ClassType()
 {
+    if (tokenKind() == TokenKind::Class || tokenKind() == TokenKind::Record) {
+        if (atHelper()) {
+            nextToken(); // class or record
+            classMembersOfHelper();
+            return;
+        }
+    }
     nextToken(); // class, object, interface or dispinterface
     if (tokenIs("ABSTRACT") || tokenIs("SEALED"))
         nextToken();
@@ -1153,7 +1392,7 @@ void TPascalParser::classMembers(TokenKind closer)
             --m_typeDepth;
             continue;
         }
-        if (isIdentifierLike()) {
+        if (isIdentifierLike() || atModeKeywordName()) {
             FieldDeclaration();
             continue;
         }
@@ -1186,11 +1425,28 @@ void TPascalParser::variantPart()
     }
 }
 
+bool TPascalParser::nextIsOneOf(std::initializer_list<TokenKind> kinds)
+{
+    const TokenKind next = peekToken().kind;
+    for (TokenKind k : kinds)
+        if (next == k)
+            return true;
+    return false;
+}
+
+bool TPascalParser::atModeKeywordName()
+{
+    // "is" and "as" are reserved only in modes objfpc and delphi: in mode fpc
+    // a record may have a field "IS: longword;".
+    return (tokenKind() == TokenKind::Is || tokenKind() == TokenKind::As)
+        && (peekToken().kind == TokenKind::Colon || peekToken().kind == TokenKind::Comma);
+}
+
 void TPascalParser::FieldDeclaration()
 {
     for (;;) {
         ensureNotEnd();
-        if (isIdentifierLike())
+        if (isIdentifierLike() || atModeKeywordName())
             FieldName();
         else
             expected(TokenKind::Identifier);
@@ -1206,6 +1462,12 @@ void TPascalParser::FieldDeclaration()
     if (tokenKind() != TokenKind::End && tokenKind() != TokenKind::RightParen) {
         expected(TokenKind::SemiColon);
         skipCallingConventions(); // "f: procedure(x: Byte); cdecl;"
+        // "Table: array [1..61] of THeader; static;"
+        while (tokenIs("STATIC") && peekToken().kind == TokenKind::SemiColon) {
+            nextToken();
+            nextToken();
+        }
+        skipHintDirectivesAfterSemicolon();
     }
 }
 
@@ -1217,12 +1479,33 @@ void TPascalParser::FieldName()
 void TPascalParser::PropertyDeclaration()
 {
     expected(TokenKind::Property);
-    skipTo({TokenKind::SemiColon});
-    nextToken();
-    // "default;" / "stored False;" after the property
-    while (tokenIs("DEFAULT") || tokenIs("NODEFAULT")) {
-        skipTo({TokenKind::SemiColon});
-        nextToken();
+    propertyRest();
+}
+
+void TPascalParser::propertyRest()
+{
+    // name ["[" index parameters "]"] [":" type] specifiers ";"
+    // [default ";"] [hints ";"]; the index parameters hold ';' of their own.
+    skipExpression({});
+    accept(TokenKind::SemiColon);
+    for (;;) {
+        if (tokenIs("DEFAULT") || tokenIs("NODEFAULT")) {
+            const TokenKind after = peekToken().kind;
+            if (after != TokenKind::SemiColon)
+                return;
+            nextToken();
+            nextToken();
+            continue;
+        }
+        if (atHintDirective()) {
+            const TokenKind after = peekToken().kind;
+            if (after != TokenKind::SemiColon && after != TokenKind::String)
+                return;
+            skipHintDirectives();
+            accept(TokenKind::SemiColon);
+            continue;
+        }
+        return;
     }
 }
 
@@ -1240,10 +1523,15 @@ void TPascalParser::statementsUntil(TokenKind closer)
         if (stack.isEmpty() && (k == closer || (closer == TokenKind::End && k == TokenKind::Finalization)))
             return;
         switch (k) {
+        case TokenKind::Asm:
+            // Its own words ("@End:", "mov end, eax") close nothing.
+            skipAsmBody();
+            if (tokenKind() == TokenKind::End)
+                nextToken();
+            continue;
         case TokenKind::Begin:
         case TokenKind::Case:
         case TokenKind::Try:
-        case TokenKind::Asm:
         case TokenKind::Record:
             stack.append(TokenKind::End);
             break;
@@ -1273,14 +1561,26 @@ void TPascalParser::CompoundStatement()
     expected(TokenKind::End);
 }
 
-void TPascalParser::AsmStatement()
+void TPascalParser::skipAsmBody()
 {
-    expected(TokenKind::Asm);
+    // On "asm": up to its "end"; a label "@End:" or "@@end" closes nothing.
+    nextToken();
     while (tokenKind() != TokenKind::End) {
         ensureNotEnd();
+        if (tokenKind() == TokenKind::At) {
+            nextToken();
+            accept(TokenKind::At);
+            ensureNotEnd();
+        }
         nextToken();
     }
-    nextToken();
+}
+
+void TPascalParser::AsmStatement()
+{
+    ensureNotEnd();
+    skipAsmBody();
+    expected(TokenKind::End);
     if (tokenKind() == TokenKind::LeftBracket) { // register list
         skipTo({TokenKind::RightBracket});
         nextToken();

@@ -137,8 +137,13 @@ protected:
     bool tokenIs(const char *upperWord) const;
     void skipTo(std::initializer_list<TokenKind> stops);
     void skipExpression(std::initializer_list<TokenKind> stops);
+    bool atHintDirective() const;        // platform, deprecated, experimental, unimplemented, library
     void skipHintDirectives();
+    void skipHintDirectivesAfterSemicolon();
     void skipCallingConventions();
+    void skipCallingConventionWords();   // the same without ';'
+    void variableModifiers();
+    void splitGreaterEqual();
     bool routineDirectives();             // true when the routine has no body here
     void qualifiedIdentifier();
     void skipGenericArguments();
@@ -147,6 +152,22 @@ protected:
 
 private:
     void classMembers(TokenKind closer);
+    void resynchronise();
+    bool atParameterListEnd() const;
+    // Counts the routine bodies being read.
+    struct TBodyDepth {
+        explicit TBodyDepth(int &depth) : m_depth(depth) { ++m_depth; }
+        ~TBodyDepth() { --m_depth; }
+        int &m_depth;
+    };
+    int m_bodyDepth = 0;
+    void skipAsmBody();
+    bool atHelper();
+    bool atModeKeywordName();
+    bool nextIsOneOf(std::initializer_list<TokenKind> kinds);
+    void classMembersOfHelper();
+    void proceduralTypeEnd();
+    void propertyRest();
     void variantPart();
     // Counts a level of nesting of types, members and routines; a text
     // nested deeper than any source is read as one that ends there.

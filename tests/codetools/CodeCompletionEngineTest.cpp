@@ -192,9 +192,12 @@ TEST_F(CompletionEngineTest, NothingInAnInterfaceOrAnUnfinishedText)
     EXPECT_FALSE(hintAt(unit, 5).Show);
     EXPECT_TRUE(hintAt(unit, 8).Show);
     engine.CancelProposals();
-    // The edited text ends too early: no proposal at all.
-    EXPECT_FALSE(hintAt(QStringLiteral("program P;\nprocedure A(x: byte);\nbegin\n  A("), 4).Show);
-    EXPECT_FALSE(engine.ExecuteCode(QStringLiteral("program P;\nvar Alpha: byte;\nbegin\n  Al"), "  Al", 4, 4).Show);
+    // The edited text ends inside a block being typed: the proposals stand
+    // on what came before. A unit that ends in its interface gives none.
+    EXPECT_TRUE(hintAt(QStringLiteral("program P;\nprocedure A(x: byte);\nbegin\n  A("), 4).Show);
+    engine.CancelProposals();
+    EXPECT_TRUE(engine.ExecuteCode(QStringLiteral("program P;\nvar Alpha: byte;\nbegin\n  Al"), "  Al", 4, 4).Show);
+    EXPECT_FALSE(engine.ExecuteCode(QStringLiteral("unit U;\ninterface\nvar Alpha: byte;\n  Al"), "  Al", 4, 4).Show);
 }
 
 TEST_F(CompletionEngineTest, IdentifierListAddsUpEveryUnit)

@@ -138,6 +138,34 @@ TEST(Formatter, WrapsLongLines)
     EXPECT_EQ(formatted(longName + QStringLiteral(";\n")), longName + QStringLiteral(";\n"));
 }
 
+// A line the wrap breaks is indented as a second run indents it, so that
+// formatting the result again changes nothing: a break inside parentheses
+// nested in a continued line, after a field's ':', before a directive that
+// follows a heading's ';'.
+TEST(Formatter, WrappedTextFormatsToItself)
+{
+    const char *const sources[] = {
+        "procedure P;\nbegin\n  case DataSize of\n"
+        "    1: Result := PShortInt(Pointer(Instance) + PtrUInt(PropInfo^.GetProc) + PtrUInt(Another))^;\n"
+        "  end;\nend;\n",
+        "procedure P;\nbegin\n  if (p <> nil) and\n"
+        "    (ptruint(p) <= ptruint(pp) + sizeof(theap_mem_info) + extra_info_size + pp^.size + more) then\n"
+        "    x := 1;\nend;\n",
+        "type\n  TList = class\n    FCapacity: Integer; { list has room for capacity+1 items, contains room }\n"
+        "    property KeyData[const AKey: TKey]: TData read GetKeyData write PutKeyData; default;\n  end;\n",
+        "interface\nfunction GetNumericValue(const AString: UnicodeString; AIndex: Integer): Double; overload;\n",
+        // The wrapped heading then ends at column 81 exactly: its last blank
+        // is not printed and does not count.
+        "type\n  TStrings = class\n"
+        "    procedure AddStrings(const TheStrings: array of string; ClearFirst: Boolean); overload;\n  end;\n",
+    };
+    for (const char *source : sources) {
+        SCOPED_TRACE(source);
+        const QString once = formatted(QString::fromLatin1(source));
+        EXPECT_EQ(formatted(once), once);
+    }
+}
+
 TEST(Formatter, GoldenFiles)
 {
     const QDir dir(dataPath(QStringLiteral("formatter")));
