@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <sys/stat.h>
@@ -68,6 +69,49 @@ QString programFolder()
 QString libsFile(const QString &name)
 {
     return programFolder() + QStringLiteral("Libs/") + name;
+}
+
+// Runs `work` on `workers` threads, this one among them, and waits for all.
+void runWorkers(int workers, const std::function<void()> &work)
+{
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; ++w)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
+}
+
+// The unit folders of the builds of this program that have not removed them.
+std::mutex g_unitFoldersLock;
+QStringList g_unitFolders;
+
+void registerUnitFolder(const QString &folder, bool add)
+{
+    const std::lock_guard<std::mutex> guard(g_unitFoldersLock);
+    if (add)
+        g_unitFolders << folder;
+    else
+        g_unitFolders.removeAll(folder);
+}
+
+// Deletes the files of a unit folder (a few workers share several megabytes
+// of units), then the folder itself.
+void removeFolderFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files << dir.filePath(name);
+    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8)));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < files.size(); i = next++)
+            QFile::remove(files.at(i));
+    };
+    runWorkers(workers, work);
+    // Anything else in it (only the build writes there) goes too.
+    QDir(folder).removeRecursively();
 }
 
 // Lines of a text split at CR LF, CR or LF; a final line end adds no line.
@@ -278,12 +322,7 @@ void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items
                 error = std::current_exception();
         }
     };
-    std::vector<std::thread> pool;
-    for (int w = 1; w < workers; ++w)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &t : pool)
-        t.join();
+    runWorkers(workers, work);
     if (error)
         std::rethrow_exception(error);
 }
@@ -511,6 +550,17 @@ QStringList PpuUsedUnits(const QByteArray &ppu, bool *ok)
     return units;
 }
 
+void RemoveBuildUnitFolders()
+{
+    QStringList folders;
+    {
+        const std::lock_guard<std::mutex> guard(g_unitFoldersLock);
+        folders.swap(g_unitFolders);
+    }
+    for (const QString &folder : std::as_const(folders))
+        removeFolderFiles(folder);
+}
+
 qint64 HexDataSize(const QString &fileName)
 {
     QFile file(slashes(fileName));
@@ -536,7 +586,7 @@ TBuildJob::~TBuildJob()
 {
     // A compiler that still runs is ended before its units go.
     dropCompiler();
-    if (m_running) {
+    if (m_running || !m_unitDir.isEmpty()) {
         try {
             CleanBuildUnits();
         } catch (...) {
@@ -735,8 +785,8 @@ void TBuildJob::readAhead()
             for (const QString &unit : std::as_const(units)) {
                 if (unit.compare(QLatin1String("system"), Qt::CaseInsensitive) != 0 && unit != controller)
                     continue;
-                items.push_back({systemFile, unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu")), {}});
-                items.push_back({systemFile, unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o")), {}});
+                items.push_back({systemFile, unit, QStringLiteral("ppuFile"), unitFile(unit + QStringLiteral(".ppu")), {}});
+                items.push_back({systemFile, unit, QStringLiteral("oFile"), unitFile(unit + QStringLiteral(".o")), {}});
             }
         }
         const QString sysCfgFile = libsFile(QStringLiteral("SysCfg.ecl"));
@@ -818,8 +868,8 @@ bool TBuildJob::ExtractRtlUnits()
             if (!needed.isEmpty() && !needed.contains(unit.toLower()))
                 continue;
             m_rtlUnpacked << unit;
-            const QString ppuFile = libsFile(unit + QStringLiteral(".ppu"));
-            const QString oFile = libsFile(unit + QStringLiteral(".o"));
+            const QString ppuFile = unitFile(unit + QStringLiteral(".ppu"));
+            const QString oFile = unitFile(unit + QStringLiteral(".o"));
             const auto read = m_rtlPpus.constFind(unit.toLower());
             if (!m_writtenAhead.contains(ppuFile))
                 items.append({unit, QStringLiteral("ppuFile"), ppuFile,
@@ -945,8 +995,8 @@ bool TBuildJob::unpackMissingRtlUnits()
     m_unitsCleaned = false;
     QList<TUnpackItem> items;
     for (const QString &unit : missing) {
-        items.append({unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu")), std::nullopt});
-        items.append({unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o")), std::nullopt});
+        items.append({unit, QStringLiteral("ppuFile"), unitFile(unit + QStringLiteral(".ppu")), std::nullopt});
+        items.append({unit, QStringLiteral("oFile"), unitFile(unit + QStringLiteral(".o")), std::nullopt});
     }
     unpackRecords(libsFile(QStringLiteral("System.ecl")), items);
     m_rtlUnpacked = m_rtlAll;
@@ -971,9 +1021,9 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
                 readRecord(container, device, name, data);
             writeFile(fileName, data);
         };
-        unpack(QStringLiteral("ppuFile"), libsFile(QStringLiteral("SysCfg.ppu")));
+        unpack(QStringLiteral("ppuFile"), unitFile(QStringLiteral("SysCfg.ppu")));
         StepProgress(1);
-        unpack(QStringLiteral("oFile"), libsFile(QStringLiteral("SysCfg.o")));
+        unpack(QStringLiteral("oFile"), unitFile(QStringLiteral("SysCfg.o")));
         StepProgress(1);
         m_readAhead.clear();
         return true;
@@ -985,29 +1035,47 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
 
 void TBuildJob::CleanBuildUnits()
 {
-    const QDir libs(programFolder() + QStringLiteral("Libs"));
-    QStringList files;
-    for (const char *pattern : {"*.ppu", "*.o"}) {
-        const QStringList found = libs.entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden);
-        for (auto it = found.crbegin(); it != found.crend(); ++it)
-            files << libs.filePath(*it);
-    }
-    // Freeing several megabytes of units takes a while: a few workers share it.
-    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8)));
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < files.size(); i = next++)
-            QFile::remove(files.at(i));
-    };
-    std::vector<std::thread> pool;
-    for (int w = 1; w < workers; ++w)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &t : pool)
-        t.join();
+    removeUnitFolder();
     if (!m_projectDir.isEmpty())
         QFile::remove(m_projectDir + QStringLiteral("SysInit.tps"));
     m_unitsCleaned = true;
+}
+
+void TBuildJob::makeUnitFolder()
+{
+    if (!m_unitDir.isEmpty() && QFileInfo(m_unitDir).isDir())
+        return;
+    const core::TIDEProject *project = activeProject();
+    if (!project)
+        throw core::EVelmoraException(QStringLiteral("No project to build."));
+    // Where the compiler writes the project's own units: it must be writable.
+    QString base = ProjectFolderPath(*project, project->UnitsOutputDir());
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = slashes(project->GetProjectDir());
+    base = withSlash(QDir::cleanPath(QFileInfo(base).absoluteFilePath()));
+    QTemporaryDir folder(base + QStringLiteral(".build-units-XXXXXX"));
+    if (!folder.isValid())
+        throw core::EFileError(QStringLiteral("Cannot create a folder for the units of the build in \"%1\". %2")
+                                   .arg(base, folder.errorString()));
+    folder.setAutoRemove(false);
+    m_unitDir = withSlash(QDir::cleanPath(folder.path()));
+    registerUnitFolder(m_unitDir, true);
+}
+
+void TBuildJob::removeUnitFolder()
+{
+    if (m_unitDir.isEmpty())
+        return;
+    const QString folder = m_unitDir;
+    m_unitDir.clear();
+    registerUnitFolder(folder, false);
+    removeFolderFiles(folder);
+}
+
+QString TBuildJob::unitFile(const QString &name)
+{
+    makeUnitFolder();
+    return m_unitDir + name;
 }
 
 void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
@@ -1030,10 +1098,10 @@ void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
         if (QFileInfo(containerFile).isFile()) {
             core::TDataFile container(containerFile);
             unpackRecord(container, device, unitVariant(m_mode, QStringLiteral("ppuFile")),
-                         libsFile(name + QStringLiteral(".ppu")));
+                         unitFile(name + QStringLiteral(".ppu")));
             StepProgress(1);
             unpackRecord(container, device, unitVariant(m_mode, QStringLiteral("oFile")),
-                         libsFile(name + QStringLiteral(".o")));
+                         unitFile(name + QStringLiteral(".o")));
             StepProgress(1);
             // As ReadInteger reads it.
             QByteArray versionBytes;
@@ -1188,7 +1256,8 @@ bool TBuildJob::prepareCommand()
     // One argument, even with a blank inside ("-dHAS BLANK").
     auto option = [&c](const QString &text) { c.add(text, false); };
     quoted(QStringLiteral("-FD"), CompilerPath(program) + QStringLiteral("Bin"));
-    quoted(QStringLiteral("-Fu"), CompilerPath(program) + QStringLiteral("Libs"));
+    makeUnitFolder();
+    quoted(QStringLiteral("-Fu"), CompilerPath(QDir::cleanPath(m_unitDir)));
     quoted(QStringLiteral("-Fu"), CompilerPath(m_projectDir));
     for (const QString &path : project.SearchPaths())
         if (QFileInfo(slashes(path)).isDir())
