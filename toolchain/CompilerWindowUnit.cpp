@@ -1149,6 +1149,14 @@ bool TBuildJob::prepare()
     AddMessage(QString(), QString(), QStringLiteral("Compilation Started at ") + dateTimeText(QDateTime::currentDateTime()),
                MsgPlain);
     StepProgress(1);
+    // The application output folder is made when it does not exist (the
+    // compiler would write into the project folder otherwise).
+    const QString appOutput = ProjectFolderPath(project, project.AppOutputDir());
+    if (!appOutput.isEmpty() && !QFileInfo(appOutput).isDir() && !QDir().mkpath(appOutput)) {
+        fail(QStringLiteral("Error."),
+             QStringLiteral("Error: Unable to create the output folder \"%1\". Compilation aborted.").arg(appOutput), 1000);
+        return false;
+    }
 
     // 5. The old HEX file.
     if (QFileInfo::exists(m_hexFile)) {

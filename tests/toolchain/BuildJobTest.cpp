@@ -311,20 +311,29 @@ TEST_F(BuildJobTest, CommandLineFollowsTheProjectsFolders)
     EXPECT_TRUE(stubArgs().contains("-k"));
 }
 
-TEST_F(BuildJobTest, MissingApplicationFolderEndsWithoutSuccess)
+TEST_F(BuildJobTest, MissingApplicationFolderIsMadeAndHoldsTheOutputs)
 {
-    // The compiler writes the HEX file into the project folder while the
-    // build looks for it in the missing folder.
     stubHex();
-    project->SetAppOutputDir(folder + "bin");
-
+    project->SetAppOutputDir("out/bin");
     TBuildJob job(project.get());
-    EXPECT_FALSE(job.BuildProject(bmRelease));
-    for (const QString &a : stubArgs())
-        EXPECT_FALSE(a.startsWith("-FE")) << a.toStdString();
-    EXPECT_FALSE(rows().join('\n').contains("successfully"));
-    EXPECT_EQ(job.picture(), TBuildJob::picFailure);
-    EXPECT_TRUE(job.timerEnabled());
+    EXPECT_TRUE(job.BuildProject(bmRelease)) << rows().join('\n').toStdString();
+    EXPECT_TRUE(stubArgs().contains("-FE" + folder + "out/bin")) << stubArgs().join(' ').toStdString();
+    EXPECT_EQ(bytesOf(folder + "out/bin/Blink.hex"), QString::fromLatin1(kHex16));
+    EXPECT_FALSE(QFileInfo::exists(folder + "Blink.hex"));
+    EXPECT_TRUE(rows().last().endsWith("successfully !|10")) << rows().last().toStdString();
+
+    // A folder that cannot be made (a file stands in its way) stops the
+    // build before the compiler, with a row that names it.
+    test::writeFile(folder + "blocked", "x");
+    project->SetAppOutputDir(folder + "blocked/bin");
+    QFile::remove(root + "Bin/stub-args.txt");
+    TBuildJob blocked(project.get());
+    EXPECT_FALSE(blocked.BuildProject(bmRelease));
+    EXPECT_EQ(rows().last(),
+              "||Error: Unable to create the output folder \"" + folder + "blocked/bin\". Compilation aborted.|20");
+    EXPECT_EQ(blocked.picture(), TBuildJob::picFailure);
+    EXPECT_TRUE(blocked.timerEnabled());
+    EXPECT_FALSE(QFileInfo::exists(root + "Bin/stub-args.txt"));
     EXPECT_TRUE(leftoverUnits().isEmpty());
 }
 
