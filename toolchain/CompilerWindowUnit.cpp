@@ -686,6 +686,7 @@ void TBuildJob::start(int mode)
     m_readAhead.clear();
     m_writtenAhead.clear();
     m_deviceDirectives.reset();
+    m_registerUnit = false;
     m_unitsCleaned = false;
     m_elapsedMs = 0;
     m_clock.start();
@@ -1033,6 +1034,27 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
     }
 }
 
+bool TBuildJob::ExtractRegisterUnit(int mode)
+{
+    m_registerUnit = false;
+    const QString containerFile = libsFile(QStringLiteral("Registers.ecl"));
+    const core::TIDEProject *project = activeProject();
+    if (!project || mode < bmRelease || mode > bmHardwareDebug || !QFileInfo(containerFile).isFile())
+        return false;
+    core::TDataFile container(containerFile);
+    const QString variant = mode == bmRelease ? QStringLiteral("RELEASE_") : QStringLiteral("DEBUG_");
+    const QString unit = QString::fromLatin1(DeviceRegistersUnitName);
+    QByteArray data;
+    if (readStream(container, project->Device(), variant + QStringLiteral("ppuFile"), data) < 0)
+        return false;
+    m_unitsCleaned = false;
+    writeFile(unitFile(unit + QStringLiteral(".ppu")), data);
+    if (readStream(container, project->Device(), variant + QStringLiteral("oFile"), data) >= 0)
+        writeFile(unitFile(unit + QStringLiteral(".o")), data);
+    m_registerUnit = true;
+    return true;
+}
+
 void TBuildJob::CleanBuildUnits()
 {
     removeUnitFolder();
@@ -1248,6 +1270,9 @@ bool TBuildJob::prepare()
         return false;
     }
 
+    // The unit of the device's registers, which every module gets (-Fa).
+    ExtractRegisterUnit(m_mode);
+
     // 12. The command line and the linker script.
     return prepareCommand();
 }
@@ -1278,6 +1303,8 @@ bool TBuildJob::prepareCommand()
     const QString unitsOutput = ProjectFolderPath(project, project.UnitsOutputDir());
     if (!unitsOutput.isEmpty() && QFileInfo(unitsOutput).isDir())
         quoted(QStringLiteral("-FU"), CompilerPath(unitsOutput));
+    if (m_registerUnit)
+        option(QStringLiteral("-Fa") + QLatin1String(DeviceRegistersUnitName));
     option(QStringLiteral("-d") + device);
     switch (m_mode) {
     case bmRelease:

@@ -184,6 +184,10 @@ public:
     // Steps of the build, usable on their own.
     bool ExtractRtlUnits();
     bool ExtractSysCfgUnit(int mode);
+    // The DeviceRegisters unit of the device (Libs/Registers.ecl, the
+    // release or debug variant); true when the container holds it, and the
+    // command line then has the compiler load it into every module.
+    bool ExtractRegisterUnit(int mode);
     void CleanBuildUnits();
     void StepProgress(int n);
 
@@ -266,6 +270,7 @@ private:
     QHash<QString, QByteArray> m_readAhead; // container, section, name -> bytes
     QStringList m_writtenAhead;             // files already unpacked
     std::optional<QStringList> m_deviceDirectives; // of the device definition
+    bool m_registerUnit = false; // the DeviceRegisters unit was unpacked
 
     // The library defines of step 7, kept until the command line is made.
     QStringList m_libraryDefines;

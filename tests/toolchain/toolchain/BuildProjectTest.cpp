@@ -245,15 +245,15 @@ TEST_F(BuildProjectTest, OnlyTheRunTimeUnitsTheProgramNeedsAreUnpacked)
         int runs;
         bool ok;
     } cases[] = {
-        {"the plain program", "SysInit, LPC17xxGPIO", "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, true},
+        {"the plain program", "SysInit, LPC17xxGPIO", "DeviceRegisters.ppu LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, true},
         {"a run-time unit and what it uses", "SysInit, LPC17xxGPIO, Strings",
-         "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu strings.ppu system.ppu", 1, true},
+         "DeviceRegisters.ppu LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu strings.ppu system.ppu", 1, true},
         // The scan knows none of the compiler's symbols: the compiler asks
         // for the unit, and the build runs it again with every unit.
         {"a unit the scan cannot see", "SysInit, LPC17xxGPIO {$IFDEF LPC1768}, Strings{$ENDIF}", "", 2, true},
         // A unit that is nowhere is the compiler's error, after one run.
         {"a unit that does not exist", "SysInit, LPC17xxGPIO, NoSuchUnit",
-         "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, false},
+         "DeviceRegisters.ppu LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, false},
     };
     for (const auto &c : cases) {
         QByteArray text(kBlink);
