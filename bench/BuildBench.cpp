@@ -182,6 +182,7 @@ void BM_BuildThroughTheJobAgainstTheBareCompiler(benchmark::State &state)
         toolchain::TBuildJob unpack(&project);
         unpack.ExtractRtlUnits();
         unpack.ExtractSysCfgUnit(toolchain::bmRelease);
+        unpack.ExtractRegisterUnit(toolchain::bmRelease);
         if (!QDir().rename(unpack.unitFolder(), bareUnits))
             qFatal("cannot move the units to %s", qPrintable(bareUnits));
         core::TDataFile gpio(bareRoot + "Libs/LPC17xxGPIO.ecl");
