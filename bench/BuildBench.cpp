@@ -171,17 +171,26 @@ void BM_BuildThroughTheJobAgainstTheBareCompiler(benchmark::State &state)
     bareArgs.replaceInStrings(QDir::cleanPath(ideRoot), QDir::cleanPath(bareRoot));
     bareArgs.replaceInStrings(QDir::cleanPath(ideProject), QDir::cleanPath(bareProject));
     const QString bareProgram = bareRoot + "Bin/fpcvexa";
+    // The folder the bare compiler finds the units in: the job's own unit
+    // folder (its first -Fu) in the bare project.
+    QString bareUnits;
+    for (const QString &a : bareArgs)
+        if (bareUnits.isEmpty() && a.startsWith("-Fu"))
+            bareUnits = a.mid(3) + '/';
     {
         platform::setProgramDirOverride(bareRoot);
         toolchain::TBuildJob unpack(&project);
         unpack.ExtractRtlUnits();
         unpack.ExtractSysCfgUnit(toolchain::bmRelease);
+        unpack.ExtractRegisterUnit(toolchain::bmRelease);
+        if (!QDir().rename(unpack.unitFolder(), bareUnits))
+            qFatal("cannot move the units to %s", qPrintable(bareUnits));
         core::TDataFile gpio(bareRoot + "Libs/LPC17xxGPIO.ecl");
         QByteArray data;
         gpio.ReadStream("LPC1768", "RELEASE_SHORT_ppuFile", data);
-        writeText(bareRoot + "Libs/LPC17xxGPIO.ppu", QString::fromLatin1(data));
+        writeText(bareUnits + "LPC17xxGPIO.ppu", QString::fromLatin1(data));
         gpio.ReadStream("LPC1768", "RELEASE_SHORT_oFile", data);
-        writeText(bareRoot + "Libs/LPC17xxGPIO.o", QString::fromLatin1(data));
+        writeText(bareUnits + "LPC17xxGPIO.o", QString::fromLatin1(data));
         QFile generated(ideProject + "Blink.sysinit");
         generated.open(QIODevice::ReadOnly);
         QStringList sysinit = QString::fromLatin1(generated.readAll()).split("\r\n");

@@ -27,6 +27,7 @@
 #include "shell/Velmorix.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/CompilerWindowUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 #include "shell/PluginCommands.h"
 #include "shell/PluginManager.h"
@@ -216,7 +217,8 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     else
         openLastProject();
 
-    // From here on, errors that reach the event loop clean up Libs/.
+    // From here on, errors that reach the event loop remove the unit folders
+    // of the builds.
     QPointer<TMainForm> self(this);
     TVelmorixApplication::setExceptionHandler([self] {
         if (self)
@@ -1174,13 +1176,8 @@ void TMainForm::EditorBarChange()
 
 void TMainForm::CriticalEventsException()
 {
-    // The unit files a failed build left in Libs/ (not in its sub-folders).
-    QDir libs(platform::programPath(QStringLiteral("Libs")));
-    for (const QString &pattern : {QStringLiteral("*.ppu"), QStringLiteral("*.o")}) {
-        const QStringList files = libs.entryList({pattern}, QDir::Files | QDir::Hidden);
-        for (const QString &f : files)
-            libs.remove(f);
-    }
+    // The unit folders of the builds a failure left behind.
+    toolchain::RemoveBuildUnitFolders();
 }
 
 } // namespace velmora::shell

@@ -159,8 +159,8 @@ public:
     void EditorBarTabClosed(int index);
     // Tabs came or went: the bar shows while it has tabs.
     void EditorBarChange();
-    // The application-wide error handler: deletes the unit files unpacked
-    // into Libs/ and shows nothing.
+    // The application-wide error handler: removes the unit folders the
+    // builds left (TBuildJob) and shows nothing.
     void CriticalEventsException();
 
     // The layout file beside the program.

@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <sys/stat.h>
@@ -71,6 +72,49 @@ QString programFolder()
 QString libsFile(const QString &name)
 {
     return programFolder() + QStringLiteral("Libs/") + name;
+}
+
+// Runs `work` on `workers` threads, this one among them, and waits for all.
+void runWorkers(int workers, const std::function<void()> &work)
+{
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; ++w)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
+}
+
+// The unit folders of the builds of this program that have not removed them.
+std::mutex g_unitFoldersLock;
+QStringList g_unitFolders;
+
+void registerUnitFolder(const QString &folder, bool add)
+{
+    const std::lock_guard<std::mutex> guard(g_unitFoldersLock);
+    if (add)
+        g_unitFolders << folder;
+    else
+        g_unitFolders.removeAll(folder);
+}
+
+// Deletes the files of a unit folder (a few workers share several megabytes
+// of units), then the folder itself.
+void removeFolderFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files << dir.filePath(name);
+    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8)));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < files.size(); i = next++)
+            QFile::remove(files.at(i));
+    };
+    runWorkers(workers, work);
+    // Anything else in it (only the build writes there) goes too.
+    QDir(folder).removeRecursively();
 }
 
 // Lines of a text split at CR LF, CR or LF; a final line end adds no line.
@@ -278,12 +322,7 @@ void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items
                 error = std::current_exception();
         }
     };
-    std::vector<std::thread> pool;
-    for (int w = 1; w < workers; ++w)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &t : pool)
-        t.join();
+    runWorkers(workers, work);
     if (error)
         std::rethrow_exception(error);
 }
@@ -511,6 +550,17 @@ QStringList PpuUsedUnits(const QByteArray &ppu, bool *ok)
     return units;
 }
 
+void RemoveBuildUnitFolders()
+{
+    QStringList folders;
+    {
+        const std::lock_guard<std::mutex> guard(g_unitFoldersLock);
+        folders.swap(g_unitFolders);
+    }
+    for (const QString &folder : std::as_const(folders))
+        removeFolderFiles(folder);
+}
+
 qint64 HexDataSize(const QString &fileName)
 {
     QByteArray bytes;
@@ -540,7 +590,7 @@ TBuildJob::~TBuildJob()
 {
     // A compiler that still runs is ended before its units go.
     dropCompiler();
-    if (m_running) {
+    if (m_running || !m_unitDir.isEmpty()) {
         try {
             CleanBuildUnits();
         } catch (...) {
@@ -641,6 +691,7 @@ void TBuildJob::start(int mode)
     m_readAhead.clear();
     m_writtenAhead.clear();
     m_deviceDirectives.reset();
+    m_registerUnit = false;
     m_unitsCleaned = false;
     m_elapsedMs = 0;
     m_clock.start();
@@ -740,8 +791,8 @@ void TBuildJob::readAhead()
             for (const QString &unit : std::as_const(units)) {
                 if (unit.compare(QLatin1String("system"), Qt::CaseInsensitive) != 0 && unit != controller)
                     continue;
-                items.push_back({systemFile, unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu")), {}});
-                items.push_back({systemFile, unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o")), {}});
+                items.push_back({systemFile, unit, QStringLiteral("ppuFile"), unitFile(unit + QStringLiteral(".ppu")), {}});
+                items.push_back({systemFile, unit, QStringLiteral("oFile"), unitFile(unit + QStringLiteral(".o")), {}});
             }
         }
         const QString sysCfgFile = libsFile(QStringLiteral("SysCfg.ecl"));
@@ -823,8 +874,8 @@ bool TBuildJob::ExtractRtlUnits()
             if (!needed.isEmpty() && !needed.contains(unit.toLower()))
                 continue;
             m_rtlUnpacked << unit;
-            const QString ppuFile = libsFile(unit + QStringLiteral(".ppu"));
-            const QString oFile = libsFile(unit + QStringLiteral(".o"));
+            const QString ppuFile = unitFile(unit + QStringLiteral(".ppu"));
+            const QString oFile = unitFile(unit + QStringLiteral(".o"));
             const auto read = m_rtlPpus.constFind(unit.toLower());
             if (!m_writtenAhead.contains(ppuFile))
                 items.append({unit, QStringLiteral("ppuFile"), ppuFile,
@@ -950,8 +1001,8 @@ bool TBuildJob::unpackMissingRtlUnits()
     m_unitsCleaned = false;
     QList<TUnpackItem> items;
     for (const QString &unit : missing) {
-        items.append({unit, QStringLiteral("ppuFile"), libsFile(unit + QStringLiteral(".ppu")), std::nullopt});
-        items.append({unit, QStringLiteral("oFile"), libsFile(unit + QStringLiteral(".o")), std::nullopt});
+        items.append({unit, QStringLiteral("ppuFile"), unitFile(unit + QStringLiteral(".ppu")), std::nullopt});
+        items.append({unit, QStringLiteral("oFile"), unitFile(unit + QStringLiteral(".o")), std::nullopt});
     }
     unpackRecords(libsFile(QStringLiteral("System.ecl")), items);
     m_rtlUnpacked = m_rtlAll;
@@ -976,9 +1027,9 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
                 readRecord(container, device, name, data);
             writeFile(fileName, data);
         };
-        unpack(QStringLiteral("ppuFile"), libsFile(QStringLiteral("SysCfg.ppu")));
+        unpack(QStringLiteral("ppuFile"), unitFile(QStringLiteral("SysCfg.ppu")));
         StepProgress(1);
-        unpack(QStringLiteral("oFile"), libsFile(QStringLiteral("SysCfg.o")));
+        unpack(QStringLiteral("oFile"), unitFile(QStringLiteral("SysCfg.o")));
         StepProgress(1);
         m_readAhead.clear();
         return true;
@@ -988,31 +1039,70 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
     }
 }
 
+bool TBuildJob::ExtractRegisterUnit(int mode)
+{
+    m_registerUnit = false;
+    const QString containerFile = libsFile(QStringLiteral("Registers.ecl"));
+    const core::TIDEProject *project = activeProject();
+    if (!project || mode < bmRelease || mode > bmHardwareDebug || !QFileInfo(containerFile).isFile())
+        return false;
+    core::TDataFile container(containerFile);
+    const QString variant = mode == bmRelease ? QStringLiteral("RELEASE_") : QStringLiteral("DEBUG_");
+    const QString unit = QString::fromLatin1(DeviceRegistersUnitName);
+    QByteArray data;
+    if (readStream(container, project->Device(), variant + QStringLiteral("ppuFile"), data) < 0)
+        return false;
+    m_unitsCleaned = false;
+    writeFile(unitFile(unit + QStringLiteral(".ppu")), data);
+    if (readStream(container, project->Device(), variant + QStringLiteral("oFile"), data) >= 0)
+        writeFile(unitFile(unit + QStringLiteral(".o")), data);
+    m_registerUnit = true;
+    return true;
+}
+
 void TBuildJob::CleanBuildUnits()
 {
-    const QDir libs(programFolder() + QStringLiteral("Libs"));
-    QStringList files;
-    for (const char *pattern : {"*.ppu", "*.o"}) {
-        const QStringList found = libs.entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden);
-        for (auto it = found.crbegin(); it != found.crend(); ++it)
-            files << libs.filePath(*it);
-    }
-    // Freeing several megabytes of units takes a while: a few workers share it.
-    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8)));
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int i = next++; i < files.size(); i = next++)
-            QFile::remove(files.at(i));
-    };
-    std::vector<std::thread> pool;
-    for (int w = 1; w < workers; ++w)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &t : pool)
-        t.join();
+    removeUnitFolder();
     if (!m_projectDir.isEmpty())
         QFile::remove(m_projectDir + QStringLiteral("SysInit.tps"));
     m_unitsCleaned = true;
+}
+
+void TBuildJob::makeUnitFolder()
+{
+    if (!m_unitDir.isEmpty() && QFileInfo(m_unitDir).isDir())
+        return;
+    const core::TIDEProject *project = activeProject();
+    if (!project)
+        throw core::EVelmoraException(QStringLiteral("No project to build."));
+    // Where the compiler writes the project's own units: it must be writable.
+    QString base = ProjectFolderPath(*project, project->UnitsOutputDir());
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = slashes(project->GetProjectDir());
+    base = withSlash(QDir::cleanPath(QFileInfo(base).absoluteFilePath()));
+    QTemporaryDir folder(base + QStringLiteral(".build-units-XXXXXX"));
+    if (!folder.isValid())
+        throw core::EFileError(QStringLiteral("Cannot create a folder for the units of the build in \"%1\". %2")
+                                   .arg(base, folder.errorString()));
+    folder.setAutoRemove(false);
+    m_unitDir = withSlash(QDir::cleanPath(folder.path()));
+    registerUnitFolder(m_unitDir, true);
+}
+
+void TBuildJob::removeUnitFolder()
+{
+    if (m_unitDir.isEmpty())
+        return;
+    const QString folder = m_unitDir;
+    m_unitDir.clear();
+    registerUnitFolder(folder, false);
+    removeFolderFiles(folder);
+}
+
+QString TBuildJob::unitFile(const QString &name)
+{
+    makeUnitFolder();
+    return m_unitDir + name;
 }
 
 void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
@@ -1035,10 +1125,10 @@ void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
         if (QFileInfo(containerFile).isFile()) {
             core::TDataFile container(containerFile);
             unpackRecord(container, device, unitVariant(m_mode, QStringLiteral("ppuFile")),
-                         libsFile(name + QStringLiteral(".ppu")));
+                         unitFile(name + QStringLiteral(".ppu")));
             StepProgress(1);
             unpackRecord(container, device, unitVariant(m_mode, QStringLiteral("oFile")),
-                         libsFile(name + QStringLiteral(".o")));
+                         unitFile(name + QStringLiteral(".o")));
             StepProgress(1);
             // As ReadInteger reads it.
             QByteArray versionBytes;
@@ -1086,6 +1176,14 @@ bool TBuildJob::prepare()
     AddMessage(QString(), QString(), QStringLiteral("Compilation Started at ") + dateTimeText(QDateTime::currentDateTime()),
                MsgPlain);
     StepProgress(1);
+    // The application output folder is made when it does not exist (the
+    // compiler would write into the project folder otherwise).
+    const QString appOutput = ProjectFolderPath(project, project.AppOutputDir());
+    if (!appOutput.isEmpty() && !QFileInfo(appOutput).isDir() && !QDir().mkpath(appOutput)) {
+        fail(QStringLiteral("Error."),
+             QStringLiteral("Error: Unable to create the output folder \"%1\". Compilation aborted.").arg(appOutput), 1000);
+        return false;
+    }
 
     // 5. The old HEX file.
     if (QFileInfo::exists(m_hexFile)) {
@@ -1179,6 +1277,9 @@ bool TBuildJob::prepare()
         return false;
     }
 
+    // The unit of the device's registers, which every module gets (-Fa).
+    ExtractRegisterUnit(m_mode);
+
     // 12. The command line and the linker script.
     return prepareCommand();
 }
@@ -1213,7 +1314,8 @@ bool TBuildJob::prepareCommand()
     // One argument, even with a blank inside ("-dHAS BLANK").
     auto option = [&c](const QString &text) { c.add(text, false); };
     quoted(QStringLiteral("-FD"), CompilerPath(program) + QStringLiteral("Bin"));
-    quoted(QStringLiteral("-Fu"), CompilerPath(program) + QStringLiteral("Libs"));
+    makeUnitFolder();
+    quoted(QStringLiteral("-Fu"), CompilerPath(QDir::cleanPath(m_unitDir)));
     quoted(QStringLiteral("-Fu"), CompilerPath(m_projectDir));
     for (const QString &path : project.SearchPaths())
         if (QFileInfo(slashes(path)).isDir())
@@ -1226,6 +1328,8 @@ bool TBuildJob::prepareCommand()
     const QString unitsOutput = ProjectFolderPath(project, project.UnitsOutputDir());
     if (!unitsOutput.isEmpty() && QFileInfo(unitsOutput).isDir())
         quoted(QStringLiteral("-FU"), CompilerPath(unitsOutput));
+    if (m_registerUnit)
+        option(QStringLiteral("-Fa") + QLatin1String(DeviceRegistersUnitName));
     option(QStringLiteral("-d") + device);
     switch (m_mode) {
     case bmRelease:

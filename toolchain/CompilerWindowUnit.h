@@ -2,9 +2,16 @@
 
 // The build of a project into an Intel HEX file: the tool-chain checks, the
 // run-time, start-up configuration and library units unpacked from their
-// containers into Libs/ of the program's folder, the start-up unit and linker
-// script, the compiler run with its output captured, the Messages rows, and
-// the clean-up of the unpacked units.
+// containers (in Libs/ of the program's folder) into a folder of the build's
+// own, the start-up unit and linker script, the compiler run with its output
+// captured, the Messages rows, and the clean-up of the unpacked units.
+//
+// The unpacked units never go into the installation tree, which may not be
+// writable and is shared by every build: each build makes a folder
+// ".build-units-XXXXXX" (a unique name) in the folder the compiler writes
+// the project's own units into (the units output folder when it is set and
+// exists, else the project folder), and removes it with its files when it
+// ends.
 //
 // TBuildJob holds no widget: the build window (toolchain/ui) shows its
 // phase, sub-task, picture and progress and closes itself when the job asks.
@@ -124,6 +131,10 @@ QStringList PpuUsedUnits(const QByteArray &ppu, bool *ok = nullptr);
 // hexadecimal count add nothing; a file that cannot be read gives 0.
 qint64 HexDataSize(const QString &fileName);
 
+// Removes the unit folders of every build of this program that has not
+// removed its own (the last resort of an error that escaped a build).
+void RemoveBuildUnitFolders();
+
 class TBuildJob : public QObject
 {
     Q_OBJECT
@@ -166,12 +177,20 @@ public:
     // Milliseconds from the start of the build to the end of the compiler run.
     qint64 elapsedMs() const { return m_elapsedMs; }
 
+    // The folder the build unpacks its units into ('' while there is none:
+    // it is made by the first unpacking step and removed by CleanBuildUnits).
+    QString unitFolder() const { return m_unitDir; }
+
     // The compiler's time limit; 60000 ms unless a test sets another.
     void setCompilerTimeout(int ms) { m_timeoutMs = ms; }
 
     // Steps of the build, usable on their own.
     bool ExtractRtlUnits();
     bool ExtractSysCfgUnit(int mode);
+    // The DeviceRegisters unit of the device (Libs/Registers.ecl, the
+    // release or debug variant); true when the container holds it, and the
+    // command line then has the compiler load it into every module.
+    bool ExtractRegisterUnit(int mode);
     void CleanBuildUnits();
     void StepProgress(int n);
 
@@ -204,6 +223,10 @@ private:
     void enableTimer(int intervalMs);
     void unpackLibraries(QStringList used, QStringList &defines);
     QString unitVariant(int mode, const QString &kind) const;
+    // A file of the build's unit folder, which is made when there is none.
+    QString unitFile(const QString &name);
+    void makeUnitFolder();
+    void removeUnitFolder();
     // The project of the running build, else the one the job was made for,
     // else the current project.
     core::TIDEProject *activeProject() const;
@@ -227,6 +250,7 @@ private:
     QString m_projectDir;
     QString m_outputDir;
     QString m_hexFile;
+    QString m_unitDir; // with a trailing '/'
     // The run-time units the compiler needs for the program (lower case;
     // empty: all of them), those unpacked, and all the container offers.
     QStringList neededRtlUnits(const QStringList &allUnits, const QString &controller);
@@ -251,6 +275,7 @@ private:
     QHash<QString, QByteArray> m_readAhead; // container, section, name -> bytes
     QStringList m_writtenAhead;             // files already unpacked
     std::optional<QStringList> m_deviceDirectives; // of the device definition
+    bool m_registerUnit = false; // the DeviceRegisters unit was unpacked
 
     // The library defines of step 7, kept until the command line is made.
     QStringList m_libraryDefines;

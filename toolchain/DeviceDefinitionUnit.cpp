@@ -1,7 +1,12 @@
 #include "toolchain/DeviceDefinitionUnit.h"
 
 #include "core/ComponentText.h"
+#include "core/Exceptions.h"
 #include "core/TovalekUtils.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace velmora::toolchain {
 
@@ -103,6 +108,74 @@ std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &li
         }
     }
     return registers;
+}
+
+namespace {
+
+// The reserved words of Free Pascal's language modes (Turbo Pascal, FPC,
+// Object Pascal, Delphi): none can be an identifier without the "&" escape.
+const QSet<QString> &reservedWords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char *w :
+             {"and", "array", "as", "asm", "begin", "bitpacked", "case", "class", "const", "constructor",
+              "destructor", "dispinterface", "div", "do", "downto", "else", "end", "except", "exports", "file",
+              "finalization", "finally", "for", "function", "goto", "if", "implementation", "in", "inherited",
+              "initialization", "inline", "interface", "is", "label", "library", "mod", "nil", "not", "object",
+              "of", "on", "operator", "or", "out", "packed", "procedure", "program", "property", "raise", "record",
+              "repeat", "resourcestring", "set", "shl", "shr", "string", "then", "threadvar", "to", "try", "type",
+              "unit", "until", "uses", "var", "while", "with", "xor"})
+            set.insert(QString::fromLatin1(w));
+        return set;
+    }();
+    return words;
+}
+
+} // namespace
+
+QString RegisterSourceName(const QString &name)
+{
+    return reservedWords().contains(name.toLower()) ? QLatin1Char('&') + name : name;
+}
+
+QString DeviceRegistersUnitText(const TDeviceDefinition &definition, const QString &device)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,126}$"));
+    const std::vector<TRegisterDeclaration> registers =
+        ReadRegisterDeclarations(definition.RegisterDefinition, device, TDeviceNameMatch::UpperCased);
+    QHash<QString, QString> seen; // upper-case name -> address
+    QString checks, declarations;
+    for (const TRegisterDeclaration &reg : registers) {
+        if (!identifier.match(reg.Name).hasMatch())
+            throw core::EVelmoraException(
+                QStringLiteral("%1: the register \"%2\" is not a Pascal identifier").arg(device, reg.Name));
+        static const QRegularExpression hexAddress(QStringLiteral("^\\$[0-9A-Fa-f]{1,8}$"));
+        if (!hexAddress.match(reg.Address).hasMatch())
+            throw core::EVelmoraException(
+                QStringLiteral("%1: the register %2 has no address (\"%3\")").arg(device, reg.Name, reg.Address));
+        const QString key = reg.Name.toUpper();
+        if (seen.contains(key))
+            throw core::EVelmoraException(QStringLiteral("%1: the register %2 is declared twice (%3 and %4)")
+                                              .arg(device, reg.Name, seen.value(key), reg.Address));
+        seen.insert(key, reg.Address);
+        const QString name = RegisterSourceName(reg.Name);
+        if (name == reg.Name)
+            checks += QStringLiteral("{$if declared(%1)}{$error %1 is declared by the system or controller unit}{$endif}\r\n")
+                          .arg(reg.Name);
+        declarations += QStringLiteral("  %1: longword absolute %2;\r\n").arg(name, reg.Address);
+    }
+    QString text = QStringLiteral("unit %1;\r\n\r\n"
+                                  "{ The peripheral registers of the %2 as its device definition lists them;\r\n"
+                                  "  generated from the definition. }\r\n\r\n"
+                                  "interface\r\n\r\n")
+                       .arg(QLatin1String(DeviceRegistersUnitName), device.toUpper());
+    // The checks stand after "var": the units every module sees are loaded
+    // by then.
+    if (!declarations.isEmpty())
+        text += QStringLiteral("var\r\n") + checks + declarations + QStringLiteral("\r\n");
+    text += QStringLiteral("implementation\r\n\r\nend.\r\n");
+    return text;
 }
 
 } // namespace velmora::toolchain

@@ -84,6 +84,27 @@ std::vector<TRegisterDeclaration> ReadRegisterDeclarations(const QStringList &li
                                                            TDeviceNameMatch match = TDeviceNameMatch::UpperCased,
                                                            QStringList *groups = nullptr);
 
+// The unit that declares a device's registers for programs: every register
+// its definition lists, under the name the register viewer inserts, as an
+// absolute longword variable at its address. The build job unpacks the
+// device's compiled unit (Libs/Registers.ecl) and has the compiler load it
+// into every module it compiles (-Fa), so a register's name compiles in the
+// program and in the project's units without a uses clause.
+inline const char DeviceRegistersUnitName[] = "DeviceRegisters";
+
+// The name a register has in source: its declared name, or "&" + the name
+// when that is a reserved word of any language mode (the escape Free Pascal
+// reads as an identifier).
+QString RegisterSourceName(const QString &name);
+
+// The text of the DeviceRegisters unit for `device` from its definition's
+// register declarations (read as the register viewer reads them). Each name
+// is checked, while the unit compiles, not to be declared already by the
+// units every module sees (the system and controller units), which it would
+// hide. Raises core::EVelmoraException naming the register when a name is
+// not an identifier or a register is declared twice.
+QString DeviceRegistersUnitText(const TDeviceDefinition &definition, const QString &device);
+
 } // namespace velmora::toolchain
 
 // The functions that read definitions by device name.

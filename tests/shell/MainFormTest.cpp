@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "core/DataFile.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "shell/ApplicationContext.h"
@@ -11,6 +12,7 @@
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/CompilerWindowUnit.h"
 #include "toolchain/ui/CompilerMsgForm.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -217,16 +219,26 @@ TEST_F(MainFormTest, RegisteredWindowGoesIntoItsDock)
 
 TEST_F(MainFormTest, ErrorsReachingTheEventLoopRemoveTheUnpackedUnits)
 {
-    for (const char *f : {"Libs/system.ppu", "Libs/system.o", "Libs/lpc1768.ppu", "Libs/keep.tps", "Libs/sub/deep.ppu"})
+    // A build that has unpacked units into its own folder; the installation
+    // tree's Libs/ is not the build's to clean.
+    for (const char *f : {"Libs/system.ppu", "Libs/keep.tps", "Libs/sub/deep.ppu"})
         test::writeFile(tree.file(QString::fromLatin1(f)), "x");
+    core::TDataFile(tree.file(QStringLiteral("Libs/SysCfg.ecl"))).WriteStream(QStringLiteral("LPC1768"), QStringLiteral("RELEASE_SHORT_ppuFile"), QByteArray("ppu"));
+    core::TIDEProject project;
+    project.SetFileName(tree.file(QStringLiteral("work/Blink/Blink.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    QDir().mkpath(tree.file(QStringLiteral("work/Blink")));
+    toolchain::TBuildJob job(&project);
+    ASSERT_TRUE(job.ExtractSysCfgUnit(toolchain::bmRelease));
+    const QString units = job.unitFolder();
+    ASSERT_TRUE(QFileInfo::exists(units + QStringLiteral("SysCfg.ppu")));
+
     auto form = makeForm();
     QTimer::singleShot(0, form.get(), [] { throw core::EFileError(QStringLiteral("a failed build")); });
     test::runEventLoop(20);
-    EXPECT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("Libs/system.ppu"))));
-    EXPECT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("Libs/system.o"))));
-    EXPECT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("Libs/lpc1768.ppu"))));
-    EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("Libs/keep.tps"))));
-    EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("Libs/sub/deep.ppu"))));
+    EXPECT_FALSE(QFileInfo::exists(units));
+    for (const char *f : {"Libs/system.ppu", "Libs/keep.tps", "Libs/sub/deep.ppu"})
+        EXPECT_TRUE(QFileInfo::exists(tree.file(QString::fromLatin1(f)))) << f;
     // Nothing is shown.
     EXPECT_TRUE(prompter.questions().isEmpty());
     EXPECT_TRUE(form->isVisible());

@@ -166,10 +166,16 @@ public:
         return r;
     }
 
+    // Unit files in the program's Libs/ (none is ever written there) and
+    // unit folders the builds left in the project folder.
     QStringList leftoverUnits() const
     {
-        return QDir(root + "Libs").entryList({"*.ppu", "*.o"}, QDir::Files);
+        QStringList left = QDir(root + "Libs").entryList({"*.ppu", "*.o"}, QDir::Files);
+        left << QDir(folder).entryList({".build-units-*"}, QDir::AllEntries | QDir::Hidden);
+        return left;
     }
+    // The folder the stand-in found the units in (its first -Fu).
+    QString stubUnitDir() const { return bytesOf(root + "Bin/stub-unitdir.txt").trimmed(); }
 };
 
 } // namespace
@@ -202,7 +208,11 @@ TEST_F(BuildJobTest, ReleaseBuildRunsEveryStepAndReportsTheHexSize)
     // as one argument each.
     const QString projectPath = QDir::cleanPath(folder);
     EXPECT_EQ(bytesOf(root + "Bin/stub-cwd.txt").trimmed(), projectPath);
-    const QStringList expected = {"-FD" + root + "Bin", "-Fu" + root + "Libs", "-Fu" + folder, "-dLPC1768",
+    // The units were in a folder of the build's own in the project folder.
+    const QString units = stubUnitDir();
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(folder) + "\\.build-units-\\w+$").match(units).hasMatch())
+        << units.toStdString();
+    const QStringList expected = {"-FD" + root + "Bin", "-Fu" + units, "-Fu" + folder, "-dLPC1768",
                                   "-dRELEASE", "-dFPC_VERSION_271", "-dCM3", "-dCORTEXM3", "-Cparmv7m",
                                   "-dLPC1760", "-dHAS BLANK", "-Sm", "-dGPIOVersion:=7",
                                   "-vi", "-vh", "-vw", "-Parm", "-Tembedded", "-WpLPC1768", folder + "Blink.tps"};
@@ -210,7 +220,7 @@ TEST_F(BuildJobTest, ReleaseBuildRunsEveryStepAndReportsTheHexSize)
     EXPECT_EQ(job.command().program, root + "Bin/fpcvexa");
     EXPECT_EQ(job.command().arguments, expected);
     EXPECT_EQ(job.command().commandLine,
-              "\"" + root + "Bin/fpcvexa\" -FD\"" + root + "Bin\" -Fu\"" + root + "Libs\" -Fu\"" + folder +
+              "\"" + root + "Bin/fpcvexa\" -FD\"" + root + "Bin\" -Fu\"" + units + "\" -Fu\"" + folder +
                   "\" -dLPC1768 -dRELEASE -dFPC_VERSION_271 -dCM3 -dCORTEXM3 -Cparmv7m -dLPC1760 -dHAS BLANK "
                   "-Sm \"-dGPIOVersion:=7\" -vi -vh -vw -Parm -Tembedded -WpLPC1768 \"" +
                   folder + "Blink.tps\"");
@@ -231,6 +241,8 @@ TEST_F(BuildJobTest, ReleaseBuildRunsEveryStepAndReportsTheHexSize)
 
     // Afterwards only the containers are left, and the HEX file.
     EXPECT_TRUE(leftoverUnits().isEmpty()) << leftoverUnits().join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(units));
+    EXPECT_TRUE(job.unitFolder().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder + "SysInit.tps"));
     EXPECT_TRUE(QFileInfo::exists(folder + "Blink.hex"));
     EXPECT_TRUE(QFileInfo::exists(folder + "Blink.sysinit"));
@@ -306,20 +318,29 @@ TEST_F(BuildJobTest, CommandLineFollowsTheProjectsFolders)
     EXPECT_TRUE(stubArgs().contains("-k"));
 }
 
-TEST_F(BuildJobTest, MissingApplicationFolderEndsWithoutSuccess)
+TEST_F(BuildJobTest, MissingApplicationFolderIsMadeAndHoldsTheOutputs)
 {
-    // The compiler writes the HEX file into the project folder while the
-    // build looks for it in the missing folder.
     stubHex();
-    project->SetAppOutputDir(folder + "bin");
-
+    project->SetAppOutputDir("out/bin");
     TBuildJob job(project.get());
-    EXPECT_FALSE(job.BuildProject(bmRelease));
-    for (const QString &a : stubArgs())
-        EXPECT_FALSE(a.startsWith("-FE")) << a.toStdString();
-    EXPECT_FALSE(rows().join('\n').contains("successfully"));
-    EXPECT_EQ(job.picture(), TBuildJob::picFailure);
-    EXPECT_TRUE(job.timerEnabled());
+    EXPECT_TRUE(job.BuildProject(bmRelease)) << rows().join('\n').toStdString();
+    EXPECT_TRUE(stubArgs().contains("-FE" + folder + "out/bin")) << stubArgs().join(' ').toStdString();
+    EXPECT_EQ(bytesOf(folder + "out/bin/Blink.hex"), QString::fromLatin1(kHex16));
+    EXPECT_FALSE(QFileInfo::exists(folder + "Blink.hex"));
+    EXPECT_TRUE(rows().last().endsWith("successfully !|10")) << rows().last().toStdString();
+
+    // A folder that cannot be made (a file stands in its way) stops the
+    // build before the compiler, with a row that names it.
+    test::writeFile(folder + "blocked", "x");
+    project->SetAppOutputDir(folder + "blocked/bin");
+    QFile::remove(root + "Bin/stub-args.txt");
+    TBuildJob blocked(project.get());
+    EXPECT_FALSE(blocked.BuildProject(bmRelease));
+    EXPECT_EQ(rows().last(),
+              "||Error: Unable to create the output folder \"" + folder + "blocked/bin\". Compilation aborted.|20");
+    EXPECT_EQ(blocked.picture(), TBuildJob::picFailure);
+    EXPECT_TRUE(blocked.timerEnabled());
+    EXPECT_FALSE(QFileInfo::exists(root + "Bin/stub-args.txt"));
     EXPECT_TRUE(leftoverUnits().isEmpty());
 }
 
@@ -420,28 +441,88 @@ TEST_F(BuildJobTest, FailuresStopTheBuildWithTheirTexts)
 
 TEST_F(BuildJobTest, UnpackingStepsNameTheirError)
 {
-    // A unit file cannot be written (a folder stands in its place): the
-    // reason comes just before the step's own row.
-    const struct {
-        const char *unitFile;
-        QString stepRow;
-    } cases[] = {
-        {"system.ppu", "Error: Unable to build the RTL. Compilation aborted."},
-        {"SysCfg.o", "Error: Unable to configure the \"Startup\" sequence. Compilation aborted."},
+    // A unit file cannot be written (a folder stands in its place, made
+    // while the start-up unit is generated): the reason comes just before
+    // the step's own row.
+    TBuildJob job(project.get());
+    QString blocked;
+    TBuildHooks hooks;
+    hooks.closeSourceDocument = [&](int kind) {
+        if (kind == 4 && !job.unitFolder().isEmpty())
+            QDir().mkpath(blocked = job.unitFolder() + "SysCfg.o");
     };
-    for (const auto &c : cases) {
-        const QString blocked = root + "Libs/" + c.unitFile;
-        QDir().mkpath(blocked);
+    setBuildHooks(hooks);
+    EXPECT_FALSE(job.BuildProject(bmRelease));
+    QStringList r = rows();
+    ASSERT_GE(r.size(), 2);
+    EXPECT_EQ(r.last(), "||Error: Unable to configure the \"Startup\" sequence. Compilation aborted.|20");
+    EXPECT_EQ(r.at(r.size() - 2), "||" + blocked + ": Filename refers to a directory|20");
+    EXPECT_TRUE(leftoverUnits().isEmpty()) << leftoverUnits().join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(blocked));
+    setBuildHooks({});
+
+    // The folder for the units cannot be made (the project's folder is a
+    // file): the run-time step names it.
+    const QString file = folder + "not-a-folder";
+    test::writeFile(file, "x");
+    project->SetFileName(file + "/Blink.kvproj");
+    messages.Clear();
+    TBuildJob second(project.get());
+    EXPECT_FALSE(second.BuildProject(bmRelease));
+    r = rows();
+    ASSERT_GE(r.size(), 2);
+    EXPECT_EQ(r.last(), "||Error: Unable to build the RTL. Compilation aborted.|20");
+    EXPECT_TRUE(r.at(r.size() - 2).startsWith("||Cannot create a folder for the units of the build in \"" + file + "/\". "))
+        << r.at(r.size() - 2).toStdString();
+    EXPECT_TRUE(leftoverUnits().isEmpty()) << leftoverUnits().join(' ').toStdString();
+}
+
+// The installation tree may be read-only and is shared by every build: a
+// build writes nothing into it. Its units go into a folder of its own in the
+// folder the compiler writes the project's units into, and go with it.
+TEST_F(BuildJobTest, UnitsGoIntoAFolderOfTheBuildNotIntoTheInstallation)
+{
+    stubHex();
+    auto listing = [&] {
+        QStringList out;
+        for (const QFileInfo &i : QDir(root + "Libs").entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            out << i.fileName() + " " + QString::number(i.size()) + " "
+                       + QString::number(i.lastModified().toMSecsSinceEpoch());
+        return out;
+    };
+    const QStringList before = listing();
+    QFile::setPermissions(root + "Libs", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+
+    const QString unitsOut = folder + "units/";
+    for (const QString &unitsSetting : {QString(), QString("units")}) {
+        QDir().mkpath(unitsOut);
+        project->SetUnitsOutputDir(unitsSetting);
+        const QString base = unitsSetting.isEmpty() ? folder : unitsOut;
         TBuildJob job(project.get());
-        EXPECT_FALSE(job.BuildProject(bmRelease)) << c.unitFile;
-        const QStringList r = rows();
-        ASSERT_GE(r.size(), 2);
-        EXPECT_EQ(r.last(), "||" + c.stepRow + "|20");
-        EXPECT_EQ(r.at(r.size() - 2), "||" + blocked + ": Filename refers to a directory|20")
-            << c.unitFile;
-        EXPECT_TRUE(leftoverUnits().isEmpty()) << c.unitFile;
-        QDir(blocked).removeRecursively();
+        ASSERT_TRUE(job.BuildProject(bmRelease)) << rows().join('\n').toStdString();
+        const QString units = stubUnitDir();
+        EXPECT_TRUE(units.startsWith(base + ".build-units-")) << units.toStdString();
+        EXPECT_TRUE(stubUnits().contains("system.ppu=system-ppu"));
+        EXPECT_TRUE(stubArgs().contains("-Fu" + units));
+        EXPECT_FALSE(QFileInfo::exists(units));
+        EXPECT_TRUE(QDir(unitsOut).entryList({".build-units-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
+    QFile::setPermissions(root + "Libs", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(listing(), before);
+    EXPECT_TRUE(leftoverUnits().isEmpty());
+
+    // Two jobs alive at once have two folders; the last resort of an error
+    // that escaped removes every folder still there.
+    TBuildJob first(project.get()), second(project.get());
+    first.ExtractSysCfgUnit(bmRelease);
+    second.ExtractSysCfgUnit(bmHardwareDebug);
+    ASSERT_FALSE(first.unitFolder().isEmpty());
+    EXPECT_NE(first.unitFolder(), second.unitFolder());
+    EXPECT_EQ(bytesOf(first.unitFolder() + "SysCfg.ppu"), "syscfg-RELEASE_SHORT_ppuFile");
+    EXPECT_EQ(bytesOf(second.unitFolder() + "SysCfg.ppu"), "syscfg-DEBUG_SHORT_ppuFile");
+    RemoveBuildUnitFolders();
+    EXPECT_FALSE(QFileInfo::exists(first.unitFolder()));
+    EXPECT_FALSE(QFileInfo::exists(second.unitFolder()));
 }
 
 // Unpacked records are kept in memory from one build to the next, but only

@@ -184,6 +184,67 @@ TEST(RegisterDeclarations, FilterListsAreMatchedExactly)
     EXPECT_EQ(describe(ReadRegisterDeclarations(source, QStringLiteral("LPC1768"))), QString());
 }
 
+// The unit that declares the registers for programs holds the registers
+// the viewer lists for the device, under the names it inserts.
+TEST(DeviceRegistersUnit, DeclaresTheRegistersTheViewerListsUnderTheNamesItInserts)
+{
+    TDeviceDefinition def;
+    def.RegisterDefinition = lines("## Timers\n"
+                                   "  T0TCR :  longword absolute $40004004 ;  // comment\n"
+                                   "//IFDEF LPC1769\n"
+                                   "T1TCR : longword absolute $40008004;\n"
+                                   "//ENDIF\n"
+                                   "Label : longword absolute $4000800C;\n"
+                                   "Try : longword absolute $40008010;\n");
+    const QString text = DeviceRegistersUnitText(def, QStringLiteral("lpc1768"));
+    EXPECT_TRUE(text.startsWith("unit DeviceRegisters;\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("implementation\r\n\r\nend.\r\n"));
+    QStringList declared;
+    for (const QString &line : text.split("\r\n"))
+        if (line.contains(" absolute "))
+            declared << line.trimmed();
+    // Reserved words (in any language mode) go with the "&" escape, which is
+    // also what the viewer inserts.
+    EXPECT_EQ(declared, QStringList({"T0TCR: longword absolute $40004004;", "&Label: longword absolute $4000800C;",
+                                     "&Try: longword absolute $40008010;"}));
+    EXPECT_EQ(RegisterSourceName("Label"), "&Label");
+    EXPECT_EQ(RegisterSourceName("TRY"), "&TRY");
+    EXPECT_EQ(RegisterSourceName("T0TCR"), "T0TCR");
+    // Each plain name is checked, once the units every module sees are
+    // loaded (after "var"), not to hide one of theirs.
+    const qsizetype var = text.indexOf("\r\nvar\r\n");
+    const qsizetype check = text.indexOf("{$if declared(T0TCR)}{$error T0TCR is declared by the system or controller unit}{$endif}");
+    EXPECT_GT(var, 0);
+    EXPECT_GT(check, var);
+    EXPECT_LT(check, text.indexOf("T0TCR: longword"));
+
+    // No register: no empty var section.
+    EXPECT_FALSE(DeviceRegistersUnitText(TDeviceDefinition(), "LPC1768").contains("var"));
+
+    // A name that cannot be an identifier, a register declared twice (names
+    // ignore case) and a register without an address stop the data build.
+    const struct {
+        const char *lines;
+        const char *error;
+    } bad[] = {
+        {"FIO-PIN : longword absolute $1;\n", "LPC1768: the register \"FIO-PIN\" is not a Pascal identifier"},
+        {"2ND : longword absolute $1;\n", "LPC1768: the register \"2ND\" is not a Pascal identifier"},
+        {"A_B : longword absolute $1;\nA_b : longword absolute $2;\n",
+         "LPC1768: the register A_b is declared twice ($1 and $2)"},
+        {"A : longword absolute FIO;\n", "LPC1768: the register A has no address (\"FIO\")"},
+    };
+    for (const auto &c : bad) {
+        TDeviceDefinition d;
+        d.RegisterDefinition = lines(c.lines);
+        try {
+            DeviceRegistersUnitText(d, "LPC1768");
+            ADD_FAILURE() << c.lines;
+        } catch (const velmora::core::EVelmoraException &e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.error));
+        }
+    }
+}
+
 TEST(DeviceDefinitionUtils, MemoryMapValuesAreEightUpperCaseDigits)
 {
     TempInstallTree tree;

@@ -26,6 +26,17 @@ add_dependencies(velmora_toolchain_tree fpcvexa velmora-data)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
   CALL add_dependencies velmora_data velmora_toolchain_tree)
 
+# Libs/Registers.ecl: the DeviceRegisters unit of every device, generated
+# from the device definitions and compiled with the cross compiler.
+add_custom_target(velmora_registers
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/build-registers.sh ${VELMORA_FPC_WORK} ${VELMORA_INSTALL_TREE}
+          $<TARGET_FILE:velmora-data>
+  COMMENT "Register units of the devices"
+  VERBATIM)
+add_dependencies(velmora_registers velmora_toolchain_tree velmora_mcudefs velmora-data)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
+  CALL add_dependencies velmora_data velmora_registers)
+
 # The tool-chain tests run what the compiler makes on a simulated core.
 function(velmora_fpc_link_tests)
   if(TARGET velmora_toolchain_toolchain_tests AND TARGET velmora_unicorn)

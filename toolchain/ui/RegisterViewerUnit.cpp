@@ -303,7 +303,7 @@ void TRegisterViewerForm::nodeActivated(const QModelIndex &index)
     const TRegisterNode *n = m_model->node(index);
     if (n && n->Kind == TRegisterNode::Register)
         if (IDebugEditors *editors = DebugEditors())
-            editors->insertInActiveSource(n->Name + QLatin1Char(' '));
+            editors->insertInActiveSource(RegisterSourceName(n->Name) + QLatin1Char(' '));
     m_view->clearSelection();
 }
 

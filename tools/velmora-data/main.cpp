@@ -6,6 +6,7 @@
 #include "core/DataFile.h"
 #include "core/TovalekUtils.h"
 #include "codetools/HelpMap.h"
+#include "toolchain/DeviceDefinitionUnit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,6 +33,9 @@ const char Usage[] =
     "  velmora-data compress <in> <out>\n"
     "  velmora-data inflate <in> <out>\n"
     "  velmora-data check-component <file>\n"
+    "  velmora-data register-unit <definition> <device> <out>\n"
+    "      the DeviceRegisters unit of the device from a device definition\n"
+    "      (component text, or compressed); <out> is rewritten only when it differs\n"
     "  velmora-data pack-help <container> <folder>\n"
     "      every file of the folder (and its subfolders) becomes the record\n"
     "      EXTENSION/BASENAME (upper case); the folder's map.txt becomes the\n"
@@ -184,6 +188,20 @@ int checkComponent(const QStringList &a)
     return 0;
 }
 
+// The Pascal unit of a device's registers.
+int registerUnit(const QStringList &a)
+{
+    QByteArray data = readAll(a[0]);
+    if (looksCompressed(data))
+        data = DecompressBytes(data);
+    velmora::toolchain::TDeviceDefinition definition;
+    definition.LoadFromText(QString::fromLatin1(data));
+    const QByteArray text = velmora::toolchain::DeviceRegistersUnitText(definition, a[1]).toLatin1();
+    if (!QFileInfo(a[2]).isFile() || readAll(a[2]) != text)
+        writeAll(a[2], text);
+    return 0;
+}
+
 // The help store: the pages and pictures of a folder and its navigation map.
 int packHelp(const QStringList &a)
 {
@@ -265,6 +283,7 @@ int main(int argc, char **argv)
         {"get", 4, get},           {"list", 1, list},
         {"compress", 2, compressCommand}, {"inflate", 2, inflateCommand},
         {"check-component", 1, checkComponent}, {"pack-help", 2, packHelp},
+        {"register-unit", 3, registerUnit},
     };
 
     if (args.isEmpty()) {

@@ -5,8 +5,13 @@
 #   stub-hex.txt     copied as <program>.hex into the -FE folder (else the
 #                    program's folder)
 #   stub-sleep       seconds to wait before printing
+# The units the build unpacked are in the folder of the first -Fu option.
 bin=$(cd "$(dirname "$0")" && pwd)
-libs=$bin/../Libs
+libs=
+for a in "$@"; do
+  case $a in -Fu*) libs=${a#-Fu}; break ;; esac
+done
+printf '%s\n' "$libs" > "$bin/stub-unitdir.txt"
 printf '%s\n' "$@" > "$bin/stub-args.txt"
 pwd > "$bin/stub-cwd.txt"
 (cd "$libs" && ls -1 | LC_ALL=C sort) > "$bin/stub-libs.txt"

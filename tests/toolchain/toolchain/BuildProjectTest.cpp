@@ -14,6 +14,7 @@
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/CompilerWindowUnit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <pwd.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::toolchain;
@@ -107,7 +112,12 @@ protected:
         project->SaveToFile(project->FileName());
     }
 
-    QStringList unpacked() const { return QDir(root + "Libs").entryList({"*.ppu", "*.o"}, QDir::Files); }
+    // Unit files in the program's Libs/ and unit folders left in the project.
+    QStringList unpacked() const
+    {
+        return QDir(root + "Libs").entryList({"*.ppu", "*.o"}, QDir::Files)
+               + QDir(folder).entryList({".build-units-*"}, QDir::AllEntries | QDir::Hidden);
+    }
 
     QList<TMessageRow> rowsOfKind(int kind) const
     {
@@ -211,12 +221,13 @@ TEST_F(BuildProjectTest, ProgramMissingAnEndIsToldSoNotThatItsLibraryIsMissing)
 
 TEST_F(BuildProjectTest, OnlyTheRunTimeUnitsTheProgramNeedsAreUnpacked)
 {
-    // The stand-in watches Libs/ while the compiler runs: a wrapper script
-    // in place of Bin/fpcvexa lists the unit files, then runs the compiler.
+    // The stand-in watches the build's unit folder (the first -Fu) while the
+    // compiler runs: a wrapper script in place of Bin/fpcvexa lists the unit
+    // files, then runs the compiler.
     const QString real = root + "Bin/fpcvexa";
     const QString compiler = root + "Bin/fpcvexa.real";
     ASSERT_TRUE(QFile::rename(real, compiler));
-    test::writeFile(real, "#!/bin/sh\nls \"$(dirname \"$0\")/../Libs\" >> \"$(dirname \"$0\")/seen.txt\"\n"
+    test::writeFile(real, "#!/bin/sh\nfor a; do case $a in -Fu*) ls \"${a#-Fu}\" >> \"$(dirname \"$0\")/seen.txt\"; break;; esac; done\n"
                           "echo --- >> \"$(dirname \"$0\")/seen.txt\"\nexec \"$(dirname \"$0\")/fpcvexa.real\" \"$@\"\n");
     QFile::setPermissions(real, QFile::permissions(real) | QFile::ExeOwner);
     auto runs = [&] {
@@ -234,15 +245,15 @@ TEST_F(BuildProjectTest, OnlyTheRunTimeUnitsTheProgramNeedsAreUnpacked)
         int runs;
         bool ok;
     } cases[] = {
-        {"the plain program", "SysInit, LPC17xxGPIO", "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, true},
+        {"the plain program", "SysInit, LPC17xxGPIO", "DeviceRegisters.ppu LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, true},
         {"a run-time unit and what it uses", "SysInit, LPC17xxGPIO, Strings",
-         "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu strings.ppu system.ppu", 1, true},
+         "DeviceRegisters.ppu LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu strings.ppu system.ppu", 1, true},
         // The scan knows none of the compiler's symbols: the compiler asks
         // for the unit, and the build runs it again with every unit.
         {"a unit the scan cannot see", "SysInit, LPC17xxGPIO {$IFDEF LPC1768}, Strings{$ENDIF}", "", 2, true},
         // A unit that is nowhere is the compiler's error, after one run.
         {"a unit that does not exist", "SysInit, LPC17xxGPIO, NoSuchUnit",
-         "LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, false},
+         "DeviceRegisters.ppu LPC17xxGPIO.ppu SysCfg.ppu lpc1768.ppu system.ppu", 1, false},
     };
     for (const auto &c : cases) {
         QByteArray text(kBlink);
@@ -262,6 +273,110 @@ TEST_F(BuildProjectTest, OnlyTheRunTimeUnitsTheProgramNeedsAreUnpacked)
             EXPECT_TRUE(seen.value(seen.size() - 1).contains("classes.ppu")) << c.name;
         }
         EXPECT_TRUE(unpacked().isEmpty()) << c.name << unpacked().join(' ').toStdString();
+    }
+}
+
+// The installation may belong to another user (a package under /usr): the
+// build writes nothing into it. As root the test runs itself again as the
+// unprivileged user "nobody" on the shipped tree, which that user cannot
+// write; as any other user it makes its own program folder's Libs/ read-only.
+TEST_F(BuildProjectTest, AnInstallationTheUserCannotWriteBuilds)
+{
+    const QByteArray childProject = qgetenv("VELMORA_READONLY_BUILD_PROJECT");
+    auto buildIn = [&](const QString &dir) {
+        core::TIDEProject p;
+        p.SetDevice("LPC1768");
+        TARMPlatform::of(&p)->SelectDevice("LPC1768");
+        p.SetFileName(dir + "Blink.kvproj");
+        p.SaveToFile(p.FileName());
+        test::writeFile(dir + "Blink.tps", kBlink);
+        TBuildJob job(&p);
+        const bool ok = job.BuildProject(bmRelease);
+        lastOutput = job.outputLines();
+        EXPECT_TRUE(ok) << allRows().toStdString();
+        EXPECT_GT(recordBytes(dir + "Blink.hex"), 1000);
+        EXPECT_TRUE(QDir(dir).entryList({".build-units-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    };
+    if (!childProject.isEmpty()) {
+        platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE "/"));
+        buildIn(QString::fromLocal8Bit(childProject) + '/');
+        return;
+    }
+    if (geteuid() != 0) {
+        const QString libs = root + "Libs";
+        QFile::setPermissions(libs, QFile::ReadOwner | QFile::ExeOwner);
+        buildIn(folder);
+        QFile::setPermissions(libs, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return;
+    }
+    const passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(access(VELMORA_INSTALL_TREE "/Libs", W_OK), 0) << "root can write the tree, nobody cannot";
+    const QString before = QDir(VELMORA_INSTALL_TREE "/Libs").entryList(QDir::Files).join(' ');
+    QTemporaryDir home;
+    ASSERT_EQ(chown(QFile::encodeName(home.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_READONLY_BUILD_PROJECT", home.path());
+    env.insert("HOME", home.path());
+    env.insert("TMPDIR", home.path());
+    env.remove("XDG_RUNTIME_DIR");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("runuser", {"-u", "nobody", "--", QCoreApplication::applicationFilePath(),
+                            "--gtest_filter=BuildProjectTest.AnInstallationTheUserCannotWriteBuilds"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(home.path() + "/Blink.hex").isFile());
+    EXPECT_EQ(QDir(VELMORA_INSTALL_TREE "/Libs").entryList(QDir::Files).join(' '), before);
+}
+
+// Two builds at once (two projects, two devices) do not share their units:
+// each HEX file is the one its build makes alone.
+TEST_F(BuildProjectTest, TwoBuildsOfDifferentDevicesAtOnceGiveTheirOwnHexFiles)
+{
+    QTemporaryDir otherDir;
+    const QString other = QDir::cleanPath(otherDir.path()) + '/';
+    test::writeFile(folder + "Blink.tps", kBlink);
+    core::TIDEProject second;
+    second.SetDevice("LPC1343");
+    TARMPlatform::of(&second)->SelectDevice("LPC1343");
+    second.SetFileName(other + "Count.kvproj");
+    second.SaveToFile(second.FileName());
+    test::writeFile(other + "Count.tps", "program Count;\r\n\r\nuses\r\n  SysInit;\r\n\r\nvar\r\n  N: LongWord;\r\n\r\n"
+                                         "begin\r\n  N := 0;\r\n  while True do\r\n    Inc(N, 3);\r\nend.\r\n");
+    const QString hexA = folder + "Blink.hex", hexB = other + "Count.hex";
+    QByteArray aloneA, aloneB;
+    {
+        TBuildJob a(project.get());
+        ASSERT_TRUE(a.BuildProject(bmRelease)) << allRows().toStdString();
+        TBuildJob b(&second);
+        ASSERT_TRUE(b.BuildProject(bmRelease)) << allRows().toStdString();
+        aloneA = test::readFile(hexA);
+        aloneB = test::readFile(hexB);
+        ASSERT_NE(aloneA, aloneB);
+    }
+    for (int round = 0; round < 3; ++round) {
+        QFile::remove(hexA);
+        QFile::remove(hexB);
+        messages.Clear();
+        TBuildJob a(project.get()), b(&second);
+        int ended = 0;
+        QObject::connect(&a, &TBuildJob::finished, [&] { ++ended; });
+        QObject::connect(&b, &TBuildJob::finished, [&] { ++ended; });
+        a.start(bmRelease);
+        b.start(bmRelease);
+        // Both compilers run at the same time.
+        EXPECT_TRUE(a.isRunning() && b.isRunning());
+        ASSERT_TRUE(test::waitFor([&] { return ended == 2; }, 60000));
+        EXPECT_TRUE(a.result()) << round << allRows().toStdString();
+        EXPECT_TRUE(b.result()) << round << allRows().toStdString();
+        EXPECT_EQ(test::readFile(hexA), aloneA) << round;
+        EXPECT_EQ(test::readFile(hexB), aloneB) << round;
+        EXPECT_TRUE(unpacked().isEmpty()) << unpacked().join(' ').toStdString();
+        EXPECT_TRUE(QDir(other).entryList({".build-units-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 

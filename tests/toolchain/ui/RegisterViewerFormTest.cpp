@@ -111,6 +111,17 @@ TEST(RegisterViewerForm, TreeOfTheFixtureAndDoubleClicks)
     form.nodeActivated(form.model()->index(0, 0, form.model()->index(1, 0)));
     EXPECT_EQ(editors.inserted, QStringList{"T0TCR "});
 
+    // A register whose name is a reserved word inserts the name the
+    // DeviceRegisters unit declares: with the "&" escape.
+    test::writeFile(tree.file(QStringLiteral("McuDefs/LPC9998.def")),
+                    qCompress(QByteArray("object TDeviceDefinition\n  RegisterDefinition.Strings = (\n"
+                                         "    'Label : longword absolute $40004000;')\nend\n")).mid(4));
+    form.LoadRegisters(QStringLiteral("LPC9998"));
+    editors.inserted.clear();
+    form.nodeActivated(form.model()->index(0, 0));
+    EXPECT_EQ(editors.inserted, QStringList{"&Label "});
+    form.LoadRegisters(QStringLiteral("lpc9999"));
+
     // The rows: 25 pixels, white, the register's name and address in blue.
     form.resize(360, 200);
     form.view()->expandAll();
