@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace velmora::codetools {
 
@@ -136,6 +137,15 @@ QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR)
 
 QString TBoundedText::append(const QString &text)
 {
+    if (text.isEmpty())
+        return {};
+    const bool breakFirst = m_afterStatus && m_lineLength > 0;
+    m_afterStatus = false;
+    return add(breakFirst ? QLatin1Char('\n') + text : text);
+}
+
+QString TBoundedText::add(const QString &text)
+{
     QString added;
     added.reserve(text.size() + text.size() / qMax(1, m_maxLine));
     for (const QChar c : text) {
@@ -154,11 +164,11 @@ QString TBoundedText::append(const QString &text)
 
 QString TBoundedText::addLine(const QString &line)
 {
-    if (m_text.isEmpty()) {
+    if (m_text.isEmpty())
         m_lineLength = 0;
-        return append(line);
-    }
-    return append(QLatin1Char('\n') + line);
+    const QString added = add(m_text.isEmpty() ? line : QLatin1Char('\n') + line);
+    m_afterStatus = true;
+    return added;
 }
 
 void TBoundedText::bound()
@@ -182,66 +192,78 @@ QString TSessionLog::LogFullLine()
     return QStringLiteral("> Log full: further received data is not logged");
 }
 
-bool TSessionLog::load(const QString &fileName)
+QString TSessionLog::checkLogFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isSymLink())
+        return fileName + QStringLiteral(": the log file is a link; a log is written to a regular file only");
+    if (info.exists() && !info.isFile())
+        return fileName + QStringLiteral(": the log file is not a regular file");
+    return {};
+}
+
+QString TSessionLog::start(const QString &fileName, bool append)
 {
     clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        qsizetype stop = end;
-        if (stop > start && bytes.at(stop - 1) == '\r')
-            --stop;
-        addLine(QString::fromLatin1(bytes.constData() + start, stop - start));
-        start = end + 1;
+    m_file.clear();
+    if (fileName.isEmpty())
+        return {};
+    if (QString error = checkLogFile(fileName); !error.isEmpty())
+        return error;
+    if (append && QFileInfo::exists(fileName)) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return fileName + QStringLiteral(": ") + file.errorString();
+        if (file.size() > m_cap)
+            return fileName + QStringLiteral(": the log file is larger than %1 bytes and is not continued").arg(m_cap);
+        m_bytes = file.read(m_cap + 1);
+        if (m_bytes.size() > m_cap || file.error() != QFile::NoError) {
+            const QString error = m_bytes.size() > m_cap ? QStringLiteral("the log file grew while it was read")
+                                                         : file.errorString();
+            clear();
+            return fileName + QStringLiteral(": ") + error;
+        }
     }
-    return true;
+    m_file = fileName;
+    return {};
 }
 
 void TSessionLog::clear()
 {
-    m_lines.clear();
-    m_size = 0;
+    m_bytes.clear();
     m_full = false;
 }
 
 void TSessionLog::addLine(const QString &line)
 {
-    m_lines.append(line);
-    m_size += line.size() + 2;
+    if (!m_bytes.isEmpty() && !m_bytes.endsWith('\n') && !m_bytes.endsWith('\r'))
+        m_bytes += "\r\n";
+    m_bytes += line.toLatin1();
+    m_bytes += "\r\n";
 }
 
-void TSessionLog::addReceived(const QString &piece)
+bool TSessionLog::addReceived(const QByteArray &bytes)
 {
     if (m_full)
-        return;
-    if (m_size + piece.size() > m_cap) {
-        m_full = true;
-        addLine(LogFullLine());
-        return;
+        return false;
+    const qsizetype room = qMax<qsizetype>(0, m_cap - m_bytes.size());
+    if (bytes.size() <= room) {
+        m_bytes += bytes;
+        return false;
     }
-    addLine(piece);
+    m_bytes += bytes.left(room);
+    m_full = true;
+    addLine(LogFullLine());
+    return true;
 }
 
-QByteArray TSessionLog::bytes() const
+QString TSessionLog::write() const
 {
-    QByteArray out;
-    out.reserve(m_size);
-    for (const QString &line : m_lines) {
-        out += line.toLatin1();
-        out += "\r\n";
-    }
-    return out;
-}
-
-QString TSessionLog::write(const QString &fileName) const
-{
-    return platform::writeFileAtomically(fileName, bytes());
+    if (m_file.isEmpty())
+        return {};
+    if (QString error = checkLogFile(m_file); !error.isEmpty())
+        return error;
+    return platform::writeFileAtomically(m_file, m_bytes);
 }
 
 } // namespace velmora::codetools
