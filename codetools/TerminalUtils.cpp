@@ -23,6 +23,26 @@ QByteArray LineEndBytes(int index)
     }
 }
 
+QByteArray SendBytes(const QString &text, int index)
+{
+    const QByteArray lineEnd = LineEndBytes(index);
+    const QByteArray lineBreak = lineEnd.isEmpty() ? QByteArrayLiteral("\n") : lineEnd;
+    const QByteArray bytes = text.toLatin1();
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 8 + lineEnd.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+            out += lineBreak;
+        } else {
+            out += c;
+        }
+    }
+    return out + lineEnd;
+}
+
 QString SocketErrorKindWord(TSocketErrorKind kind)
 {
     switch (kind) {

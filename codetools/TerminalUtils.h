@@ -21,6 +21,10 @@ QStringList LineEndCaptions();
 // The bytes appended for the line-end box's index: 1 CR LF, 2 CR, 3 LF,
 // anything else (0 "none", -1 no selection) nothing.
 QByteArray LineEndBytes(int index);
+// Text to send with the line end of `index`: every line break of the text
+// ("\n", "\r\n" or "\r") becomes that line end, and one ends the text; with
+// no line end chosen the text's breaks are sent as LF and nothing is added.
+QByteArray SendBytes(const QString &text, int index);
 
 // The operation a socket error happened in; it picks the error text's word.
 enum class TSocketErrorKind { Send, Receive, Connect, Disconnect, Accept, General };

@@ -262,8 +262,12 @@ void TTCPIPTerminalForm::ConnectButtonClick()
         m_modeLabel->setText(QStringLiteral("Not connected"));
     } else {
         const quint16 port = portNumber(m_portEdit->text());
-        if (port == 0)
-            return; // not a port number: nothing is opened
+        if (port == 0) {
+            // Not a port number: nothing is opened.
+            addLine(QStringLiteral("> Not a port : \"%1\" (a port is a number from 1 to 65535)")
+                        .arg(m_portEdit->text()));
+            return;
+        }
         if (!m_clientMode) {
             m_modeLabel->setText(QStringLiteral("SERVER"));
             if (m_server->listen(m_listenAddress, port)) {
@@ -300,7 +304,7 @@ void TTCPIPTerminalForm::sendTo(QTcpSocket *socket, const QByteArray &bytes)
 
 void TTCPIPTerminalForm::SendButtonClick()
 {
-    const QByteArray bytes = m_sendMemo->toPlainText().toLatin1() + LineEndBytes(m_newLineBox->currentIndex());
+    const QByteArray bytes = SendBytes(m_sendMemo->toPlainText(), m_newLineBox->currentIndex());
     if (!m_clientMode) {
         for (QTcpSocket *c : std::as_const(m_clients))
             sendTo(c, bytes);

@@ -12,7 +12,8 @@
 // so the window's own "connecting" state names it. A normal close by the
 // peer gives the disconnection line only. A listen that fails (port in use)
 // shows its error line and leaves the window not connected; the port must be
-// a number from 1 to 65535. Received bytes are plain text, never markup; the
+// a number from 1 to 65535, other text is said not to be a port. Every line
+// break of the sent text is the chosen line end (SendBytes). Received bytes are plain text, never markup; the
 // pane is bounded, and text for a peer that does not read is dropped with a
 // line once kMaxPendingBytes wait for it.
 //

@@ -25,6 +25,22 @@ TEST(TerminalUtilsTest, LineEndsByIndex)
         EXPECT_EQ(LineEndBytes(c.index), c.bytes) << c.index;
 }
 
+TEST(TerminalUtilsTest, EveryLineBreakOfSentTextIsTheChosenLineEnd)
+{
+    const struct {
+        const char *text;
+        int index;
+        QByteArray bytes;
+    } cases[] = {
+        {"a\nb", 1, "a\r\nb\r\n"},      {"a\r\nb\rc\n", 1, "a\r\nb\r\nc\r\n\r\n"},
+        {"a\nb", 2, "a\rb\r"},           {"a\r\nb", 3, "a\nb\n"},
+        {"a\r\nb\n", 0, "a\nb\n"},       {"a\nb", -1, "a\nb"},
+        {"", 1, "\r\n"},                {"\xe9", 0, "\xe9"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SendBytes(QString::fromLatin1(c.text), c.index), c.bytes) << c.text << " " << c.index;
+}
+
 TEST(TerminalUtilsTest, SocketErrorTexts)
 {
     const struct {
