@@ -4,6 +4,7 @@
 // window is saved as a picture there.
 
 #include "codetools/ui/TCPIPTerminalUnit.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -84,15 +85,6 @@ protected:
         }, ms);
         return got;
     }
-
-    void shot(const char *name)
-    {
-        const QString shots = qEnvironmentVariable("VELMORA_SHOTS_DIR");
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
-        form->grab().save(QDir(shots).filePath(QString::fromLatin1(name)));
-    }
 };
 
 } // namespace
@@ -143,7 +135,7 @@ TEST_F(TCPIPTerminalTest, ServerTalksToEveryClient)
     ASSERT_TRUE(waitForLine("> <b>bold</b>&amp;")) << form->receiveText().toStdString();
     const QString id = connects.at(0).mid(connects.at(0).indexOf("(IP"));
     EXPECT_TRUE(lines().contains("> Client Message Reception " + id)) << form->receiveText().toStdString();
-    shot("tcpip-terminal.png");
+    velmora::test::saveShot(*form, "tcpip-terminal.png");
 
     // A client that leaves: its disconnection line, the count follows.
     a.disconnectFromHost();

@@ -6,15 +6,13 @@
 #include "codetools/ui/UARTTerminalUnit.h"
 #include "core/ApplicationSettings.h"
 #include "core/Prompter.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -126,23 +124,6 @@ protected:
             qobject_cast<QLineEdit *>(w)->clear();
         QTest::keyClicks(w, text);
     }
-
-    static void shot(QWidget &w, const char *name)
-    {
-        const QString shots = qEnvironmentVariable("VELMORA_SHOTS_DIR");
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
-        // On a real display the screen as the user sees it, frame included.
-        QPixmap picture;
-        if (QGuiApplication::platformName() == QLatin1String("xcb") && QTest::qWaitForWindowExposed(&w)) {
-            QTest::qWait(300);
-            picture = w.screen()->grabWindow(0);
-        } else {
-            picture = w.grab();
-        }
-        picture.save(QDir(shots).filePath(QString::fromLatin1(name)));
-    }
 };
 
 } // namespace
@@ -187,7 +168,7 @@ TEST_F(UARTTerminalTest, SendsEachLineEndAndShowsAndLogsWhatArrives)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->terminalText().endsWith(QString::fromUtf8("w·rld\n")); }, 5000))
         << form->terminalText().toStdString();
     EXPECT_TRUE(form->terminalText().contains("> Send : abc\nhello w")) << form->terminalText().toStdString();
-    shot(*form, "uart-terminal.png");
+    test::saveShot(*form, "uart-terminal.png");
 
     click(*form, "ConnectButton");
     EXPECT_FALSE(form->isConnected());
