@@ -86,3 +86,34 @@ TEST(WindowPlacement, DialogsAndToolWindowsOfAnySizeFitTheScreen)
     terminal.show();
     expectInside(terminal, "serial terminal");
 }
+
+// Pinning the Messages window while the welcome page shows: the main window
+// stays inside the screen, the pinned window keeps its height and the
+// welcome page takes what is left; the saved layout holds that size.
+TEST(WindowPlacement, APinnedMessagesWindowBesideTheWelcomePageFitsTheScreen)
+{
+    test::TempInstallTree tree;
+    auto context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int run = 0; run < 2; ++run) {
+        shell::TMainForm form;
+        form.show();
+        ASSERT_TRUE(test::waitExposed(&form));
+        shell::DocumentManager()->ShowWelcomePage();
+        platform::ui::TDockClient *messages = form.dockClient(1);
+        if (run == 0) {
+            form.AutoHide()->setAutoHide(messages, false);
+            test::runEventLoop(20);
+            form.resizeDocks({messages}, {180}, Qt::Vertical);
+        }
+        test::runEventLoop(50);
+        expectInside(form, run == 0 ? "main window after pinning" : "main window restored");
+        EXPECT_NEAR(messages->height(), 180, 2) << "run " << run;
+        const QRect status(form.statusBar()->mapToGlobal(QPoint(0, 0)), form.statusBar()->size());
+        EXPECT_TRUE(area.contains(status)) << "run " << run << ": " << status.y() << "+" << status.height();
+        test::saveShot(form, run == 0 ? "pinned-messages.png" : "pinned-messages-restored.png");
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_TRUE(QFileInfo::exists(shell::TMainForm::DockInfosFileName()));
+}
