@@ -181,6 +181,7 @@ TTCPIPTerminalForm::TTCPIPTerminalForm(QWidget *parent)
     connect(m_client, &QTcpSocket::disconnected, this, &TTCPIPTerminalForm::ClientSocketDisconnect);
     connect(m_client, &QTcpSocket::readyRead, this, &TTCPIPTerminalForm::ClientSocketRead);
     connect(m_client, &QTcpSocket::errorOccurred, this, &TTCPIPTerminalForm::ClientSocketError);
+    m_client->setReadBufferSize(kReadBufferBytes);
     m_socketTimer->setInterval(100);
     m_socketTimer->start();
 
@@ -325,6 +326,12 @@ void TTCPIPTerminalForm::CloseButtonClick()
 
 void TTCPIPTerminalForm::SocketTimerTimer()
 {
+    // A client whose connection ended without its disconnection reaching us
+    // (an error, a reset) is no client any more.
+    const QList<QTcpSocket *> clients = m_clients;
+    for (QTcpSocket *c : clients)
+        if (c->state() == QAbstractSocket::UnconnectedState)
+            ServerSocketClientDisconnect(c);
     UpdateConnectionCount();
 }
 
@@ -349,6 +356,7 @@ void TTCPIPTerminalForm::ServerSocketAccept()
 {
     while (QTcpSocket *c = m_server->nextPendingConnection()) {
         c->setParent(this);
+        c->setReadBufferSize(kReadBufferBytes);
         c->setProperty(kPeerText, QStringLiteral("IP: %1 - Socket ID: %2")
                                       .arg(PeerAddressText(c->peerAddress().toString()))
                                       .arg(c->socketDescriptor()));
