@@ -68,8 +68,11 @@ struct TGapWatch {
     }
 };
 
+// Shows the window and starts its server on a free port of 127.0.0.1 (0:
+// it does not listen).
 quint16 startServer(TTCPIPTerminalForm &form)
 {
+    form.show();
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 port = probe.serverPort();
@@ -84,7 +87,6 @@ void BM_Flood300MB(benchmark::State &state)
 {
     for (auto _ : state) {
         TTCPIPTerminalForm form;
-        form.show();
         const quint16 port = startServer(form);
         if (!port) {
             state.SkipWithError("the server does not listen");
@@ -143,7 +145,6 @@ void BM_TwoThousandClients(benchmark::State &state)
 {
     for (auto _ : state) {
         TTCPIPTerminalForm form;
-        form.show();
         const quint16 port = startServer(form);
         if (!port) {
             state.SkipWithError("the server does not listen");
