@@ -75,6 +75,9 @@ void TConverter::setWidth(int width, const TConverterField *focused)
 
 void TConverter::keyPressed(TConverterField f, QChar key)
 {
+    // An editing key, not a typed character: the text change decides.
+    if (key.unicode() < 0x20 || key.unicode() == 0x7F)
+        return;
     Field &x = at(f);
     if (ConverterKeyAccepted(f, key)) {
         x.invalid = false;
@@ -92,12 +95,11 @@ void TConverter::changed(TConverterField f, const QString &text, bool focused)
     const bool valid = allOf(plain, f == TConverterField::Decimal ? isDecimalDigit
                                     : f == TConverterField::Hexa  ? isHexDigit
                                                                   : isBinaryDigit);
-    if (!valid) {
-        x.invalid = true;
+    x.invalid = !valid;
+    if (x.invalid) {
         x.message = InvalidCharacter;
-    }
-    if (x.invalid)
         return;
+    }
     x.message.clear();
     if (plain.isEmpty() || !focused)
         return;
@@ -226,6 +228,17 @@ QString ASCIIRowText(int code)
     return QStringList{ASCIICopyText(code, TASCIICopyForm::Decimal), ASCIICopyText(code, TASCIICopyForm::Hexa),
                        binaryOfCode(code), ASCIISymbol(code), ASCIIName(code)}
         .join(QLatin1Char('|'));
+}
+
+QStringList ASCIIRowFields(const QString &row)
+{
+    QStringList fields = row.split(QLatin1Char('|'));
+    if (fields.size() <= 5)
+        return row.isEmpty() ? QStringList() : fields;
+    // The symbol is everything between the binary form and the name.
+    const QString name = fields.takeLast();
+    const QStringList head = fields.mid(0, 3);
+    return head + QStringList{fields.mid(3).join(QLatin1Char('|')), name};
 }
 
 QStringList ASCIIChartRows()

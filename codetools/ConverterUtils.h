@@ -8,10 +8,13 @@
 // that has the focus converts, the others just take the new texts.
 //
 // Key filters: an accepted key clears the field's invalid mark, any other sets
-// it with "Invalide character.". The point is refused by every field: no field
-// accepts it as a digit, so accepting the key would leave the field marked
-// invalid without a message. A text change that finds a character the field
-// cannot hold (pasted text) shows the same message.
+// it with "Invalide character.". Only keys that type a character pass the
+// filters: editing keys that carry a control character (Delete, Backspace,
+// Ctrl+C/V/X, Enter, ...) are no typed characters. The point is refused by
+// every field: no field accepts it as a digit, so accepting the key would
+// leave the field marked invalid without a message. Every change of a field's
+// text (typed, deleted, pasted) decides the mark anew: a text the field can
+// hold clears it and converts, any other shows "Invalide character.".
 //
 // After an out-of-range hexadecimal entry the decimal field shows the value
 // typed (when it has at most 8 digits) and the binary field keeps its text:
@@ -78,6 +81,9 @@ QString ASCIIName(int code);
 // The row's text: decimal | "$" and two hexadecimal digits | binary with a
 // blank after the fourth digit | symbol | name.
 QString ASCIIRowText(int code);
+// The five fields of a row's text (none for the empty row); the symbol may
+// be the separator itself (code 124).
+QStringList ASCIIRowFields(const QString &row);
 // The grid's rows: the 256 codes and one empty row.
 QStringList ASCIIChartRows();
 

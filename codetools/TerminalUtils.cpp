@@ -4,6 +4,7 @@
 #include "platform/CheckedRead.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace velmora::codetools {
 
@@ -21,6 +22,26 @@ QByteArray LineEndBytes(int index)
     case 3: return QByteArrayLiteral("\n");
     default: return {};
     }
+}
+
+QByteArray SendBytes(const QString &text, int index)
+{
+    const QByteArray lineEnd = LineEndBytes(index);
+    const QByteArray lineBreak = lineEnd.isEmpty() ? QByteArrayLiteral("\n") : lineEnd;
+    const QByteArray bytes = text.toLatin1();
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 8 + lineEnd.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+            out += lineBreak;
+        } else {
+            out += c;
+        }
+    }
+    return out + lineEnd;
 }
 
 QString SocketErrorKindWord(TSocketErrorKind kind)
@@ -137,6 +158,15 @@ QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR)
 
 QString TBoundedText::append(const QString &text)
 {
+    if (text.isEmpty())
+        return {};
+    const bool breakFirst = m_afterStatus && m_lineLength > 0;
+    m_afterStatus = false;
+    return add(breakFirst ? QLatin1Char('\n') + text : text);
+}
+
+QString TBoundedText::add(const QString &text)
+{
     QString added;
     added.reserve(text.size() + text.size() / qMax(1, m_maxLine));
     for (const QChar c : text) {
@@ -155,11 +185,11 @@ QString TBoundedText::append(const QString &text)
 
 QString TBoundedText::addLine(const QString &line)
 {
-    if (m_text.isEmpty()) {
+    if (m_text.isEmpty())
         m_lineLength = 0;
-        return append(line);
-    }
-    return append(QLatin1Char('\n') + line);
+    const QString added = add(m_text.isEmpty() ? line : QLatin1Char('\n') + line);
+    m_afterStatus = true;
+    return added;
 }
 
 void TBoundedText::bound()
@@ -183,65 +213,75 @@ QString TSessionLog::LogFullLine()
     return QStringLiteral("> Log full: further received data is not logged");
 }
 
-bool TSessionLog::load(const QString &fileName)
+QString TSessionLog::checkLogFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isSymLink())
+        return fileName + QStringLiteral(": the log file is a link; a log is written to a regular file only");
+    if (info.exists() && !info.isFile())
+        return fileName + QStringLiteral(": the log file is not a regular file");
+    return {};
+}
+
+QString TSessionLog::start(const QString &fileName, bool append)
 {
     clear();
-    QByteArray bytes;
-    if (!platform::readRegularFile(fileName, platform::TReadKind{"session log", 64 * platform::MiB}, bytes).isEmpty())
-        return false;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        qsizetype stop = end;
-        if (stop > start && bytes.at(stop - 1) == '\r')
-            --stop;
-        addLine(QString::fromLatin1(bytes.constData() + start, stop - start));
-        start = end + 1;
+    m_file.clear();
+    if (fileName.isEmpty())
+        return {};
+    if (QString error = checkLogFile(fileName); !error.isEmpty())
+        return error;
+    if (append && QFileInfo::exists(fileName)) {
+        // Read through the checked reader: a regular file of at most the
+        // log's own size, or the reason.
+        QByteArray bytes;
+        if (const QString error = platform::readRegularFile(fileName, platform::TReadKind{"session log", m_cap}, bytes);
+            !error.isEmpty()) {
+            clear();
+            return error;
+        }
+        m_bytes = bytes;
     }
-    return true;
+    m_file = fileName;
+    return {};
 }
 
 void TSessionLog::clear()
 {
-    m_lines.clear();
-    m_size = 0;
+    m_bytes.clear();
     m_full = false;
 }
 
 void TSessionLog::addLine(const QString &line)
 {
-    m_lines.append(line);
-    m_size += line.size() + 2;
+    if (!m_bytes.isEmpty() && !m_bytes.endsWith('\n') && !m_bytes.endsWith('\r'))
+        m_bytes += "\r\n";
+    m_bytes += line.toLatin1();
+    m_bytes += "\r\n";
 }
 
-void TSessionLog::addReceived(const QString &piece)
+bool TSessionLog::addReceived(const QByteArray &bytes)
 {
     if (m_full)
-        return;
-    if (m_size + piece.size() > m_cap) {
-        m_full = true;
-        addLine(LogFullLine());
-        return;
+        return false;
+    const qsizetype room = qMax<qsizetype>(0, m_cap - m_bytes.size());
+    if (bytes.size() <= room) {
+        m_bytes += bytes;
+        return false;
     }
-    addLine(piece);
+    m_bytes += bytes.left(room);
+    m_full = true;
+    addLine(LogFullLine());
+    return true;
 }
 
-QByteArray TSessionLog::bytes() const
+QString TSessionLog::write() const
 {
-    QByteArray out;
-    out.reserve(m_size);
-    for (const QString &line : m_lines) {
-        out += line.toLatin1();
-        out += "\r\n";
-    }
-    return out;
-}
-
-QString TSessionLog::write(const QString &fileName) const
-{
-    return platform::writeFileAtomically(fileName, bytes());
+    if (m_file.isEmpty())
+        return {};
+    if (QString error = checkLogFile(m_file); !error.isEmpty())
+        return error;
+    return platform::writeFileAtomically(m_file, m_bytes);
 }
 
 } // namespace velmora::codetools

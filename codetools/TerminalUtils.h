@@ -21,6 +21,10 @@ QStringList LineEndCaptions();
 // The bytes appended for the line-end box's index: 1 CR LF, 2 CR, 3 LF,
 // anything else (0 "none", -1 no selection) nothing.
 QByteArray LineEndBytes(int index);
+// Text to send with the line end of `index`: every line break of the text
+// ("\n", "\r\n" or "\r") becomes that line end, and one ends the text; with
+// no line end chosen the text's breaks are sent as LF and nothing is added.
+QByteArray SendBytes(const QString &text, int index);
 
 // The operation a socket error happened in; it picks the error text's word.
 enum class TSocketErrorKind { Send, Receive, Connect, Disconnect, Accept, General };
@@ -46,7 +50,9 @@ QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR = nullptr);
 // passes the cap, the oldest text is dropped, up to a line start when one
 // lies in the part to drop, and `trimmed()` tells how many characters went.
 // A line longer than `maxLine` characters is broken ("\n") so that no single
-// line of megabytes has to be laid out.
+// line of megabytes has to be laid out. Lines added with addLine() are status
+// lines and stand on their own: text appended after one starts a new line
+// unless the status line ended with a line break itself.
 class TBoundedText
 {
 public:
@@ -57,46 +63,67 @@ public:
     // Starts a new line with `line` (the first line when empty); returns what
     // was appended.
     QString addLine(const QString &line);
-    void clear() { m_text.clear(); }
+    void clear()
+    {
+        m_text.clear();
+        m_lineLength = 0;
+        m_afterStatus = false;
+    }
     const QString &text() const { return m_text; }
     // Characters dropped by the last append (0 when nothing went).
     int trimmed() const { return m_trimmed; }
     int cap() const { return m_cap; }
 
 private:
+    QString add(const QString &text);
     void bound();
     QString m_text;
     int m_cap;
     int m_maxLine;
     int m_lineLength = 0; // characters of the last line
+    bool m_afterStatus = false; // the last line is a status line
     int m_trimmed = 0;
 };
 
-// The serial terminal's session log: lines of text, loaded from and written to
-// the log file as ISO-8859-1 lines ending in CR LF. Received pieces are logged
-// while the log holds less than `cap` characters; past it one line
-// LogFullLine() is added and further pieces are left out, so a flood cannot
-// exhaust memory; control lines ("> Connection", ...) are always added.
+// The serial terminal's session log of one connection: the bytes its log
+// file gets. Status lines ("> Connection", ...) stand on lines of their own
+// ending in CR LF; between them the received bytes are kept exactly as they
+// came, in order. A session continued on an existing file starts with that
+// file's bytes. The log holds at most `cap` bytes: the piece that passes the
+// cap is cut there, the line LogFullLine() follows and further bytes are left
+// out (isFull(); the window says so), so a flood cannot exhaust memory.
+//
+// Only regular files are read and written: a log path that is a link or names
+// anything else is refused with its reason, and so is a file too large to be
+// continued; the log of such a session is not written (writeTo() is empty).
 class TSessionLog
 {
 public:
     explicit TSessionLog(qsizetype cap = 8 << 20) : m_cap(cap) {}
     static QString LogFullLine();
 
-    // Replaces the lines with those of the file; a missing or unreadable file
-    // leaves the log empty and returns false.
-    bool load(const QString &fileName);
+    // Begins a session for `fileName` (none when empty): the log is emptied;
+    // when `append` is set and the file exists, its bytes come first.
+    // Returns "" or "<file>: <reason>" when the file cannot be used.
+    QString start(const QString &fileName, bool append);
     void clear();
     void addLine(const QString &line);
-    void addReceived(const QString &piece);
-    const QStringList &lines() const { return m_lines; }
-    QByteArray bytes() const;
-    // Replaces the file with the log; "" or "<file>: <reason>".
-    QString write(const QString &fileName) const;
+    // Adds received bytes; true when this piece filled the log.
+    bool addReceived(const QByteArray &bytes);
+    bool isFull() const { return m_full; }
+    void setCap(qsizetype cap) { m_cap = cap; }
+    const QByteArray &bytes() const { return m_bytes; }
+    // The file the session is written to ("" when none or refused).
+    const QString &writeTo() const { return m_file; }
+    // Replaces the session's file with the log; "" or "<file>: <reason>".
+    QString write() const;
+
+    // "" when `fileName` may be read and replaced, else "<file>: <reason>".
+    static QString checkLogFile(const QString &fileName);
 
 private:
-    QStringList m_lines;
-    qsizetype m_size = 0;
+    QByteArray m_bytes;
+    QString m_file;
     qsizetype m_cap;
     bool m_full = false;
 };

@@ -1,7 +1,10 @@
 #include "shell/PrintPreviewUnit.h"
 
 #include "core/PrintLayout.h"
+#include "core/Prompter.h"
+#include "platform/AtomicFile.h"
 #include "shell/EditorPrinter.h"
+#include "shell/ModalRunner.h"
 
 #include <QEvent>
 #include <QGraphicsView>
@@ -9,11 +12,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QFile>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,7 +124,7 @@ TPrintPreviewForm::TPrintPreviewForm(TEditorPrinter *printer, QsciScintilla *edi
         QAction *a = m_zoomMenu->addAction(QStringLiteral("%1%").arg(percent));
         connect(a, &QAction::triggered, this, [this, percent] { setZoomPercent(percent); });
     }
-    connect(m_print, &QToolButton::clicked, m_preview, &QPrintPreviewWidget::print);
+    connect(m_print, &QToolButton::clicked, this, &TPrintPreviewForm::PrintButtonClick);
     connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
 }
 
@@ -132,6 +139,61 @@ void TPrintPreviewForm::paintPages(QPrinter *printer)
     editorPrinter->PrintDocument(m_editor, painter);
     m_error = editorPrinter->LastError();
     painter.end();
+}
+
+void TPrintPreviewForm::PrintButtonClick()
+{
+    QPrintDialog dialog(m_printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setMinMax(1, std::max(1, m_preview->pageCount()));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    const QString error = PrintPages();
+    if (!error.isEmpty())
+        core::showError(windowTitle(), QStringLiteral("The document could not be printed: %1.").arg(error));
+}
+
+QString TPrintPreviewForm::PrintPages()
+{
+    // A PDF file: printed into a scratch file first, so that the chosen file
+    // is replaced whole, or not at all.
+    const QString noPrinter = QStringLiteral("no printer is installed; choose printing to a file in the print dialog");
+    const QString target = m_printer->outputFormat() == QPrinter::PdfFormat ? m_printer->outputFileName() : QString();
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && target.isEmpty())
+        return QPrinterInfo::availablePrinterNames().isEmpty() ? noPrinter
+                                                                : QStringLiteral("no file is chosen for the PDF output");
+    QTemporaryDir scratch;
+    if (!target.isEmpty()) {
+        if (!scratch.isValid())
+            return QStringLiteral("no scratch file can be made: ") + scratch.errorString();
+        m_printer->setOutputFileName(scratch.filePath(QStringLiteral("print.pdf")));
+    }
+    const auto restore = qScopeGuard([&] {
+        if (!target.isEmpty())
+            m_printer->setOutputFileName(target);
+    });
+    QPainter painter;
+    if (!painter.begin(m_printer)) {
+        if (!target.isEmpty())
+            return QStringLiteral("the PDF file cannot be made");
+        if (m_printer->printerName().isEmpty())
+            return noPrinter;
+        return QStringLiteral("the printer \"%1\" cannot be opened").arg(m_printer->printerName());
+    }
+    const int pages = m_printer->PrintDocument(m_editor, painter);
+    const bool ended = painter.end();
+    if (pages < 0)
+        return m_printer->LastError();
+    if (!ended || m_printer->printerState() == QPrinter::Error)
+        return QStringLiteral("the printer reported an error");
+    if (target.isEmpty())
+        return {};
+    QFile pdf(m_printer->outputFileName());
+    if (!pdf.open(QIODevice::ReadOnly))
+        return QStringLiteral("the PDF file cannot be read back: ") + pdf.errorString();
+    return platform::writeFileAtomically(target, pdf.readAll());
 }
 
 int TPrintPreviewForm::PageCount() const

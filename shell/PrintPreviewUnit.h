@@ -5,6 +5,11 @@
 // previous, next and last page, the whole-page zoom with a menu of scales,
 // print and close, and a status bar with the hint and the page shown. A
 // click on a page zooms in (left button) or out (any other).
+//
+// Print goes through the platform's print dialog (printer, copies, page
+// range, printing to a PDF file); a print that cannot start or fails says
+// why in a message box. A PDF file is made in a scratch folder first and
+// then written to the chosen name through the checked atomic write.
 
 #include <QDialog>
 
@@ -47,6 +52,12 @@ public:
     bool WholePage() const;
     // A click on the page with that button.
     void PageClick(Qt::MouseButton button);
+    // The print button: the print dialog, then PrintPages(); a failure is
+    // shown.
+    void PrintButtonClick();
+    // Prints the document with the printer's settings as they are (the
+    // dialog's choices); "" or why nothing or not all was printed.
+    QString PrintPages();
     // The pages laid out last time, and why they could not be (empty when
     // they could).
     int PageCount() const;

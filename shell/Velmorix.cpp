@@ -8,6 +8,7 @@
 #include "core/XMLUtils.h"
 #include "platform/InstallPaths.h"
 #include "platform/SingleInstance.h"
+#include "platform/ui/WindowGeometry.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DialogPrompter.h"
 #include "shell/MainUnit.h"
@@ -49,6 +50,8 @@ void reportUnhandled(const QString &what)
 
 TVelmorixApplication::TVelmorixApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // Every dialog and tool window fits into the screen's available area.
+    platform::ui::keepWindowsOnScreen();
 }
 
 bool TVelmorixApplication::notify(QObject *receiver, QEvent *event)

@@ -15,7 +15,9 @@ inline const QString ApplicationTitle = QStringLiteral("Velmora");
 
 // The application object of the program. Errors that reach the event loop are
 // caught here and handed to the handler in force (none before the main window
-// is complete: they are then written to standard error).
+// is complete: they are then written to standard error). Every dialog and
+// tool window it shows is kept inside its screen's available area
+// (platform::ui::TWindowScreenFit).
 class TVelmorixApplication : public QApplication
 {
 public:

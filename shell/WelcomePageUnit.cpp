@@ -234,7 +234,23 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
     palette.setColor(QPalette::Window, darkBack);
     setPalette(palette);
 
-    auto *layout = new QVBoxLayout(this);
+    // The page takes the room the work area has left: when that is less than
+    // its content needs, the content scrolls (a pinned tool window beside it
+    // keeps its size, and the main window still fits the screen).
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("WelcomeScrollBox"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setPalette(palette);
+    scroll->viewport()->setAutoFillBackground(true);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(palette);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *header = new QLabel(this);

@@ -74,7 +74,7 @@ public:
             p->setPen(Qt::black);
         }
         p->setFont(font);
-        const QStringList f = text.split(QLatin1Char('|'));
+        const QStringList f = ASCIIRowFields(text);
         const auto &ranges = kRanges;
         for (int i = 0; i < 5 && i < f.size(); ++i) {
             const QRect cell(r.left() + kRowIndent + ranges[i][0], r.top(), ranges[i][1] - ranges[i][0], r.height());

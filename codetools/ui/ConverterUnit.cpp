@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace velmora::codetools::ui {
@@ -26,7 +28,74 @@ QPointer<TConverterForm> &theForm()
 
 constexpr TConverterField kFields[3] = {TConverterField::Decimal, TConverterField::Hexa, TConverterField::Binary};
 
+// The ruler's bits, their captions, and the first digit of each bit counted
+// from the binary text's most significant end.
+constexpr int kRulerBits[4] = {31, 15, 7, 0};
+constexpr const char *kRulerCaptions[4] = {"31", "15", "7", "0 : bit"};
+
+// The character index of the digit of `bit` in the grouped binary text of
+// the width (groups of eight digits with one blank between them).
+int digitIndex(int bit, int width)
+{
+    const int fromTop = 4 * width - 1 - bit;
+    return fromTop + (width == 2 ? 0 : fromTop / 8);
+}
+
 } // namespace
+
+TBitRuler::TBitRuler(QLineEdit *field, QWidget *parent) : QWidget(parent), m_field(field)
+{
+    setObjectName(QStringLiteral("BitRuler"));
+    for (int i = 0; i < 4; ++i) {
+        m_labels[i] = new QLabel(QString::fromLatin1(kRulerCaptions[i]), this);
+        m_labels[i]->setObjectName(QStringLiteral("BitLabel%1").arg(kRulerBits[i]));
+        m_labels[i]->setStyleSheet(QStringLiteral("color: #606060;"));
+        m_labels[i]->setFont(field->font());
+        m_labels[i]->setMargin(0);
+        m_labels[i]->setIndent(0);
+    }
+    setMinimumHeight(m_labels[0]->sizeHint().height());
+}
+
+QLabel *TBitRuler::label(int bit) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (kRulerBits[i] == bit)
+            return m_labels[i];
+    return nullptr;
+}
+
+void TBitRuler::setWidth(int width)
+{
+    m_width = width;
+    place();
+}
+
+void TBitRuler::place()
+{
+    // Where the field draws its first character: inside its frame, its text
+    // margins and the two pixels a line edit keeps on each side.
+    QStyleOptionFrame option;
+    option.initFrom(m_field);
+    option.rect = m_field->rect();
+    option.lineWidth = m_field->hasFrame() ? m_field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_field) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = m_field->style()->subElementRect(QStyle::SE_LineEditContents, &option, m_field);
+    const int origin = m_field->mapTo(window(), QPoint(contents.left() + m_field->textMargins().left() + 2, 0)).x() -
+                       mapTo(window(), QPoint(0, 0)).x();
+    const QFontMetrics metrics(m_field->font());
+    const QString sample = GroupBinText(QString(4 * m_width, QLatin1Char('0')), m_width);
+    for (int i = 0; i < 4; ++i) {
+        QLabel *l = m_labels[i];
+        const bool shown = kRulerBits[i] < 4 * m_width;
+        l->setVisible(shown);
+        if (!shown)
+            continue;
+        const int x = origin + metrics.horizontalAdvance(sample.left(digitIndex(kRulerBits[i], m_width)));
+        l->setGeometry(x, 0, l->sizeHint().width(), height());
+    }
+}
 
 TConverterForm::TConverterForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -58,15 +127,13 @@ TConverterForm::TConverterForm(QWidget *parent) : QWidget(parent, Qt::Window)
         m_edits[i]->setFont(mono);
         m_edits[i]->installEventFilter(this);
         if (i == 2) {
-            // The bit ruler over the binary field.
-            auto *ruler = new QHBoxLayout;
-            for (const char *t : {"31", "15", "7", "0 : bit"}) {
-                auto *l = new QLabel(QString::fromLatin1(t), this);
-                l->setStyleSheet(QStringLiteral("color: #606060;"));
-                ruler->addWidget(l);
-                ruler->addStretch(1);
-            }
-            body->addLayout(ruler, row++, 1);
+            // The bit ruler over the binary field; the field is wide enough
+            // for 32 digits, their blanks and the ruler's last caption.
+            m_ruler = new TBitRuler(m_edits[i], this);
+            body->addWidget(m_ruler, row++, 1);
+            const QFontMetrics metrics(mono);
+            m_edits[i]->setMinimumWidth(
+                metrics.horizontalAdvance(GroupBinText(QString(32, QLatin1Char('0')), 8) + QStringLiteral(" : bit")) + 16);
         }
         body->addWidget(m_edits[i], row++, 1);
         m_labels[i] = new QLabel(this);
@@ -121,7 +188,11 @@ TConverterForm *ShowConverter()
 bool TConverterForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent *>(event)->text();
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Shortcuts (Ctrl+V, ...) type nothing; the text change that follows
+        // them decides.
+        const bool typed = !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        const QString text = typed ? key->text() : QString();
         for (int i = 0; i < 3; ++i) {
             if (watched == m_edits[i] && !text.isEmpty()) {
                 m_model.keyPressed(kFields[i], text.at(0));
@@ -140,6 +211,7 @@ void TConverterForm::edited(TConverterField f, const QString &text)
 
 void TConverterForm::widthChosen(int width)
 {
+    m_ruler->setWidth(width);
     for (TConverterField f : kFields) {
         if (edit(f)->hasFocus()) {
             m_model.setWidth(width, &f);

@@ -181,6 +181,7 @@ TTCPIPTerminalForm::TTCPIPTerminalForm(QWidget *parent)
     connect(m_client, &QTcpSocket::disconnected, this, &TTCPIPTerminalForm::ClientSocketDisconnect);
     connect(m_client, &QTcpSocket::readyRead, this, &TTCPIPTerminalForm::ClientSocketRead);
     connect(m_client, &QTcpSocket::errorOccurred, this, &TTCPIPTerminalForm::ClientSocketError);
+    m_client->setReadBufferSize(kReadBufferBytes);
     m_socketTimer->setInterval(100);
     m_socketTimer->start();
 
@@ -262,8 +263,12 @@ void TTCPIPTerminalForm::ConnectButtonClick()
         m_modeLabel->setText(QStringLiteral("Not connected"));
     } else {
         const quint16 port = portNumber(m_portEdit->text());
-        if (port == 0)
-            return; // not a port number: nothing is opened
+        if (port == 0) {
+            // Not a port number: nothing is opened.
+            addLine(QStringLiteral("> Not a port : \"%1\" (a port is a number from 1 to 65535)")
+                        .arg(m_portEdit->text()));
+            return;
+        }
         if (!m_clientMode) {
             m_modeLabel->setText(QStringLiteral("SERVER"));
             if (m_server->listen(m_listenAddress, port)) {
@@ -300,7 +305,7 @@ void TTCPIPTerminalForm::sendTo(QTcpSocket *socket, const QByteArray &bytes)
 
 void TTCPIPTerminalForm::SendButtonClick()
 {
-    const QByteArray bytes = m_sendMemo->toPlainText().toLatin1() + LineEndBytes(m_newLineBox->currentIndex());
+    const QByteArray bytes = SendBytes(m_sendMemo->toPlainText(), m_newLineBox->currentIndex());
     if (!m_clientMode) {
         for (QTcpSocket *c : std::as_const(m_clients))
             sendTo(c, bytes);
@@ -321,6 +326,12 @@ void TTCPIPTerminalForm::CloseButtonClick()
 
 void TTCPIPTerminalForm::SocketTimerTimer()
 {
+    // A client whose connection ended without its disconnection reaching us
+    // (an error, a reset) is no client any more.
+    const QList<QTcpSocket *> clients = m_clients;
+    for (QTcpSocket *c : clients)
+        if (c->state() == QAbstractSocket::UnconnectedState)
+            ServerSocketClientDisconnect(c);
     UpdateConnectionCount();
 }
 
@@ -345,6 +356,7 @@ void TTCPIPTerminalForm::ServerSocketAccept()
 {
     while (QTcpSocket *c = m_server->nextPendingConnection()) {
         c->setParent(this);
+        c->setReadBufferSize(kReadBufferBytes);
         c->setProperty(kPeerText, QStringLiteral("IP: %1 - Socket ID: %2")
                                       .arg(PeerAddressText(c->peerAddress().toString()))
                                       .arg(c->socketDescriptor()));

@@ -12,9 +12,13 @@
 // so the window's own "connecting" state names it. A normal close by the
 // peer gives the disconnection line only. A listen that fails (port in use)
 // shows its error line and leaves the window not connected; the port must be
-// a number from 1 to 65535. Received bytes are plain text, never markup; the
+// a number from 1 to 65535, other text is said not to be a port. Every line
+// break of the sent text is the chosen line end (SendBytes). Received bytes are plain text, never markup; the
 // pane is bounded, and text for a peer that does not read is dropped with a
-// line once kMaxPendingBytes wait for it.
+// line once kMaxPendingBytes wait for it. Reads are bounded by
+// kReadBufferBytes and the pane shows them at most every 50 ms, so a flood
+// keeps the window turning; a client whose connection ended is counted out
+// by the next tick of the 100 ms timer at the latest.
 //
 // Every command opens a further window (ShowTCPIPTerminal); each is freed
 // when closed, its sockets with it.
@@ -46,6 +50,10 @@ class TTCPIPTerminalForm : public QWidget
     Q_OBJECT
 public:
     static constexpr qint64 kMaxPendingBytes = 4 << 20;
+    // What a socket takes from the system before the window has read it: a
+    // peer sending faster than the window shows waits (the system's flow
+    // control), so memory stays bounded and each read burst short.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
     explicit TTCPIPTerminalForm(QWidget *parent = nullptr);
     ~TTCPIPTerminalForm() override;

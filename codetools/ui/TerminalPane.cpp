@@ -4,13 +4,17 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora::codetools::ui {
 
 TTerminalPane::TTerminalPane(QWidget *parent, int cap)
-    : QPlainTextEdit(parent), m_model(cap)
+    : QPlainTextEdit(parent), m_model(cap), m_flush(new QTimer(this))
 {
+    m_flush->setSingleShot(true);
+    m_flush->setInterval(kFlushMs);
+    connect(m_flush, &QTimer::timeout, this, &TTerminalPane::flush);
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -21,35 +25,57 @@ TTerminalPane::TTerminalPane(QWidget *parent, int cap)
     setFont(mono);
 }
 
-void TTerminalPane::insert(const QString &text)
+void TTerminalPane::changed(qsizetype added)
 {
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    if (const int cut = m_model.trimmed()) {
-        QTextCursor front(document());
-        front.setPosition(0);
-        front.setPosition(cut, QTextCursor::KeepAnchor);
-        front.removeSelectedText();
+    m_pendingAdded += added;
+    m_pendingCut += m_model.trimmed();
+    if (!m_flush->isActive())
+        m_flush->start();
+}
+
+void TTerminalPane::flush()
+{
+    m_flush->stop();
+    const QString &text = m_model.text();
+    if (m_pendingCut >= m_shown || m_pendingAdded >= text.size()) {
+        // Everything shown has gone: the model's text replaces it.
+        setPlainText(text);
+    } else {
+        // The model is the shown text less its first m_pendingCut characters
+        // plus the new tail.
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text.right(m_pendingAdded));
+        if (m_pendingCut > 0) {
+            QTextCursor front(document());
+            front.setPosition(0);
+            front.setPosition(int(m_pendingCut), QTextCursor::KeepAnchor);
+            front.removeSelectedText();
+        }
     }
+    m_shown = text.size();
+    m_pendingAdded = 0;
+    m_pendingCut = 0;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void TTerminalPane::appendText(const QString &text)
 {
     if (!text.isEmpty())
-        insert(m_model.append(text));
+        changed(m_model.append(text).size());
 }
 
 void TTerminalPane::addLine(const QString &line)
 {
-    insert(m_model.addLine(line));
+    changed(m_model.addLine(line).size());
 }
 
 void TTerminalPane::clearText()
 {
+    m_flush->stop();
     m_model.clear();
     clear();
+    m_shown = m_pendingAdded = m_pendingCut = 0;
 }
 
 QWidget *MakeToolHeader(const QString &caption, const QString &subCaption, QWidget *parent)

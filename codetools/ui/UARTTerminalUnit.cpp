@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,6 +50,35 @@ QPointer<TUARTTerminalForm> &theForm()
     static QPointer<TUARTTerminalForm> form;
     return form;
 }
+
+// The port box: any device path may be typed in; the list of ports is read
+// anew each time it drops down, so a port plugged in later shows up.
+class TPortBox : public QComboBox
+{
+public:
+    explicit TPortBox(QWidget *parent) : QComboBox(parent)
+    {
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);
+    }
+    // Lists the ports again, keeping the text shown; false when they cannot
+    // be enumerated.
+    bool refresh()
+    {
+        const QString text = currentText();
+        QStringList ports;
+        const bool ok = listPorts(ports);
+        clear();
+        addItems(ports);
+        setEditText(text);
+        return ok;
+    }
+    void showPopup() override
+    {
+        refresh();
+        QComboBox::showPopup();
+    }
+};
 
 QComboBox *makeBox(const QStringList &items, const QString &name, QWidget *parent)
 {
@@ -182,7 +210,7 @@ TUARTTerminalForm::TUARTTerminalForm(QWidget *parent)
     // Port settings.
     auto *portGroup = new QGroupBox(QStringLiteral(" COM Port Settings "), this);
     auto *grid = new QGridLayout(portGroup);
-    m_portBox = new QComboBox(portGroup);
+    m_portBox = new TPortBox(portGroup);
     m_portBox->setObjectName(QStringLiteral("COMPortBox"));
     m_portBox->setMinimumContentsLength(14);
     m_baudBox = makeBox(BaudRateTexts(), QStringLiteral("BaudrateBox"), portGroup);
@@ -274,7 +302,12 @@ TUARTTerminalForm::TUARTTerminalForm(QWidget *parent)
     connect(closeButton, &QPushButton::clicked, this, &TUARTTerminalForm::CloseButtonClick);
     connect(browse, &QPushButton::clicked, this, &TUARTTerminalForm::GetLogFileButtonClick);
     connect(m_overwriteBox, &QCheckBox::clicked, this, &TUARTTerminalForm::OverwriteBoxClick);
-    connect(m_portBox, &QComboBox::currentTextChanged, this, &TUARTTerminalForm::updateConnectEnabled);
+    connect(m_portBox, &QComboBox::editTextChanged, this, &TUARTTerminalForm::updateConnectEnabled);
+    // A typed log name is kept like a browsed one.
+    connect(m_logFileEdit, &QLineEdit::textChanged, this, [](const QString &name) {
+        if (core::TSettings *s = core::IDESettings())
+            s->LogFileName = name;
+    });
     connect(&m_port, &QSerialPort::readyRead, this, &TUARTTerminalForm::ComPortRxChar);
     connect(&m_port, &QSerialPort::errorOccurred, this, &TUARTTerminalForm::portError);
     connect(&m_port, &QSerialPort::bytesWritten, m_txLamp, &TStatusLamp::flash);
@@ -314,11 +347,9 @@ void TUARTTerminalForm::FormCreate()
     const core::TSettings defaults;
     const core::TSettings &s = core::IDESettings() ? *core::IDESettings() : defaults;
 
-    QStringList ports;
-    m_enumerated = listPorts(ports);
-    m_portBox->addItems(ports);
-    m_portBox->setCurrentIndex(ports.lastIndexOf(s.COMPort));
-    m_portBox->setEnabled(m_enumerated);
+    // The configured port is shown even when the enumeration misses it.
+    static_cast<TPortBox *>(m_portBox)->refresh();
+    m_portBox->setEditText(s.COMPort);
 
     showValue(m_baudBox, s.Baudrate, QStringLiteral("9600"));
     showValue(m_dataBitsBox, s.Databits, QStringLiteral("8"));
@@ -336,12 +367,12 @@ void TUARTTerminalForm::FormCreate()
 void TUARTTerminalForm::updateConnectEnabled()
 {
     // Disconnecting is always possible; connecting needs a port name.
-    m_connectButton->setEnabled(m_port.isOpen() || (m_enumerated && !m_portBox->currentText().isEmpty()));
+    m_connectButton->setEnabled(m_port.isOpen() || !portName().isEmpty());
 }
 
 void TUARTTerminalForm::applyBoxesToPort()
 {
-    m_port.setPortName(m_portBox->currentText());
+    m_port.setPortName(portName());
     m_port.setBaudRate(m_baudBox->currentText().toInt());
     m_port.setDataBits(dataBitsOf(m_dataBitsBox->currentText()));
     m_port.setStopBits(stopBitsOf(m_stopBitsBox->currentText()));
@@ -357,7 +388,8 @@ void TUARTTerminalForm::ConnectButtonClick()
     }
     applyBoxesToPort();
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_dataMemo->addLine(QStringLiteral("> Connection failed : ") + m_port.errorString());
+        m_dataMemo->addLine(QStringLiteral("> Connection failed : ") + portName() + QStringLiteral(": ") +
+                            m_port.errorString());
         m_port.clearError();
         return;
     }
@@ -379,14 +411,12 @@ void TUARTTerminalForm::closePort()
 
 void TUARTTerminalForm::ComPortOpen()
 {
-    const QString logFile = m_logFileEdit->text();
-    if (!logFile.isEmpty() && QFileInfo::exists(logFile)) {
-        m_log.load(logFile);
-        if (m_overwriteBox->isChecked())
-            m_log.clear();
-    }
+    // Each connection has its own log, written to the file named now.
+    const QString logError = m_log.start(m_logFileEdit->text(), !m_overwriteBox->isChecked());
     m_connectButton->setText(QStringLiteral("Disconnect"));
     m_dataMemo->addLine(QStringLiteral("> Connection"));
+    if (!logError.isEmpty())
+        m_dataMemo->addLine(QStringLiteral("> Not logged : ") + logError);
     m_log.addLine(QStringLiteral("> Connection"));
     m_sendButton->setEnabled(true);
     m_connectedLamp->setLit(true);
@@ -406,10 +436,7 @@ void TUARTTerminalForm::ComPortClose()
 
 void TUARTTerminalForm::writeLog()
 {
-    const QString logFile = m_logFileEdit->text();
-    if (logFile.isEmpty())
-        return;
-    const QString error = m_log.write(logFile);
+    const QString error = m_log.write();
     if (!error.isEmpty())
         core::showError(kCaption, QStringLiteral("The log file could not be written.\n") + error);
 }
@@ -421,7 +448,8 @@ void TUARTTerminalForm::ComPortRxChar()
         return;
     m_rxLamp->flash();
     m_dataMemo->appendText(TerminalDisplayText(bytes, &m_afterCR));
-    m_log.addReceived(QString::fromLatin1(bytes));
+    if (m_log.addReceived(bytes))
+        m_dataMemo->addLine(TSessionLog::LogFullLine());
 }
 
 void TUARTTerminalForm::portError(QSerialPort::SerialPortError error)
@@ -486,6 +514,11 @@ void TUARTTerminalForm::OverwriteBoxClick()
         s->OverwriteFile = m_overwriteBox->isChecked();
 }
 
+QString TUARTTerminalForm::portName() const
+{
+    return m_portBox->currentText().trimmed();
+}
+
 QString TUARTTerminalForm::terminalText() const
 {
     return m_dataMemo->text();
@@ -501,7 +534,7 @@ void TUARTTerminalForm::closeEvent(QCloseEvent *event)
         m_port.close();
     }
     if (core::TSettings *s = core::IDESettings()) {
-        s->COMPort = m_portBox->currentText();
+        s->COMPort = portName();
         s->Baudrate = m_baudBox->currentText();
         s->Databits = m_dataBitsBox->currentText();
         s->Stopbits = m_stopBitsBox->currentText();

@@ -4,15 +4,22 @@
 // what the target sends, sends typed lines with a chosen line end and keeps a
 // session log that it writes to a file when the port closes.
 //
-// The port is a QSerialPort; the list of ports comes from an enumerator that
-// tests replace (Qt does not list pseudo-terminals). The port's settings are
+// The port is a QSerialPort. The port box takes any device path (a
+// pseudo-terminal, a port the enumeration misses); its list comes from an
+// enumerator that tests replace and is read again each time it drops down. The port's settings are
 // stored in INTERNAL_TOOLS/UART_TERMINAL as the texts the five boxes show
 // ("9600", "8", "1"/"1.5"/"2", "None"/"Odd"/"Even"/"Mark"/"Space",
 // "None"/"Hardware"/"Software"). A pseudo-terminal refuses the DTR and RTS
 // lines; that is not an error here. Sent text waiting for the port is bounded
-// (kMaxPendingBytes). A port that cannot be opened shows the
+// (kMaxPendingBytes). A port that cannot be opened shows its name and the
 // system's reason in the terminal; a port that goes away closes the session
-// as a disconnection. A log file that cannot be written is reported.
+// as a disconnection.
+//
+// Each connection has its own session log (TSessionLog), written when the
+// port closes to the file named when it opened: the received bytes as they
+// came between the status lines. A log that fills up says so in the terminal,
+// and so does a log file that cannot be used; one that cannot be written is
+// reported in a message box.
 //
 // There is one window at a time (ShowUARTTerminal); it stays on top and is
 // freed when closed.
@@ -89,9 +96,12 @@ public:
     void OverwriteBoxClick();
 
     bool isConnected() const { return m_port.isOpen(); }
+    // The port name: the port box's text without surrounding blanks.
+    QString portName() const;
     QString terminalText() const;
     const TSessionLog &sessionLog() const { return m_log; }
     QSerialPort &port() { return m_port; }
+    void setLogCap(qsizetype cap) { m_log.setCap(cap); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -125,7 +135,6 @@ private:
     TStatusLamp *m_connectedLamp;
     TStatusLamp *m_txLamp;
     TStatusLamp *m_rxLamp;
-    bool m_enumerated = true;
     bool m_afterCR = false;
     bool m_closing = false;
 };

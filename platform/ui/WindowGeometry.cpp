@@ -1,7 +1,11 @@
 #include "platform/ui/WindowGeometry.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -72,6 +76,61 @@ void fitFrameToScreen(QWidget &window)
     if (window.width() <= screen->availableGeometry().width())
         shrink |= Qt::Horizontal;
     fitWindowToScreen(window, shrink);
+}
+
+namespace {
+
+const char kShownAt[] = "velmoraShownAt";
+
+// A dialog or a plain top-level window that does not place itself.
+bool placedHere(const QWidget *w)
+{
+    if (!w->isWindow() || qobject_cast<const QMainWindow *>(w))
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Dialog || type == Qt::Window || type == Qt::Sheet;
+}
+
+} // namespace
+
+bool TWindowScreenFit::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize)
+        return false;
+    if (!watched->isWidgetType())
+        return false;
+    auto *w = static_cast<QWidget *>(watched);
+    if (!placedHere(w))
+        return false;
+    if (type == QEvent::Show) {
+        w->setProperty(kShownAt, QDateTime::currentMSecsSinceEpoch());
+        fitWindowToScreen(*w);
+        // A frame put around the window without moving it sends no event:
+        // look again while the window system is at work.
+        for (const int ms : {50, 250, 1000}) {
+            QTimer::singleShot(ms, w, [w] {
+                if (w->isVisible())
+                    fitFrameToScreen(*w);
+            });
+        }
+        return false;
+    }
+    const QVariant shownAt = w->property(kShownAt);
+    if (shownAt.isValid() && w->isVisible() && QDateTime::currentMSecsSinceEpoch() - shownAt.toLongLong() < 2000)
+        fitFrameToScreen(*w);
+    return false;
+}
+
+void keepWindowsOnScreen()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    const QString name = QStringLiteral("WindowScreenFit");
+    if (!app || app->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *fit = new TWindowScreenFit(app);
+    fit->setObjectName(name);
+    app->installEventFilter(fit);
 }
 
 } // namespace velmora::platform::ui

@@ -5,6 +5,7 @@
 // panel or task bar covers).
 
 #include <QMargins>
+#include <QObject>
 #include <QRect>
 #include <QSize>
 
@@ -38,5 +39,23 @@ void fitWindowToScreen(QWidget &window, Qt::Orientations shrink = Qt::Horizontal
 // fits the screen's width (a window made wider than the screen on purpose
 // keeps its width).
 void fitFrameToScreen(QWidget &window);
+
+// The one placement every dialog and tool window goes through: installed on
+// the application, it fits each top-level window (dialogs and windows, not a
+// main window, which places itself, nor menus, tips or splash screens) into
+// its screen's available area when it is shown (fitWindowToScreen), and again
+// when the window system has framed it (fitFrameToScreen on the moves and
+// resizes of its first two seconds on screen, and a few times in that while).
+class TWindowScreenFit : public QObject
+{
+public:
+    explicit TWindowScreenFit(QObject *parent = nullptr) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// Installs a TWindowScreenFit on the running application (once).
+void keepWindowsOnScreen();
 
 } // namespace velmora::platform::ui

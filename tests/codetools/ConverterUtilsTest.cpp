@@ -157,6 +157,41 @@ TEST(ConverterUtilsTest, InvalidCharactersStopConversionWithAMessage)
     EXPECT_EQ(p.field(F::Binary).message, "Invalide character.");
 }
 
+TEST(ConverterUtilsTest, EveryTextChangeConvertsOrShowsTheError)
+{
+    // 123, Home, Delete: the Delete key carries a control character and is
+    // no typed character; the new text converts.
+    TConverter c;
+    type(c, F::Decimal, "123");
+    EXPECT_EQ(c.field(F::Hexa).text, "00 00 00 7B");
+    for (const QChar key : {QChar(0x7F), QChar(8), QChar(0x16), QChar(0x03), QChar(0x18), QChar('\r')}) {
+        c.keyPressed(F::Decimal, key);
+        EXPECT_FALSE(c.field(F::Decimal).invalid) << key.unicode();
+    }
+    c.changed(F::Decimal, "23", true);
+    EXPECT_EQ(c.field(F::Decimal).message, "");
+    EXPECT_EQ(c.field(F::Hexa).text, "00 00 00 17");
+    // Pasted (Ctrl+V: a control character, then the whole text at once).
+    c.keyPressed(F::Decimal, QChar(0x16));
+    c.changed(F::Decimal, "65535", true);
+    EXPECT_EQ(c.field(F::Hexa).text, "00 00 FF FF");
+    EXPECT_EQ(c.field(F::Binary).text, "00000000 00000000 11111111 11111111");
+
+    // An error under one field goes when another field makes the value valid.
+    type(c, F::Hexa, "G");
+    EXPECT_EQ(c.field(F::Hexa).message, "Invalide character.");
+    c.changed(F::Decimal, "5", true);
+    EXPECT_EQ(c.field(F::Hexa).text, "00 00 00 05");
+    EXPECT_EQ(c.field(F::Hexa).message, "");
+    EXPECT_FALSE(c.field(F::Hexa).invalid);
+    // A refused key whose text is then taken away again: the field converts.
+    c.keyPressed(F::Binary, QChar('2'));
+    EXPECT_EQ(c.field(F::Binary).message, "Invalide character.");
+    c.changed(F::Binary, "1111", true);
+    EXPECT_EQ(c.field(F::Binary).message, "");
+    EXPECT_EQ(c.field(F::Decimal).text, "15");
+}
+
 TEST(ConverterUtilsTest, WidthChangeConvertsTheFocusedFieldOnly)
 {
     TConverter c;
@@ -193,6 +228,15 @@ TEST(ConverterUtilsTest, ASCIIChartRows)
     };
     for (const auto &c : cases)
         EXPECT_EQ(rows.at(c.code), QString::fromUtf8(c.row));
+    // Every row's fields, the separator's own row too.
+    for (int code = 0; code < 256; ++code) {
+        const QStringList fields = ASCIIRowFields(rows.at(code));
+        ASSERT_EQ(fields.size(), 5) << code;
+        EXPECT_EQ(fields.at(3), ASCIISymbol(code)) << code;
+        EXPECT_EQ(fields.at(4), ASCIIName(code)) << code;
+    }
+    EXPECT_EQ(ASCIIRowFields(rows.at(124)), (QStringList{"124", "$7C", "0111 1100", "|", ""}));
+    EXPECT_EQ(ASCIIRowFields(rows.last()), QStringList());
     for (int code = 1; code < 33; ++code)
         EXPECT_FALSE(ASCIIName(code).isEmpty()) << code;
     EXPECT_EQ(ASCIIName(33), "");

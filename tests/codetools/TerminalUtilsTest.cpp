@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,22 @@ TEST(TerminalUtilsTest, LineEndsByIndex)
     } cases[] = {{-1, ""}, {0, ""}, {1, "\r\n"}, {2, "\r"}, {3, "\n"}, {4, ""}};
     for (const auto &c : cases)
         EXPECT_EQ(LineEndBytes(c.index), c.bytes) << c.index;
+}
+
+TEST(TerminalUtilsTest, EveryLineBreakOfSentTextIsTheChosenLineEnd)
+{
+    const struct {
+        const char *text;
+        int index;
+        QByteArray bytes;
+    } cases[] = {
+        {"a\nb", 1, "a\r\nb\r\n"},      {"a\r\nb\rc\n", 1, "a\r\nb\r\nc\r\n\r\n"},
+        {"a\nb", 2, "a\rb\r"},           {"a\r\nb", 3, "a\nb\n"},
+        {"a\r\nb\n", 0, "a\nb\n"},       {"a\nb", -1, "a\nb"},
+        {"", 1, "\r\n"},                {"\xe9", 0, "\xe9"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SendBytes(QString::fromLatin1(c.text), c.index), c.bytes) << c.text << " " << c.index;
 }
 
 TEST(TerminalUtilsTest, SocketErrorTexts)
@@ -77,9 +94,15 @@ TEST(TerminalUtilsTest, ReceivedBytesArePlainText)
 TEST(TerminalUtilsTest, BoundedTextKeepsTheNewestLines)
 {
     TBoundedText t(100);
+    // A status line stands on its own: what arrives next starts a new line,
+    // unless the status line ended with a line break itself.
     t.addLine("> Connection");
     t.append("abc");
-    EXPECT_EQ(t.text(), "> Connectionabc");
+    t.append("def");
+    EXPECT_EQ(t.text(), "> Connection\nabcdef");
+    t.addLine("> Send : x\n");
+    t.append("ghi");
+    EXPECT_EQ(t.text(), "> Connection\nabcdef\n> Send : x\nghi");
     for (int i = 0; i < 20; ++i)
         t.addLine(QString("line %1").arg(i, 2, 10, QChar('0')));
     EXPECT_LE(t.text().size(), 100);
@@ -103,43 +126,105 @@ TEST(TerminalUtilsTest, BoundedTextKeepsTheNewestLines)
     EXPECT_EQ(t.trimmed(), 0);
 }
 
-TEST(TerminalUtilsTest, SessionLogLoadsAndWritesLines)
+TEST(TerminalUtilsTest, SessionLogHoldsTheReceivedBytesBetweenStatusLines)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath("uart.log");
     TSessionLog log;
-    EXPECT_FALSE(log.load(name));
+    EXPECT_EQ(log.start(name, true), ""); // no file yet: nothing to continue
     log.addLine("> Connection");
-    log.addReceived(QString::fromUtf8("héllo"));
+    // The bytes as they came: no line per read, nothing converted.
+    for (const QByteArray &piece : {QByteArray("h\xe9l"), QByteArray("lo\r"), QByteArray("\nwor"), QByteArray("ld\0!", 4)})
+        EXPECT_FALSE(log.addReceived(piece));
     log.addLine("> Disconnection");
-    EXPECT_EQ(log.write(name), "");
-    EXPECT_EQ(readFile(name), "> Connection\r\nh\xe9llo\r\n> Disconnection\r\n");
+    EXPECT_EQ(log.writeTo(), name);
+    EXPECT_EQ(log.write(), "");
+    const QByteArray first = QByteArray("> Connection\r\nh\xe9llo\r\nworld") + '\0' + "!\r\n> Disconnection\r\n";
+    EXPECT_EQ(readFile(name), first);
 
-    TSessionLog again;
-    EXPECT_TRUE(again.load(name));
-    EXPECT_EQ(again.lines(), (QStringList{"> Connection", QString::fromUtf8("héllo"), "> Disconnection"}));
-    // LF-only files and a last line without an end read alike.
-    writeFile(name, "a\nb\r\nc");
-    EXPECT_TRUE(again.load(name));
-    EXPECT_EQ(again.lines(), (QStringList{"a", "b", "c"}));
+    // Continued: the file's bytes come first; a piece ending in a line end
+    // needs no added one. Overwritten: only the new session.
+    for (const bool append : {true, false}) {
+        writeFile(name, first);
+        EXPECT_EQ(log.start(name, append), "");
+        log.addLine("> Connection");
+        log.addReceived("x\n");
+        log.addLine("> Disconnection");
+        EXPECT_EQ(log.write(), "");
+        const QByteArray session = "> Connection\r\nx\n> Disconnection\r\n";
+        EXPECT_EQ(readFile(name), append ? first + session : session) << append;
+    }
+
+    // Another session for another file starts empty.
+    const QString other = dir.filePath("other.log");
+    EXPECT_EQ(log.start(other, true), "");
+    EXPECT_EQ(log.bytes(), "");
 
     // A file that cannot be written is reported with its name.
     const QString blocked = dir.filePath("missing/dir/uart.log");
-    const QString error = log.write(blocked);
+    EXPECT_EQ(log.start(blocked, true), "");
+    const QString error = log.write();
     EXPECT_TRUE(error.startsWith(blocked + ": ")) << error.toStdString();
+    // No file named: nothing is written.
+    EXPECT_EQ(log.start("", true), "");
+    EXPECT_EQ(log.write(), "");
+}
+
+TEST(TerminalUtilsTest, SessionLogRefusesLinksAndOtherThanRegularFiles)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target.log");
+    writeFile(target, "keep");
+    const QString link = dir.filePath("link.log");
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString dangling = dir.filePath("dangling.log");
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere.log"), dangling));
+    for (const QString &name : {link, dangling, dir.path()}) {
+        TSessionLog log;
+        const QString error = log.start(name, false);
+        EXPECT_TRUE(error.startsWith(name + ": ")) << error.toStdString();
+        EXPECT_EQ(log.writeTo(), "");
+        log.addLine("> Connection");
+        EXPECT_EQ(log.write(), "");
+    }
+    EXPECT_EQ(readFile(target), "keep");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere.log")));
+    // A link put in place during the session is not written through either.
+    TSessionLog log;
+    const QString later = dir.filePath("later.log");
+    EXPECT_EQ(log.start(later, false), "");
+    ASSERT_TRUE(QFile::link(target, later));
+    EXPECT_TRUE(log.write().startsWith(later + ": "));
+    EXPECT_EQ(readFile(target), "keep");
+    // A file larger than the log's cap is not continued (and left alone).
+    TSessionLog small(10);
+    writeFile(target, "0123456789ab");
+    EXPECT_TRUE(small.start(target, true).startsWith(target + ": "));
+    EXPECT_EQ(small.write(), "");
+    EXPECT_EQ(readFile(target), "0123456789ab");
 }
 
 TEST(TerminalUtilsTest, SessionLogStopsLoggingAFlood)
 {
     TSessionLog log(1000);
+    log.start("", false);
     log.addLine("> Connection");
-    for (int i = 0; i < 100; ++i)
-        log.addReceived(QString(50, 'r'));
+    int filled = 0;
+    QByteArray sent;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray piece(50, char('a' + i % 26));
+        sent += piece;
+        filled += log.addReceived(piece);
+    }
     log.addLine("> Disconnection");
-    EXPECT_LE(log.bytes().size(), 1100);
-    EXPECT_EQ(log.lines().count(TSessionLog::LogFullLine()), 1);
-    EXPECT_EQ(log.lines().last(), "> Disconnection");
-    log.clear();
-    log.addReceived("again");
-    EXPECT_EQ(log.lines(), QStringList{"again"});
+    EXPECT_EQ(filled, 1); // said once
+    EXPECT_TRUE(log.isFull());
+    const QByteArray head = "> Connection\r\n";
+    const QByteArray kept = sent.left(1000 - head.size());
+    EXPECT_EQ(log.bytes(), head + kept + "\r\n" + TSessionLog::LogFullLine().toLatin1() + "\r\n> Disconnection\r\n");
+    // The next session starts empty again.
+    log.start("", false);
+    EXPECT_FALSE(log.isFull());
+    EXPECT_FALSE(log.addReceived("again"));
+    EXPECT_EQ(log.bytes(), "again");
 }

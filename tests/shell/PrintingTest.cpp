@@ -13,12 +13,24 @@
 #include "shell/ViewerCommands.h"
 #include "shell/WindowCommands.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestSupport.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -402,6 +414,125 @@ TEST(Printing, PreviewPagesZoomAndPanels)
     plain.show();
     EXPECT_EQ(plain.PrintButton()->toolTip(), QStringLiteral("Print"));
     TPrintPreviewForm::PrinterName() = oldName;
+}
+
+// Print in the preview goes through the print dialog: its file output gives
+// a PDF of both pages; a print that cannot start says why.
+TEST(Printing, PrintGoesThroughThePrintDialogToAPdfFile)
+{
+    QTemporaryDir dir;
+    core::RecordingPrompter prompter;
+    QsciScintilla editor;
+    editor.setText(unitText(70));
+    TEditorPrinter printer;
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.Settings().PageHeader.Lines = {centreLine(QStringLiteral("page $PAGENUM$ of $PAGECOUNT$"))};
+    TPrintPreviewForm form(&printer, &editor);
+    form.show();
+    ASSERT_TRUE(test::waitUntil([&] { return form.PageCount() == 2; }));
+
+    // What the user does in the dialog: the file output, a file name, Print.
+    QString pdf;
+    QString vanish; // a folder taken away after the dialog accepted the file
+    int fromPage = 0, toPage = 0, dialogs = 0;
+    TModalRunner old = setModalRunner([&](QDialog &d) {
+        auto *dialog = qobject_cast<QPrintDialog *>(&d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        ++dialogs;
+        d.show();
+        auto *printers = d.findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *fileName = d.findChild<QLineEdit *>(QStringLiteral("filename"));
+        if (!printers || !fileName) {
+            ADD_FAILURE() << "the print dialog has no printer list or file name";
+            return int(QDialog::Rejected);
+        }
+        const int file = printers->count() - 1; // the file output comes last
+        EXPECT_TRUE(printers->itemText(file).contains(QStringLiteral("PDF"))) << printers->itemText(file).toStdString();
+        printers->setCurrentIndex(file);
+        fileName->setText(pdf);
+        if (fromPage > 0) {
+            auto *range = d.findChild<QRadioButton *>(QStringLiteral("printRange"));
+            auto *from = d.findChild<QSpinBox *>(QStringLiteral("from"));
+            auto *to = d.findChild<QSpinBox *>(QStringLiteral("to"));
+            if (!range || !from || !to) {
+                ADD_FAILURE() << "the print dialog has no page range";
+                return int(QDialog::Rejected);
+            }
+            range->setChecked(true);
+            from->setValue(fromPage);
+            to->setValue(toPage);
+        }
+        auto *buttons = d.findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!buttons || !buttons->button(QDialogButtonBox::Ok)) {
+            ADD_FAILURE() << "the print dialog has no Print button";
+            return int(QDialog::Rejected);
+        }
+        if (dialogs == 1)
+            test::saveShot(d, "print-dialog.png");
+        // The dialog asks about a file it finds unwritable: never here.
+        QTimer::singleShot(2000, &d, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ADD_FAILURE() << box->text().toStdString();
+                box->reject();
+            }
+        });
+        buttons->button(QDialogButtonBox::Ok)->click();
+        d.hide();
+        if (!vanish.isEmpty())
+            QDir(vanish).removeRecursively();
+        return d.result();
+    });
+    const auto restore = qScopeGuard([&] { setModalRunner(old); });
+
+    pdf = dir.filePath(QStringLiteral("blink.pdf"));
+    form.PrintButton()->click();
+    EXPECT_EQ(dialogs, 1);
+    QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2) << prompter.texts().join('\n').toStdString();
+    EXPECT_TRUE(pages.at(0).contains(QStringLiteral("page 1 of 2")));
+    EXPECT_TRUE(pages.at(1).contains(QStringLiteral("page 2 of 2")));
+    EXPECT_TRUE(pages.at(1).contains(QStringLiteral("end.")));
+
+    // The page range of the dialog: only the second page.
+    pdf = dir.filePath(QStringLiteral("second.pdf"));
+    fromPage = toPage = 2;
+    form.PrintButton()->click();
+    pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages.at(0).contains(QStringLiteral("page 2 of 2")));
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+
+    // A file that cannot be written: said, and nothing left behind.
+    fromPage = toPage = 0;
+    vanish = dir.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(vanish));
+    pdf = vanish + QStringLiteral("/blink.pdf");
+    form.PrintButton()->click();
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_TRUE(prompter.texts().at(0).startsWith(QStringLiteral("The document could not be printed: ") + pdf + ": "))
+        << prompter.texts().at(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+// With no printer and no file output there is nothing to print on: said.
+TEST(Printing, APrintThatCannotStartSaysWhy)
+{
+    core::RecordingPrompter prompter;
+    QsciScintilla editor;
+    editor.setText(unitText(5));
+    TEditorPrinter printer;
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed";
+    TPrintPreviewForm form(&printer, &editor);
+    const QString error = form.PrintPages();
+    EXPECT_EQ(error, QStringLiteral("no printer is installed; choose printing to a file in the print dialog"));
+    // Through the button: the dialog, then the message box.
+    TModalRunner old = setModalRunner([](QDialog &d) { return int(qobject_cast<QPrintDialog *>(&d) ? QDialog::Accepted : QDialog::Rejected); });
+    form.PrintButton()->click();
+    setModalRunner(old);
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_EQ(prompter.texts().at(0), QStringLiteral("The document could not be printed: ") + error + '.');
 }
 
 // The main window's commands: the preview of the active source document

@@ -4,6 +4,7 @@
 // window is saved as a picture there.
 
 #include "codetools/ui/TCPIPTerminalUnit.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -84,15 +85,6 @@ protected:
         }, ms);
         return got;
     }
-
-    void shot(const char *name)
-    {
-        const QString shots = qEnvironmentVariable("VELMORA_SHOTS_DIR");
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
-        form->grab().save(QDir(shots).filePath(QString::fromLatin1(name)));
-    }
 };
 
 } // namespace
@@ -121,19 +113,29 @@ TEST_F(TCPIPTerminalTest, ServerTalksToEveryClient)
     ASSERT_EQ(connects.size(), 2);
     EXPECT_TRUE(connects.at(0).endsWith(")"));
 
-    // Broadcast with a line end; sent text is not shown.
+    // Broadcast with a line end; sent text is not shown. Every line break
+    // of the text is the chosen line end.
     const int before = form->receiveText().size();
     send("hello", 1);
     EXPECT_EQ(readAtLeast(a, 7), "hello\r\n");
     EXPECT_EQ(readAtLeast(b, 7), "hello\r\n");
     EXPECT_EQ(form->receiveText().size(), before);
+    const struct {
+        int lineEnd;
+        QByteArray bytes;
+    } lines3[] = {{1, "l1\r\nl2\r\n\r\nl4\r\n"}, {2, "l1\rl2\r\rl4\r"}, {3, "l1\nl2\n\nl4\n"}, {0, "l1\nl2\n\nl4"}};
+    for (const auto &c : lines3) {
+        send("l1\nl2\n\nl4", c.lineEnd);
+        EXPECT_EQ(readAtLeast(a, c.bytes.size()), c.bytes) << c.lineEnd;
+        EXPECT_EQ(readAtLeast(b, c.bytes.size()), c.bytes) << c.lineEnd;
+    }
 
     // Received bytes are plain text, never markup.
     a.write("<b>bold</b>&amp;");
     ASSERT_TRUE(waitForLine("> <b>bold</b>&amp;")) << form->receiveText().toStdString();
     const QString id = connects.at(0).mid(connects.at(0).indexOf("(IP"));
     EXPECT_TRUE(lines().contains("> Client Message Reception " + id)) << form->receiveText().toStdString();
-    shot("tcpip-terminal.png");
+    velmora::test::saveShot(*form, "tcpip-terminal.png");
 
     // A client that leaves: its disconnection line, the count follows.
     a.disconnectFromHost();
@@ -211,15 +213,22 @@ TEST_F(TCPIPTerminalTest, RefusedConnectionAndPortInUseShowTheirErrors)
     EXPECT_EQ(button(), "Connect");
     EXPECT_FALSE(form->isConnected());
 
-    // A port outside 1..65535, or no number: nothing is opened.
-    form->ClearButtonClick();
-    for (const char *text : {"0", "65536", "-1", "abc", ""}) {
-        child<QLineEdit>("PortEdit")->setText(text);
-        child<QPushButton>("ConnectButton")->click();
-        EXPECT_EQ(form->serverPort(), 0) << text;
-        EXPECT_EQ(mode(), "Not connected") << text;
+    // A port outside 1..65535, or no number: nothing is opened, and the
+    // window says why, in both modes.
+    for (const bool client : {false, true}) {
+        child<QRadioButton>(client ? "ClientButton" : "ServerButton")->click();
+        for (const char *text : {"0", "65536", "70000", "-1", "abc", ""}) {
+            form->ClearButtonClick();
+            child<QLineEdit>("PortEdit")->setText(text);
+            child<QPushButton>("ConnectButton")->click();
+            EXPECT_EQ(form->serverPort(), 0) << text;
+            EXPECT_EQ(mode(), "Not connected") << text;
+            EXPECT_EQ(button(), "Connect") << text;
+            EXPECT_EQ(form->receiveText(),
+                      QString("> Not a port : \"%1\" (a port is a number from 1 to 65535)").arg(text))
+                << text;
+        }
     }
-    EXPECT_EQ(form->receiveText(), "");
 }
 
 TEST_F(TCPIPTerminalTest, FloodAndBinaryBytesKeepTheWindowTurning)

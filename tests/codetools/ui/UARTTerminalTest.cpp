@@ -1,10 +1,12 @@
 // The serial terminal end to end on a pseudo-terminal pair made by socat: the
-// window opens one end, the test talks on the other. With VELMORA_SHOTS_DIR
+// window opens one end by its path (no enumeration lists it), the test talks
+// on the other. With VELMORA_SHOTS_DIR
 // set, the window is saved as a picture there.
 
 #include "codetools/ui/UARTTerminalUnit.h"
 #include "core/ApplicationSettings.h"
 #include "core/Prompter.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -27,6 +29,8 @@
 using namespace velmora;
 using namespace velmora::codetools::ui;
 using velmora::test::readFile;
+using velmora::test::writeFile;
+using velmora::codetools::TSessionLog;
 
 namespace {
 
@@ -53,7 +57,7 @@ protected:
         settings.COMPort = ourEnd;
         settings.Baudrate = "115200";
         settings.LogFileName = logFile;
-        ports = {dir.filePath("ttyZ"), ourEnd};
+        ports = {dir.filePath("ttyZ")};
         setSerialPortEnumerator([this](QStringList &list) {
             list = ports;
             return true;
@@ -111,13 +115,14 @@ protected:
         b->click();
     }
 
-    static void shot(QWidget &w, const char *name)
+    static void typeInto(QWidget *w, const QString &text)
     {
-        const QString shots = qEnvironmentVariable("VELMORA_SHOTS_DIR");
-        if (shots.isEmpty())
-            return;
-        QDir().mkpath(shots);
-        w.grab().save(QDir(shots).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(w);
+        if (auto *box = qobject_cast<QComboBox *>(w))
+            box->clearEditText();
+        else
+            qobject_cast<QLineEdit *>(w)->clear();
+        QTest::keyClicks(w, text);
     }
 };
 
@@ -125,10 +130,13 @@ protected:
 
 TEST_F(UARTTerminalTest, SendsEachLineEndAndShowsAndLogsWhatArrives)
 {
+    settings.COMPort.clear();
     auto form = std::make_unique<TUARTTerminalForm>();
     form->show();
     auto *portBox = form->findChild<QComboBox *>("COMPortBox");
-    EXPECT_EQ(portBox->currentText(), ourEnd);
+    EXPECT_EQ(portBox->currentText(), "");
+    EXPECT_FALSE(form->findChild<QPushButton *>("ConnectButton")->isEnabled());
+    typeInto(portBox, ourEnd);
     EXPECT_EQ(form->findChild<QComboBox *>("BaudrateBox")->currentText(), "115200");
     EXPECT_FALSE(form->findChild<QPushButton *>("SendButton")->isEnabled());
     click(*form, "ConnectButton");
@@ -153,23 +161,137 @@ TEST_F(UARTTerminalTest, SendsEachLineEndAndShowsAndLogsWhatArrives)
     EXPECT_EQ(form->terminalText(), "> Connection\n> Send : abc\n> Send : abc\n> Send : abc\n\n> Send : abc\n\n"
                                     "> Send : abc\n");
 
-    // Received text goes onto the last line; each piece is its own log line.
+    // Received text goes onto the last line; the log gets the bytes as they came.
     peer.write("hello ");
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->terminalText().endsWith("hello "); }, 5000));
     peer.write(QByteArray("w\0rld\r\n", 7));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->terminalText().endsWith(QString::fromUtf8("w·rld\n")); }, 5000))
         << form->terminalText().toStdString();
     EXPECT_TRUE(form->terminalText().contains("> Send : abc\nhello w")) << form->terminalText().toStdString();
-    shot(*form, "uart-terminal.png");
+    test::saveShot(*form, "uart-terminal.png");
 
     click(*form, "ConnectButton");
     EXPECT_FALSE(form->isConnected());
     EXPECT_TRUE(form->terminalText().endsWith("\n> Disconnection"));
-    const QByteArray log = readFile(logFile);
-    EXPECT_TRUE(log.startsWith("> Connection\r\nhello ")) << log.toStdString();
-    EXPECT_TRUE(log.contains(QByteArray("w\0rld", 5)));
-    EXPECT_TRUE(log.endsWith("\r\n> Disconnection\r\n"));
-    EXPECT_FALSE(log.contains("Send"));
+    EXPECT_EQ(readFile(logFile), QByteArray("> Connection\r\nhello w\0rld\r\n> Disconnection\r\n", 44));
+}
+
+TEST_F(UARTTerminalTest, ThePortBoxTakesAnyPathAndListsThePortsAnewWhenItDropsDown)
+{
+    core::RecordingPrompter prompter;
+    settings.COMPort = ourEnd; // the enumeration misses it: shown all the same
+    TUARTTerminalForm form;
+    form.show();
+    auto *portBox = form.findChild<QComboBox *>("COMPortBox");
+    auto *connectButton = form.findChild<QPushButton *>("ConnectButton");
+    EXPECT_TRUE(portBox->isEditable());
+    EXPECT_EQ(portBox->currentText(), ourEnd);
+    EXPECT_EQ(portBox->count(), 1);
+    // A port that appears later is listed when the box drops down; the text stays.
+    ports << dir.filePath("ttyNew");
+    portBox->showPopup();
+    portBox->hidePopup();
+    EXPECT_EQ(portBox->count(), 2);
+    EXPECT_EQ(portBox->itemText(1), dir.filePath("ttyNew"));
+    EXPECT_EQ(portBox->currentText(), ourEnd);
+
+    // Opens that fail name the port and the reason, each on a line of its own.
+    writeFile(dir.filePath("plain"), "not a terminal");
+    const struct {
+        QString path;
+        const char *reason;
+    } failures[] = {{dir.filePath("absent"), "No such file or directory"}, {dir.filePath("plain"), ""}};
+    for (const auto &f : failures) {
+        form.ClearButtonClick();
+        typeInto(portBox, f.path);
+        ASSERT_TRUE(connectButton->isEnabled());
+        connectButton->click();
+        EXPECT_FALSE(form.isConnected());
+        const QString line = form.terminalText();
+        EXPECT_TRUE(line.startsWith("> Connection failed : " + f.path + ": ")) << line.toStdString();
+        EXPECT_GT(line.size(), QString("> Connection failed : " + f.path + ": ").size());
+        EXPECT_TRUE(line.contains(f.reason)) << line.toStdString();
+        EXPECT_FALSE(line.contains('\n')) << line.toStdString();
+        EXPECT_EQ(connectButton->text(), "Connect");
+    }
+    typeInto(portBox, "  ");
+    EXPECT_FALSE(connectButton->isEnabled());
+    typeInto(portBox, ourEnd);
+    connectButton->click();
+    EXPECT_TRUE(form.isConnected()) << form.terminalText().toStdString();
+    connectButton->click();
+
+    // The enumeration fails: a typed path still opens.
+    setSerialPortEnumerator([](QStringList &) { return false; });
+    TUARTTerminalForm noList;
+    auto *box = noList.findChild<QComboBox *>("COMPortBox");
+    box->showPopup();
+    box->hidePopup();
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(box->count(), 0);
+    typeInto(box, ourEnd);
+    click(noList, "ConnectButton");
+    EXPECT_TRUE(noList.isConnected()) << noList.terminalText().toStdString();
+    click(noList, "ConnectButton");
+    EXPECT_TRUE(prompter.questions().isEmpty());
+}
+
+TEST_F(UARTTerminalTest, EachConnectionLogsItsOwnBytesToTheFileNamedForIt)
+{
+    core::RecordingPrompter prompter;
+    const QString first = dir.filePath("first.log"), second = dir.filePath("second.log");
+    TUARTTerminalForm form;
+    auto *logEdit = form.findChild<QLineEdit *>("LogFileEdit");
+    // A typed name is kept like a browsed one.
+    typeInto(logEdit, first);
+    EXPECT_EQ(settings.LogFileName, first);
+
+    click(form, "ConnectButton");
+    ASSERT_TRUE(form.isConnected());
+    peer.write("a\r\nb");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.terminalText().endsWith("b"); }, 5000));
+    // The first received text starts a line of its own.
+    EXPECT_EQ(form.terminalText(), "> Connection\na\nb");
+    peer.write("c\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.terminalText().endsWith("c\n"); }, 5000));
+    click(form, "ConnectButton");
+    EXPECT_EQ(readFile(first), "> Connection\r\na\r\nbc\n> Disconnection\r\n");
+
+    // The second connection, logged to another file, gets only its own bytes.
+    typeInto(logEdit, second);
+    click(form, "ConnectButton");
+    peer.write("two");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.terminalText().endsWith("\ntwo"); }, 5000))
+        << form.terminalText().toStdString();
+    click(form, "ConnectButton");
+    EXPECT_EQ(readFile(second), "> Connection\r\ntwo\r\n> Disconnection\r\n");
+    EXPECT_EQ(readFile(first), "> Connection\r\na\r\nbc\n> Disconnection\r\n");
+
+    // A full log says so in the window, once; the file keeps what fitted.
+    form.setLogCap(64);
+    form.findChild<QCheckBox *>("OverwriteBox")->click();
+    ASSERT_TRUE(settings.OverwriteFile);
+    click(form, "ConnectButton");
+    const QByteArray flood(300, 'x');
+    peer.write(flood);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.terminalText().count('x') == flood.size(); }, 5000));
+    EXPECT_EQ(form.terminalText().count(TSessionLog::LogFullLine()), 1) << form.terminalText().toStdString();
+    click(form, "ConnectButton");
+    const QByteArray head = "> Connection\r\n";
+    EXPECT_EQ(readFile(second), head + flood.left(64 - head.size()) + "\r\n" + TSessionLog::LogFullLine().toLatin1() +
+                                    "\r\n> Disconnection\r\n");
+
+    // A log name that is a link is refused, said in the window; nothing is written through it.
+    const QString link = dir.filePath("link.log");
+    ASSERT_TRUE(QFile::link(first, link));
+    typeInto(logEdit, link);
+    click(form, "ConnectButton");
+    EXPECT_TRUE(form.terminalText().endsWith("> Connection\n> Not logged : " + link + ": the log file is a link; "
+                                             "a log is written to a regular file only"))
+        << form.terminalText().toStdString();
+    click(form, "ConnectButton");
+    EXPECT_EQ(readFile(first), "> Connection\r\na\r\nbc\n> Disconnection\r\n");
+    EXPECT_TRUE(prompter.questions().isEmpty());
 }
 
 TEST_F(UARTTerminalTest, OverwriteOffKeepsEverySessionOnKeepsTheLast)
@@ -213,8 +335,10 @@ TEST_F(UARTTerminalTest, ClosingWritesTheLogOnceAndStoresTheSettings)
     {
         // "Close" while connected: the port closes first, so the log ends with
         // the disconnection and is written once.
+        settings.COMPort.clear();
         QPointer<TUARTTerminalForm> form = new TUARTTerminalForm;
         form->show();
+        typeInto(form->findChild<QComboBox *>("COMPortBox"), ourEnd);
         form->findChild<QComboBox *>("StopbitsBox")->setCurrentText("1.5");
         form->findChild<QComboBox *>("ParityBox")->setCurrentText("Even");
         click(*form, "ConnectButton");
@@ -235,46 +359,17 @@ TEST_F(UARTTerminalTest, ClosingWritesTheLogOnceAndStoresTheSettings)
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->terminalText().endsWith("x"); }, 5000));
         form->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 5000));
-        EXPECT_EQ(readFile(logFile), "> Connection\r\n> Disconnection\r\n> Connection\r\nx\r\n");
+        EXPECT_EQ(readFile(logFile), "> Connection\r\n> Disconnection\r\n> Connection\r\nx");
         // The port was closed with the window: the other end can be opened anew.
         QSerialPort again(ourEnd);
         EXPECT_TRUE(again.open(QIODevice::ReadWrite)) << again.errorString().toStdString();
     }
 }
 
-TEST_F(UARTTerminalTest, FailuresAreShownNotSwallowed)
+TEST_F(UARTTerminalTest, ALogThatCannotBeWrittenIsReported)
 {
     core::RecordingPrompter prompter;
-    // No port named: Connect stays disabled until one is chosen.
-    settings.COMPort = "/dev/not-listed";
-    {
-        TUARTTerminalForm form;
-        auto *portBox = form.findChild<QComboBox *>("COMPortBox");
-        auto *connectButton = form.findChild<QPushButton *>("ConnectButton");
-        EXPECT_EQ(portBox->currentIndex(), -1);
-        EXPECT_FALSE(connectButton->isEnabled());
-        // A listed port that does not exist: the system's reason is shown.
-        portBox->setCurrentIndex(0);
-        ASSERT_TRUE(connectButton->isEnabled());
-        connectButton->click();
-        EXPECT_FALSE(form.isConnected());
-        EXPECT_TRUE(form.terminalText().startsWith("> Connection failed : ")) << form.terminalText().toStdString();
-        EXPECT_GT(form.terminalText().size(), int(strlen("> Connection failed : ")));
-        EXPECT_EQ(connectButton->text(), "Connect");
-    }
-    // Enumeration fails: the box and Connect are disabled.
-    setSerialPortEnumerator([](QStringList &) { return false; });
-    {
-        TUARTTerminalForm form;
-        EXPECT_FALSE(form.findChild<QComboBox *>("COMPortBox")->isEnabled());
-        EXPECT_FALSE(form.findChild<QPushButton *>("ConnectButton")->isEnabled());
-    }
     // A log file that cannot be written is reported with its reason.
-    setSerialPortEnumerator([this](QStringList &list) {
-        list = {ourEnd};
-        return true;
-    });
-    settings.COMPort = ourEnd;
     settings.LogFileName = dir.filePath("no/such/folder/session.log");
     TUARTTerminalForm form;
     click(form, "ConnectButton");
