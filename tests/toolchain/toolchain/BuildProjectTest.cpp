@@ -77,12 +77,14 @@ const char kBroken[] = "program Blink;\r\n"
 
 // The data bytes of an Intel HEX file counted from the length of each record
 // (a different reading from the byte-count field the build adds up).
+// The data bytes of the file's data records (type 00), read from each
+// record's own length.
 qint64 recordBytes(const QString &hex)
 {
     qint64 n = 0;
     for (const QByteArray &line : test::readFile(hex).split('\n')) {
         const QByteArray record = line.trimmed();
-        if (record.startsWith(':'))
+        if (record.startsWith(':') && record.mid(7, 2) == "00")
             n += (record.size() - 11) / 2;
     }
     return n;
