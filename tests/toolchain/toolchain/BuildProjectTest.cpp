@@ -313,6 +313,11 @@ TEST_F(BuildProjectTest, AnInstallationTheUserCannotWriteBuilds)
     }
     const passwd *nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
+    // The unprivileged user must reach the test program and the tree; a
+    // checkout below a folder only root may enter (a home of 0700) does not.
+    if (QProcess::execute("runuser", {"-u", "nobody", "--", "test", "-x", QCoreApplication::applicationFilePath()}) != 0 ||
+        QProcess::execute("runuser", {"-u", "nobody", "--", "test", "-r", VELMORA_INSTALL_TREE "/Libs/System.ecl"}) != 0)
+        GTEST_SKIP() << "nobody cannot reach " << QCoreApplication::applicationFilePath().toStdString();
     ASSERT_EQ(access(VELMORA_INSTALL_TREE "/Libs", W_OK), 0) << "root can write the tree, nobody cannot";
     const QString before = QDir(VELMORA_INSTALL_TREE "/Libs").entryList(QDir::Files).join(' ');
     QTemporaryDir home;
