@@ -1389,10 +1389,18 @@ void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
             delta += length - (t.End - t.Start);
         }
     }
+    // The component keeps its modified flag from the save-point
+    // notifications, which the blocker held back: hand it the one it missed,
+    // else the flag stays clear until the next save.
+    const bool modified = e->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
+    if (modified != wasModified) {
+        if (modified)
+            emit e->SCN_SAVEPOINTLEFT();
+        else
+            emit e->SCN_SAVEPOINTREACHED();
+    }
     const int firstLine = int(e->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, long(edits.first().Start)));
     scheduleLinks(firstLine, e->lines() - 1);
-    if (e->isModified() != wasModified)
-        onModificationChanged(e->isModified());
     EditorChange();
 }
 

@@ -6,12 +6,14 @@
 #include "shell/ApplicationContext.h"
 #include "shell/BookmarkEditorUnit.h"
 #include "shell/DocumentManagerUnit.h"
+#include "shell/EditorBar.h"
 #include "shell/EditorCommands.h"
 #include "core/ui/IDEInputDialogUnit.h"
 #include "shell/MacroEditorUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/ModalRunner.h"
 #include "shell/SearchUnit.h"
+#include "shell/StatusPanels.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -257,6 +259,41 @@ TEST_F(EditorCommandsTest, ReplaceConfirmsEachMatchAndReplaceAllIsOneUndoStep)
     });
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(editorText(), kLeds);
+}
+
+TEST_F(EditorCommandsTest, ReplacingMarksTheDocumentModifiedUntilItIsSaved)
+{
+    // A replaced text is an edit like any other: the tab's mark, the status
+    // bar and Save All show it, and typing on keeps it; only saving clears it.
+    makeForm();
+    const QString path = writeSource(QStringLiteral("work/Delay.tps"),
+                                     QStringLiteral("unit Delay;\r\nconst Wait = 3000;\r\nend.\r\n"));
+    for (TReplaceAnswer answer : {TReplaceAnswer::Replace, TReplaceAnswer::ReplaceAll}) {
+        TDocument *document = open(path);
+        ASSERT_TRUE(document->Save());
+        ASSERT_FALSE(document->Modified);
+        setReplaceAnswerer([answer](const QString &) { return answer; });
+        const QString from = answer == TReplaceAnswer::Replace ? QStringLiteral("3000") : QStringLiteral("4000");
+        const QString to = answer == TReplaceAnswer::Replace ? QStringLiteral("4000") : QStringLiteral("3000");
+        runSearch(true, [&](TTextSearchDlgForm &d) {
+            d.SearchTextBox->setEditText(from);
+            static_cast<TTextReplaceDlgForm &>(d).ReplaceTextBox->setEditText(to);
+        });
+        ASSERT_TRUE(editorText().contains(to));
+        const int tab = document->TabIndex();
+        for (int keys = 0; keys < 2; ++keys) {
+            EXPECT_TRUE(document->Modified) << keys;
+            EXPECT_TRUE(editor()->isModified()) << keys;
+            EXPECT_EQ(DocumentManager()->StatusPanels()->text(3), QStringLiteral("Modified")) << keys;
+            EXPECT_FALSE(DocumentManager()->EditorBar()->tabIcon(tab).isNull()) << keys;
+            EXPECT_TRUE(enabled("SaveAllAction")) << keys;
+            QTest::keyClicks(editor(), QStringLiteral(" "));
+        }
+        trigger(QStringLiteral("SaveAllAction"));
+        EXPECT_FALSE(document->Modified);
+        EXPECT_EQ(DocumentManager()->StatusPanels()->text(3), QString());
+        EXPECT_TRUE(QString::fromUtf8(test::readFile(path)).contains(to));
+    }
 }
 
 TEST_F(EditorCommandsTest, SearchFindsMovesOnAndReportsWhatItCannotDo)
@@ -701,6 +738,7 @@ TEST_F(EditorCommandsTest, MacroRecordedInOneEditorPlaysInAnother)
     window->UpdateActions();
     window->PlayMacroAction->trigger();
     EXPECT_EQ(editorText(), QStringLiteral("unit Other { led };\r\n"));
+    EXPECT_TRUE(DocumentManager()->ActiveDocument()->Modified);
 
     // The list comes from the folder at the next start; broken files say so.
     test::writeFile(TMacroEditorForm::MacroFileName(QStringLiteral("Broken")), "2170 0 3");
