@@ -328,17 +328,13 @@ void TDocument::InitSourceEditor(bool fromText, const QString &text, quint8 sour
     if (sourceKind == skStartupUnit || sourceKind == skLinkerScript)
         form->SetReadOnly(isReadOnlyKind());
     createTab(QString(), fromText ? QString() : FileName);
+    // A new text starts modified, with nothing to undo.
     if (fromText) {
-        // A new text starts modified: an empty edit sets the flag without
-        // leaving anything to undo but itself.
-        e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
-        e->SendScintilla(QsciScintilla::SCI_INSERTTEXT, 0UL, " ");
-        e->SendScintilla(QsciScintilla::SCI_DELETERANGE, 0L, 1L);
-        e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+        form->MarkUnsaved();
         e->setCursorPosition(0, 0);
     }
     UpdateTabCaption();
-    SetModifiedState(e->isModified());
+    SetModifiedState(form->IsModified());
 }
 
 bool TDocument::InitViewer(quint8 documentClass, const QString &fileName)
@@ -490,9 +486,7 @@ bool TDocument::writeSource()
         core::showError(ApplicationTitle, error.message());
         return false;
     }
-    e->setModified(false);
-    e->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
-    form->MarkLinesSaved();
+    form->MarkSaved();
     SetModifiedState(false);
     return true;
 }

@@ -296,6 +296,50 @@ TEST_F(EditorCommandsTest, ReplacingMarksTheDocumentModifiedUntilItIsSaved)
     }
 }
 
+TEST_F(EditorCommandsTest, OnlyUndoBackToTheSavedTextClearsTheModifiedMark)
+{
+    makeForm();
+    trigger(QStringLiteral("NewUnitButton"));
+    TDocument *unit = DocumentManager()->ActiveDocument();
+    ASSERT_TRUE(unit);
+    const QString fresh = editorText();
+    auto modifiedShown = [&] {
+        const bool panel = DocumentManager()->StatusPanels()->text(3) == QLatin1String("Modified");
+        const bool tab = !DocumentManager()->EditorBar()->tabIcon(unit->TabIndex()).isNull();
+        EXPECT_EQ(panel, unit->Modified);
+        EXPECT_EQ(tab, unit->Modified);
+        return unit->Modified;
+    };
+    // A fresh unit has nothing to undo and stays modified.
+    EXPECT_TRUE(modifiedShown());
+    EXPECT_FALSE(enabled("UndoAction"));
+    EXPECT_FALSE(enabled("RedoAction"));
+    editor()->undo();
+    EXPECT_TRUE(modifiedShown());
+    EXPECT_EQ(editorText(), fresh);
+    EXPECT_FALSE(enabled("RedoAction"));
+    // Typing and undoing it all does not make it look saved either.
+    QTest::keyClicks(editor(), QStringLiteral("x"));
+    trigger(QStringLiteral("UndoAction"));
+    EXPECT_EQ(editorText(), fresh);
+    EXPECT_TRUE(modifiedShown());
+    EXPECT_TRUE(enabled("RedoAction"));
+
+    // Once saved, undo back to the saved text is what clears the mark.
+    DocumentManager()->SetSaveAsDialog([this](const QString &, QString &chosen) {
+        chosen = tree.file(QStringLiteral("work/Motors.tps"));
+        return true;
+    });
+    QDir().mkpath(tree.file(QStringLiteral("work")));
+    trigger(QStringLiteral("SaveAllAction"));
+    EXPECT_FALSE(modifiedShown());
+    EXPECT_FALSE(enabled("UndoAction"));
+    QTest::keyClicks(editor(), QStringLiteral("x"));
+    EXPECT_TRUE(modifiedShown());
+    trigger(QStringLiteral("UndoAction"));
+    EXPECT_FALSE(modifiedShown());
+}
+
 TEST_F(EditorCommandsTest, SearchFindsMovesOnAndReportsWhatItCannotDo)
 {
     makeForm();
