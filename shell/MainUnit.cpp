@@ -898,11 +898,13 @@ bool TMainForm::CloseEmbeddedProjects()
                     group->AddOpenedFile(document->FileName);
             }
         }
-        if (!documents->CloseAll())
+        // The projects' questions come before anything closes, so that a
+        // Cancel there keeps the documents too.
+        if (!documents->CloseAll([group] { return group->QuerySaveAll(); }))
             return false;
-    }
-    if (!group->QuerySaveAll())
+    } else if (!group->QuerySaveAll()) {
         return false;
+    }
     const core::TSettings *settings = core::IDESettings();
     if (group->Opened() && settings && settings->SaveUserConfig)
         group->SaveUserFile();

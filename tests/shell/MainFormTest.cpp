@@ -246,6 +246,49 @@ TEST_F(MainFormTest, ClosingWithAModifiedProjectAsksToSaveIt)
     EXPECT_TRUE(test::readFile(file).contains("LPC1343"));
 }
 
+TEST_F(MainFormTest, CancelAtAnyCloseQuestionKeepsEveryDocumentOpen)
+{
+    // The project's program modified, an unmodified unit beside it (its tab
+    // closes without a question) and a modified project: a Cancel at the
+    // document's question or at the project's leaves every tab as it was.
+    const QString file = makeProject(QStringLiteral("Blinky"));
+    const QString program = tree.file(QStringLiteral("work/Blinky/Blinky.tps"));
+    const QString unit = tree.file(QStringLiteral("work/Blinky/Leds.tps"));
+    test::writeFile(program, "program Blinky;\r\nbegin\r\nend.\r\n");
+    test::writeFile(unit, "unit Leds;\r\nend.\r\n");
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, file);
+    ASSERT_TRUE(core::CurrentProject());
+    TDocumentManager *documents = DocumentManager();
+    ASSERT_TRUE(documents->OpenSource(unit));
+    TDocument *edited = documents->FindDocument(program);
+    ASSERT_TRUE(edited);
+    edited->GetEditor()->insertAt(QStringLiteral("{ edited }"), 0, 0);
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+    const int tabs = documents->DocumentCount();
+
+    for (const QList<PromptAnswer> &answers :
+         {QList<PromptAnswer>{PromptAnswer::Cancel}, QList<PromptAnswer>{PromptAnswer::Yes, PromptAnswer::Cancel}}) {
+        prompter.clear();
+        for (PromptAnswer answer : answers)
+            prompter.queue(answer);
+        EXPECT_FALSE(form->close());
+        EXPECT_EQ(prompter.questions().size(), answers.size());
+        EXPECT_EQ(documents->DocumentCount(), tabs);
+        EXPECT_TRUE(documents->FindDocument(unit));
+        ASSERT_EQ(documents->FindDocument(program), edited);
+        EXPECT_TRUE(edited->Modified);
+        EXPECT_TRUE(edited->GetSourceEditorForm()->Text().startsWith(QStringLiteral("{ edited }")));
+        EXPECT_FALSE(test::readFile(program).startsWith("{ edited }"));
+        EXPECT_EQ(core::CurrentProject()->FileName(), file);
+    }
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(test::readFile(program).startsWith("{ edited }"));
+}
+
 // A save question is modal, so events still arrive while it waits: a second
 // start hands a file over, the user closes the window, the idle rules run.
 TEST_F(MainFormTest, ProjectCommandsWaitWhileASaveQuestionIsOpen)
