@@ -1077,9 +1077,9 @@ bool ShowAllOptions(TMainForm *form, int tag, const std::function<bool(TAppOptio
             welcome->setChecked(settings->ShowWelcomePage);
         emit welcome->triggered(welcome->isChecked());
     }
-    settings->SaveSettings();
-    settings->SaveCompilerSettings();
-    settings->SaveDebuggerSettings();
+    core::saveOrTell(kCaption, [settings] { settings->SaveSettings(); });
+    core::saveOrTell(kCaption, [settings] { settings->SaveCompilerSettings(); });
+    core::saveOrTell(kCaption, [settings] { settings->SaveDebuggerSettings(); });
     const QString error = dialog.SaveFiles();
     if (!error.isEmpty())
         core::showError(QStringLiteral("Options..."), error);

@@ -1003,13 +1003,15 @@ bool TDocumentManager::CloseAll(const std::function<bool()> &beforeClosing)
     return true;
 }
 
-void TDocumentManager::SaveAll()
+bool TDocumentManager::SaveAll()
 {
+    bool saved = true;
     for (int i = 0; i < DocumentCount(); ++i) {
         TDocument *document = GetDocument(i);
         if (document->DocumentClass() == dcSourceEditor && document->Modified)
-            document->Save();
+            saved = document->Save() && saved;
     }
+    return saved;
 }
 
 bool TDocumentManager::AskSaveAsFileName(const QString &fileName, QString &chosen)

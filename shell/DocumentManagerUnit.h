@@ -221,7 +221,8 @@ public:
     // beforeClosing (the project questions) returning false, or a failed
     // save leaves every document open. False then.
     bool CloseAll(const std::function<bool()> &beforeClosing = {});
-    void SaveAll();
+    // False when a document was not saved (the user was told why).
+    bool SaveAll();
 
     // ---- Editor settings
     void LoadHighlighterSettings();

@@ -200,7 +200,7 @@ TEST_F(MainFormTest, RegisteredWindowGoesIntoItsDock)
               QStringLiteral("EmptyDockPage"));
 }
 
-TEST_F(MainFormTest, ErrorsReachingTheEventLoopRemoveTheUnpackedUnits)
+TEST_F(MainFormTest, ErrorsReachingTheEventLoopAreShownAndRemoveTheUnpackedUnits)
 {
     for (const char *f : {"Libs/system.ppu", "Libs/system.o", "Libs/lpc1768.ppu", "Libs/keep.tps", "Libs/sub/deep.ppu"})
         test::writeFile(tree.file(QString::fromLatin1(f)), "x");
@@ -212,8 +212,10 @@ TEST_F(MainFormTest, ErrorsReachingTheEventLoopRemoveTheUnpackedUnits)
     EXPECT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("Libs/lpc1768.ppu"))));
     EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("Libs/keep.tps"))));
     EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("Libs/sub/deep.ppu"))));
-    // Nothing is shown.
-    EXPECT_TRUE(prompter.questions().isEmpty());
+    // The error is shown (and the window stays).
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_EQ(prompter.questions().first().kind, core::PromptKind::Error);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("a failed build")});
     EXPECT_TRUE(form->isVisible());
 }
 
