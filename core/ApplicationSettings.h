@@ -191,8 +191,9 @@ public:
     bool isEmpty() const { return m_items.isEmpty(); }
     void setItems(const QStringList &items);
     void clear();
-    // Puts the file at the top: an equal entry (compared case-sensitively)
-    // is removed first and the list keeps at most MaxCount entries.
+    // Puts the file at the top with its absolute path: an entry naming the
+    // same file (canonical paths compared, case-sensitively) is removed first
+    // and the list keeps at most MaxCount entries.
     void add(const QString &fileName);
     // Removes the entries whose file no longer exists.
     void removeMissing();

@@ -1081,7 +1081,9 @@ void TMainForm::WMInstanceOpenFile(const QString &fileName)
 
 void TMainForm::OpenProject()
 {
-    const QString fileName = m_commandLineFile;
+    // Named from the start's working folder: the project, its recent entry
+    // and its backup list keep the full path.
+    const QString fileName = m_commandLineFile.isEmpty() ? QString() : QFileInfo(m_commandLineFile).absoluteFilePath();
     const QString ext = fileExtension(fileName);
     if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
         if (TDocumentManager *documents = DocumentManager()) {

@@ -1,4 +1,5 @@
 #include "core/ApplicationSettings.h"
+#include "core/BackupUtils.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "shell/ApplicationContext.h"
@@ -415,6 +416,34 @@ TEST_F(MainFormTest, CommandLineProjectIsOpenedOnceTheEventLoopRuns)
     ASSERT_TRUE(core::CurrentProject());
     EXPECT_EQ(core::CurrentProject()->FileName(), project);
     EXPECT_EQ(form.RibbonBar()->currentPage(), form.ribbonPage(QStringLiteral("Project")));
+}
+
+TEST_F(MainFormTest, ARelativeCommandLineProjectIsKeptWithItsFullPath)
+{
+    // Started in the installation's folder with work/Rel/Rel.kvproj: the
+    // project, its backup list and the recent list hold the full path, and
+    // the project opened again by another name is listed once.
+    const QString project = makeProject(QStringLiteral("Rel"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.path()));
+    {
+        TMainForm form(QStringLiteral("work/Rel/Rel.kvproj"));
+        form.show();
+        test::runEventLoop(10);
+        QDir::setCurrent(before);
+        ASSERT_TRUE(core::CurrentProject());
+        EXPECT_EQ(core::CurrentProject()->FileName(), project);
+        EXPECT_EQ(core::TBackupList::defaultFor(core::CurrentProject()->FileName()).Files.first(), project);
+        EXPECT_EQ(form.RecentProjects(), QStringList{project});
+
+        ASSERT_TRUE(QFile::link(tree.file(QStringLiteral("work")), tree.file(QStringLiteral("link"))));
+        ASSERT_TRUE(form.CloseEmbeddedProjects());
+        form.OpenEmbeddedProjects(false, tree.file(QStringLiteral("link/Rel/../Rel/Rel.kvproj")));
+        ASSERT_TRUE(core::CurrentProject());
+        EXPECT_EQ(form.RecentProjects().size(), 1) << form.RecentProjects().join(' ').toStdString();
+        EXPECT_EQ(form.RecentProjects().first(), tree.file(QStringLiteral("link/Rel/Rel.kvproj")));
+    }
+    QDir::setCurrent(before);
 }
 
 TEST_F(MainFormTest, DestroyingTheWindowEmptiesTheHandOverFile)
