@@ -265,6 +265,11 @@ void TAddToolsForm::OkClick()
         core::showError(windowTitle(), QStringLiteral("You must fill in all fields !"));
         return;
     }
+    if (CheckShortcut)
+        if (const QString refused = CheckShortcut(m_shortcut->keySequence()); !refused.isEmpty()) {
+            core::showError(windowTitle(), refused);
+            return;
+        }
     accept();
 }
 
@@ -1023,6 +1028,7 @@ void TAppOptionsForm::toolSelected()
 void TAppOptionsForm::AddToolClick()
 {
     TAddToolsForm dialog(this);
+    dialog.CheckShortcut = [this](const QKeySequence &k) { return ToolShortcutRefusal(k, m_tools); };
     if (!(RunToolDialog ? RunToolDialog(dialog) : dialog.exec() == QDialog::Accepted))
         return;
     m_tools << dialog.Tool();
@@ -1038,6 +1044,11 @@ void TAppOptionsForm::ModifyToolClick()
     TAddToolsForm dialog(this);
     dialog.SetModifyHeader();
     dialog.SetTool(m_tools.at(row));
+    dialog.CheckShortcut = [this, row](const QKeySequence &k) {
+        QList<core::TToolObject> others = m_tools;
+        others.removeAt(row);
+        return ToolShortcutRefusal(k, others);
+    };
     if (!(RunToolDialog ? RunToolDialog(dialog) : dialog.exec() == QDialog::Accepted))
         return;
     m_tools[row] = dialog.Tool();
