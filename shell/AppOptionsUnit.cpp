@@ -10,6 +10,7 @@
 #include "shell/SourceEditorUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/EmbeddedFlashUtils.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "core/TovalekIDEThemes.h"
 #include "core/ui/ThemeStyle.h"
@@ -991,6 +992,13 @@ void TAppOptionsForm::AddTargetClick()
     // Stored as "device=target": neither side may hold "=".
     if (device.contains(QLatin1Char('=')) || target.contains(QLatin1Char('='))) {
         core::showError(kCaption, QStringLiteral("A device name cannot hold \"=\"."));
+        return;
+    }
+    // The J-Link name goes to the server's command line as the device.
+    if (!toolchain::IsJLinkDeviceName(target)) {
+        core::showError(kCaption, QStringLiteral("\"%1\" is no J-Link device name: it holds only letters, digits "
+                                                 "and the signs _ - . / and does not begin with -.")
+                                      .arg(target));
         return;
     }
     setRow(TargetValueList, rowOf(TargetValueList, device), device, target);
