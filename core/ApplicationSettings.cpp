@@ -52,7 +52,14 @@ void TSettingsReader::warn(const TXMLItem *element, const QString &attribute, co
     QString where = elementPath(element);
     if (attribute.compare(kValue, Qt::CaseInsensitive) != 0)
         where += QLatin1Char('@') + attribute;
-    logWarning(QStringLiteral("%1: %2: %3; the default is used").arg(m_file, where, problem));
+    fault(QStringLiteral("%1: %2: %3; the default is used").arg(m_file, where, problem));
+}
+
+void TSettingsReader::fault(const QString &text) const
+{
+    logWarning(text);
+    if (m_faults)
+        m_faults->append(text);
 }
 
 QString TSettingsReader::text(const TXMLItem *element, const QString &attribute, const QString &def) const
@@ -115,7 +122,7 @@ void TSettingsReader::load(TXMLParser &document, const QString &path) const
     try {
         document.LoadFromFile(path);
     } catch (const EVelmoraException &e) {
-        logWarning(QStringLiteral("%1: %2; what was read before is used").arg(m_file, e.message()));
+        fault(QStringLiteral("%1: %2; what was read before is used").arg(m_file, e.message()));
     }
 }
 

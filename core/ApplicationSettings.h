@@ -35,7 +35,12 @@ inline constexpr char kPrintSettingsFile[] = "PrintSettings.xml";
 class TSettingsReader
 {
 public:
-    explicit TSettingsReader(const QString &fileLabel) : m_file(fileLabel) {}
+    // The faults found (a value that fell back to its default, a file that
+    // could not be read) go to the log and, when given, to `faults`.
+    explicit TSettingsReader(const QString &fileLabel, QStringList *faults = nullptr)
+        : m_file(fileLabel), m_faults(faults)
+    {
+    }
 
     QString text(const TXMLItem *element, const QString &attribute, const QString &def) const;
     bool boolean(const TXMLItem *element, const QString &attribute, bool def) const;
@@ -58,7 +63,10 @@ public:
     const QString &fileLabel() const { return m_file; }
 
 private:
+    void fault(const QString &text) const;
+
     QString m_file;
+    QStringList *m_faults = nullptr;
 };
 
 // Children with one Value attribute (an empty text gives a bare element).

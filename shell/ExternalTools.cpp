@@ -216,7 +216,11 @@ void LoadTools(TMainForm *form, const QString &fileName)
     TLoaded &l = loaded();
     int ribbonTools = 0;
     QList<core::TToolObject> accepted;
-    for (const core::TToolObject &t : core::LoadTools(file)) {
+    QStringList faults;
+    const QList<core::TToolObject> tools = core::LoadTools(file, &faults);
+    for (const QString &fault : faults)
+        toolchain::AddMessageLater(fault, toolchain::MsgFailure);
+    for (const core::TToolObject &t : tools) {
         if ((t.Visibility != 0 && t.Visibility != 1) || !QFileInfo(t.FullPath).isFile())
             continue;
         if (t.Visibility == 1 && !menu)

@@ -122,12 +122,9 @@ void AddMessageLater(const QString &text, int kind)
     queued = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
         queued = false;
-        TCompilerMessages *messages = CompilerMessages();
-        if (!messages)
-            return;
         const QVector<TMessageRow> rows = std::exchange(pending, {});
         for (const TMessageRow &row : rows)
-            messages->AddMessage(row.LineCol, row.UnitName, row.Text, row.Kind);
+            AddMessage(row.LineCol, row.UnitName, row.Text, row.Kind);
     });
 }
 

@@ -140,14 +140,26 @@ TEST(ExternalTools, StartFromTheRibbonAndTheEditorMenu)
     shell::setEditorMenus({});
 }
 
-TEST(ExternalTools, AShortcutThatACommandOrAnotherToolHoldsOrThatTypesTextIsRefused)
+namespace {
+
+// The tools file of a temporary installation, with a Messages list of its own.
+class ToolsFileTest : public ::testing::Test
 {
+protected:
+    ToolsFileTest() { toolchain::setCompilerMessages(&messages); }
+    ~ToolsFileTest() override { toolchain::setCompilerMessages(nullptr); }
+
     test::TempInstallTree tree;
-    auto context = std::make_unique<shell::TApplicationContext>();
+    std::unique_ptr<shell::TApplicationContext> context = std::make_unique<shell::TApplicationContext>();
     core::RecordingPrompter prompter;
     toolchain::TCompilerMessages messages;
-    toolchain::setCompilerMessages(&messages);
     const QString script = test::dataPath(QStringLiteral("tools/record-args.sh"));
+};
+
+} // namespace
+
+TEST_F(ToolsFileTest, AShortcutThatACommandOrAnotherToolHoldsOrThatTypesTextIsRefused)
+{
     core::SaveTools({core::TToolObject{"Rec", script, "", "Ctrl+F12", 0}});
     core::SaveEditorSettings(core::TEditorSettings{});
     core::SaveCodeAssist(core::TCodeAssistSettings{});
@@ -231,5 +243,28 @@ TEST(ExternalTools, AShortcutThatACommandOrAnotherToolHoldsOrThatTypesTextIsRefu
                             "Tools.xml: the tool \"Again\" has no shortcut. The shortcut Ctrl+F11 is already used by "
                             "the tool \"First\"."}));
     }
-    toolchain::setCompilerMessages(nullptr);
+}
+
+TEST_F(ToolsFileTest, ABadValueInTheToolsFileIsShownInTheMessagesList)
+{
+    core::SaveTools({core::TToolObject{"Bad", script, "", "", 0}, core::TToolObject{"Good", script, "", "", 0}});
+    const QString file = tree.file(QStringLiteral("Tools.xml"));
+    QByteArray xml = test::readFile(file);
+    const qsizetype at = xml.indexOf("<Visibility Value=\"0\"");
+    ASSERT_GE(at, 0);
+    xml.replace(at, 21, "<Visibility Value=\"x\"");
+    test::writeFile(file, xml);
+    {
+        // Read while the main window is made, shown once the event loop runs.
+        shell::TMainForm form;
+        test::runEventLoop(10);
+        ASSERT_EQ(shell::LoadedTools().size(), 1);
+        EXPECT_EQ(shell::LoadedTools().first()->ToolName, QStringLiteral("Good"));
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.row(0).Kind, toolchain::MsgFailure);
+        EXPECT_TRUE(messages.row(0).Text.startsWith(QStringLiteral("Tools.xml: TOOL_0/Visibility: ")))
+            << messages.row(0).Text.toStdString();
+        EXPECT_TRUE(messages.row(0).Text.endsWith(QStringLiteral("; the default is used")));
+        EXPECT_TRUE(prompter.texts().isEmpty());
+    }
 }
