@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/InstallPaths.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace velmora::core {
@@ -51,7 +52,14 @@ void TSettingsReader::warn(const TXMLItem *element, const QString &attribute, co
     QString where = elementPath(element);
     if (attribute.compare(kValue, Qt::CaseInsensitive) != 0)
         where += QLatin1Char('@') + attribute;
-    logWarning(QStringLiteral("%1: %2: %3; the default is used").arg(m_file, where, problem));
+    fault(QStringLiteral("%1: %2: %3; the default is used").arg(m_file, where, problem));
+}
+
+void TSettingsReader::fault(const QString &text) const
+{
+    logWarning(text);
+    if (m_faults)
+        m_faults->append(text);
 }
 
 QString TSettingsReader::text(const TXMLItem *element, const QString &attribute, const QString &def) const
@@ -114,7 +122,7 @@ void TSettingsReader::load(TXMLParser &document, const QString &path) const
     try {
         document.LoadFromFile(path, platform::SettingsFileRead);
     } catch (const EVelmoraException &e) {
-        logWarning(QStringLiteral("%1: %2; what was read before is used").arg(m_file, e.message()));
+        fault(QStringLiteral("%1: %2; what was read before is used").arg(m_file, e.message()));
     }
 }
 
@@ -210,12 +218,27 @@ void TRecentProjects::clear()
     emit changed();
 }
 
+namespace {
+
+// What makes two entries the same file: the canonical path, or for a file
+// that is gone the absolute path without "." and "..".
+QString fileIdentity(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+} // namespace
+
 void TRecentProjects::add(const QString &fileName)
 {
-    const int at = m_items.indexOf(fileName);
-    if (at >= 0)
-        m_items.removeAt(at);
-    m_items.prepend(fileName);
+    // Kept absolute, so the list means the same from any working folder;
+    // another spelling of a listed file (relative, "..", a link) replaces it.
+    const QString absolute = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    const QString identity = fileIdentity(absolute);
+    m_items.removeIf([&identity](const QString &item) { return fileIdentity(item) == identity; });
+    m_items.prepend(absolute);
     while (m_items.size() > MaxCount)
         m_items.removeLast();
     emit changed();

@@ -35,7 +35,12 @@ inline constexpr char kPrintSettingsFile[] = "PrintSettings.xml";
 class TSettingsReader
 {
 public:
-    explicit TSettingsReader(const QString &fileLabel) : m_file(fileLabel) {}
+    // The faults found (a value that fell back to its default, a file that
+    // could not be read) go to the log and, when given, to `faults`.
+    explicit TSettingsReader(const QString &fileLabel, QStringList *faults = nullptr)
+        : m_file(fileLabel), m_faults(faults)
+    {
+    }
 
     QString text(const TXMLItem *element, const QString &attribute, const QString &def) const;
     bool boolean(const TXMLItem *element, const QString &attribute, bool def) const;
@@ -58,7 +63,10 @@ public:
     const QString &fileLabel() const { return m_file; }
 
 private:
+    void fault(const QString &text) const;
+
     QString m_file;
+    QStringList *m_faults = nullptr;
 };
 
 // Children with one Value attribute (an empty text gives a bare element).
@@ -191,8 +199,9 @@ public:
     bool isEmpty() const { return m_items.isEmpty(); }
     void setItems(const QStringList &items);
     void clear();
-    // Puts the file at the top: an equal entry (compared case-sensitively)
-    // is removed first and the list keeps at most MaxCount entries.
+    // Puts the file at the top with its absolute path: an entry naming the
+    // same file (canonical paths compared, case-sensitively) is removed first
+    // and the list keeps at most MaxCount entries.
     void add(const QString &fileName);
     // Removes the entries whose file no longer exists.
     void removeMissing();

@@ -47,6 +47,7 @@ TIDEProject *g_currentProject = nullptr;
 
 const QString kGroupFilter = QStringLiteral("Velmora Project Group (*.kvprojgrp)|*.kvprojgrp");
 const QString kGroupDefaultExt = QStringLiteral("kvprojgrp");
+const QString kSaveErrorCaption = QStringLiteral("Error");
 
 // ---- File names as the project holds them (either separator).
 
@@ -674,28 +675,34 @@ void TIDEProjectGroup::RemoveProject(const QString &guid)
 
 bool TIDEProjectGroup::saveGroup(bool presetFileName)
 {
-    if (QFileInfo::exists(m_fileName)) {
-        SaveToFile(m_fileName);
-        return true;
-    }
+    if (QFileInfo::exists(m_fileName))
+        return saveOrTell(kSaveErrorCaption, [&] { SaveToFile(m_fileName); });
     const TSaveDialogHook &dialog = saveDialogHook();
     QString chosen;
     if (!dialog || !dialog(kGroupFilter, kGroupDefaultExt, presetFileName ? m_fileName : QString(), chosen) ||
         chosen.isEmpty())
         return false;
-    SaveToFile(chosen);
+    if (!saveOrTell(kSaveErrorCaption, [&] { SaveToFile(chosen); }))
+        return false;
     m_fileName = chosen;
     m_groupModified = false;
     return true;
 }
 
-void TIDEProjectGroup::SaveAll()
+bool TIDEProjectGroup::SaveAll()
 {
+    bool saved = true;
     for (TIDEProject *project : m_projects)
         if (project->Modified())
-            project->SaveToFile(project->FileName());
+            saved = saveProject(project) && saved;
     if (m_opened && m_multiProject && m_groupModified)
-        saveGroup(true);
+        saved = saveGroup(true) && saved;
+    return saved;
+}
+
+bool TIDEProjectGroup::saveProject(TIDEProject *project)
+{
+    return saveOrTell(kSaveErrorCaption, [project] { project->SaveToFile(project->FileName()); });
 }
 
 namespace {
@@ -716,7 +723,9 @@ bool TIDEProjectGroup::QuerySaveAll()
             continue;
         switch (askSave(QStringLiteral("Project "), project->FileName())) {
         case PromptAnswer::Yes:
-            project->SaveToFile(project->FileName());
+            // A project that could not be saved stops the close (the user was told).
+            if (!saveProject(project))
+                return false;
             break;
         case PromptAnswer::Cancel:
             return false;
@@ -744,8 +753,7 @@ bool TIDEProjectGroup::QuerySaveProject(const QString &guid)
         return true;
     switch (askSave(QStringLiteral("Project "), project->FileName())) {
     case PromptAnswer::Yes:
-        project->SaveToFile(project->FileName());
-        return true;
+        return saveProject(project);
     case PromptAnswer::Cancel:
         return false;
     default:

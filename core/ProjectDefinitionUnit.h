@@ -328,7 +328,9 @@ public:
     void SelectProject(const QString &guid);
     void RemoveProject(const QString &guid);
 
-    void SaveAll();
+    // The saves and the save questions tell the user when a file cannot be
+    // written and then return false (a close stops there).
+    bool SaveAll();
     bool QuerySaveAll();
     bool QuerySaveProject(const QString &guid);
 
@@ -352,6 +354,7 @@ private:
     TIDEProject *appendProject(std::unique_ptr<TIDEProject> project);
     void freeAll();
     bool saveGroup(bool presetFileName);
+    static bool saveProject(TIDEProject *project);
 
     QString m_activeGUID;
     bool m_opened = false;

@@ -1,5 +1,7 @@
 #include "core/Prompter.h"
 
+#include "core/Exceptions.h"
+
 #include <QTextStream>
 
 namespace velmora::core {
@@ -60,6 +62,19 @@ void inform(const QString &caption, const QString &text)
 void showError(const QString &caption, const QString &text)
 {
     prompter().ask(PromptKind::Error, caption, text, PromptButtons::Ok);
+}
+
+bool saveOrTell(const QString &caption, const std::function<void()> &save)
+{
+    try {
+        save();
+        return true;
+    } catch (const EVelmoraException &e) {
+        showError(caption, e.message());
+    } catch (const std::exception &e) {
+        showError(caption, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
 }
 
 RecordingPrompter::RecordingPrompter()

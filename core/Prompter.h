@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmora::core {
 
 // Questions and messages asked from model code go through one prompter, so a
@@ -30,6 +32,9 @@ IPrompter *setPrompter(IPrompter *p);
 PromptAnswer ask(PromptKind kind, const QString &caption, const QString &text, PromptButtons buttons);
 void inform(const QString &caption, const QString &text);
 void showError(const QString &caption, const QString &text);
+// Runs a write the user asked for; when it raises, shows why (the error names
+// the file and the system's reason) and returns false.
+bool saveOrTell(const QString &caption, const std::function<void()> &save);
 
 // A prompter for tests: records every question and gives the queued answers in
 // order (the first button when the queue is empty). Installs itself while alive.

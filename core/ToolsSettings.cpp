@@ -13,9 +13,9 @@ QString pathOrDefault(const QString &fileName)
 
 } // namespace
 
-QList<TToolObject> LoadTools(const QString &fileName)
+QList<TToolObject> LoadTools(const QString &fileName, QStringList *faults)
 {
-    const TSettingsReader r{QLatin1String(kToolsFile)};
+    const TSettingsReader r{QLatin1String(kToolsFile), faults};
     TXMLParser doc;
     r.load(doc, pathOrDefault(fileName));
     TXMLItem *root = doc.root();

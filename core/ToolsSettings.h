@@ -25,8 +25,9 @@ struct TToolObject {
 
 // Reads TOOL_0 to TOOL_<Number-1> in index order, skipping the missing ones
 // (by default the file beside the program). A missing or damaged file gives
-// the tools it holds, possibly none; never raises for its content.
-QList<TToolObject> LoadTools(const QString &fileName = QString());
+// the tools it holds, possibly none; never raises for its content. What was
+// wrong in it is logged and, when given, added to `faults`.
+QList<TToolObject> LoadTools(const QString &fileName = QString(), QStringList *faults = nullptr);
 // Writes Number and one TOOL_ element per tool, in list order.
 void SaveTools(const QList<TToolObject> &tools, const QString &fileName = QString());
 

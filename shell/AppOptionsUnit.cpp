@@ -10,6 +10,7 @@
 #include "shell/SourceEditorUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
+#include "toolchain/debug/EmbeddedFlashUtils.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "core/TovalekIDEThemes.h"
 #include "core/ui/ThemeStyle.h"
@@ -265,6 +266,11 @@ void TAddToolsForm::OkClick()
         core::showError(windowTitle(), QStringLiteral("You must fill in all fields !"));
         return;
     }
+    if (CheckShortcut)
+        if (const QString refused = CheckShortcut(m_shortcut->keySequence()); !refused.isEmpty()) {
+            core::showError(windowTitle(), refused);
+            return;
+        }
     accept();
 }
 
@@ -987,6 +993,13 @@ void TAppOptionsForm::AddTargetClick()
         core::showError(kCaption, QStringLiteral("A device name cannot hold \"=\"."));
         return;
     }
+    // The J-Link name goes to the server's command line as the device.
+    if (!toolchain::IsJLinkDeviceName(target)) {
+        core::showError(kCaption, QStringLiteral("\"%1\" is no J-Link device name: it holds only letters, digits "
+                                                 "and the signs _ - . / and does not begin with -.")
+                                      .arg(target));
+        return;
+    }
     setRow(TargetValueList, rowOf(TargetValueList, device), device, target);
     TargetDeviceBox->setCurrentText(QString());
     JLinkTargetEdit->clear();
@@ -1022,6 +1035,7 @@ void TAppOptionsForm::toolSelected()
 void TAppOptionsForm::AddToolClick()
 {
     TAddToolsForm dialog(this);
+    dialog.CheckShortcut = [this](const QKeySequence &k) { return ToolShortcutRefusal(k, m_tools); };
     if (!(RunToolDialog ? RunToolDialog(dialog) : dialog.exec() == QDialog::Accepted))
         return;
     m_tools << dialog.Tool();
@@ -1037,6 +1051,11 @@ void TAppOptionsForm::ModifyToolClick()
     TAddToolsForm dialog(this);
     dialog.SetModifyHeader();
     dialog.SetTool(m_tools.at(row));
+    dialog.CheckShortcut = [this, row](const QKeySequence &k) {
+        QList<core::TToolObject> others = m_tools;
+        others.removeAt(row);
+        return ToolShortcutRefusal(k, others);
+    };
     if (!(RunToolDialog ? RunToolDialog(dialog) : dialog.exec() == QDialog::Accepted))
         return;
     m_tools[row] = dialog.Tool();
@@ -1076,9 +1095,9 @@ bool ShowAllOptions(TMainForm *form, int tag, const std::function<bool(TAppOptio
             welcome->setChecked(settings->ShowWelcomePage);
         emit welcome->triggered(welcome->isChecked());
     }
-    settings->SaveSettings();
-    settings->SaveCompilerSettings();
-    settings->SaveDebuggerSettings();
+    core::saveOrTell(kCaption, [settings] { settings->SaveSettings(); });
+    core::saveOrTell(kCaption, [settings] { settings->SaveCompilerSettings(); });
+    core::saveOrTell(kCaption, [settings] { settings->SaveDebuggerSettings(); });
     const QString error = dialog.SaveFiles();
     if (!error.isEmpty())
         core::showError(QStringLiteral("Options..."), error);

@@ -58,6 +58,9 @@ public:
     void MacroDoubleClick();
 
     std::function<QString()> BrowseProgram;
+    // Why the chosen shortcut cannot be taken ("" when it can); Ok stays
+    // refused while it says why.
+    std::function<QString(const QKeySequence &)> CheckShortcut;
 
 private:
     QLabel *m_header;

@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora::shell {
 
 namespace {
@@ -328,17 +330,13 @@ void TDocument::InitSourceEditor(bool fromText, const QString &text, quint8 sour
     if (sourceKind == skStartupUnit || sourceKind == skLinkerScript)
         form->SetReadOnly(isReadOnlyKind());
     createTab(QString(), fromText ? QString() : FileName);
+    // A new text starts modified, with nothing to undo.
     if (fromText) {
-        // A new text starts modified: an empty edit sets the flag without
-        // leaving anything to undo but itself.
-        e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
-        e->SendScintilla(QsciScintilla::SCI_INSERTTEXT, 0UL, " ");
-        e->SendScintilla(QsciScintilla::SCI_DELETERANGE, 0L, 1L);
-        e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+        form->MarkUnsaved();
         e->setCursorPosition(0, 0);
     }
     UpdateTabCaption();
-    SetModifiedState(e->isModified());
+    SetModifiedState(form->IsModified());
 }
 
 bool TDocument::InitViewer(quint8 documentClass, const QString &fileName)
@@ -434,30 +432,37 @@ void TDocument::Activate()
     emit m_manager->DocumentActivated(this);
 }
 
+int TDocument::AskToClose()
+{
+    if (m_documentClass != dcSourceEditor || !m_sourceEditorForm)
+        return 6;
+    if (!Modified)
+        return 7;
+    const core::PromptAnswer answer =
+        core::ask(core::PromptKind::Confirmation, ApplicationTitle,
+                  QStringLiteral("Do you want to save changes to the file \"%1\" ?").arg(fileNameOnly(FileName)),
+                  core::PromptButtons::YesNoCancel);
+    if (answer == core::PromptAnswer::Cancel)
+        return 2;
+    return answer == core::PromptAnswer::Yes ? 6 : 7;
+}
+
 int TDocument::Close()
+{
+    const int answer = AskToClose();
+    return answer == 2 ? 2 : CloseAnswered(answer);
+}
+
+int TDocument::CloseAnswered(int answer)
 {
     int result = 6;
     if (m_documentClass == dcSourceEditor && m_sourceEditorForm) {
         if (Named && QFileInfo::exists(FileName))
             m_sourceEditorForm->SaveUnitInfos(FileName);
-        if (Modified) {
-            const core::PromptAnswer answer =
-                core::ask(core::PromptKind::Confirmation, ApplicationTitle,
-                          QStringLiteral("Do you want to save changes to the file \"%1\" ?").arg(fileNameOnly(FileName)),
-                          core::PromptButtons::YesNoCancel);
-            if (answer == core::PromptAnswer::Cancel)
-                return 2;
-            if (answer == core::PromptAnswer::Yes) {
-                // A save that did not happen keeps the document.
-                if (!Save())
-                    return 2;
-                result = 6;
-            } else {
-                result = 7;
-            }
-        } else {
-            result = 7;
-        }
+        // A save that did not happen keeps the document.
+        if (answer == 6 && Modified && !Save())
+            return 2;
+        result = answer;
     } else if (m_documentClass == dcWelcomePage) {
         if (TMainForm *main = MainForm())
             if (QAction *toggle = main->action(QStringLiteral("ShowWelcomePageAction")))
@@ -490,9 +495,7 @@ bool TDocument::writeSource()
         core::showError(ApplicationTitle, error.message());
         return false;
     }
-    e->setModified(false);
-    e->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
-    form->MarkLinesSaved();
+    form->MarkSaved();
     SetModifiedState(false);
     return true;
 }
@@ -970,28 +973,45 @@ TDocument *TDocumentManager::NewIncludeFile()
 // ---------------------------------------------------------------------------
 // Closing and saving
 
-bool TDocumentManager::CloseAll()
+bool TDocumentManager::CloseAll(const std::function<bool()> &beforeClosing)
 {
+    // Every question first: a Cancel leaves every document open and unsaved.
+    std::vector<std::pair<TDocument *, int>> answers;
     for (int i = DocumentCount() - 1; i >= 0; --i) {
-        if (i >= DocumentCount())
-            continue;
         TDocument *document = GetDocument(i);
         if (document->DocumentClass() == dcWelcomePage)
             continue;
-        if (document->Close() == 2)
+        const int answer = document->AskToClose();
+        if (answer == 2)
             return false;
+        answers.emplace_back(document, answer);
     }
+    if (beforeClosing && !beforeClosing())
+        return false;
+    // Then the saves: one that fails (the user was told why) closes nothing.
+    const auto open = [this](TDocument *document) {
+        return std::any_of(m_documents.begin(), m_documents.end(),
+                           [document](const std::unique_ptr<TDocument> &d) { return d.get() == document; });
+    };
+    for (const auto &[document, answer] : answers)
+        if (answer == 6 && open(document) && !document->Save())
+            return false;
+    for (const auto &[document, answer] : answers)
+        if (open(document))
+            document->CloseAnswered(answer);
     UntitledCounter = 1;
     return true;
 }
 
-void TDocumentManager::SaveAll()
+bool TDocumentManager::SaveAll()
 {
+    bool saved = true;
     for (int i = 0; i < DocumentCount(); ++i) {
         TDocument *document = GetDocument(i);
         if (document->DocumentClass() == dcSourceEditor && document->Modified)
-            document->Save();
+            saved = document->Save() && saved;
     }
+    return saved;
 }
 
 bool TDocumentManager::AskSaveAsFileName(const QString &fileName, QString &chosen)

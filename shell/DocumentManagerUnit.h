@@ -111,6 +111,12 @@ public:
     void Activate();
     // 2 cancelled, 6 saved or nothing to save, 7 the user declined to save.
     int Close();
+    // Close in two steps: the question alone (2 cancel, 6 save, 7 close
+    // without saving; nothing is asked when there is nothing to save), then
+    // the close with that answer (2 when the save failed and the document
+    // stays).
+    int AskToClose();
+    int CloseAnswered(int answer);
     // Writes the text to its file (a save dialog for an untitled text).
     // False when nothing was written because the user cancelled or the
     // write failed (the user was told why); the document stays modified.
@@ -211,8 +217,12 @@ public:
     TDocument *NewIncludeFile();
 
     // ---- Closing and saving
-    bool CloseAll();
-    void SaveAll();
+    // Asks every question before closing anything; a Cancel, or
+    // beforeClosing (the project questions) returning false, or a failed
+    // save leaves every document open. False then.
+    bool CloseAll(const std::function<bool()> &beforeClosing = {});
+    // False when a document was not saved (the user was told why).
+    bool SaveAll();
 
     // ---- Editor settings
     void LoadHighlighterSettings();

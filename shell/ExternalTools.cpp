@@ -9,6 +9,7 @@
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
 #include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/CompilerWindowUnit.h"
 
 #include <QFileIconProvider>
@@ -53,6 +54,29 @@ void launchFromSender(QObject *sender)
 {
     if (auto *tool = qobject_cast<TToolAction *>(sender))
         LaunchTool(*tool);
+}
+
+// A key without Ctrl, Alt or Meta that enters or removes text in an editor.
+bool typesText(const QKeyCombination &key)
+{
+    if (key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        return key.key() < Qt::Key_Escape; // the keys of characters
+    }
+}
+
+QString shortcutText(const QKeySequence &shortcut)
+{
+    return shortcut.toString(QKeySequence::PortableText);
 }
 
 } // namespace
@@ -138,6 +162,26 @@ bool LaunchTool(const TToolAction &tool)
     return started;
 }
 
+QString ToolShortcutRefusal(const QKeySequence &shortcut, const QList<core::TToolObject> &others)
+{
+    if (shortcut.isEmpty())
+        return {};
+    if (typesText(shortcut[0]))
+        return QStringLiteral("The shortcut %1 types text. Choose a key with Ctrl or Alt, or a function key.")
+            .arg(shortcutText(shortcut));
+    if (TMainForm *form = MainForm())
+        for (const QAction *command : form->commandActions())
+            if (command->shortcuts().contains(shortcut))
+                return QStringLiteral("The shortcut %1 is already used by \"%2\".")
+                    .arg(shortcutText(shortcut), command->text().remove(QLatin1Char('&')).simplified());
+    for (const core::TToolObject &tool : others)
+        if (!tool.Shortcut.isEmpty() &&
+            QKeySequence::fromString(tool.Shortcut, QKeySequence::PortableText) == shortcut)
+            return QStringLiteral("The shortcut %1 is already used by the tool \"%2\".")
+                .arg(shortcutText(shortcut), tool.Name);
+    return {};
+}
+
 void RemoveTools(TMainForm *form)
 {
     TLoaded &l = loaded();
@@ -171,7 +215,12 @@ void LoadTools(TMainForm *form, const QString &fileName)
     QMenu *menu = EditorMenus().EditorPopupMenu;
     TLoaded &l = loaded();
     int ribbonTools = 0;
-    for (const core::TToolObject &t : core::LoadTools(file)) {
+    QList<core::TToolObject> accepted;
+    QStringList faults;
+    const QList<core::TToolObject> tools = core::LoadTools(file, &faults);
+    for (const QString &fault : faults)
+        toolchain::AddMessageLater(fault, toolchain::MsgFailure);
+    for (const core::TToolObject &t : tools) {
         if ((t.Visibility != 0 && t.Visibility != 1) || !QFileInfo(t.FullPath).isFile())
             continue;
         if (t.Visibility == 1 && !menu)
@@ -182,8 +231,17 @@ void LoadTools(TMainForm *form, const QString &fileName)
         action->Parameters = t.Params;
         action->MenuItem = t.Visibility == 1;
         action->setIcon(icons.icon(QFileInfo(t.FullPath)));
-        if (!t.Shortcut.isEmpty())
-            action->setShortcut(QKeySequence::fromString(t.Shortcut, QKeySequence::PortableText));
+        const QKeySequence shortcut = QKeySequence::fromString(t.Shortcut, QKeySequence::PortableText);
+        const QString refused = ToolShortcutRefusal(shortcut, accepted);
+        if (!refused.isEmpty())
+            toolchain::AddMessageLater(QStringLiteral("%1: the tool \"%2\" has no shortcut. %3")
+                                           .arg(QLatin1String(core::kToolsFile), t.Name, refused),
+                                       toolchain::MsgFailure);
+        else if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        accepted << t;
+        if (!refused.isEmpty())
+            accepted.last().Shortcut.clear();
         QObject::connect(action, &QAction::triggered, action, [action] { launchFromSender(action); });
         l.Tools << action;
         if (t.Visibility == 0) {

@@ -4,7 +4,10 @@
 // Tools" group or items at the end of the editor's context menu, started
 // without a shell with their parameter line's macros expanded.
 
+#include "core/ToolsSettings.h"
+
 #include <QAction>
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 
@@ -49,8 +52,14 @@ bool LaunchTool(const TToolAction &tool);
 using TToolStarter = std::function<bool(const QString &program, const QStringList &arguments)>;
 void setToolStarter(TToolStarter starter);
 
+// Why a tool cannot take that shortcut, "" when it can: a single key that
+// types text, or a key that a command of the main window or one of `others`
+// (the other tools) holds; two holders would silence both.
+QString ToolShortcutRefusal(const QKeySequence &shortcut, const QList<core::TToolObject> &others);
+
 // Builds the tools of Tools.xml (beside the program unless told), after
-// removing those of the previous load.
+// removing those of the previous load. A tool whose shortcut is refused
+// comes without it, and a Messages row says why.
 void LoadTools(TMainForm *form, const QString &fileName = QString());
 void RemoveTools(TMainForm *form);
 // The tools of the last load.

@@ -158,20 +158,23 @@ bool flashRunning()
     return false;
 }
 
-void saveAll(TMainForm *form)
+// False when something was not saved; each failure was shown.
+bool saveAll(TMainForm *form)
 {
+    bool saved = true;
     if (TDocumentManager *dm = DocumentManager())
-        dm->SaveAll();
+        saved = dm->SaveAll();
     core::TIDEProjectGroup *group = core::ProjectGroup();
     if (!group)
-        return;
-    group->SaveAll();
+        return saved;
+    saved = group->SaveAll() && saved;
     // A group saved under its name: the tree and the recent list name it.
     if (QFileInfo(group->FileName()).isFile()) {
         if (core::TProjectManagerForm *pm = core::ProjectManagerForm())
             pm->RenameGroupNode(group->FileName());
         form->AddToMRU(group->FileName());
     }
+    return saved;
 }
 
 enum class TBuildWindow { Keep, Replace };

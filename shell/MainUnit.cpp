@@ -933,11 +933,13 @@ bool TMainForm::CloseEmbeddedProjects()
                     group->AddOpenedFile(document->FileName);
             }
         }
-        if (!documents->CloseAll())
+        // The projects' questions come before anything closes, so that a
+        // Cancel there keeps the documents too.
+        if (!documents->CloseAll([group] { return group->QuerySaveAll(); }))
             return false;
-    }
-    if (!group->QuerySaveAll())
+    } else if (!group->QuerySaveAll()) {
         return false;
+    }
     const core::TSettings *settings = core::IDESettings();
     if (group->Opened() && settings && settings->SaveUserConfig)
         group->SaveUserFile();
@@ -1115,7 +1117,9 @@ void TMainForm::WMInstanceOpenFile(const QString &fileName)
 
 void TMainForm::OpenProject()
 {
-    const QString fileName = m_commandLineFile;
+    // Named from the start's working folder: the project, its recent entry
+    // and its backup list keep the full path.
+    const QString fileName = m_commandLineFile.isEmpty() ? QString() : QFileInfo(m_commandLineFile).absoluteFilePath();
     const QString ext = fileExtension(fileName);
     if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
         if (TDocumentManager *documents = DocumentManager()) {

@@ -103,9 +103,13 @@ void InstallPluginCommand(TPluginManager *manager)
     QString fileName;
     if (!manager || !askPluginFile(fileName))
         return;
-    manager->InstallPlugin(fileName);
+    QString name;
+    const bool installed = manager->InstallPlugin(fileName, &name);
     if (const QString error = manager->SavePluginList(); !error.isEmpty())
         core::showError(ApplicationTitle, error);
+    else if (installed)
+        core::inform(ApplicationTitle,
+                     QStringLiteral("The plug-in \"%1\" is installed. It starts with the next start of Velmora.").arg(name));
 }
 
 void InstallPluginCommands(TMainForm *form, TPluginManager *manager)

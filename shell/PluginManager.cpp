@@ -341,7 +341,7 @@ void TPluginManager::PluginLoaded()
             return;
         }
     }
-    const auto addEntry = [&](bool restart) {
+    const auto addEntry = [&](bool restart) -> TRegisteredPlugin & {
         TRegisteredPlugin entry;
         entry.PluginName = OwnCopy(object->PluginName());
         entry.PluginDescription = OwnCopy(object->Description());
@@ -350,12 +350,16 @@ void TPluginManager::PluginLoaded()
         entry.RegisteredServices = idePlugin->GetServiceTypes();
         entry.Active = true;
         entry.Restart = restart;
-        m_registered.Add() = entry;
+        // An installed plug-in already listed (inactive) takes its entry's place.
+        for (int i = 0; restart && i < m_registered.Count(); ++i)
+            if (m_registered.GetItem(i).PluginID == id)
+                return m_registered.GetItem(i) = entry;
+        return m_registered.Add() = entry;
     };
     // 4. A plug-in being installed gets its services at the next start.
     if (m_installMode) {
         try {
-            addEntry(true);
+            m_installed = addEntry(true).PluginName;
         } catch (...) {
             showPluginError(PluginRegistrationErrorText);
         }
@@ -387,7 +391,7 @@ void TPluginManager::PluginLoaded()
     last.Started = true;
 }
 
-bool TPluginManager::InstallPlugin(const QString &fileName)
+bool TPluginManager::InstallPlugin(const QString &fileName, QString *pluginName)
 {
     const QFileInfo source(fileName);
     if (core::ask(core::PromptKind::Confirmation, ApplicationTitle,
@@ -420,7 +424,7 @@ bool TPluginManager::InstallPlugin(const QString &fileName)
             return false;
         }
     }
-    const int before = m_registered.Count();
+    m_installed.reset();
     m_installMode = true;
     try {
         loadPlugin(target);
@@ -428,7 +432,9 @@ bool TPluginManager::InstallPlugin(const QString &fileName)
         core::logWarning(e.message());
     }
     m_installMode = false;
-    return m_registered.Count() > before;
+    if (m_installed && pluginName)
+        *pluginName = *m_installed;
+    return m_installed.has_value();
 }
 
 QString TPluginManager::SavePluginList()

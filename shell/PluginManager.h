@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLibrary;
@@ -112,9 +113,10 @@ public:
     QStringList LoadPlugins();
     // Asks for confirmation naming the file, copies a file from elsewhere
     // into the plug-in folder (asking before replacing one of that name)
-    // and loads it without handing it any service. False when the user
-    // declined or it did not load (silently).
-    bool InstallPlugin(const QString &fileName);
+    // and loads it without handing it any service; a plug-in already listed
+    // keeps its one entry. False when the user declined or it did not load
+    // (silently); true with the plug-in's name in `pluginName`.
+    bool InstallPlugin(const QString &fileName, QString *pluginName = nullptr);
     // Writes Plugins.xml; "" or "<file>: <reason>".
     QString SavePluginList();
     // Every loaded plug-in, last loaded first.
@@ -195,6 +197,8 @@ private:
     TRegisteredPlugins m_registered;
     std::vector<TLoadedPlugin> m_loaded;
     bool m_installMode = false;
+    // The name of the plug-in the running install registered.
+    std::optional<QString> m_installed;
     QStringList m_pendingReports;
     bool m_flushQueued = false;
     // A catalogue of our own when plug-ins add items before the program made one.

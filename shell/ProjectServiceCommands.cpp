@@ -11,6 +11,7 @@
 #include "shell/MainUnit.h"
 #include "shell/AppOptionsUnit.h"
 #include "shell/ExternalTools.h"
+#include "shell/ModalRunner.h"
 #include "shell/RepositoryCommands.h"
 #include "shell/WindowCommands.h"
 
@@ -65,7 +66,7 @@ void backupProject(QWidget *parent)
     if (core::TIDEProject *project = core::CurrentProject()) {
         core::TBackupProjectForm form(project, parent);
         form.OptionsChanged = [parent] { updateQuickBackup(parent); };
-        form.exec();
+        RunModal(form);
     }
 }
 

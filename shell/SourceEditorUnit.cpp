@@ -739,6 +739,26 @@ void TSourceEditorForm::MarkLinesSaved()
     }
 }
 
+bool TSourceEditorForm::IsModified() const
+{
+    return m_unsaved || m_editor->isModified();
+}
+
+void TSourceEditorForm::MarkUnsaved()
+{
+    m_unsaved = true;
+    onModificationChanged(true);
+}
+
+void TSourceEditorForm::MarkSaved()
+{
+    m_unsaved = false;
+    m_editor->setModified(false);
+    m_editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    MarkLinesSaved();
+    onModificationChanged(false);
+}
+
 int TSourceEditorForm::LineModification(int line) const
 {
     const unsigned markers = m_editor->markersAtLine(line - 1);
@@ -1102,7 +1122,7 @@ void TSourceEditorForm::updateCaretPanel()
 
 void TSourceEditorForm::updateModifiedPanel()
 {
-    setPanel(3, m_editor->isModified() ? ModifiedText : QString());
+    setPanel(3, IsModified() ? ModifiedText : QString());
 }
 
 void TSourceEditorForm::updateInsertPanel()
@@ -1114,7 +1134,7 @@ void TSourceEditorForm::RefreshStatus()
 {
     updateCaretPanel();
     if (OnModifiedChange)
-        OnModifiedChange(Document, m_editor->isModified());
+        OnModifiedChange(Document, IsModified());
     updateModifiedPanel();
     updateInsertPanel();
 }
@@ -1152,10 +1172,11 @@ void TSourceEditorForm::updateCaretLine()
         m_editor->setCaretLineVisible(visible);
 }
 
-void TSourceEditorForm::onModificationChanged(bool modified)
+void TSourceEditorForm::onModificationChanged(bool)
 {
+    // A text never saved stays modified when undo reaches its start.
     if (OnModifiedChange)
-        OnModifiedChange(Document, modified);
+        OnModifiedChange(Document, IsModified());
     updateModifiedPanel();
 }
 
@@ -1389,10 +1410,18 @@ void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
             delta += length - (t.End - t.Start);
         }
     }
+    // The component keeps its modified flag from the save-point
+    // notifications, which the blocker held back: hand it the one it missed,
+    // else the flag stays clear until the next save.
+    const bool modified = e->SendScintilla(QsciScintilla::SCI_GETMODIFY) != 0;
+    if (modified != wasModified) {
+        if (modified)
+            emit e->SCN_SAVEPOINTLEFT();
+        else
+            emit e->SCN_SAVEPOINTREACHED();
+    }
     const int firstLine = int(e->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, long(edits.first().Start)));
     scheduleLinks(firstLine, e->lines() - 1);
-    if (e->isModified() != wasModified)
-        onModificationChanged(e->isModified());
     EditorChange();
 }
 

@@ -158,6 +158,15 @@ public:
     bool ModifiedLinesShown() const { return m_modifiedShown; }
     // Lines changed since the last save turn to saved lines.
     void MarkLinesSaved();
+    // The text differs from its file: edited since the last save, or never
+    // saved at all.
+    bool IsModified() const;
+    // A text with no file yet: modified until it is saved, whatever undo does
+    // (nothing to undo, no saved state to go back to).
+    void MarkUnsaved();
+    // The text was written: not modified, nothing to undo, its changed lines
+    // saved ones.
+    void MarkSaved();
     // 0 none, 1 changed since the last save, 2 changed and saved.
     int LineModification(int line) const;
 
@@ -296,6 +305,7 @@ private:
     bool m_modifiedShown = false;
     bool m_settingText = false;
     bool m_readOnly = false;
+    bool m_unsaved = false;
     QString m_hintText;
     // The value hint: the word under the mouse with the address it names and
     // where the mouse was; gdb's answer to the last "x" request (address in

@@ -36,12 +36,14 @@ std::function<void()> &exceptionHandler()
     return handler;
 }
 
+// The last resort for an error no command caught: it is logged, the
+// window's clean-up runs, and the user is shown what went wrong.
 void reportUnhandled(const QString &what)
 {
+    core::logWarning(what);
     if (exceptionHandler())
         exceptionHandler()();
-    else
-        core::logWarning(what);
+    core::showError(ApplicationTitle, what);
 }
 
 } // namespace

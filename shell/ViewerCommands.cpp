@@ -1,6 +1,5 @@
 #include "shell/ViewerCommands.h"
 
-#include "core/Exceptions.h"
 #include "core/Prompter.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
@@ -77,13 +76,8 @@ void PrintSetupButtonClick(TMainForm *form)
         return;
     if (!dialog.SaveToPrint(form->PrintSettings()))
         return;
-    if (core::TSettings *settings = core::IDESettings()) {
-        try {
-            settings->SavePrintSettings(form->PrintSettings());
-        } catch (const core::EFileError &e) {
-            core::showError(ApplicationTitle, e.message());
-        }
-    }
+    if (core::TSettings *settings = core::IDESettings())
+        core::saveOrTell(ApplicationTitle, [settings, form] { settings->SavePrintSettings(form->PrintSettings()); });
 }
 
 void InstallViewersAndPrinting(TMainForm *form)

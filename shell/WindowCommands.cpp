@@ -2,10 +2,12 @@
 
 #include "core/ApplicationSettings.h"
 #include "core/ProjectDefinitionUnit.h"
+#include "core/Prompter.h"
 #include "core/ui/FavoriteManagementUnit.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
+#include "shell/Velmorix.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 
 #include <QAction>
@@ -111,7 +113,7 @@ void FavoriteLabelClick(TMainForm *form, const std::function<bool(core::TFavorit
     if (!(run ? run(dialog) : dialog.exec() == QDialog::Accepted))
         return;
     settings->Favorites = dialog.Favorites();
-    settings->SaveSettings();
+    core::saveOrTell(ApplicationTitle, [settings] { settings->SaveSettings(); });
     refillFavorites(form);
     if (!dialog.ChosenAddress.isEmpty() && form->WebEdit()) {
         form->WebEdit()->setText(dialog.ChosenAddress);
@@ -127,7 +129,7 @@ void AddToFavoriteItemClick(TMainForm *form)
         return;
     settings->Favorites << form->WebEdit()->text();
     refillFavorites(form);
-    settings->SaveSettings();
+    core::saveOrTell(ApplicationTitle, [settings] { settings->SaveSettings(); });
 }
 
 void registerCommandWindow(const QString &actionName, TCommandWindowFactory factory, bool single)

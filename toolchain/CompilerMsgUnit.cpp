@@ -1,8 +1,12 @@
 #include "toolchain/CompilerMsgUnit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 namespace velmora::toolchain {
 
@@ -116,6 +120,22 @@ void AddMessage(const QString &lineCol, const QString &unitName, const QString &
 {
     if (TCompilerMessages *m = CompilerMessages())
         m->AddMessage(lineCol, unitName, text, kind);
+}
+
+void AddMessageLater(const QString &text, int kind)
+{
+    static QVector<TMessageRow> pending;
+    static bool queued = false;
+    pending.append({QString(), QString(), text, kind});
+    if (queued || !QCoreApplication::instance())
+        return;
+    queued = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        queued = false;
+        const QVector<TMessageRow> rows = std::exchange(pending, {});
+        for (const TMessageRow &row : rows)
+            AddMessage(row.LineCol, row.UnitName, row.Text, row.Kind);
+    });
 }
 
 ISourceNavigator *SourceNavigator()

@@ -62,6 +62,10 @@ void setCompilerMessages(TCompilerMessages *messages);
 
 // Appends a row to the Messages list when it exists; does nothing otherwise.
 void AddMessage(const QString &lineCol, const QString &unitName, const QString &text, int kind);
+// Appends the row once the event loop runs: for faults found while the
+// program's windows are made, before the Messages list exists and before
+// opening the last project empties it. Without a list then, nothing.
+void AddMessageLater(const QString &text, int kind);
 
 // What the Messages list needs of the editor tabs to lead the user to a line.
 // The document manager implements it; while none is installed nothing moves.

@@ -1,11 +1,14 @@
 #include "core/snippets/SnippetDataBase.h"
 
 #include <QAtomicInt>
+#include <QByteArrayView>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace velmora::core {
 
@@ -19,9 +22,30 @@ QString rootless(const QString &folder)
     return folder == QLatin1String("/") ? QString() : folder;
 }
 
+// A text that Latin-1 cannot hold is written whole as UTF-8 behind the
+// UTF-8 byte order mark; Latin-1 texts keep one byte a character, as older
+// snippets hold them. A Latin-1 text that itself begins with the mark's
+// three characters goes as UTF-8 too, so that no text reads back as another.
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+QByteArray textBytes(const QString &text)
+{
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (latin1 && !text.startsWith(QString::fromLatin1(kUtf8Mark)))
+        return text.toLatin1();
+    return kUtf8Mark + text.toUtf8();
+}
+
+QString bytesText(QByteArrayView bytes)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return QString::fromUtf8(bytes.sliced(kUtf8Mark.size()));
+    return QString::fromLatin1(bytes);
+}
+
 void appendText(QByteArray &out, const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
+    const QByteArray bytes = textBytes(text);
     char length[4];
     qToLittleEndian<quint32>(quint32(bytes.size()), length);
     out.append(length, 4);
@@ -37,7 +61,7 @@ bool readText(const QByteArray &bytes, qsizetype &pos, QString &text)
     pos += 4;
     if (quint64(length) > quint64(bytes.size() - pos))
         return false;
-    text = QString::fromLatin1(bytes.constData() + pos, qsizetype(length));
+    text = bytesText(QByteArrayView(bytes.constData() + pos, qsizetype(length)));
     pos += qsizetype(length);
     return true;
 }

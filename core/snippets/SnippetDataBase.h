@@ -11,8 +11,9 @@
 //
 // A snippet's bytes: the byte 13 and "EMBED_SNIPPET" (14 bytes), then the
 // description and the code, each as a 32-bit little-endian length followed
-// by that many single-byte characters (Latin-1), code lines separated by
-// CR LF.
+// by that many bytes, code lines separated by CR LF. A text is single-byte
+// Latin-1 characters, or, when Latin-1 cannot hold it, the UTF-8 byte order
+// mark (EF BB BF) followed by the text in UTF-8.
 
 #include "core/Exceptions.h"
 

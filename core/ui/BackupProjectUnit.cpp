@@ -345,8 +345,8 @@ void TBackupProjectForm::OptionsClick()
     if (!ok)
         return;
     form.StoreTo(settings);
-    if (IDESettings())
-        IDESettings()->SaveSettings();
+    if (TSettings *ide = IDESettings())
+        saveOrTell(kCaption, [ide] { ide->SaveSettings(); });
     if (OptionsChanged)
         OptionsChanged();
     m_backup.Increment = form.IncrementSpin()->value();

@@ -393,6 +393,34 @@ TEST(ApplicationSettings, RecentProjectsList)
     EXPECT_EQ(back.items(), many.mid(0, TRecentProjects::MaxCount));
 }
 
+TEST(ApplicationSettings, RecentEntriesAreFullPathsAndEachFileIsListedOnce)
+{
+    test::TempInstallTree tree;
+    const QString a = tree.file(QStringLiteral("p/a.kvproj"));
+    writeFile(a, "x");
+    ASSERT_TRUE(QFile::link(tree.file(QStringLiteral("p")), tree.file(QStringLiteral("link"))));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.path()));
+    TRecentProjects recent;
+    recent.add(QStringLiteral("/gone/b.kvproj"));
+    const struct {
+        QString given;
+        QString kept;
+    } spellings[] = {
+        {QStringLiteral("p/a.kvproj"), a},
+        {QStringLiteral("./p/../p/a.kvproj"), a},
+        {a, a},
+        {QStringLiteral("link/a.kvproj"), tree.file(QStringLiteral("link/a.kvproj"))},
+        {QStringLiteral("/gone/../gone/b.kvproj"), QStringLiteral("/gone/b.kvproj")},
+    };
+    for (const auto &s : spellings) {
+        recent.add(s.given);
+        EXPECT_EQ(recent.items().first(), s.kept) << s.given.toStdString();
+        EXPECT_EQ(recent.items().size(), 2) << s.given.toStdString();
+    }
+    QDir::setCurrent(before);
+}
+
 TEST(ApplicationSettings, HighlighterAttributeElements)
 {
     TXMLParser doc;

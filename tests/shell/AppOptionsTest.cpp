@@ -398,3 +398,33 @@ TEST(AppOptions, DebuggingPageListsAndSelection)
     ASSERT_NE(debugger->SelectedDebugger(), nullptr);
     EXPECT_EQ(debugger->SelectedDebugger()->ShortName(), QStringLiteral("JLINK"));
 }
+
+TEST(AppOptions, JLinkTargetNamesHoldOnlyWhatADeviceNameCan)
+{
+    test::TempInstallTree tree;
+    auto context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    TAppOptionsForm d;
+    const struct {
+        const char *name;
+        bool accepted;
+    } cases[] = {
+        {"LPC1768 -x;rm -rf", false}, {"-if", false},        {"LPC 1768", false},
+        {"LPC1768$(id)", false},      {"LPC1768\"", false},  {"LPC1768\u00e9", false},
+        {"NXP/LPC11xx.x_1-2", true},  {"ATSAM3X8E", true},
+    };
+    for (const auto &c : cases) {
+        prompter.clear();
+        d.TargetValueList->setRowCount(0);
+        d.TargetDeviceBox->setCurrentText(QStringLiteral("LPC1768"));
+        d.JLinkTargetEdit->setText(QString::fromUtf8(c.name));
+        d.AddTargetClick();
+        EXPECT_EQ(d.TargetValueList->rowCount(), c.accepted ? 1 : 0) << c.name;
+        EXPECT_EQ(prompter.texts().size(), c.accepted ? 0 : 1) << c.name;
+        if (!c.accepted && !prompter.texts().isEmpty())
+            EXPECT_EQ(prompter.texts().first(),
+                      QStringLiteral("\"%1\" is no J-Link device name: it holds only letters, digits and the signs _ - . / "
+                                     "and does not begin with -.")
+                          .arg(QString::fromUtf8(c.name)));
+    }
+}

@@ -254,18 +254,36 @@ TEST_F(DocumentManagerTest, ClosePromptsAnswerCancelNoOrYes)
     EXPECT_TRUE(prompter.questions().isEmpty());
 }
 
-TEST_F(DocumentManagerTest, CloseAllStopsAtTheFirstCancel)
+TEST_F(DocumentManagerTest, CloseAllStopsAtTheFirstCancelAndClosesNothing)
 {
-    for (const char *name : {"One.tps", "Two.tps", "Three.tps"}) {
-        TDocument *document = manager->OpenSource(file(QString::fromLatin1(name), "unit X;\r\nend.\r\n"));
-        type(document, QStringLiteral(" "));
+    // Walking from the last: Plain closes without a question, Three is
+    // answered Yes, Two Cancel: every document stays open and unsaved.
+    QStringList paths;
+    for (const char *name : {"One.tps", "Two.tps", "Three.tps", "Plain.tps"}) {
+        paths.append(file(QString::fromLatin1(name), "unit X;\r\nend.\r\n"));
+        TDocument *document = manager->OpenSource(paths.last());
+        if (paths.size() < 4)
+            type(document, QStringLiteral("{ edited }"));
     }
     manager->ShowWelcomePage(); // no viewer: nothing
-    prompter.queue(PromptAnswer::No);
+    prompter.queue(PromptAnswer::Yes);
     prompter.queue(PromptAnswer::Cancel);
     EXPECT_FALSE(manager->CloseAll());
     EXPECT_EQ(prompter.questions().size(), 2);
-    EXPECT_EQ(captions(), (QStringList{"One.tps", "Two.tps"}));
+    EXPECT_EQ(captions(), (QStringList{"One.tps", "Two.tps", "Three.tps", "Plain.tps"}));
+    TDocument *three = manager->FindDocument(paths.at(2));
+    ASSERT_TRUE(three);
+    EXPECT_TRUE(three->Modified);
+    EXPECT_EQ(test::readFile(paths.at(2)), QByteArray("unit X;\r\nend.\r\n"));
+
+    // Answered through: the Yes is saved, then everything closes.
+    prompter.queue(PromptAnswer::Yes);
+    prompter.queue(PromptAnswer::No);
+    prompter.queue(PromptAnswer::No);
+    EXPECT_TRUE(manager->CloseAll());
+    EXPECT_EQ(manager->DocumentCount(), 0);
+    EXPECT_TRUE(test::readFile(paths.at(2)).startsWith("{ edited }"));
+    EXPECT_EQ(test::readFile(paths.at(1)), QByteArray("unit X;\r\nend.\r\n"));
 }
 
 TEST_F(DocumentManagerTest, AFailedSaveKeepsTheDocumentModifiedAndSaysWhy)

@@ -6,12 +6,14 @@
 #include "shell/ApplicationContext.h"
 #include "shell/BookmarkEditorUnit.h"
 #include "shell/DocumentManagerUnit.h"
+#include "shell/EditorBar.h"
 #include "shell/EditorCommands.h"
 #include "core/ui/IDEInputDialogUnit.h"
 #include "shell/MacroEditorUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/ModalRunner.h"
 #include "shell/SearchUnit.h"
+#include "shell/StatusPanels.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -257,6 +259,85 @@ TEST_F(EditorCommandsTest, ReplaceConfirmsEachMatchAndReplaceAllIsOneUndoStep)
     });
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(editorText(), kLeds);
+}
+
+TEST_F(EditorCommandsTest, ReplacingMarksTheDocumentModifiedUntilItIsSaved)
+{
+    // A replaced text is an edit like any other: the tab's mark, the status
+    // bar and Save All show it, and typing on keeps it; only saving clears it.
+    makeForm();
+    const QString path = writeSource(QStringLiteral("work/Delay.tps"),
+                                     QStringLiteral("unit Delay;\r\nconst Wait = 3000;\r\nend.\r\n"));
+    for (TReplaceAnswer answer : {TReplaceAnswer::Replace, TReplaceAnswer::ReplaceAll}) {
+        TDocument *document = open(path);
+        ASSERT_TRUE(document->Save());
+        ASSERT_FALSE(document->Modified);
+        setReplaceAnswerer([answer](const QString &) { return answer; });
+        const QString from = answer == TReplaceAnswer::Replace ? QStringLiteral("3000") : QStringLiteral("4000");
+        const QString to = answer == TReplaceAnswer::Replace ? QStringLiteral("4000") : QStringLiteral("3000");
+        runSearch(true, [&](TTextSearchDlgForm &d) {
+            d.SearchTextBox->setEditText(from);
+            static_cast<TTextReplaceDlgForm &>(d).ReplaceTextBox->setEditText(to);
+        });
+        ASSERT_TRUE(editorText().contains(to));
+        const int tab = document->TabIndex();
+        for (int keys = 0; keys < 2; ++keys) {
+            EXPECT_TRUE(document->Modified) << keys;
+            EXPECT_TRUE(editor()->isModified()) << keys;
+            EXPECT_EQ(DocumentManager()->StatusPanels()->text(3), QStringLiteral("Modified")) << keys;
+            EXPECT_FALSE(DocumentManager()->EditorBar()->tabIcon(tab).isNull()) << keys;
+            EXPECT_TRUE(enabled("SaveAllAction")) << keys;
+            QTest::keyClicks(editor(), QStringLiteral(" "));
+        }
+        trigger(QStringLiteral("SaveAllAction"));
+        EXPECT_FALSE(document->Modified);
+        EXPECT_EQ(DocumentManager()->StatusPanels()->text(3), QString());
+        EXPECT_TRUE(QString::fromUtf8(test::readFile(path)).contains(to));
+    }
+}
+
+TEST_F(EditorCommandsTest, OnlyUndoBackToTheSavedTextClearsTheModifiedMark)
+{
+    makeForm();
+    trigger(QStringLiteral("NewUnitButton"));
+    TDocument *unit = DocumentManager()->ActiveDocument();
+    ASSERT_TRUE(unit);
+    const QString fresh = editorText();
+    auto modifiedShown = [&] {
+        const bool panel = DocumentManager()->StatusPanels()->text(3) == QLatin1String("Modified");
+        const bool tab = !DocumentManager()->EditorBar()->tabIcon(unit->TabIndex()).isNull();
+        EXPECT_EQ(panel, unit->Modified);
+        EXPECT_EQ(tab, unit->Modified);
+        return unit->Modified;
+    };
+    // A fresh unit has nothing to undo and stays modified.
+    EXPECT_TRUE(modifiedShown());
+    EXPECT_FALSE(enabled("UndoAction"));
+    EXPECT_FALSE(enabled("RedoAction"));
+    editor()->undo();
+    EXPECT_TRUE(modifiedShown());
+    EXPECT_EQ(editorText(), fresh);
+    EXPECT_FALSE(enabled("RedoAction"));
+    // Typing and undoing it all does not make it look saved either.
+    QTest::keyClicks(editor(), QStringLiteral("x"));
+    trigger(QStringLiteral("UndoAction"));
+    EXPECT_EQ(editorText(), fresh);
+    EXPECT_TRUE(modifiedShown());
+    EXPECT_TRUE(enabled("RedoAction"));
+
+    // Once saved, undo back to the saved text is what clears the mark.
+    DocumentManager()->SetSaveAsDialog([this](const QString &, QString &chosen) {
+        chosen = tree.file(QStringLiteral("work/Motors.tps"));
+        return true;
+    });
+    QDir().mkpath(tree.file(QStringLiteral("work")));
+    trigger(QStringLiteral("SaveAllAction"));
+    EXPECT_FALSE(modifiedShown());
+    EXPECT_FALSE(enabled("UndoAction"));
+    QTest::keyClicks(editor(), QStringLiteral("x"));
+    EXPECT_TRUE(modifiedShown());
+    trigger(QStringLiteral("UndoAction"));
+    EXPECT_FALSE(modifiedShown());
 }
 
 TEST_F(EditorCommandsTest, SearchFindsMovesOnAndReportsWhatItCannotDo)
@@ -702,6 +783,7 @@ TEST_F(EditorCommandsTest, MacroRecordedInOneEditorPlaysInAnother)
     window->UpdateActions();
     window->PlayMacroAction->trigger();
     EXPECT_EQ(editorText(), QStringLiteral("unit Other { led };\r\n"));
+    EXPECT_TRUE(DocumentManager()->ActiveDocument()->Modified);
 
     // The list comes from the folder at the next start; broken files say so.
     test::writeFile(TMacroEditorForm::MacroFileName(QStringLiteral("Broken")), "2170 0 3");

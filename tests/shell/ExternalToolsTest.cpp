@@ -1,18 +1,26 @@
 // External tools: the macros of the parameter line, and tools started from
 // the ribbon and from the editor's menu.
 
+#include "core/CodeAssistSettings.h"
+#include "core/EditorSettings.h"
 #include "core/Prompter.h"
 #include "core/ToolsSettings.h"
 #include "platform/ui/RibbonBar.h"
+#include "shell/AppOptionsUnit.h"
 #include "shell/ApplicationContext.h"
 #include "shell/ExternalTools.h"
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "toolchain/CompilerMsgUnit.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,4 +138,133 @@ TEST(ExternalTools, StartFromTheRibbonAndTheEditorMenu)
         EXPECT_EQ(editorMenu.actions().size(), entries);
     }
     shell::setEditorMenus({});
+}
+
+namespace {
+
+// The tools file of a temporary installation, with a Messages list of its own.
+class ToolsFileTest : public ::testing::Test
+{
+protected:
+    ToolsFileTest() { toolchain::setCompilerMessages(&messages); }
+    ~ToolsFileTest() override { toolchain::setCompilerMessages(nullptr); }
+
+    test::TempInstallTree tree;
+    std::unique_ptr<shell::TApplicationContext> context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    toolchain::TCompilerMessages messages;
+    const QString script = test::dataPath(QStringLiteral("tools/record-args.sh"));
+};
+
+} // namespace
+
+TEST_F(ToolsFileTest, AShortcutThatACommandOrAnotherToolHoldsOrThatTypesTextIsRefused)
+{
+    core::SaveTools({core::TToolObject{"Rec", script, "", "Ctrl+F12", 0}});
+    core::SaveEditorSettings(core::TEditorSettings{});
+    core::SaveCodeAssist(core::TCodeAssistSettings{});
+    {
+        shell::TMainForm form;
+        const struct {
+            QKeySequence key;
+            const char *refusal; // "" when accepted
+        } cases[] = {
+            {QKeySequence(Qt::Key_F9), "The shortcut F9 is already used by \"Compile\"."},
+            {QKeySequence(Qt::CTRL | Qt::Key_R), "The shortcut Ctrl+R is already used by \"Replace\"."},
+            {QKeySequence(Qt::CTRL | Qt::Key_F12), "The shortcut Ctrl+F12 is already used by the tool \"Rec\"."},
+            {QKeySequence(Qt::Key_A), "The shortcut A types text."},
+            {QKeySequence(Qt::SHIFT | Qt::Key_A), "The shortcut Shift+A types text."},
+            {QKeySequence(Qt::Key_Space), "The shortcut Space types text."},
+            {QKeySequence(Qt::Key_Return), "The shortcut Return types text."},
+            {QKeySequence(Qt::SHIFT | Qt::Key_Eacute), "The shortcut Shift+\u00c9 types text."},
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), ""},
+        };
+        ASSERT_TRUE(shell::ShowAllOptions(&form, 76, [&](shell::TAppOptionsForm &d) {
+            d.RunToolDialog = [&](shell::TAddToolsForm &t) {
+                t.NameEdit()->setText(QStringLiteral("Mine"));
+                t.PathEdit()->setText(script);
+                for (const auto &c : cases) {
+                    prompter.clear();
+                    t.ShortcutEdit()->setKeySequence(c.key);
+                    t.OkClick();
+                    const QString refusal = QString::fromUtf8(c.refusal);
+                    EXPECT_EQ(t.result() == QDialog::Accepted, refusal.isEmpty()) << c.refusal;
+                    if (!refusal.isEmpty()) {
+                        EXPECT_EQ(prompter.texts().size(), 1) << c.refusal;
+                        const QString shown = prompter.texts().value(0);
+                        EXPECT_TRUE(shown.startsWith(refusal)) << shown.toStdString();
+                    }
+                }
+                return t.result() == QDialog::Accepted;
+            };
+            d.AddToolClick();
+            // A tool keeps its own shortcut when it is modified.
+            d.ToolsList->setCurrentRow(0);
+            d.RunToolDialog = [&](shell::TAddToolsForm &t) {
+                prompter.clear();
+                t.OkClick();
+                EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+                return t.result() == QDialog::Accepted;
+            };
+            d.ModifyToolClick();
+            return true;
+        }));
+        EXPECT_EQ(core::LoadTools().size(), 2);
+
+        // A Tools.xml written elsewhere: the clashing tools load without
+        // their shortcut, the command keeps its key, and the Messages list
+        // says why.
+        core::SaveTools({core::TToolObject{"OnF9", script, "", "F9", 0},
+                         core::TToolObject{"Letter", script, "", "Q", 1},
+                         core::TToolObject{"First", script, "", "Ctrl+F11", 0},
+                         core::TToolObject{"Again", script, "", "Ctrl+F11", 0}});
+        shell::LoadTools(&form);
+        QList<shell::TToolAction *> loaded = shell::LoadedTools();
+        ASSERT_EQ(loaded.size(), 4);
+        EXPECT_TRUE(loaded[0]->shortcut().isEmpty());
+        EXPECT_TRUE(loaded[1]->shortcut().isEmpty());
+        EXPECT_EQ(loaded[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F11));
+        EXPECT_TRUE(loaded[3]->shortcut().isEmpty());
+        int onF9 = 0;
+        for (QAction *a : form.findChildren<QAction *>())
+            onF9 += a->shortcuts().contains(QKeySequence(Qt::Key_F9));
+        EXPECT_EQ(onF9, 1);
+        EXPECT_EQ(form.action(QStringLiteral("CompileAction"))->shortcut(), QKeySequence(Qt::Key_F9));
+        test::runEventLoop(10);
+        QStringList rows;
+        for (const toolchain::TMessageRow &row : messages.rows()) {
+            EXPECT_EQ(row.Kind, toolchain::MsgFailure);
+            rows << row.Text;
+        }
+        EXPECT_EQ(rows, (QStringList{
+                            "Tools.xml: the tool \"OnF9\" has no shortcut. The shortcut F9 is already used by \"Compile\".",
+                            "Tools.xml: the tool \"Letter\" has no shortcut. The shortcut Q types text. Choose a key "
+                            "with Ctrl or Alt, or a function key.",
+                            "Tools.xml: the tool \"Again\" has no shortcut. The shortcut Ctrl+F11 is already used by "
+                            "the tool \"First\"."}));
+    }
+}
+
+TEST_F(ToolsFileTest, ABadValueInTheToolsFileIsShownInTheMessagesList)
+{
+    core::SaveTools({core::TToolObject{"Bad", script, "", "", 0}, core::TToolObject{"Good", script, "", "", 0}});
+    const QString file = tree.file(QStringLiteral("Tools.xml"));
+    QByteArray xml = test::readFile(file);
+    const qsizetype at = xml.indexOf("<Visibility Value=\"0\"");
+    ASSERT_GE(at, 0);
+    xml.replace(at, 21, "<Visibility Value=\"x\"");
+    test::writeFile(file, xml);
+    {
+        // Read while the main window is made, shown once the event loop runs.
+        shell::TMainForm form;
+        test::runEventLoop(10);
+        ASSERT_EQ(shell::LoadedTools().size(), 1);
+        EXPECT_EQ(shell::LoadedTools().first()->ToolName, QStringLiteral("Good"));
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.row(0).Kind, toolchain::MsgFailure);
+        EXPECT_TRUE(messages.row(0).Text.startsWith(QStringLiteral("Tools.xml: TOOL_0/Visibility: ")))
+            << messages.row(0).Text.toStdString();
+        EXPECT_TRUE(messages.row(0).Text.endsWith(QStringLiteral("; the default is used")));
+        EXPECT_TRUE(prompter.texts().isEmpty());
+    }
 }

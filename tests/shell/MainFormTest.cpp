@@ -1,5 +1,6 @@
 #include "core/ApplicationSettings.h"
 #include "core/DataFile.h"
+#include "core/BackupUtils.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
 #include "shell/ApplicationContext.h"
@@ -217,7 +218,7 @@ TEST_F(MainFormTest, RegisteredWindowGoesIntoItsDock)
               QStringLiteral("EmptyDockPage"));
 }
 
-TEST_F(MainFormTest, ErrorsReachingTheEventLoopRemoveTheUnpackedUnits)
+TEST_F(MainFormTest, ErrorsReachingTheEventLoopAreShownAndRemoveTheUnpackedUnits)
 {
     // A build that has unpacked units into its own folder; the installation
     // tree's Libs/ is not the build's to clean.
@@ -239,8 +240,10 @@ TEST_F(MainFormTest, ErrorsReachingTheEventLoopRemoveTheUnpackedUnits)
     EXPECT_FALSE(QFileInfo::exists(units));
     for (const char *f : {"Libs/system.ppu", "Libs/keep.tps", "Libs/sub/deep.ppu"})
         EXPECT_TRUE(QFileInfo::exists(tree.file(QString::fromLatin1(f)))) << f;
-    // Nothing is shown.
-    EXPECT_TRUE(prompter.questions().isEmpty());
+    // The error is shown (and the window stays).
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_EQ(prompter.questions().first().kind, core::PromptKind::Error);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("a failed build")});
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -271,6 +274,49 @@ TEST_F(MainFormTest, ClosingWithAModifiedProjectAsksToSaveIt)
     EXPECT_EQ(prompter.texts(), QStringList{question});
     EXPECT_EQ(core::CurrentProject(), nullptr);
     EXPECT_TRUE(test::readFile(file).contains("LPC1343"));
+}
+
+TEST_F(MainFormTest, CancelAtAnyCloseQuestionKeepsEveryDocumentOpen)
+{
+    // The project's program modified, an unmodified unit beside it (its tab
+    // closes without a question) and a modified project: a Cancel at the
+    // document's question or at the project's leaves every tab as it was.
+    const QString file = makeProject(QStringLiteral("Blinky"));
+    const QString program = tree.file(QStringLiteral("work/Blinky/Blinky.tps"));
+    const QString unit = tree.file(QStringLiteral("work/Blinky/Leds.tps"));
+    test::writeFile(program, "program Blinky;\r\nbegin\r\nend.\r\n");
+    test::writeFile(unit, "unit Leds;\r\nend.\r\n");
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, file);
+    ASSERT_TRUE(core::CurrentProject());
+    TDocumentManager *documents = DocumentManager();
+    ASSERT_TRUE(documents->OpenSource(unit));
+    TDocument *edited = documents->FindDocument(program);
+    ASSERT_TRUE(edited);
+    edited->GetEditor()->insertAt(QStringLiteral("{ edited }"), 0, 0);
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+    const int tabs = documents->DocumentCount();
+
+    for (const QList<PromptAnswer> &answers :
+         {QList<PromptAnswer>{PromptAnswer::Cancel}, QList<PromptAnswer>{PromptAnswer::Yes, PromptAnswer::Cancel}}) {
+        prompter.clear();
+        for (PromptAnswer answer : answers)
+            prompter.queue(answer);
+        EXPECT_FALSE(form->close());
+        EXPECT_EQ(prompter.questions().size(), answers.size());
+        EXPECT_EQ(documents->DocumentCount(), tabs);
+        EXPECT_TRUE(documents->FindDocument(unit));
+        ASSERT_EQ(documents->FindDocument(program), edited);
+        EXPECT_TRUE(edited->Modified);
+        EXPECT_TRUE(edited->GetSourceEditorForm()->Text().startsWith(QStringLiteral("{ edited }")));
+        EXPECT_FALSE(test::readFile(program).startsWith("{ edited }"));
+        EXPECT_EQ(core::CurrentProject()->FileName(), file);
+    }
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(test::readFile(program).startsWith("{ edited }"));
 }
 
 // A save question is modal, so events still arrive while it waits: a second
@@ -409,6 +455,34 @@ TEST_F(MainFormTest, CommandLineProjectIsOpenedOnceTheEventLoopRuns)
     ASSERT_TRUE(core::CurrentProject());
     EXPECT_EQ(core::CurrentProject()->FileName(), project);
     EXPECT_EQ(form.RibbonBar()->currentPage(), form.ribbonPage(QStringLiteral("Project")));
+}
+
+TEST_F(MainFormTest, ARelativeCommandLineProjectIsKeptWithItsFullPath)
+{
+    // Started in the installation's folder with work/Rel/Rel.kvproj: the
+    // project, its backup list and the recent list hold the full path, and
+    // the project opened again by another name is listed once.
+    const QString project = makeProject(QStringLiteral("Rel"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.path()));
+    {
+        TMainForm form(QStringLiteral("work/Rel/Rel.kvproj"));
+        form.show();
+        test::runEventLoop(10);
+        QDir::setCurrent(before);
+        ASSERT_TRUE(core::CurrentProject());
+        EXPECT_EQ(core::CurrentProject()->FileName(), project);
+        EXPECT_EQ(core::TBackupList::defaultFor(core::CurrentProject()->FileName()).Files.first(), project);
+        EXPECT_EQ(form.RecentProjects(), QStringList{project});
+
+        ASSERT_TRUE(QFile::link(tree.file(QStringLiteral("work")), tree.file(QStringLiteral("link"))));
+        ASSERT_TRUE(form.CloseEmbeddedProjects());
+        form.OpenEmbeddedProjects(false, tree.file(QStringLiteral("link/Rel/../Rel/Rel.kvproj")));
+        ASSERT_TRUE(core::CurrentProject());
+        EXPECT_EQ(form.RecentProjects().size(), 1) << form.RecentProjects().join(' ').toStdString();
+        EXPECT_EQ(form.RecentProjects().first(), tree.file(QStringLiteral("link/Rel/Rel.kvproj")));
+    }
+    QDir::setCurrent(before);
 }
 
 TEST_F(MainFormTest, DestroyingTheWindowEmptiesTheHandOverFile)

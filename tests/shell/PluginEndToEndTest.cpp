@@ -148,6 +148,9 @@ TEST_F(PluginEndToEndTest, InstallCommandInstallsAndSavesTheList)
     ASSERT_NE(install, nullptr);
     install->trigger();
     setPluginFileDialog({});
+    // The user is told that the plug-in starts with the next start.
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("The plug-in \"Memory Sizes\" is installed. It starts with the next start of Velmora."));
     EXPECT_TRUE(QFileInfo::exists(tree.file("User/Plugins/SamplePlugin.so")));
     const QByteArray list = test::readFile(tree.file("User/Plugins/Plugins.xml"));
     EXPECT_TRUE(list.contains("<Item0 Name=\"Memory Sizes\" ID=\"velmora.sample.memorysizes\" Path=\"SamplePlugin.so\" "

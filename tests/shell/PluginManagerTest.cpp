@@ -312,6 +312,35 @@ TEST_F(PluginManagerTest, InstallingAsksCopiesIntoTheFolderAndHandsOverNoService
     EXPECT_EQ(loadedIds(), QStringList{"test.recorder"});
 }
 
+TEST_F(PluginManagerTest, InstallingAListedPluginKeepsItsOneEntry)
+{
+    // Listed but switched off, then installed again: its entry is taken over
+    // (active, waiting for the next start), no second entry with its ID.
+    writeList({QStringLiteral("Name=\"Old name\" ID=\"test.recorder\" Path=\"Old.so\" Active=\"0\""),
+               QStringLiteral("Name=\"Other\" ID=\"test.other\" Path=\"Other.so\" Active=\"0\"")});
+    manager->LoadPlugins();
+    ASSERT_EQ(manager->RegisteredPlugins().Count(), 2);
+    const QString download = place(QStringLiteral("RecorderPlugin"), QStringLiteral("downloads/RecorderPlugin.so"));
+    QString name;
+    EXPECT_TRUE(manager->InstallPlugin(download, &name));
+    EXPECT_EQ(name, QStringLiteral("Test test.recorder"));
+    ASSERT_EQ(manager->RegisteredPlugins().Count(), 2);
+    const TRegisteredPlugin &entry = manager->RegisteredPlugins().GetItem(0);
+    EXPECT_EQ(entry.PluginID, QStringLiteral("test.recorder"));
+    EXPECT_TRUE(entry.Active);
+    EXPECT_TRUE(entry.Restart);
+    EXPECT_EQ(manager->SavePluginList(), QString());
+    EXPECT_EQ(savedItems(), (QStringList{"PLUGINS Version=1",
+                                         "Item0 Name=Test test.recorder|ID=test.recorder|Path=RecorderPlugin.so|Active=1",
+                                         "Item1 Name=Other|ID=test.other|Path=Other.so|Active=0"}));
+    // Installed once more in the same run: refused as a duplicate, still one entry.
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_FALSE(manager->InstallPlugin(folder() + QStringLiteral("/RecorderPlugin.so")));
+    EXPECT_EQ(manager->RegisteredPlugins().Count(), 2);
+}
+
 TEST_F(PluginManagerTest, InstallingAFileThatDoesNotLoadIsSilent)
 {
     test::writeFile(folder() + QStringLiteral("/Broken.so"), "no library\n");

@@ -85,6 +85,16 @@ TEST(JLinkCommands, TargetNameFollowsTheCorrespondence)
     };
     for (const auto &c : cases)
         EXPECT_EQ(JLinkTargetName(QLatin1String(c.device), list), QLatin1String(c.target)) << c.device;
+
+    // A name that cannot be a device name (a settings file written by hand)
+    // is no target: the server and J-Flash are not started with it.
+    const QStringList hostile = {QStringLiteral("LPC1768=LPC1768 -x;rm -rf"), QStringLiteral("LPC1343=-if"),
+                                 QStringLiteral("SAM3S=ATSAM3S4C"), QStringLiteral("LPC1114=NXP/LPC11xx.x_1-2")};
+    EXPECT_EQ(JLinkTargetName(QStringLiteral("LPC1768"), hostile), QString());
+    EXPECT_EQ(JLinkTargetName(QStringLiteral("LPC1343"), hostile), QString());
+    EXPECT_EQ(JLinkTargetName(QStringLiteral("SAM3S"), hostile), QStringLiteral("ATSAM3S4C"));
+    EXPECT_EQ(JLinkTargetName(QStringLiteral("LPC1114"), hostile), QStringLiteral("NXP/LPC11xx.x_1-2"));
+    EXPECT_EQ(JLinkTargetName(QStringLiteral("LPC 17"), hostile), QString());
 }
 
 TEST(JLinkCommands, JFlashArgumentsForEveryKind)

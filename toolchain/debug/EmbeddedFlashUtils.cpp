@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace velmora::toolchain {
 
 namespace {
@@ -43,16 +45,30 @@ QString hexDigits(QString text)
 
 // --- J-Link -------------------------------------------------------------
 
+bool IsJLinkDeviceName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('-')))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'_' || c == u'-' || c == u'.' || c == u'/';
+    });
+}
+
 QString JLinkTargetName(const QString &device, const QStringList &correspondence)
 {
-    if (!correspondence.join(QStringLiteral("\r\n")).contains(device))
-        return device;
-    for (const QString &line : correspondence) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).compare(device, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
+    QString target;
+    if (!correspondence.join(QStringLiteral("\r\n")).contains(device)) {
+        target = device;
+    } else {
+        for (const QString &line : correspondence) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq >= 0 && line.left(eq).compare(device, Qt::CaseInsensitive) == 0) {
+                target = line.mid(eq + 1);
+                break;
+            }
+        }
     }
-    return QString();
+    return IsJLinkDeviceName(target) ? target : QString();
 }
 
 QString JLinkToolFile(const QString &toolPath, const QString &name)

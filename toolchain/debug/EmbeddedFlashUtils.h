@@ -59,7 +59,11 @@ struct TToolPlan {
 // the correspondence lines (device=J-Link name), the value of the line named
 // after the device, names compared without regard to case ('' when the name
 // only occurs inside another line); otherwise the device name itself.
+// A name that does not look like a device name (IsJLinkDeviceName) gives ''.
 QString JLinkTargetName(const QString &device, const QStringList &correspondence);
+// What a J-Link device name can be: letters, digits, "_", "-", ".", "/", not
+// beginning with "-" (it would read as an option).
+bool IsJLinkDeviceName(const QString &name);
 
 // A program of the J-Link folder: the folder with one trailing '/' + name.
 QString JLinkToolFile(const QString &toolPath, const QString &name);

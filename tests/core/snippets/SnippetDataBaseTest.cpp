@@ -62,8 +62,30 @@ TEST(SnippetBytes, LayoutAndLengthChecks)
     ASSERT_TRUE(decodeSnippet(bytes));
     EXPECT_EQ(decodeSnippet(bytes)->Description, QStringLiteral("Sends a byte"));
     EXPECT_EQ(decodeSnippet(bytes)->Code, QStringLiteral("a;\r\nb;"));
-    // Latin-1 texts keep their single bytes.
-    EXPECT_EQ(decodeSnippet(encodeSnippet({QStringLiteral("é"), QString()}))->Description, QStringLiteral("é"));
+    // Latin-1 texts keep their single bytes; any other text is kept whole as
+    // UTF-8 behind the byte order mark, and so is a Latin-1 text that begins
+    // with the mark's characters.
+    const struct {
+        QString text;
+        QByteArray stored;
+    } texts[] = {
+        {QStringLiteral("\u00e9t\u00e9"), QByteArray("\xe9t\xe9")},
+        {QStringLiteral("a \u2013 b"), QByteArray("\xef\xbb\xbf" "a \xe2\x80\x93 b")},
+        {QStringLiteral("\u20ac 5"), QByteArray("\xef\xbb\xbf\xe2\x82\xac 5")},
+        {QStringLiteral("\u2713 \u00e9"), QByteArray("\xef\xbb\xbf\xe2\x9c\x93 \xc3\xa9")},
+        {QStringLiteral("\u65e5\u672c"), QByteArray("\xef\xbb\xbf\xe6\x97\xa5\xe6\x9c\xac")},
+        {QStringLiteral("\u00ef\u00bb\u00bfx"), QByteArray("\xef\xbb\xbf\xc3\xaf\xc2\xbb\xc2\xbfx")},
+    };
+    for (const auto &t : texts) {
+        const QByteArray stored = encodeSnippet({t.text, t.text});
+        EXPECT_EQ(stored, QByteArray("\x0d" "EMBED_SNIPPET") + le32(quint32(t.stored.size())) + t.stored +
+                              le32(quint32(t.stored.size())) + t.stored)
+            << t.text.toStdString();
+        const auto back = decodeSnippet(stored);
+        ASSERT_TRUE(back) << t.text.toStdString();
+        EXPECT_EQ(back->Description, t.text);
+        EXPECT_EQ(back->Code, t.text);
+    }
 
     const QByteArray sig("\x0d" "EMBED_SNIPPET");
     const struct {
