@@ -34,6 +34,7 @@ struct FakeEditors : IDebugEditors {
     QStringList calls;
     QString projectDevice() const override { return QStringLiteral("LPC1313"); }
     void startHardwareSession() override {}
+    void startSimulatorSession() override {}
     bool projectOpen() const override { return project; }
     QString activeSourceFile() const override { return active; }
     QString activeSourceText() const override { return text; }
