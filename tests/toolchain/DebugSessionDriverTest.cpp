@@ -308,9 +308,10 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
                  + ":24:393:beg:0x128\n");
     reply(10, "1: *0x10000054 = 0\n");
     reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(13, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
+    reply(15, "\tstop only if COUNTER > 3\n");
+    reply(16, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
               "[answered N; input not from terminal]\n");
-    reply(14, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
+    reply(17, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
               "xpsr           0x61000000          1627389952\n",
           true);
 
@@ -335,7 +336,11 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
         QStringLiteral("info var \r"),
         QStringLiteral("display *0x10000054\r"),
         QStringLiteral("break \"stops.pas\":15\r"),
+        // The condition is Pascal; gdb shows it taken.
+        QStringLiteral("set language pascal\r"),
         QStringLiteral("cond 2 COUNTER > 3\r"),
+        QStringLiteral("set language c\r"),
+        QStringLiteral("info breakpoints 2\r"),
         QStringLiteral("break \"nosuch.pas\":2\r"),
         QStringLiteral("info registers \r"),
     };
@@ -375,17 +380,18 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
     reply(9, "1: *0x10000054 = 0\n");
     reply(10, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
     reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(14, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
-    reply(15, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
-    reply(17, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
+    reply(15, "\tstop only if COUNTER > 1\n");
+    reply(17, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(18, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
+    reply(20, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
               "[answered N; input not from terminal]\n");
-    reply(18, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
-    reply(22, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
+    reply(21, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
+    reply(25, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
                   + source.toUtf8() + ":15:288:beg:0xe8\n",
           true);
 
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 21; }))
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 24; }))
         << stdinLines().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
     EXPECT_EQ(counted->GdbNumber, 2);
@@ -401,7 +407,10 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
         QStringLiteral("display *0x10000054\r"),
         QStringLiteral("display *0x10007F90\r"),
         QStringLiteral("break \"stops.pas\":15\r"),
+        QStringLiteral("set language pascal\r"),
         QStringLiteral("cond 2 COUNTER > 1\r"),
+        QStringLiteral("set language c\r"),
+        QStringLiteral("info breakpoints 2\r"),
         QStringLiteral("ignore 2 2\r"),
         QStringLiteral("dprintf \"stops.pas\":15,\"say \\\"hi\\\" \\\\ 100%% now\\n\"\r"),
         QStringLiteral("break \"stops.pas\":16\r"),
@@ -456,10 +465,19 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
     ASSERT_EQ(unnumbered->GdbNumber, -1);
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
 
+    // A condition is sent in Pascal and taken when "info breakpoints" shows it.
+    const auto pascal = [](const char *condition) {
+        return QStringList{QStringLiteral("set language pascal\r"), QStringLiteral("cond 2 %1\r").arg(QLatin1String(condition)),
+                           QStringLiteral("set language c\r"), QStringLiteral("info breakpoints 2\r")};
+    };
+    const auto shown = [](const char *condition) {
+        return QByteArray("\tstop only if ") + condition + "\n";
+    };
     const struct {
         const char *name;
         std::function<void()> change;
         QStringList sent;
+        QList<QPair<int, QByteArray>> replies; // gdb's answer to the case's Nth line (0 the first)
     } cases[] = {
         {"disabled", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {QStringLiteral("disable 2\r")}},
         {"disabled again", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {}},
@@ -469,7 +487,8 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              numbered->Condition = QStringLiteral("COUNTER > 3");
              store.NotifyChanged(numbered);
          },
-         {QStringLiteral("cond 2 COUNTER > 3\r")}},
+         pascal("COUNTER > 3"),
+         {{3, shown("COUNTER > 3")}}},
         {"the condition cleared",
          [&] {
              numbered->Condition = QStringLiteral("  ");
@@ -482,7 +501,8 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              numbered->Condition = QStringLiteral("I = 1");
              store.NotifyChanged(numbered);
          },
-         {QStringLiteral("disable 2\r"), QStringLiteral("cond 2 I = 1\r")}},
+         QStringList{QStringLiteral("disable 2\r")} + pascal("I = 1"),
+         {{4, shown("I = 1")}}},
         {"another field",
          [&] {
              numbered->HitCount = 4;
@@ -511,14 +531,25 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
                  },
                  TIDEDebugger::TBreakpointSend::Everything);
          },
-         {QStringLiteral("cond 2 I = 2\r"), QStringLiteral("enable 2\r"), QStringLiteral("ignore 2 3\r")}},
+         pascal("I = 2") << QStringLiteral("enable 2\r") << QStringLiteral("ignore 2 3\r"),
+         {{3, shown("I = 2")}}},
         {"the list's check box",
          [&] {
              debugger->ChangeBreakpoint(
                  numbered, [&] { store.SetState(numbered, TBreakPoint::bsDisabled); },
                  TIDEDebugger::TBreakpointSend::CondAndEnabling);
          },
-         {QStringLiteral("cond 2 I = 2\r"), QStringLiteral("disable 2\r")}},
+         pascal("I = 2") << QStringLiteral("disable 2\r"),
+         {{3, shown("I = 2")}}},
+        // A condition gdb refuses: a row with gdb's reason (standard error,
+        // here on the next answer), and the breakpoint keeps the one gdb kept.
+        {"a condition gdb refuses",
+         [&] {
+             numbered->Condition = QStringLiteral("I = = 3");
+             store.NotifyChanged(numbered);
+         },
+         pascal("I = = 3"),
+         {{2, "A syntax error in expression, near `= 3'.\n"}, {3, shown("I = 2")}}},
         {"the list's edit of a breakpoint gdb did not number",
          [&] {
              debugger->ChangeBreakpoint(
@@ -534,6 +565,8 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
     };
     qsizetype seen = stdinLines().size();
     for (const auto &c : cases) {
+        for (const auto &r : c.replies)
+            reply(int(seen) + r.first + 1, r.second);
         c.change();
         // Each change's commands, then a marker behind them.
         debugger->SendCommand(QStringLiteral("echo"), QString::fromLatin1(c.name));
@@ -542,6 +575,12 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
         EXPECT_EQ(stdinLines().mid(seen), expected) << c.name;
         seen = stdinLines().size();
     }
+
+    EXPECT_EQ(numbered->Condition, QStringLiteral("I = 2"));
+    ASSERT_EQ(rows().size(), 1) << rows().join('\n').toStdString();
+    EXPECT_EQ(rows().first(), QStringLiteral("Error during debugging process: the condition \"I = = 3\" of the "
+                                             "breakpoint at stops.pas:15 is refused: A syntax error in expression, "
+                                             "near `= 3'."));
 
     // After the session nothing is sent.
     debugger->StopSession();

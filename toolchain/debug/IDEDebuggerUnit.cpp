@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace velmora::toolchain {
 
@@ -397,7 +398,7 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
               // the hit count, the disabling, the log message.
               const QString number = QString::number(set->number);
               if (!bp->Condition.trimmed().isEmpty())
-                  queue(QStringLiteral("cond"), number + QLatin1Char(' ') + bp->Condition.trimmed(), {}, {}, true);
+                  sendCondition(bp, true);
               if (bp->HitCount > 0)
                   queue(QStringLiteral("ignore"), number + QLatin1Char(' ') + QString::number(bp->HitCount), {}, {},
                         true);
@@ -475,6 +476,77 @@ void TIDEDebugger::sendLogEnabling(TBreakPoint *bp, bool always, bool front)
           front);
 }
 
+// "cond N EXPR" for the breakpoint's condition ("cond N" clears it). A
+// condition is Pascal, like the program: gdb reads an expression in the
+// language set when it parses it (at "cond"; the parsed condition is what
+// a hit evaluates), and the session's own expressions (displays, the
+// scripts' writes, the local-variable query) are C, so the language is
+// Pascal for the "cond" alone. In C, "Counter = 105" names no symbol (the
+// compiler's names are upper case) and "COUNTER = 105" assigns. A condition
+// gdb refuses (a syntax error, an unknown name) leaves gdb with the one it
+// had: a row gives gdb's reason, and the breakpoint takes back the condition
+// gdb keeps. A condition on several lines is never joined into one.
+void TIDEDebugger::sendCondition(TBreakPoint *bp, bool front)
+{
+    TSentBreak &sent = m_sentBreaks[bp];
+    const QString condition = bp->Condition.trimmed();
+    const QString number = QString::number(bp->GdbNumber);
+    sent.condition = condition;
+    if (condition.isEmpty()) {
+        sent.accepted.clear();
+        queue(QStringLiteral("cond"), number, {}, {}, front);
+        return;
+    }
+    const QString where = QStringLiteral("%1:%2").arg(QFileInfo(bp->FileName).fileName()).arg(bp->Line);
+    const QPointer<TBreakpointStore> store = m_store;
+    const auto refused = [this, bp, store, condition, where](const QString &reason) {
+        ReportError(QStringLiteral("the condition \"%1\" of the breakpoint at %2 is refused: %3")
+                        .arg(condition, where, reason));
+        if (!store || !store->Contains(bp) || !m_sentBreaks.contains(bp))
+            return;
+        TSentBreak &s = m_sentBreaks[bp];
+        if (s.condition != condition)
+            return; // another condition followed it
+        s.condition = s.accepted;
+        bp->Condition = s.accepted;
+        store->NotifyChanged(bp);
+    };
+    if (condition.contains(QLatin1Char('\n')) || condition.contains(QLatin1Char('\r'))) {
+        refused(QStringLiteral("it is not on one line"));
+        return;
+    }
+    // gdb says nothing to a condition it takes, and its reason for one it
+    // refuses comes on standard error, which may arrive after the next
+    // prompt: the verdict is the condition "info breakpoints" shows ("stop
+    // only if EXPR"), the reason the first line of the two answers before.
+    auto reasons = std::make_shared<QStringList>();
+    const auto collect = [reasons](const QList<TGdbRecord> &records) {
+        for (const TGdbRecord &r : records) {
+            const QString text = r.text.trimmed();
+            if (r.kind == TGdbRecord::PlainText && !text.isEmpty()
+                && !text.startsWith(QLatin1String("Warning: the current language does not match this frame")))
+                reasons->append(text);
+        }
+    };
+    queue(QStringLiteral("set language"), QStringLiteral("pascal"), {}, {}, front);
+    queue(QStringLiteral("cond"), number + QLatin1Char(' ') + condition, {}, collect, front);
+    queue(QStringLiteral("set language"), QStringLiteral("c"), {}, collect, front);
+    queue(QStringLiteral("info breakpoints"), number, {},
+          [this, bp, store, condition, refused, reasons](const QList<TGdbRecord> &records) {
+              const QString taken = QStringLiteral("stop only if ") + condition;
+              const bool accepted = std::any_of(records.begin(), records.end(), [&](const TGdbRecord &r) {
+                  return r.text.trimmed() == taken;
+              });
+              if (!accepted) {
+                  refused(reasons->isEmpty() ? QStringLiteral("gdb did not take it") : reasons->first());
+                  return;
+              }
+              if (store && store->Contains(bp) && m_sentBreaks.contains(bp))
+                  m_sentBreaks[bp].accepted = condition;
+          },
+          front);
+}
+
 // The texts the parser knows as printed by the session's dprintfs.
 void TIDEDebugger::updatePrintedTexts()
 {
@@ -529,9 +601,7 @@ void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()>
     // step looks again.)
     const bool newLog = what == TBreakpointSend::Everything && wantedLog(bp) != m_sentBreaks[bp].log;
     if (what != TBreakpointSend::Enabling) {
-        const QString condition = bp->Condition.trimmed();
-        m_sentBreaks[bp].condition = condition;
-        queue(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
+        sendCondition(bp, false);
         if (!m_running)
             return;
     }
@@ -580,13 +650,12 @@ void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
     const bool enabling = enabled != it->enabled;
     const bool conditioning = condition != it->condition;
     it->enabled = enabled;
-    it->condition = condition;
     // (A failed write ends the session and forgets what was sent.)
     if (enabling)
         queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
     sendLogEnabling(bp, false, false);
     if (conditioning && m_running)
-        queue(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
+        sendCondition(bp, false);
 }
 
 void TIDEDebugger::breakpointAdded(TBreakPoint *bp)

@@ -39,7 +39,10 @@
 // During a session the driver follows the breakpoint store: an added
 // breakpoint is sent, a removed one deleted, and a numbered one whose
 // enabling or condition changed gets "enable N", "disable N" or "cond N EXPR"
-// ("cond N" alone clears it). Once gdb numbered a breakpoint (at launch or
+// ("cond N" alone clears it). A condition is Pascal: "set language pascal"
+// around its "cond", and "info breakpoints N" to see that gdb took it (a
+// refused one gives a kind-20 row with gdb's reason, and the breakpoint
+// takes back the condition gdb kept). Once gdb numbered a breakpoint (at launch or
 // when it was added) its condition, hit count ("ignore N COUNT"), disabling
 // and log message follow. A log message is a dprintf of its own at the same
 // line ("dprintf "FILE":LINE,"TEXT\n"", numbered from gdb's "Dprintf N at"
@@ -198,6 +201,7 @@ private:
     void breakpointChanged(TBreakPoint *bp);
     void rememberSent(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
+    void sendCondition(TBreakPoint *bp, bool front);
     void sendLogMessage(TBreakPoint *bp, bool front);
     void sendLogEnabling(TBreakPoint *bp, bool always, bool front);
     void updatePrintedTexts();
@@ -217,6 +221,7 @@ private:
     struct TSentBreak {
         bool enabled = true;
         QString condition;
+        QString accepted; // the last condition gdb took ('' when none)
         QString log;
         bool logEnabled = true;
     };

@@ -450,3 +450,102 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
     core::setCurrentProject(nullptr);
     platform::setProgramDirOverride(QString());
 }
+
+// Breakpoint conditions are Pascal on the real gdb and cm3sim (counting.pas:
+// line 15 sums the counter into Total, line 17 follows the loop): "=" compares
+// (the counter is never set by the condition: Total proves every value the
+// program computed), "<>", "and", "or", "not" work; a condition gdb refuses
+// gives a row naming the breakpoint and gdb's reason, and the breakpoint
+// keeps the condition gdb kept.
+TEST(DebugSimulatorSession, ConditionsArePascalAndARefusedOneIsTold)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("counting.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/counting.pas"))));
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("counting.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    const auto rows = [&] {
+        QStringList r;
+        for (const TMessageRow &m : messages.rows())
+            r << m.Text;
+        return r;
+    };
+    TBreakpointStore store;
+    TIDEDebugger debugger;
+    debugger.setBreakpointStore(&store);
+    const auto stoppedAt = [&](int line) {
+        return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+    };
+    // COUNTER and TOTAL as the program has them now.
+    const auto values = [&] {
+        QStringList seen;
+        for (const char *name : {"COUNTER", "TOTAL"}) {
+            bool answered = false;
+            debugger.Request(QStringLiteral("print"), QLatin1String(name), [&](const TDebugAnswer &a) {
+                answered = true;
+                for (const QString &l : a.Lines)
+                    if (l.contains(QStringLiteral(" = ")))
+                        seen << l.section(QStringLiteral(" = "), 1).trimmed();
+            });
+            waitFor([&] { return answered; });
+        }
+        return seen.join(QLatin1Char(' '));
+    };
+    const auto sum = [](int n) { return QString::number(n * (n + 1) / 2); };
+    TBreakPoint *inLoop = store.AddBreakpoint(15, true, source);
+    TBreakPoint *after = store.AddBreakpoint(17, true, source);
+
+    // "=" compares: one stop, at 105; a syntax error is told and keeps it.
+    inLoop->Condition = QStringLiteral("Counter = 105");
+    debugger.StartSimulator();
+    ASSERT_TRUE(stoppedAt(9)) << "stop line " << debugger.StopLine();
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("105 ") + sum(104));
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+    inLoop->Condition = QStringLiteral("Counter = = 7");
+    store.NotifyChanged(inLoop);
+    ASSERT_TRUE(waitFor([&] { return !rows().isEmpty() && debugger.QueuedCommands() == 0; })) << "no row";
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_TRUE(rows().first().startsWith(QStringLiteral(
+        "Error during debugging process: the condition \"Counter = = 7\" of the breakpoint at counting.pas:15 is refused: ")))
+        << rows().first().toStdString();
+    EXPECT_TRUE(rows().first().contains(QStringLiteral("syntax error"))) << rows().first().toStdString();
+    EXPECT_EQ(inLoop->Condition, QStringLiteral("Counter = 105"));
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(17)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("300 ") + sum(300));
+    debugger.StopSession();
+    messages.Clear();
+
+    // ">" first at 4, then "not", "and", "<>", "or" on from there.
+    inLoop->Condition = QStringLiteral("Counter > 3");
+    debugger.StartSimulator();
+    ASSERT_TRUE(stoppedAt(9)) << "stop line " << debugger.StopLine();
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("4 ") + sum(3));
+    inLoop->Condition = QStringLiteral("not (Counter < 20) and (Counter <> 20) or (Counter = 400)");
+    store.NotifyChanged(inLoop);
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("21 ") + sum(20));
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+    debugger.StopSession();
+    EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    Q_UNUSED(after);
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
