@@ -2,6 +2,9 @@
 
 #include <QMetaObject>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace velmora::platform {
 
 TChildProcess::TChildProcess(QObject *parent) : QObject(parent)
@@ -111,6 +114,12 @@ void TChildProcess::terminate()
 {
     if (m_process.state() != QProcess::NotRunning)
         m_process.terminate();
+}
+
+bool TChildProcess::interrupt()
+{
+    const qint64 pid = m_process.processId();
+    return m_process.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), SIGINT) == 0;
 }
 
 void TChildProcess::kill()

@@ -82,6 +82,9 @@ public:
     // Asks the process to end (SIGTERM) / ends it (SIGKILL); done() follows.
     void terminate();
     void kill();
+    // Sends SIGINT, as Ctrl+C at a terminal would (gdb stops its target);
+    // false when no process runs.
+    bool interrupt();
     // Waits up to `ms` for the process to end; true when it no longer runs.
     // The process's last output and done() are delivered from inside this
     // call when it ends during the wait.

@@ -229,6 +229,51 @@ TEST_F(DriverFixture, FastContinuePlantsTheScriptsBreaksAtTheRoutinesFiles)
     EXPECT_EQ(debugger->StopLine(), -1);
 }
 
+// A breakpoint change while the target runs (gdb's answers as recorded on
+// cm3sim): gdb is interrupted once; its SIGINT stop is not shown, the change
+// goes first and the continue again. When the target stopped by itself
+// before the interrupt, that stop is shown and gdb's "Quit" for the
+// interrupt, with its prompt of its own, answers nothing.
+TEST_F(DriverFixture, AChangeWhileRunningInterruptsAndGoesOn)
+{
+    debugger->BeginDetachedSession(true);
+    debugger->FeedOutput("(gdb) ");
+    QList<int> stops;
+    QObject::connect(debugger.get(), &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+    debugger->SendCommand(QStringLiteral("continue"));
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    EXPECT_TRUE(debugger->TargetRunning());
+
+    TBreakPoint *bp = store.AddBreakpoint(15, true, source);
+    EXPECT_EQ(debugger->Interrupts(), 1);
+    store.SetState(bp, TBreakPoint::bsDisabled); // a second change: the same interrupt
+    EXPECT_EQ(debugger->Interrupts(), 1);
+    EXPECT_TRUE(writtenLines(*debugger).isEmpty()) << "nothing before gdb's prompt";
+    debugger->FeedOutput("Continuing.\n\nProgram received signal SIGINT, Interrupt.\n0x000000ea in BUMP () at stops.pas:15\n"
+                         "\032\032" + source.toUtf8() + ":15:288:beg:0xea\n(gdb) ");
+    EXPECT_FALSE(debugger->TargetRunning());
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("break \"stops.pas\":15\r")});
+    debugger->FeedOutput("Breakpoint 2 at 0xe8: file stops.pas, line 15.\n(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("disable 2\r")});
+    debugger->FeedOutput("(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    EXPECT_TRUE(debugger->TargetRunning());
+    EXPECT_TRUE(stops.isEmpty());
+    EXPECT_EQ(debugger->StopLine(), -1);
+
+    // The target stops by itself as the interrupt goes out.
+    store.SetState(bp, TBreakPoint::bsActive);
+    EXPECT_EQ(debugger->Interrupts(), 2);
+    debugger->FeedOutput("\nBreakpoint 3, BUMP (STEP=1) at stops.pas:14\n\032\032" + source.toUtf8()
+                         + ":14:270:beg:0xd8\n(gdb) ");
+    EXPECT_EQ(stops, QList<int>{14});
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("enable 2\r")});
+    debugger->FeedOutput("Quit\n(gdb) ");
+    EXPECT_TRUE(writtenLines(*debugger).isEmpty()) << "the Quit answered nothing";
+    debugger->FeedOutput("(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("info registers \r")});
+}
+
 namespace {
 
 // A stand-in gdb: records its arguments and every byte of its standard

@@ -61,6 +61,14 @@ bool isHexAddress(const QString &address)
     return hex.match(address).hasMatch();
 }
 
+// A command after which gdb waits for the target to stop.
+bool resumesTarget(const QByteArray &line)
+{
+    static const QList<QByteArray> commands = {"continue", "c", "next", "step", "stepi", "nexti",
+                                               "advance", "until", "finish"};
+    return commands.contains(line.trimmed().split(' ').value(0));
+}
+
 const TGdbRecord *lastOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind)
 {
     for (qsizetype i = records.size() - 1; i >= 0; --i)
@@ -216,6 +224,10 @@ void TIDEDebugger::launchSession()
     m_stopping = false;
     m_detached = false;
     m_gdbReady = false;
+    m_targetRunning = false;
+    m_interrupting = false;
+    m_quitExpected = false;
+    m_interrupts = 0;
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -298,6 +310,10 @@ void TIDEDebugger::BeginDetachedSession(bool simulator)
     m_simulatorMode = simulator;
     m_simulatorRunning = false;
     m_gdbReady = false;
+    m_targetRunning = false;
+    m_interrupting = false;
+    m_quitExpected = false;
+    m_interrupts = 0;
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -616,6 +632,7 @@ void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()>
         if (m_running)
             sendLogMessage(bp, false);
     }
+    interruptForChange();
 }
 
 void TIDEDebugger::setBreakpointStore(TBreakpointStore *store)
@@ -656,12 +673,14 @@ void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
     sendLogEnabling(bp, false, false);
     if (conditioning && m_running)
         sendCondition(bp, false);
+    interruptForChange();
 }
 
 void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
 {
     if (m_running && !m_stopping && bp->State == TBreakPoint::bsActive)
         sendBreakpoint(bp, false);
+    interruptForChange();
 }
 
 void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
@@ -675,6 +694,17 @@ void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
     }
     bp->DprintfNumber = -1;
     updatePrintedTexts();
+    interruptForChange();
+}
+
+void TIDEDebugger::interruptForChange()
+{
+    if (!m_running || m_stopping || !m_targetRunning || m_interrupting || m_queue.isEmpty())
+        return;
+    m_interrupting = true;
+    ++m_interrupts;
+    if (m_gdb)
+        m_gdb->interrupt();
 }
 
 void TIDEDebugger::SendCommand(const QString &command, const QString &argument)
@@ -791,6 +821,7 @@ void TIDEDebugger::writeNext()
         return;
     m_inFlight = std::make_unique<TQueued>(m_queue.takeFirst());
     m_gdbReady = false;
+    m_targetRunning = resumesTarget(m_inFlight->line);
     const QByteArray bytes = m_inFlight->line + "\r\n";
     m_bytesWritten += bytes.size();
     if (m_detached) {
@@ -821,6 +852,14 @@ void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
         if (!m_running)
             return;
         if (r.kind == TGdbRecord::Prompt) {
+            // An interrupt that came when gdb was back at its prompt: gdb
+            // answers it with "Quit" and a prompt of its own.
+            const bool stray = m_quitExpected && m_answer.size() == 1 && m_answer.first().text.trimmed() == QLatin1String("Quit");
+            m_quitExpected = false;
+            if (stray) {
+                m_answer.clear();
+                continue;
+            }
             answerDone();
             continue;
         }
@@ -838,6 +877,26 @@ void TIDEDebugger::answerDone()
     // gdb waits for the next line, which is written once the handlers have
     // run: what they queue in front goes in the order they queue it.
     const quint64 session = m_sessionSerial;
+    m_targetRunning = false;
+    if (done && m_interrupting) {
+        m_interrupting = false;
+        const bool interrupted = std::any_of(records.begin(), records.end(), [](const TGdbRecord &r) {
+            return r.text.contains(QLatin1String("Program received signal SIGINT"));
+        });
+        if (interrupted) {
+            // Stopped for the change only: the change (queued meanwhile),
+            // then the same command again; nothing is shown.
+            m_queue.append(std::move(*done));
+            m_frontIndex = 0;
+            if (m_running && m_sessionSerial == session)
+                m_gdbReady = true;
+            writeNext();
+            return;
+        }
+        // The target stopped by itself first; the interrupt finds gdb at
+        // its prompt.
+        m_quitExpected = true;
+    }
     if (done) {
         m_frontIndex = 0;
         m_model.Apply(records);
@@ -991,7 +1050,10 @@ void TIDEDebugger::StopSession()
             disconnect(gdb, nullptr, this, nullptr);
             if (gdb->isRunning()) {
                 // At a prompt gdb quits on the end of its input (and ends
-                // cm3sim through the pipe); a running target needs a signal.
+                // cm3sim through the pipe); a running target is interrupted
+                // first, as for a breakpoint change.
+                if (m_targetRunning)
+                    gdb->interrupt();
                 gdb->closeInput();
                 if (!gdb->waitForEnd(300)) {
                     gdb->terminate();
@@ -1025,6 +1087,9 @@ void TIDEDebugger::StopSession()
     m_simulatorRunning = false;
     m_detached = false;
     m_gdbReady = false;
+    m_targetRunning = false;
+    m_interrupting = false;
+    m_quitExpected = false;
     m_internalNumbers.clear();
     m_internalBreaksPlanted = false;
     m_stopFile.clear();

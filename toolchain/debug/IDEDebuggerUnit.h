@@ -153,6 +153,11 @@ public:
     // What was written to gdb since the session started (tests, event log).
     qint64 BytesWritten() const { return m_bytesWritten; }
     int QueuedCommands() const { return int(m_queue.size()) + (m_inFlight ? 1 : 0); }
+    // The target runs: the command in flight resumed it and gdb has not
+    // stopped it yet. Interrupts: how often gdb was interrupted for a
+    // breakpoint change (tests).
+    bool TargetRunning() const { return m_targetRunning; }
+    int Interrupts() const { return m_interrupts; }
 
     // Parses a chunk of gdb output as if gdb had written it (the benchmark
     // and table tests drive a session without gdb).
@@ -208,6 +213,10 @@ private:
     void printed(const TGdbRecord &record);
     void watchDisplayed(int row, const QString &address, const QList<TGdbRecord> &records);
     void gdbFinished(const platform::TChildResult &result);
+    // A breakpoint change while the target runs: gdb is interrupted, the
+    // queued change is made at its prompt and the interrupted command is
+    // given again, and no stop is shown.
+    void interruptForChange();
     void clearSessionState();
 
     QList<TEmbeddedDebugger *> m_backEnds;
@@ -245,6 +254,10 @@ private:
     std::unique_ptr<TQueued> m_inFlight;
     QList<TGdbRecord> m_answer;
     bool m_gdbReady = false;
+    bool m_targetRunning = false; // the command in flight lets the target run
+    bool m_interrupting = false;  // gdb was interrupted for a change
+    bool m_quitExpected = false;  // an interrupt that found gdb at its prompt: "Quit"
+    int m_interrupts = 0;
     quint64 m_sessionSerial = 0; // one more per session started
     QByteArray m_written;
     qint64 m_bytesWritten = 0;

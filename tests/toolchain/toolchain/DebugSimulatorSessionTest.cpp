@@ -451,6 +451,53 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
     platform::setProgramDirOverride(QString());
 }
 
+namespace {
+
+// A program of tests/data/gdb built for the LPC1768 into a folder of its
+// own, the current project over it, and the Messages rows, for a session on
+// the installation's gdb and cm3sim.
+class TProgramSession
+{
+public:
+    bool skipped = false;
+    QTemporaryDir work;
+    QString source;
+    core::TIDEProject project;
+    TCompilerMessages messages;
+
+    void build(const char *program)
+    {
+        const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+        skipped = !QFileInfo::exists(compiler);
+        if (skipped)
+            return;
+        const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+        source = work.filePath(QLatin1String(program) + QStringLiteral(".pas"));
+        test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/") + QLatin1String(program) + QStringLiteral(".pas"))));
+        ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+        platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+        project.SetFileName(work.filePath(QLatin1String(program) + QStringLiteral(".kvproj")));
+        project.SetDevice(QStringLiteral("LPC1768"));
+        core::setCurrentProject(&project);
+        setCompilerMessages(&messages);
+    }
+    ~TProgramSession()
+    {
+        setCompilerMessages(nullptr);
+        core::setCurrentProject(nullptr);
+        platform::setProgramDirOverride(QString());
+    }
+    QStringList rows() const
+    {
+        QStringList r;
+        for (const TMessageRow &m : messages.rows())
+            r << m.Text;
+        return r;
+    }
+};
+
+} // namespace
+
 // Breakpoint conditions are Pascal on the real gdb and cm3sim (counting.pas:
 // line 15 sums the counter into Total, line 17 follows the loop): "=" compares
 // (the counter is never set by the condition: Total proves every value the
@@ -459,28 +506,13 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
 // keeps the condition gdb kept.
 TEST(DebugSimulatorSession, ConditionsArePascalAndARefusedOneIsTold)
 {
-    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
-    if (!QFileInfo::exists(compiler))
-        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
-    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
-    QTemporaryDir work;
-    const QString source = work.filePath(QStringLiteral("counting.pas"));
-    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/counting.pas"))));
-    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
-
-    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
-    core::TIDEProject project;
-    project.SetFileName(work.filePath(QStringLiteral("counting.kvproj")));
-    project.SetDevice(QStringLiteral("LPC1768"));
-    core::setCurrentProject(&project);
-    TCompilerMessages messages;
-    setCompilerMessages(&messages);
-    const auto rows = [&] {
-        QStringList r;
-        for (const TMessageRow &m : messages.rows())
-            r << m.Text;
-        return r;
-    };
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("counting"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const QString &source = program.source;
+    TCompilerMessages &messages = program.messages;
+    const auto rows = [&] { return program.rows(); };
     TBreakpointStore store;
     TIDEDebugger debugger;
     debugger.setBreakpointStore(&store);
@@ -545,7 +577,77 @@ TEST(DebugSimulatorSession, ConditionsArePascalAndARefusedOneIsTold)
     debugger.StopSession();
     EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
     Q_UNUSED(after);
-    setCompilerMessages(nullptr);
-    core::setCurrentProject(nullptr);
-    platform::setProgramDirOverride(QString());
+}
+
+// Breakpoints changed while the program runs (spin.pas counts in a loop
+// without end, line 11): gdb is interrupted,
+// the change is made and the program goes on, with no stop shown; an added
+// breakpoint in the loop is hit, a removed one lets the program run on, and
+// Stop during the run ends gdb and cm3sim.
+TEST(DebugSimulatorSession, BreakpointsChangedWhileRunningTakeEffect)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("spin"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const QString &source = program.source;
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        const auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+        };
+        // Running, and staying so for a while.
+        const auto runsOn = [&] {
+            if (!waitFor([&] { return debugger.TargetRunning() && debugger.QueuedCommands() == 1; }, 10000))
+                return false;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return debugger.TargetRunning() && debugger.StopLine() == -1;
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(8)) << "stop line " << debugger.StopLine();
+        stops.clear();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(runsOn()) << "stop line " << debugger.StopLine();
+
+        // Added in the loop: hit.
+        QElapsedTimer clock;
+        clock.start();
+        TBreakPoint *bp = store.AddBreakpoint(11, true, source);
+        ASSERT_TRUE(stoppedAt(11)) << "stop line " << debugger.StopLine();
+        std::cout << "[ FIGURE ] breakpoint added while running to its stop: " << clock.elapsed() << " ms" << std::endl;
+        EXPECT_EQ(stops, QList<int>{11}) << "only the breakpoint's stop is shown";
+        EXPECT_GT(bp->GdbNumber, 1);
+        EXPECT_EQ(debugger.Interrupts(), 1);
+
+        // Removed while running (a condition never true keeps it from
+        // stopping the loop before): the program runs on.
+        bp->Condition = QStringLiteral("Counter < 0");
+        store.NotifyChanged(bp);
+        stops.clear();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(runsOn());
+        store.DeleteBreakpoint(bp);
+        EXPECT_TRUE(runsOn()) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(debugger.Interrupts(), 2);
+        // A breakpoint disabled and enabled while running, elsewhere: the
+        // program still runs on.
+        TBreakPoint *other = store.AddBreakpoint(9, true, source);
+        EXPECT_TRUE(runsOn());
+        store.SetState(other, TBreakPoint::bsDisabled);
+        EXPECT_TRUE(runsOn());
+        EXPECT_TRUE(stops.isEmpty()) << stops.size();
+        EXPECT_EQ(debugger.Interrupts(), 4);
+
+        // Stop during the run: neither gdb nor cm3sim stays.
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+    EXPECT_TRUE(program.rows().isEmpty()) << program.rows().join('\n').toStdString();
 }
