@@ -468,7 +468,10 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
         QStringLiteral("continue \r"),
     };
     EXPECT_EQ(stdinLines().mid(7), expected);
-    ASSERT_EQ(messages.count(), 2) << rows().join('\n').toStdString();
+    // gdb ended by itself after its last answer: the last row says so.
+    ASSERT_EQ(messages.count(), 3) << rows().join('\n').toStdString();
+    EXPECT_EQ(messages.row(2).Text, QStringLiteral("Error during debugging process: gdb ended with exit code 0; its "
+                                                   "last line: Breakpoint 2, BUMP (STEP=1) at stops.pas:15"));
     EXPECT_EQ(messages.row(0).Text,
               QStringLiteral("Error during debugging process: log message of stops.pas:16 not set: "
                              "No line 16 in file \"stops.pas\"."));
@@ -829,11 +832,15 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
         EXPECT_FALSE(server->ServerRunning());
     }
 
+    // A server that ends at its start: its exit code and its last lines.
     messages.Clear();
-    server->command = {QStringLiteral("/bin/false")};
+    server->command = {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                       QStringLiteral("echo one >&2; echo two >&2; echo three >&2; echo 'no probe found' >&2; exit 3")};
     debugger->StartHardwareDebug();
     ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }));
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: Debugger initalization failure.")});
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Error during debugging process: Debugger initalization failure."),
+                                   QStringLiteral("Error during debugging process: the server ended with exit code 3; "
+                                                  "its last output: two / three / no probe found")}));
     EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb never started";
 
     messages.Clear();

@@ -163,9 +163,21 @@ void TEmbeddedDebugger::serverDone(const platform::TChildResult &result)
     if (server)
         server->deleteLater();
     if (!m_ready) {
-        QString reason = result.outcome == platform::TChildResult::FailedToStart
-                             ? result.errorText
-                             : QStringLiteral("the server ended with exit code %1").arg(result.exitCode);
+        QString reason;
+        if (result.outcome == platform::TChildResult::FailedToStart) {
+            reason = result.errorText;
+        } else {
+            reason = result.outcome == platform::TChildResult::Crashed
+                         ? QStringLiteral("the server crashed")
+                         : QStringLiteral("the server ended with exit code %1").arg(result.exitCode);
+            // What it said last (a few lines, each cut to a row's width).
+            QStringList last;
+            for (qsizetype i = qMax<qsizetype>(0, m_serverOutput.size() - ServerLastLines); i < m_serverOutput.size(); ++i)
+                if (const QString line = m_serverOutput.at(i).trimmed().left(200); !line.isEmpty())
+                    last << line;
+            if (!last.isEmpty())
+                reason += QStringLiteral("; its last output: ") + last.join(QStringLiteral(" / "));
+        }
         emit serverFailed(reason);
     } else {
         m_ready = false;

@@ -60,6 +60,7 @@ public:
     enum FlashKind { flashErase = 0, flashWrite = 1, flashRead = 2, flashVerify = 3 };
     static constexpr int ServerStartTimeout = 10000; // ms until the server must listen
     static constexpr int ServerPollInterval = 20;    // ms between two looks at the port
+    static constexpr int ServerLastLines = 3;        // lines of its output a failed start names
 
     TEmbeddedDebugger(TIDEDebugger *owner, int id, const QString &shortName, const QString &displayName,
                       bool isHardware, bool canFlash);

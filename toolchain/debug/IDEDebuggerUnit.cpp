@@ -228,6 +228,7 @@ void TIDEDebugger::launchSession()
     m_interrupting = false;
     m_quitExpected = false;
     m_interrupts = 0;
+    m_lastGdbLine.clear();
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -291,12 +292,14 @@ void TIDEDebugger::launchSession()
         queueStartupCommands();
         startGdb();
     });
-    *failed = connect(backEnd, &TEmbeddedDebugger::serverFailed, this, [=](const QString &) {
+    *failed = connect(backEnd, &TEmbeddedDebugger::serverFailed, this, [=](const QString &reason) {
         disconnect(*ready);
         disconnect(*failed);
         if (!m_running || m_active != backEnd)
             return;
         ReportError(QStringLiteral("Debugger initalization failure."));
+        if (!reason.isEmpty())
+            ReportError(reason);
         StopSession();
     });
 }
@@ -314,6 +317,7 @@ void TIDEDebugger::BeginDetachedSession(bool simulator)
     m_interrupting = false;
     m_quitExpected = false;
     m_interrupts = 0;
+    m_lastGdbLine.clear();
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -865,6 +869,9 @@ void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
         }
         if (r.kind == TGdbRecord::PrintedText)
             printed(r);
+        // (An annotation is no line for the user.)
+        if (const QString text = r.text.trimmed(); !text.isEmpty() && r.kind != TGdbRecord::StopLocation)
+            m_lastGdbLine = text.left(200);
         m_answer.append(r);
     }
 }
@@ -1031,9 +1038,15 @@ void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
     // is all there will be.
     handleRecords(m_errorParser.flush());
     handleRecords(m_parser.flush());
-    // gdb ended by itself: the session is over.
-    if (m_running && !m_stopping)
+    // gdb ended by itself: the session is over, and the row says how.
+    if (m_running && !m_stopping) {
+        const QString how = result.outcome == platform::TChildResult::Crashed
+                                ? QStringLiteral("gdb crashed")
+                                : QStringLiteral("gdb ended with exit code %1").arg(result.exitCode);
+        ReportError(m_lastGdbLine.isEmpty() ? how + QLatin1Char('.')
+                                            : how + QStringLiteral("; its last line: ") + m_lastGdbLine);
         StopSession();
+    }
 }
 
 void TIDEDebugger::StopSession()

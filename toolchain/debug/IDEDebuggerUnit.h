@@ -258,6 +258,7 @@ private:
     bool m_interrupting = false;  // gdb was interrupted for a change
     bool m_quitExpected = false;  // an interrupt that found gdb at its prompt: "Quit"
     int m_interrupts = 0;
+    QString m_lastGdbLine; // the last line gdb wrote (for the row when it ends)
     quint64 m_sessionSerial = 0; // one more per session started
     QByteArray m_written;
     qint64 m_bytesWritten = 0;
