@@ -860,6 +860,19 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
     EXPECT_FALSE(server->ServerRunning());
     EXPECT_FALSE(debugger->Running());
     EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+
+    // A server that ends in the middle of the session ends it with a row.
+    QFile::remove(bin + QStringLiteral("/gdb.stdin"));
+    {
+        TListener probe(0);
+        server->port = probe.port();
+    }
+    server->command = {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 1")};
+    debugger->StartHardwareDebug();
+    TListener again(server->port);
+    ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }, 10000)) << "the session goes on";
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: Fake GDB Server ended during the "
+                                                 "session: the server's process ended")});
 }
 
 // The session model on recorded answers: register rows (xpsr feeds cpsr), a

@@ -289,6 +289,14 @@ void TIDEDebugger::launchSession()
         disconnect(*failed);
         if (!m_running || m_active != backEnd)
             return;
+        // A server that ends during the session ends it.
+        auto ended = std::make_shared<QMetaObject::Connection>();
+        const quint64 session = m_sessionSerial;
+        *ended = connect(backEnd, &TEmbeddedDebugger::serverEnded, this, [=] {
+            disconnect(*ended);
+            if (m_sessionSerial == session && m_active == backEnd)
+                targetEnded(QStringLiteral("the server's process ended"));
+        });
         queueStartupCommands();
         startGdb();
     });
@@ -701,6 +709,16 @@ void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
     interruptForChange();
 }
 
+void TIDEDebugger::targetEnded(const QString &why)
+{
+    if (!m_running || m_stopping)
+        return;
+    const QString what = m_simulatorMode ? QStringLiteral("the simulator (cm3sim)")
+                                         : (m_active ? m_active->DisplayName() : QStringLiteral("the target"));
+    ReportError(QStringLiteral("%1 ended during the session: %2").arg(what, why));
+    StopSession();
+}
+
 void TIDEDebugger::interruptForChange()
 {
     if (!m_running || m_stopping || !m_targetRunning || m_interrupting || m_queue.isEmpty())
@@ -869,6 +887,14 @@ void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
         }
         if (r.kind == TGdbRecord::PrintedText)
             printed(r);
+        // The target's end (the simulator or the server died): gdb stays,
+        // without a program; the session ends with a row naming it.
+        if (r.kind == TGdbRecord::PlainText && !m_detached
+            && (r.text.contains(QLatin1String("Remote connection closed"))
+                || r.text.contains(QLatin1String("Remote communication error")))) {
+            targetEnded(r.text.trimmed());
+            return;
+        }
         // (An annotation is no line for the user.)
         if (const QString text = r.text.trimmed(); !text.isEmpty() && r.kind != TGdbRecord::StopLocation)
             m_lastGdbLine = text.left(200);

@@ -217,6 +217,8 @@ private:
     // queued change is made at its prompt and the interrupted command is
     // given again, and no stop is shown.
     void interruptForChange();
+    // The simulator or the GDB server ended in the middle of the session.
+    void targetEnded(const QString &why);
     void clearSessionState();
 
     QList<TEmbeddedDebugger *> m_backEnds;

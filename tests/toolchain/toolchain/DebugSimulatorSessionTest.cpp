@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <csignal>
 #include <iostream>
 
 using namespace velmora;
@@ -650,4 +651,46 @@ TEST(DebugSimulatorSession, BreakpointsChangedWhileRunningTakeEffect)
         EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
     }
     EXPECT_TRUE(program.rows().isEmpty()) << program.rows().join('\n').toStdString();
+}
+
+// The simulator dies in the middle of the session, stopped or running: the
+// session ends with a row naming the simulator and gdb's words, and gdb goes.
+TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("spin"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const auto simulators = [] {
+        QList<qint64> found;
+        for (qint64 pid : descendants()) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "cm3sim")
+                found << pid;
+        }
+        return found;
+    };
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        program.messages.Clear();
+        TIDEDebugger debugger;
+        debugger.StartSimulator();
+        ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 8 && debugger.QueuedCommands() == 0; }));
+        if (running) {
+            debugger.SendCommand(QStringLiteral("continue"));
+            ASSERT_TRUE(waitFor([&] { return debugger.TargetRunning(); }));
+        }
+        const QList<qint64> sims = simulators();
+        ASSERT_EQ(sims.size(), 1);
+        ::kill(pid_t(sims.first()), SIGKILL);
+        if (!running)
+            debugger.SendCommand(QStringLiteral("next"));
+        ASSERT_TRUE(waitFor([&] { return !debugger.Running(); })) << "the session goes on";
+        const QStringList rows = program.rows();
+        ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+        EXPECT_TRUE(rows.first().startsWith(
+            QStringLiteral("Error during debugging process: the simulator (cm3sim) ended during the session: Remote ")))
+            << rows.first().toStdString();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
 }
