@@ -162,6 +162,16 @@ void TChildProcess::readChannel(QProcess::ProcessChannel channel, bool atEnd)
             emit standardErrorLine(line);
     }
     pending.remove(0, start);
+    // A line without end is cut into lines of MaxLineLength bytes: what
+    // waits for its end stays bounded.
+    while (pending.size() > MaxLineLength) {
+        const QByteArray line = pending.left(MaxLineLength);
+        pending.remove(0, MaxLineLength);
+        if (out)
+            emit standardOutputLine(line);
+        else
+            emit standardErrorLine(line);
+    }
     if (atEnd && !pending.isEmpty()) {
         QByteArray line = pending;
         pending.clear();

@@ -45,6 +45,9 @@ class TChildProcess : public QObject
 {
     Q_OBJECT
 public:
+    // The longest line delivered: a longer one comes in pieces of this size.
+    static constexpr qsizetype MaxLineLength = 1 << 20;
+
     explicit TChildProcess(QObject *parent = nullptr);
     ~TChildProcess() override;
 

@@ -955,3 +955,31 @@ TEST(DebuggerBackEnds, TheSolutionNameChoosesAHardwareBackEnd)
     EXPECT_EQ(debugger.SelectedDebugger(), other);
     EXPECT_EQ(debugger.BackEnds().size(), 3);
 }
+
+// A program that prints without end while it runs (through gdb, as
+// semihosting does): what is kept of the answer stays within the bound, the
+// rest is dropped with one row, and the stop after it is still shown.
+TEST_F(DriverFixture, EndlessOutputIsBoundedAndTheStopStillShows)
+{
+    debugger->BeginDetachedSession(false);
+    debugger->FeedOutput("(gdb) ");
+    qsizetype kept = -1;
+    debugger->Request(QStringLiteral("continue"), QString(), [&](const TDebugAnswer &a) {
+        kept = 0;
+        for (const QString &l : a.Lines)
+            kept += l.size();
+    });
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    for (const QByteArray &line : {QByteArray(100, 'x'), QByteArray(1, 'y')}) {
+        const QByteArray chunk = (line + '\n').repeated(int(2 * TIDEDebugger::MaxAnswerRecords / 100 + 1000));
+        for (int i = 0; i < 30; ++i)
+            debugger->FeedOutput(chunk);
+    }
+    debugger->FeedOutput("\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032" + source.toUtf8()
+                         + ":15:288:beg:0xe8\n(gdb) ");
+    EXPECT_GE(kept, 0) << "answered";
+    EXPECT_LE(kept, TIDEDebugger::MaxAnswerBytes + 200) << "the bound, and the stop's two lines";
+    EXPECT_EQ(debugger->StopLine(), 15);
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: gdb's output beyond 1024 KB in one "
+                                                 "answer is dropped.")});
+}

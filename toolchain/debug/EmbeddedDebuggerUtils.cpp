@@ -124,10 +124,14 @@ bool TEmbeddedDebugger::StartServer()
     m_server = new platform::TChildProcess(this);
     m_server->setProgram(command.program());
     m_server->setArguments(command.arguments());
-    connect(m_server, &platform::TChildProcess::standardOutputLine, this,
-            [this](const QByteArray &line) { m_serverOutput.append(QString::fromUtf8(line)); });
-    connect(m_server, &platform::TChildProcess::standardErrorLine, this,
-            [this](const QByteArray &line) { m_serverOutput.append(QString::fromUtf8(line)); });
+    // The server's last lines only (a server may talk for hours).
+    const auto keep = [this](const QByteArray &line) {
+        m_serverOutput.append(QString::fromUtf8(line.left(4096)));
+        if (m_serverOutput.size() > ServerKeptLines)
+            m_serverOutput.removeFirst();
+    };
+    connect(m_server, &platform::TChildProcess::standardOutputLine, this, keep);
+    connect(m_server, &platform::TChildProcess::standardErrorLine, this, keep);
     connect(m_server, &platform::TChildProcess::done, this, &TEmbeddedDebugger::serverDone);
     m_server->start();
     m_pollLeft = ServerStartTimeout / ServerPollInterval;

@@ -61,6 +61,7 @@ public:
     static constexpr int ServerStartTimeout = 10000; // ms until the server must listen
     static constexpr int ServerPollInterval = 20;    // ms between two looks at the port
     static constexpr int ServerLastLines = 3;        // lines of its output a failed start names
+    static constexpr int ServerKeptLines = 200;      // lines of its output kept (ServerOutput)
 
     TEmbeddedDebugger(TIDEDebugger *owner, int id, const QString &shortName, const QString &displayName,
                       bool isHardware, bool canFlash);
@@ -114,7 +115,7 @@ public:
     void VerifyFlash() { FlashOperation(flashVerify, QString()); }
 
     bool ServerRunning() const;
-    // The server's output lines so far (for the tests and the messages).
+    // The server's last output lines (for the tests and the messages).
     const QStringList &ServerOutput() const { return m_serverOutput; }
 
 signals:

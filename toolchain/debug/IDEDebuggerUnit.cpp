@@ -880,11 +880,25 @@ void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
             m_quitExpected = false;
             if (stray) {
                 m_answer.clear();
+                m_answerBytes = 0;
                 continue;
             }
             answerDone();
             continue;
         }
+        // What is kept of one answer is bounded: plain output beyond the
+        // limit (a program printing without end) is dropped, once said.
+        const bool plain = r.kind == TGdbRecord::PlainText || r.kind == TGdbRecord::PrintedText;
+        // (Records gdb's answers are read by have room beyond the plain ones.)
+        if (plain ? m_answerBytes + r.text.size() > MaxAnswerBytes || m_answer.size() >= MaxAnswerRecords
+                  : m_answer.size() >= 2 * MaxAnswerRecords) {
+            if (!m_answerCut) {
+                m_answerCut = true;
+                ReportError(QStringLiteral("gdb's output beyond %1 KB in one answer is dropped.").arg(MaxAnswerBytes / 1024));
+            }
+            continue;
+        }
+        m_answerBytes += r.text.size();
         if (r.kind == TGdbRecord::PrintedText)
             printed(r);
         // The target's end (the simulator or the server died): gdb stays,
@@ -906,6 +920,8 @@ void TIDEDebugger::answerDone()
 {
     const QList<TGdbRecord> records = std::move(m_answer);
     m_answer.clear();
+    m_answerBytes = 0;
+    m_answerCut = false;
     std::unique_ptr<TQueued> done = std::move(m_inFlight);
     // gdb waits for the next line, which is written once the handlers have
     // run: what they queue in front goes in the order they queue it.
@@ -1083,6 +1099,8 @@ void TIDEDebugger::StopSession()
     m_queue.clear();
     m_inFlight.reset();
     m_answer.clear();
+    m_answerBytes = 0;
+    m_answerCut = false;
     try {
         if (platform::TChildProcess *gdb = m_gdb) {
             m_gdb = nullptr;

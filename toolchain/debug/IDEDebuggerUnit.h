@@ -86,6 +86,9 @@ class TIDEDebugger : public QObject
     Q_OBJECT
 public:
     static constexpr int GdbStopTimeout = 3000; // ms gdb gets to end after "quit"
+    // What is kept of one answer of gdb: text and records.
+    static constexpr qsizetype MaxAnswerBytes = 1 << 20;
+    static constexpr qsizetype MaxAnswerRecords = 100000;
 
     explicit TIDEDebugger(QObject *parent = nullptr);
     ~TIDEDebugger() override;
@@ -255,6 +258,8 @@ private:
     qsizetype m_frontIndex = 0; // where the next command queued in front goes (0 for each answer)
     std::unique_ptr<TQueued> m_inFlight;
     QList<TGdbRecord> m_answer;
+    qsizetype m_answerBytes = 0; // text kept of the answer
+    bool m_answerCut = false;    // output of this answer was dropped
     bool m_gdbReady = false;
     bool m_targetRunning = false; // the command in flight lets the target run
     bool m_interrupting = false;  // gdb was interrupted for a change
