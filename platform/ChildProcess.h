@@ -72,6 +72,8 @@ public:
     // program cannot be started.
     bool start();
     bool isRunning() const;
+    // The running process's id (0 when none runs).
+    qint64 processId() const { return isRunning() ? m_process.processId() : 0; }
 
     // Writes `line` and a line feed to the process's standard input, with
     // every carriage return and line feed inside it removed, so one write is

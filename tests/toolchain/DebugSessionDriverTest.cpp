@@ -5,6 +5,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
@@ -17,10 +18,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -843,6 +846,8 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
                                                   "its last output: two / three / no probe found")}));
     EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb never started";
 
+    // Another program takes the port after the check, before the server
+    // listens: gdb would talk to it; the session is refused like a busy port.
     messages.Clear();
     server->command = {QStringLiteral("/bin/sleep"), QStringLiteral("30")};
     debugger->StartHardwareDebug();
@@ -850,9 +855,31 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
     EXPECT_TRUE(server->ServerRunning());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 60);
     EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb waits for the server";
-    TListener up(server->port);
-    ASSERT_EQ(up.port(), server->port);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 7; }));
+    {
+        TListener other(server->port);
+        ASSERT_EQ(other.port(), server->port);
+        ASSERT_TRUE(waitFor([&] { return !debugger->Running(); })) << "gdb would reach another program";
+    }
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Debugging process error: port %1 on 127.0.0.1 is in use by another program.")
+                                       .arg(server->port),
+                                   QStringLiteral("Error during debugging process: Debugger initalization failure."),
+                                   QStringLiteral("Error during debugging process: another program listens on "
+                                                  "127.0.0.1:%1").arg(server->port)}));
+    EXPECT_FALSE(server->ServerRunning());
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb never started";
+
+    // The server's own listener (socat's, a process the server starts):
+    // gdb starts and attaches to it.
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        GTEST_SKIP() << "socat is not installed";
+    const QStringList listening = {QStringLiteral("socat"),
+                                   QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(server->port),
+                                   QStringLiteral("STDOUT")};
+    messages.Clear();
+    server->command = listening;
+    debugger->StartHardwareDebug();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 7; }))
+        << rows().join('\n').toStdString();
     const QStringList lines = stdinLines();
     EXPECT_EQ(lines.first(), QStringLiteral("target remote 127.0.0.1:%1\r").arg(server->port));
     EXPECT_EQ(lines[1], QStringLiteral("file \"") + folder.filePath(QStringLiteral("stops.elf")) + QStringLiteral("\"\r"));
@@ -863,13 +890,11 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
 
     // A server that ends in the middle of the session ends it with a row.
     QFile::remove(bin + QStringLiteral("/gdb.stdin"));
-    {
-        TListener probe(0);
-        server->port = probe.port();
-    }
-    server->command = {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 1")};
     debugger->StartHardwareDebug();
-    TListener again(server->port);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")); })) << rows().join('\n').toStdString();
+    for (qint64 pid : test::descendants())
+        if (test::readFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == "socat")
+            ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }, 10000)) << "the session goes on";
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: Fake GDB Server ended during the "
                                                  "session: the server's process ended")});
