@@ -2,6 +2,9 @@
 
 #include <QMetaObject>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace velmora::platform {
 
 TChildProcess::TChildProcess(QObject *parent) : QObject(parent)
@@ -113,6 +116,12 @@ void TChildProcess::terminate()
         m_process.terminate();
 }
 
+bool TChildProcess::interrupt()
+{
+    const qint64 pid = m_process.processId();
+    return m_process.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), SIGINT) == 0;
+}
+
 void TChildProcess::kill()
 {
     if (m_process.state() != QProcess::NotRunning)
@@ -153,6 +162,16 @@ void TChildProcess::readChannel(QProcess::ProcessChannel channel, bool atEnd)
             emit standardErrorLine(line);
     }
     pending.remove(0, start);
+    // A line without end is cut into lines of MaxLineLength bytes: what
+    // waits for its end stays bounded.
+    while (pending.size() > MaxLineLength) {
+        const QByteArray line = pending.left(MaxLineLength);
+        pending.remove(0, MaxLineLength);
+        if (out)
+            emit standardOutputLine(line);
+        else
+            emit standardErrorLine(line);
+    }
     if (atEnd && !pending.isEmpty()) {
         QByteArray line = pending;
         pending.clear();

@@ -45,6 +45,9 @@ class TChildProcess : public QObject
 {
     Q_OBJECT
 public:
+    // The longest line delivered: a longer one comes in pieces of this size.
+    static constexpr qsizetype MaxLineLength = 1 << 20;
+
     explicit TChildProcess(QObject *parent = nullptr);
     ~TChildProcess() override;
 
@@ -69,6 +72,8 @@ public:
     // program cannot be started.
     bool start();
     bool isRunning() const;
+    // The running process's id (0 when none runs).
+    qint64 processId() const { return isRunning() ? m_process.processId() : 0; }
 
     // Writes `line` and a line feed to the process's standard input, with
     // every carriage return and line feed inside it removed, so one write is
@@ -82,6 +87,9 @@ public:
     // Asks the process to end (SIGTERM) / ends it (SIGKILL); done() follows.
     void terminate();
     void kill();
+    // Sends SIGINT, as Ctrl+C at a terminal would (gdb stops its target);
+    // false when no process runs.
+    bool interrupt();
     // Waits up to `ms` for the process to end; true when it no longer runs.
     // The process's last output and done() are delivered from inside this
     // call when it ends during the wait.

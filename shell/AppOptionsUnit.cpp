@@ -735,8 +735,9 @@ void TAppOptionsForm::LoadFrom(const core::TSettings &s)
     GenASMBox->setChecked(s.CreateAsmFile);
     UseAnsiStringBox->setChecked(s.UseAnsiString);
     const core::TDebuggerSettings &d = s.DebuggerSettings;
-    const int solution = DebugSolutionBox->findData(d.SolutionName);
-    DebugSolutionBox->setCurrentIndex(solution < 0 ? 0 : solution);
+    // No solution chosen (or one not listed): nothing selected, and saving
+    // keeps it as it is.
+    DebugSolutionBox->setCurrentIndex(DebugSolutionBox->findData(d.SolutionName));
     HardDebugShortCutBox->setChecked(d.HardDebugPriority);
     ProtocolComboBox->setCurrentIndex(ProtocolComboBox->findText(d.Protocol, Qt::MatchExactly | Qt::MatchCaseSensitive));
     // The speed is shown and edited as stored.
@@ -772,7 +773,8 @@ void TAppOptionsForm::StoreTo(core::TSettings &s) const
     s.CreateAsmFile = GenASMBox->isChecked();
     s.UseAnsiString = UseAnsiStringBox->isChecked();
     core::TDebuggerSettings &d = s.DebuggerSettings;
-    d.SolutionName = DebugSolutionBox->currentData().toString();
+    if (DebugSolutionBox->currentIndex() >= 0)
+        d.SolutionName = DebugSolutionBox->currentData().toString();
     d.HardDebugPriority = HardDebugShortCutBox->isChecked();
     d.Protocol = ProtocolComboBox->currentText();
     d.Speed = JTagSpeedEdit->value();

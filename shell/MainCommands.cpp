@@ -52,7 +52,6 @@ const char kOpenProjectFilter[] =
     "Velmora Project (*.kvproj)|*.kvproj|Velmora Project Group (*.kvprojgrp)|*.kvprojgrp";
 const char kProjectFilter[] = "Velmora Project (*.kvproj)|*.kvproj";
 const char kHexFilter[] = "Intel Hex files (*.hex)|*.hex";
-const char kNoSimulatorText[] = "Simulator not available for this target.";
 
 TFileChooser g_chooser;
 
@@ -239,6 +238,18 @@ void startHardwareDebug(TMainForm *form)
         return;
     selectRunPage(form);
     debugger->StartHardwareDebug();
+}
+
+// StartSimulationActionExecute, and F8 without the hardware first: a
+// simulator build, then the simulator session.
+void startSimulation(TMainForm *form)
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    if (!debugger || debugger->Running()
+        || !buildCurrentProject(form, toolchain::bmSimulatorDebug, TBuildWindow::Replace))
+        return;
+    selectRunPage(form);
+    debugger->StartSimulator();
 }
 
 void connectAction(TMainForm *form, const char *name, std::function<void()> handler)
@@ -487,29 +498,22 @@ void InstallDebugCommands(TMainForm *form)
     };
     QObject::connect(debugger, &toolchain::TIDEDebugger::selectedDebuggerChanged, form, showFlashGroup);
     showFlashGroup(debugger->SelectedDebugger());
-    // F8: during a session it steps over; else on the selected hardware
-    // back end, or on the simulator.
+    // F8: during a session it steps over; else, with the hardware first,
+    // on the selected hardware back end; otherwise (and without one) on the
+    // simulator, which runs every device of the installation.
     connectAction(form, "StartDebuggingSessionAction", [form, debugger] {
         if (debugger->Running()) {
             debugger->SendCommand(QStringLiteral("next"));
             return;
         }
         const core::TSettings *settings = core::IDESettings();
-        if (!settings || !settings->DebuggerSettings.HardDebugPriority) {
-            core::inform(ApplicationTitle, QLatin1String(kNoSimulatorText));
-            return;
-        }
-        if (debugger->SelectedDebugger()) {
+        if (settings && settings->DebuggerSettings.HardDebugPriority && debugger->SelectedDebugger()) {
             startHardwareDebug(form);
             return;
         }
-        if (!buildCurrentProject(form, toolchain::bmSimulatorDebug, TBuildWindow::Replace))
-            return;
-        selectRunPage(form);
-        debugger->StartSimulator();
+        startSimulation(form);
     });
-    connectAction(form, "StartSimulationAction",
-                  [] { core::inform(ApplicationTitle, QLatin1String(kNoSimulatorText)); });
+    connectAction(form, "StartSimulationAction", [form] { startSimulation(form); });
     connectAction(form, "StartHardDebugAction", [form] { startHardwareDebug(form); });
     connectAction(form, "StopDebugAction", [form, debugger] {
         if (debugger->Running()) {

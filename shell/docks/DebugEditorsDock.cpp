@@ -35,10 +35,15 @@ public:
     }
     void startHardwareSession() override
     {
-        // The main window's start builds the project first and starts on
-        // the selected hardware back end.
+        // The main window's starts build the project first.
         if (TMainForm *form = MainForm())
-            if (QAction *start = form->action(QStringLiteral("StartDebuggingSessionAction")))
+            if (QAction *start = form->action(QStringLiteral("StartHardDebugAction")))
+                start->trigger();
+    }
+    void startSimulatorSession() override
+    {
+        if (TMainForm *form = MainForm())
+            if (QAction *start = form->action(QStringLiteral("StartSimulationAction")))
                 start->trigger();
     }
     QString activeSourceFile() const override

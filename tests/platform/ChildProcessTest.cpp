@@ -270,3 +270,20 @@ TEST(ChildProcess, WritesNeedARunningProcessAndDestroyingOneStopsIt)
     loop.exec();
     EXPECT_EQ(codes, QList<int>({7, 3}));
 }
+
+// A line without end (3 MiB on standard error, then the process sleeps):
+// delivered in pieces of MaxLineLength while the process runs, so what waits
+// for a line end stays bounded; nothing is lost.
+TEST(ChildProcess, ALineWithoutEndComesInBoundedPieces)
+{
+    const TRun run = runChild(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"), QStringLiteral("head -c 3145728 /dev/zero | tr '\\\\0' x >&2")});
+    ASSERT_EQ(run.results.size(), 1);
+    qsizetype total = 0;
+    for (const QString &piece : run.err) {
+        EXPECT_LE(piece.size(), TChildProcess::MaxLineLength);
+        total += piece.size();
+    }
+    EXPECT_EQ(total, 3145728);
+    EXPECT_GE(run.err.size(), 3);
+}

@@ -428,3 +428,49 @@ TEST(AppOptions, JLinkTargetNamesHoldOnlyWhatADeviceNameCan)
                           .arg(QString::fromUtf8(c.name)));
     }
 }
+
+// The installation's own settings files (no debugger settings among them:
+// every debugger value is its default) and OK without touching the
+// debugging page: no debugging solution was chosen, none is saved or
+// selected; one chosen later is kept through another OK.
+TEST(AppOptions, NoSolutionChosenStaysNone)
+{
+    test::TempInstallTree tree;
+    const QDir installed(QStringLiteral(VELMORA_INSTALL_TREE));
+    for (const QString &name : installed.entryList({QStringLiteral("*.xml")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(installed.filePath(name), tree.file(name))) << name.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(tree.file(QStringLiteral("DebuggerSettings.xml"))));
+    auto context = std::make_unique<shell::TApplicationContext>();
+    core::RecordingPrompter prompter;
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    ASSERT_NE(debugger, nullptr);
+    ASSERT_EQ(debugger->SelectedDebugger(), nullptr);
+    shell::TMainForm form;
+    const auto saved = [&] {
+        core::TSettings fresh;
+        fresh.LoadDebuggerSettings();
+        return fresh.DebuggerSettings.SolutionName;
+    };
+
+    ASSERT_TRUE(shell::ShowAllOptions(&form, 75, [&](TAppOptionsForm &d) {
+        EXPECT_GE(d.DebugSolutionBox->count(), 2);
+        EXPECT_EQ(d.DebugSolutionBox->currentIndex(), -1);
+        return true;
+    }));
+    EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("DebuggerSettings.xml"))));
+    EXPECT_EQ(saved(), QString());
+    EXPECT_EQ(core::IDESettings()->DebuggerSettings.SolutionName, QString());
+    EXPECT_EQ(debugger->SelectedDebugger(), nullptr);
+
+    ASSERT_TRUE(shell::ShowAllOptions(&form, 75, [&](TAppOptionsForm &d) {
+        d.DebugSolutionBox->setCurrentIndex(d.DebugSolutionBox->findData(QStringLiteral("OCD")));
+        return true;
+    }));
+    ASSERT_TRUE(shell::ShowAllOptions(&form, 75, [&](TAppOptionsForm &d) {
+        EXPECT_EQ(d.DebugSolutionBox->currentData().toString(), QStringLiteral("OCD"));
+        return true;
+    }));
+    EXPECT_EQ(saved(), QStringLiteral("OCD"));
+    ASSERT_NE(debugger->SelectedDebugger(), nullptr);
+    EXPECT_EQ(debugger->SelectedDebugger()->ShortName(), QStringLiteral("OCD"));
+}

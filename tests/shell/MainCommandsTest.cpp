@@ -26,6 +26,7 @@
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/debug/JLinkDebugger.h"
+#include "toolchain/ui/CompilerWindowForm.h"
 
 #include <QAction>
 #include <QDir>
@@ -420,13 +421,19 @@ TEST_F(MainCommandsTest, SessionCommandsSendTheirTexts)
     toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
     ASSERT_NE(debugger, nullptr);
     form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha")));
-    // F8 with the hardware first off and no session: the message only.
-    core::IDESettings()->DebuggerSettings.HardDebugPriority = false;
-    run("StartDebuggingSessionAction");
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Simulator not available for this target."));
-    run("StartSimulationAction");
-    EXPECT_EQ(prompter.texts().last(), QStringLiteral("Simulator not available for this target."));
-    EXPECT_FALSE(debugger->Running());
+    // F8 and "Simulator" with the hardware first off (the default of the
+    // settings files): a simulator build, which fails here without a tool
+    // chain, and no session; the simulator is never said to be missing.
+    ASSERT_FALSE(core::IDESettings()->DebuggerSettings.HardDebugPriority);
+    for (const char *start : {"StartDebuggingSessionAction", "StartSimulationAction"}) {
+        run(start);
+        EXPECT_NE(toolchain::ui::CompilerWindowForm(), nullptr) << start << ": no build";
+        EXPECT_FALSE(prompter.texts().contains(QStringLiteral("Simulator not available for this target."))) << start;
+        EXPECT_FALSE(debugger->Running());
+        if (toolchain::ui::CompilerWindowForm())
+            toolchain::ui::CompilerWindowForm()->close();
+        QCoreApplication::processEvents();
+    }
 
     // gdb's line for the last command, answered with `answer` and a prompt.
     const auto exchange = [debugger](const QByteArray &answer = QByteArray()) {

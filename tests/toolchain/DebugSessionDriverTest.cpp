@@ -5,6 +5,7 @@
 #include "core/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
@@ -17,10 +18,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <csignal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -229,6 +232,51 @@ TEST_F(DriverFixture, FastContinuePlantsTheScriptsBreaksAtTheRoutinesFiles)
     EXPECT_EQ(debugger->StopLine(), -1);
 }
 
+// A breakpoint change while the target runs (gdb's answers as recorded on
+// cm3sim): gdb is interrupted once; its SIGINT stop is not shown, the change
+// goes first and the continue again. When the target stopped by itself
+// before the interrupt, that stop is shown and gdb's "Quit" for the
+// interrupt, with its prompt of its own, answers nothing.
+TEST_F(DriverFixture, AChangeWhileRunningInterruptsAndGoesOn)
+{
+    debugger->BeginDetachedSession(true);
+    debugger->FeedOutput("(gdb) ");
+    QList<int> stops;
+    QObject::connect(debugger.get(), &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+    debugger->SendCommand(QStringLiteral("continue"));
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    EXPECT_TRUE(debugger->TargetRunning());
+
+    TBreakPoint *bp = store.AddBreakpoint(15, true, source);
+    EXPECT_EQ(debugger->Interrupts(), 1);
+    store.SetState(bp, TBreakPoint::bsDisabled); // a second change: the same interrupt
+    EXPECT_EQ(debugger->Interrupts(), 1);
+    EXPECT_TRUE(writtenLines(*debugger).isEmpty()) << "nothing before gdb's prompt";
+    debugger->FeedOutput("Continuing.\n\nProgram received signal SIGINT, Interrupt.\n0x000000ea in BUMP () at stops.pas:15\n"
+                         "\032\032" + source.toUtf8() + ":15:288:beg:0xea\n(gdb) ");
+    EXPECT_FALSE(debugger->TargetRunning());
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("break \"stops.pas\":15\r")});
+    debugger->FeedOutput("Breakpoint 2 at 0xe8: file stops.pas, line 15.\n(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("disable 2\r")});
+    debugger->FeedOutput("(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    EXPECT_TRUE(debugger->TargetRunning());
+    EXPECT_TRUE(stops.isEmpty());
+    EXPECT_EQ(debugger->StopLine(), -1);
+
+    // The target stops by itself as the interrupt goes out.
+    store.SetState(bp, TBreakPoint::bsActive);
+    EXPECT_EQ(debugger->Interrupts(), 2);
+    debugger->FeedOutput("\nBreakpoint 3, BUMP (STEP=1) at stops.pas:14\n\032\032" + source.toUtf8()
+                         + ":14:270:beg:0xd8\n(gdb) ");
+    EXPECT_EQ(stops, QList<int>{14});
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("enable 2\r")});
+    debugger->FeedOutput("Quit\n(gdb) ");
+    EXPECT_TRUE(writtenLines(*debugger).isEmpty()) << "the Quit answered nothing";
+    debugger->FeedOutput("(gdb) ");
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("info registers \r")});
+}
+
 namespace {
 
 // A stand-in gdb: records its arguments and every byte of its standard
@@ -308,9 +356,10 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
                  + ":24:393:beg:0x128\n");
     reply(10, "1: *0x10000054 = 0\n");
     reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(13, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
+    reply(15, "\tstop only if COUNTER > 3\n");
+    reply(16, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
               "[answered N; input not from terminal]\n");
-    reply(14, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
+    reply(17, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
               "xpsr           0x61000000          1627389952\n",
           true);
 
@@ -335,7 +384,11 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
         QStringLiteral("info var \r"),
         QStringLiteral("display *0x10000054\r"),
         QStringLiteral("break \"stops.pas\":15\r"),
+        // The condition is Pascal; gdb shows it taken.
+        QStringLiteral("set language pascal\r"),
         QStringLiteral("cond 2 COUNTER > 3\r"),
+        QStringLiteral("set language c\r"),
+        QStringLiteral("info breakpoints 2\r"),
         QStringLiteral("break \"nosuch.pas\":2\r"),
         QStringLiteral("info registers \r"),
     };
@@ -375,17 +428,18 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
     reply(9, "1: *0x10000054 = 0\n");
     reply(10, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
     reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(14, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
-    reply(15, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
-    reply(17, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
+    reply(15, "\tstop only if COUNTER > 1\n");
+    reply(17, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(18, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
+    reply(20, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
               "[answered N; input not from terminal]\n");
-    reply(18, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
-    reply(22, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
+    reply(21, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
+    reply(25, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
                   + source.toUtf8() + ":15:288:beg:0xe8\n",
           true);
 
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 21; }))
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 24; }))
         << stdinLines().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
     EXPECT_EQ(counted->GdbNumber, 2);
@@ -401,7 +455,10 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
         QStringLiteral("display *0x10000054\r"),
         QStringLiteral("display *0x10007F90\r"),
         QStringLiteral("break \"stops.pas\":15\r"),
+        QStringLiteral("set language pascal\r"),
         QStringLiteral("cond 2 COUNTER > 1\r"),
+        QStringLiteral("set language c\r"),
+        QStringLiteral("info breakpoints 2\r"),
         QStringLiteral("ignore 2 2\r"),
         QStringLiteral("dprintf \"stops.pas\":15,\"say \\\"hi\\\" \\\\ 100%% now\\n\"\r"),
         QStringLiteral("break \"stops.pas\":16\r"),
@@ -414,7 +471,10 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
         QStringLiteral("continue \r"),
     };
     EXPECT_EQ(stdinLines().mid(7), expected);
-    ASSERT_EQ(messages.count(), 2) << rows().join('\n').toStdString();
+    // gdb ended by itself after its last answer: the last row says so.
+    ASSERT_EQ(messages.count(), 3) << rows().join('\n').toStdString();
+    EXPECT_EQ(messages.row(2).Text, QStringLiteral("Error during debugging process: gdb ended with exit code 0; its "
+                                                   "last line: Breakpoint 2, BUMP (STEP=1) at stops.pas:15"));
     EXPECT_EQ(messages.row(0).Text,
               QStringLiteral("Error during debugging process: log message of stops.pas:16 not set: "
                              "No line 16 in file \"stops.pas\"."));
@@ -456,10 +516,19 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
     ASSERT_EQ(unnumbered->GdbNumber, -1);
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
 
+    // A condition is sent in Pascal and taken when "info breakpoints" shows it.
+    const auto pascal = [](const char *condition) {
+        return QStringList{QStringLiteral("set language pascal\r"), QStringLiteral("cond 2 %1\r").arg(QLatin1String(condition)),
+                           QStringLiteral("set language c\r"), QStringLiteral("info breakpoints 2\r")};
+    };
+    const auto shown = [](const char *condition) {
+        return QByteArray("\tstop only if ") + condition + "\n";
+    };
     const struct {
         const char *name;
         std::function<void()> change;
         QStringList sent;
+        QList<QPair<int, QByteArray>> replies; // gdb's answer to the case's Nth line (0 the first)
     } cases[] = {
         {"disabled", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {QStringLiteral("disable 2\r")}},
         {"disabled again", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {}},
@@ -469,7 +538,8 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              numbered->Condition = QStringLiteral("COUNTER > 3");
              store.NotifyChanged(numbered);
          },
-         {QStringLiteral("cond 2 COUNTER > 3\r")}},
+         pascal("COUNTER > 3"),
+         {{3, shown("COUNTER > 3")}}},
         {"the condition cleared",
          [&] {
              numbered->Condition = QStringLiteral("  ");
@@ -482,7 +552,8 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              numbered->Condition = QStringLiteral("I = 1");
              store.NotifyChanged(numbered);
          },
-         {QStringLiteral("disable 2\r"), QStringLiteral("cond 2 I = 1\r")}},
+         QStringList{QStringLiteral("disable 2\r")} + pascal("I = 1"),
+         {{4, shown("I = 1")}}},
         {"another field",
          [&] {
              numbered->HitCount = 4;
@@ -511,14 +582,25 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
                  },
                  TIDEDebugger::TBreakpointSend::Everything);
          },
-         {QStringLiteral("cond 2 I = 2\r"), QStringLiteral("enable 2\r"), QStringLiteral("ignore 2 3\r")}},
+         pascal("I = 2") << QStringLiteral("enable 2\r") << QStringLiteral("ignore 2 3\r"),
+         {{3, shown("I = 2")}}},
         {"the list's check box",
          [&] {
              debugger->ChangeBreakpoint(
                  numbered, [&] { store.SetState(numbered, TBreakPoint::bsDisabled); },
                  TIDEDebugger::TBreakpointSend::CondAndEnabling);
          },
-         {QStringLiteral("cond 2 I = 2\r"), QStringLiteral("disable 2\r")}},
+         pascal("I = 2") << QStringLiteral("disable 2\r"),
+         {{3, shown("I = 2")}}},
+        // A condition gdb refuses: a row with gdb's reason (standard error,
+        // here on the next answer), and the breakpoint keeps the one gdb kept.
+        {"a condition gdb refuses",
+         [&] {
+             numbered->Condition = QStringLiteral("I = = 3");
+             store.NotifyChanged(numbered);
+         },
+         pascal("I = = 3"),
+         {{2, "A syntax error in expression, near `= 3'.\n"}, {3, shown("I = 2")}}},
         {"the list's edit of a breakpoint gdb did not number",
          [&] {
              debugger->ChangeBreakpoint(
@@ -534,6 +616,8 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
     };
     qsizetype seen = stdinLines().size();
     for (const auto &c : cases) {
+        for (const auto &r : c.replies)
+            reply(int(seen) + r.first + 1, r.second);
         c.change();
         // Each change's commands, then a marker behind them.
         debugger->SendCommand(QStringLiteral("echo"), QString::fromLatin1(c.name));
@@ -542,6 +626,12 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
         EXPECT_EQ(stdinLines().mid(seen), expected) << c.name;
         seen = stdinLines().size();
     }
+
+    EXPECT_EQ(numbered->Condition, QStringLiteral("I = 2"));
+    ASSERT_EQ(rows().size(), 1) << rows().join('\n').toStdString();
+    EXPECT_EQ(rows().first(), QStringLiteral("Error during debugging process: the condition \"I = = 3\" of the "
+                                             "breakpoint at stops.pas:15 is refused: A syntax error in expression, "
+                                             "near `= 3'."));
 
     // After the session nothing is sent.
     debugger->StopSession();
@@ -745,13 +835,19 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
         EXPECT_FALSE(server->ServerRunning());
     }
 
+    // A server that ends at its start: its exit code and its last lines.
     messages.Clear();
-    server->command = {QStringLiteral("/bin/false")};
+    server->command = {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                       QStringLiteral("echo one >&2; echo two >&2; echo three >&2; echo 'no probe found' >&2; exit 3")};
     debugger->StartHardwareDebug();
     ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }));
-    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: Debugger initalization failure.")});
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Error during debugging process: Debugger initalization failure."),
+                                   QStringLiteral("Error during debugging process: the server ended with exit code 3; "
+                                                  "its last output: two / three / no probe found")}));
     EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb never started";
 
+    // Another program takes the port after the check, before the server
+    // listens: gdb would talk to it; the session is refused like a busy port.
     messages.Clear();
     server->command = {QStringLiteral("/bin/sleep"), QStringLiteral("30")};
     debugger->StartHardwareDebug();
@@ -759,9 +855,31 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
     EXPECT_TRUE(server->ServerRunning());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 60);
     EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb waits for the server";
-    TListener up(server->port);
-    ASSERT_EQ(up.port(), server->port);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 7; }));
+    {
+        TListener other(server->port);
+        ASSERT_EQ(other.port(), server->port);
+        ASSERT_TRUE(waitFor([&] { return !debugger->Running(); })) << "gdb would reach another program";
+    }
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Debugging process error: port %1 on 127.0.0.1 is in use by another program.")
+                                       .arg(server->port),
+                                   QStringLiteral("Error during debugging process: Debugger initalization failure."),
+                                   QStringLiteral("Error during debugging process: another program listens on "
+                                                  "127.0.0.1:%1").arg(server->port)}));
+    EXPECT_FALSE(server->ServerRunning());
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/gdb.stdin"))) << "gdb never started";
+
+    // The server's own listener (socat's, a process the server starts):
+    // gdb starts and attaches to it.
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        GTEST_SKIP() << "socat is not installed";
+    const QStringList listening = {QStringLiteral("socat"),
+                                   QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(server->port),
+                                   QStringLiteral("STDOUT")};
+    messages.Clear();
+    server->command = listening;
+    debugger->StartHardwareDebug();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 7; }))
+        << rows().join('\n').toStdString();
     const QStringList lines = stdinLines();
     EXPECT_EQ(lines.first(), QStringLiteral("target remote 127.0.0.1:%1\r").arg(server->port));
     EXPECT_EQ(lines[1], QStringLiteral("file \"") + folder.filePath(QStringLiteral("stops.elf")) + QStringLiteral("\"\r"));
@@ -769,6 +887,17 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
     EXPECT_FALSE(server->ServerRunning());
     EXPECT_FALSE(debugger->Running());
     EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+
+    // A server that ends in the middle of the session ends it with a row.
+    QFile::remove(bin + QStringLiteral("/gdb.stdin"));
+    debugger->StartHardwareDebug();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")); })) << rows().join('\n').toStdString();
+    for (qint64 pid : test::descendants())
+        if (test::readFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() == "socat")
+            ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }, 10000)) << "the session goes on";
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: Fake GDB Server ended during the "
+                                                 "session: the server's process ended")});
 }
 
 // The session model on recorded answers: register rows (xpsr feeds cpsr), a
@@ -850,4 +979,32 @@ TEST(DebuggerBackEnds, TheSolutionNameChoosesAHardwareBackEnd)
     EXPECT_EQ(debugger.BackEnd(QStringLiteral("JLINK")), other);
     EXPECT_EQ(debugger.SelectedDebugger(), other);
     EXPECT_EQ(debugger.BackEnds().size(), 3);
+}
+
+// A program that prints without end while it runs (through gdb, as
+// semihosting does): what is kept of the answer stays within the bound, the
+// rest is dropped with one row, and the stop after it is still shown.
+TEST_F(DriverFixture, EndlessOutputIsBoundedAndTheStopStillShows)
+{
+    debugger->BeginDetachedSession(false);
+    debugger->FeedOutput("(gdb) ");
+    qsizetype kept = -1;
+    debugger->Request(QStringLiteral("continue"), QString(), [&](const TDebugAnswer &a) {
+        kept = 0;
+        for (const QString &l : a.Lines)
+            kept += l.size();
+    });
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    for (const QByteArray &line : {QByteArray(100, 'x'), QByteArray(1, 'y')}) {
+        const QByteArray chunk = (line + '\n').repeated(int(2 * TIDEDebugger::MaxAnswerRecords / 100 + 1000));
+        for (int i = 0; i < 30; ++i)
+            debugger->FeedOutput(chunk);
+    }
+    debugger->FeedOutput("\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032" + source.toUtf8()
+                         + ":15:288:beg:0xe8\n(gdb) ");
+    EXPECT_GE(kept, 0) << "answered";
+    EXPECT_LE(kept, TIDEDebugger::MaxAnswerBytes + 200) << "the bound, and the stop's two lines";
+    EXPECT_EQ(debugger->StopLine(), 15);
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: gdb's output beyond 1024 KB in one "
+                                                 "answer is dropped.")});
 }

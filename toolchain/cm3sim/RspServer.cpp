@@ -109,6 +109,8 @@ QByteArray RspServer::receive(const QByteArray &bytes)
             if (m_running) {
                 m_running = false;
                 out += send(stopReply(GdbSignal::Int));
+            } else {
+                m_interruptPending = true;
             }
             break;
         case RspFramer::Event::Packet: {
@@ -224,6 +226,10 @@ QByteArray RspServer::resume(const QByteArray &args, bool step, bool withSignal)
         if (!parseHex(address, pc))
             return Error;
         m_machine.writeRegister(15, pc);
+    }
+    if (m_interruptPending) {
+        m_interruptPending = false;
+        return stopReply(GdbSignal::Int);
     }
     if (step)
         return stopReply(m_machine.step());

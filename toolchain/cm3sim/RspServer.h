@@ -52,6 +52,10 @@ private:
     RspFramer m_framer;
     QByteArray m_lastSent;
     bool m_running = false;
+    // An interrupt that came while the program was stopped (gdb between a
+    // stop and its resume, as when it evaluates a breakpoint's condition):
+    // the next resume stops at once with it.
+    bool m_interruptPending = false;
     bool m_finished = false;
     bool m_awaitingAck = false;
     bool m_extended = false;

@@ -7,6 +7,11 @@
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,6 +33,11 @@ sockaddr_in loopback(int port)
     a.sin_port = htons(quint16(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
+}
+
+QString portInUse(int port)
+{
+    return QStringLiteral("Debugging process error: port %1 on 127.0.0.1 is in use by another program.").arg(port);
 }
 
 } // namespace
@@ -59,6 +69,78 @@ bool LoopbackPortListening(int port)
     const bool up = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
     ::close(fd);
     return up;
+}
+
+bool LoopbackListeners(int port, QSet<quint64> &inodes)
+{
+    inodes.clear();
+    bool read = false;
+    const QByteArray portHex = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f{QString::fromLatin1(table)};
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        read = true;
+        // (A proc file has no size: read up to a bound, line by line.)
+        const QList<QByteArray> lines = f.read(16 << 20).split('\n');
+        for (qsizetype n = 1; n < lines.size(); ++n) { // line 0: the heading
+            const QList<QByteArray> fields = lines.at(n).simplified().split(' ');
+            if (fields.size() < 10 || fields.at(3) != "0A") // LISTEN
+                continue;
+            const QList<QByteArray> local = fields.at(1).split(':');
+            if (local.size() != 2 || local.at(1) != portHex)
+                continue;
+            const QByteArray &address = local.at(0);
+            // 127.0.0.1 and 0.0.0.0; :: and ::ffff:127.0.0.1 (words in host order).
+            const bool reached = address == "0100007F" || address == "00000000"
+                                 || address == "00000000000000000000000000000000"
+                                 || address == "0000000000000000FFFF00000100007F";
+            if (reached)
+                inodes.insert(fields.at(9).toULongLong());
+        }
+    }
+    return read;
+}
+
+QSet<quint64> ProcessTreeSockets(qint64 pid)
+{
+    QSet<quint64> sockets;
+    if (pid <= 0)
+        return sockets;
+    // Parents of every process, to find the descendants.
+    QHash<qint64, QList<qint64>> children;
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : all) {
+        bool number = false;
+        const qint64 p = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "PID (COMM) STATE PPID ...": COMM may hold blanks and brackets.
+        const QByteArray text = stat.read(4096);
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1)
+            children[rest.at(1).toLongLong()].append(p);
+    }
+    QList<qint64> tree{pid};
+    for (qsizetype i = 0; i < tree.size() && tree.size() < 10000; ++i)
+        tree += children.value(tree.at(i));
+    for (qint64 p : tree) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(p));
+        for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            // "socket:[INODE]"
+            char target[64];
+            const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const QByteArray link(target, int(n));
+            if (link.startsWith("socket:[") && link.endsWith(']'))
+                sockets.insert(link.mid(8, link.size() - 9).toULongLong());
+        }
+    }
+    return sockets;
 }
 
 TEmbeddedDebugger::TEmbeddedDebugger(TIDEDebugger *owner, int id, const QString &shortName,
@@ -115,8 +197,7 @@ bool TEmbeddedDebugger::StartServer()
     }
     m_port = ServerPort();
     if (m_port > 0 && !LoopbackPortFree(m_port)) {
-        AddDebuggerMessage(QStringLiteral("Debugging process error: port %1 on 127.0.0.1 is in use by another program.")
-                               .arg(m_port));
+        AddDebuggerMessage(portInUse(m_port));
         return false;
     }
     m_serverOutput.clear();
@@ -124,10 +205,14 @@ bool TEmbeddedDebugger::StartServer()
     m_server = new platform::TChildProcess(this);
     m_server->setProgram(command.program());
     m_server->setArguments(command.arguments());
-    connect(m_server, &platform::TChildProcess::standardOutputLine, this,
-            [this](const QByteArray &line) { m_serverOutput.append(QString::fromUtf8(line)); });
-    connect(m_server, &platform::TChildProcess::standardErrorLine, this,
-            [this](const QByteArray &line) { m_serverOutput.append(QString::fromUtf8(line)); });
+    // The server's last lines only (a server may talk for hours).
+    const auto keep = [this](const QByteArray &line) {
+        m_serverOutput.append(QString::fromUtf8(line.left(4096)));
+        if (m_serverOutput.size() > ServerKeptLines)
+            m_serverOutput.removeFirst();
+    };
+    connect(m_server, &platform::TChildProcess::standardOutputLine, this, keep);
+    connect(m_server, &platform::TChildProcess::standardErrorLine, this, keep);
     connect(m_server, &platform::TChildProcess::done, this, &TEmbeddedDebugger::serverDone);
     m_server->start();
     m_pollLeft = ServerStartTimeout / ServerPollInterval;
@@ -141,8 +226,24 @@ void TEmbeddedDebugger::pollServer()
         m_poll.stop();
         return;
     }
-    if (m_port <= 0 || LoopbackPortListening(m_port)) {
+    if (m_port <= 0) {
         m_poll.stop();
+        m_ready = true;
+        emit serverReady();
+        return;
+    }
+    // Ready once the listener on the port is the server's own.
+    QSet<quint64> listeners;
+    const bool known = LoopbackListeners(m_port, listeners);
+    if (known ? !listeners.isEmpty() : LoopbackPortListening(m_port)) {
+        m_poll.stop();
+        if (known && !ProcessTreeSockets(m_server->processId()).contains(listeners)) {
+            AddDebuggerMessage(portInUse(m_port));
+            const QString reason = QStringLiteral("another program listens on 127.0.0.1:%1").arg(m_port);
+            StopServer();
+            emit serverFailed(reason);
+            return;
+        }
         m_ready = true;
         emit serverReady();
         return;
@@ -163,9 +264,21 @@ void TEmbeddedDebugger::serverDone(const platform::TChildResult &result)
     if (server)
         server->deleteLater();
     if (!m_ready) {
-        QString reason = result.outcome == platform::TChildResult::FailedToStart
-                             ? result.errorText
-                             : QStringLiteral("the server ended with exit code %1").arg(result.exitCode);
+        QString reason;
+        if (result.outcome == platform::TChildResult::FailedToStart) {
+            reason = result.errorText;
+        } else {
+            reason = result.outcome == platform::TChildResult::Crashed
+                         ? QStringLiteral("the server crashed")
+                         : QStringLiteral("the server ended with exit code %1").arg(result.exitCode);
+            // What it said last (a few lines, each cut to a row's width).
+            QStringList last;
+            for (qsizetype i = qMax<qsizetype>(0, m_serverOutput.size() - ServerLastLines); i < m_serverOutput.size(); ++i)
+                if (const QString line = m_serverOutput.at(i).trimmed().left(200); !line.isEmpty())
+                    last << line;
+            if (!last.isEmpty())
+                reason += QStringLiteral("; its last output: ") + last.join(QStringLiteral(" / "));
+        }
         emit serverFailed(reason);
     } else {
         m_ready = false;

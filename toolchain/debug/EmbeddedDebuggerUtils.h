@@ -16,7 +16,10 @@
 // session would talk to somebody else's server); the server is a child
 // process run without a shell; serverReady() follows once something listens
 // on the port, serverFailed() when the server exits before or does not
-// listen within ServerStartTimeout. A server that exits later gives
+// listen within ServerStartTimeout. The listener must be the server's own
+// (a socket of the server or of a process it started): another program
+// listening on the port first, even another user's, is refused like a busy
+// port. A server that exits later gives
 // serverEnded(). Every wait is a timer: nothing here runs an event loop.
 //
 // The subclasses only build arguments and commands: TJLINKDebugger and
@@ -27,6 +30,7 @@
 #include "toolchain/debug/EmbeddedSimulatorUtils.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -52,6 +56,12 @@ void AddDebuggerMessage(const QString &text);
 bool LoopbackPortFree(int port);
 // True when a connection to 127.0.0.1:port is accepted.
 bool LoopbackPortListening(int port);
+// The sockets (their inode numbers) listening where a connection to
+// 127.0.0.1:port goes: on 127.0.0.1 or on every address, IPv4 or IPv6
+// (/proc/net/tcp and tcp6, every user's). False when those cannot be read.
+bool LoopbackListeners(int port, QSet<quint64> &inodes);
+// The sockets the process and its descendants hold (/proc/PID/fd).
+QSet<quint64> ProcessTreeSockets(qint64 pid);
 
 class TEmbeddedDebugger : public QObject
 {
@@ -60,6 +70,8 @@ public:
     enum FlashKind { flashErase = 0, flashWrite = 1, flashRead = 2, flashVerify = 3 };
     static constexpr int ServerStartTimeout = 10000; // ms until the server must listen
     static constexpr int ServerPollInterval = 20;    // ms between two looks at the port
+    static constexpr int ServerLastLines = 3;        // lines of its output a failed start names
+    static constexpr int ServerKeptLines = 200;      // lines of its output kept (ServerOutput)
 
     TEmbeddedDebugger(TIDEDebugger *owner, int id, const QString &shortName, const QString &displayName,
                       bool isHardware, bool canFlash);
@@ -113,7 +125,7 @@ public:
     void VerifyFlash() { FlashOperation(flashVerify, QString()); }
 
     bool ServerRunning() const;
-    // The server's output lines so far (for the tests and the messages).
+    // The server's last output lines (for the tests and the messages).
     const QStringList &ServerOutput() const { return m_serverOutput; }
 
 signals:

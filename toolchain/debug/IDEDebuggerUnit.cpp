@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace velmora::toolchain {
 
@@ -58,6 +59,14 @@ bool isHexAddress(const QString &address)
 {
     static const QRegularExpression hex(QStringLiteral("^0x[0-9A-Fa-f]{1,8}$"));
     return hex.match(address).hasMatch();
+}
+
+// A command after which gdb waits for the target to stop.
+bool resumesTarget(const QByteArray &line)
+{
+    static const QList<QByteArray> commands = {"continue", "c", "next", "step", "stepi", "nexti",
+                                               "advance", "until", "finish"};
+    return commands.contains(line.trimmed().split(' ').value(0));
 }
 
 const TGdbRecord *lastOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind)
@@ -215,6 +224,11 @@ void TIDEDebugger::launchSession()
     m_stopping = false;
     m_detached = false;
     m_gdbReady = false;
+    m_targetRunning = false;
+    m_interrupting = false;
+    m_quitExpected = false;
+    m_interrupts = 0;
+    m_lastGdbLine.clear();
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -275,15 +289,25 @@ void TIDEDebugger::launchSession()
         disconnect(*failed);
         if (!m_running || m_active != backEnd)
             return;
+        // A server that ends during the session ends it.
+        auto ended = std::make_shared<QMetaObject::Connection>();
+        const quint64 session = m_sessionSerial;
+        *ended = connect(backEnd, &TEmbeddedDebugger::serverEnded, this, [=] {
+            disconnect(*ended);
+            if (m_sessionSerial == session && m_active == backEnd)
+                targetEnded(QStringLiteral("the server's process ended"));
+        });
         queueStartupCommands();
         startGdb();
     });
-    *failed = connect(backEnd, &TEmbeddedDebugger::serverFailed, this, [=](const QString &) {
+    *failed = connect(backEnd, &TEmbeddedDebugger::serverFailed, this, [=](const QString &reason) {
         disconnect(*ready);
         disconnect(*failed);
         if (!m_running || m_active != backEnd)
             return;
         ReportError(QStringLiteral("Debugger initalization failure."));
+        if (!reason.isEmpty())
+            ReportError(reason);
         StopSession();
     });
 }
@@ -297,6 +321,11 @@ void TIDEDebugger::BeginDetachedSession(bool simulator)
     m_simulatorMode = simulator;
     m_simulatorRunning = false;
     m_gdbReady = false;
+    m_targetRunning = false;
+    m_interrupting = false;
+    m_quitExpected = false;
+    m_interrupts = 0;
+    m_lastGdbLine.clear();
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -397,7 +426,7 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
               // the hit count, the disabling, the log message.
               const QString number = QString::number(set->number);
               if (!bp->Condition.trimmed().isEmpty())
-                  queue(QStringLiteral("cond"), number + QLatin1Char(' ') + bp->Condition.trimmed(), {}, {}, true);
+                  sendCondition(bp, true);
               if (bp->HitCount > 0)
                   queue(QStringLiteral("ignore"), number + QLatin1Char(' ') + QString::number(bp->HitCount), {}, {},
                         true);
@@ -472,6 +501,77 @@ void TIDEDebugger::sendLogEnabling(TBreakPoint *bp, bool always, bool front)
         return;
     sent.logEnabled = enabled;
     queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), QString::number(bp->DprintfNumber), {}, {},
+          front);
+}
+
+// "cond N EXPR" for the breakpoint's condition ("cond N" clears it). A
+// condition is Pascal, like the program: gdb reads an expression in the
+// language set when it parses it (at "cond"; the parsed condition is what
+// a hit evaluates), and the session's own expressions (displays, the
+// scripts' writes, the local-variable query) are C, so the language is
+// Pascal for the "cond" alone. In C, "Counter = 105" names no symbol (the
+// compiler's names are upper case) and "COUNTER = 105" assigns. A condition
+// gdb refuses (a syntax error, an unknown name) leaves gdb with the one it
+// had: a row gives gdb's reason, and the breakpoint takes back the condition
+// gdb keeps. A condition on several lines is never joined into one.
+void TIDEDebugger::sendCondition(TBreakPoint *bp, bool front)
+{
+    TSentBreak &sent = m_sentBreaks[bp];
+    const QString condition = bp->Condition.trimmed();
+    const QString number = QString::number(bp->GdbNumber);
+    sent.condition = condition;
+    if (condition.isEmpty()) {
+        sent.accepted.clear();
+        queue(QStringLiteral("cond"), number, {}, {}, front);
+        return;
+    }
+    const QString where = QStringLiteral("%1:%2").arg(QFileInfo(bp->FileName).fileName()).arg(bp->Line);
+    const QPointer<TBreakpointStore> store = m_store;
+    const auto refused = [this, bp, store, condition, where](const QString &reason) {
+        ReportError(QStringLiteral("the condition \"%1\" of the breakpoint at %2 is refused: %3")
+                        .arg(condition, where, reason));
+        if (!store || !store->Contains(bp) || !m_sentBreaks.contains(bp))
+            return;
+        TSentBreak &s = m_sentBreaks[bp];
+        if (s.condition != condition)
+            return; // another condition followed it
+        s.condition = s.accepted;
+        bp->Condition = s.accepted;
+        store->NotifyChanged(bp);
+    };
+    if (condition.contains(QLatin1Char('\n')) || condition.contains(QLatin1Char('\r'))) {
+        refused(QStringLiteral("it is not on one line"));
+        return;
+    }
+    // gdb says nothing to a condition it takes, and its reason for one it
+    // refuses comes on standard error, which may arrive after the next
+    // prompt: the verdict is the condition "info breakpoints" shows ("stop
+    // only if EXPR"), the reason the first line of the two answers before.
+    auto reasons = std::make_shared<QStringList>();
+    const auto collect = [reasons](const QList<TGdbRecord> &records) {
+        for (const TGdbRecord &r : records) {
+            const QString text = r.text.trimmed();
+            if (r.kind == TGdbRecord::PlainText && !text.isEmpty()
+                && !text.startsWith(QLatin1String("Warning: the current language does not match this frame")))
+                reasons->append(text);
+        }
+    };
+    queue(QStringLiteral("set language"), QStringLiteral("pascal"), {}, {}, front);
+    queue(QStringLiteral("cond"), number + QLatin1Char(' ') + condition, {}, collect, front);
+    queue(QStringLiteral("set language"), QStringLiteral("c"), {}, collect, front);
+    queue(QStringLiteral("info breakpoints"), number, {},
+          [this, bp, store, condition, refused, reasons](const QList<TGdbRecord> &records) {
+              const QString taken = QStringLiteral("stop only if ") + condition;
+              const bool accepted = std::any_of(records.begin(), records.end(), [&](const TGdbRecord &r) {
+                  return r.text.trimmed() == taken;
+              });
+              if (!accepted) {
+                  refused(reasons->isEmpty() ? QStringLiteral("gdb did not take it") : reasons->first());
+                  return;
+              }
+              if (store && store->Contains(bp) && m_sentBreaks.contains(bp))
+                  m_sentBreaks[bp].accepted = condition;
+          },
           front);
 }
 
@@ -553,9 +653,7 @@ void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()>
     // step looks again.)
     const bool newLog = what == TBreakpointSend::Everything && wantedLog(bp) != m_sentBreaks[bp].log;
     if (what != TBreakpointSend::Enabling) {
-        const QString condition = bp->Condition.trimmed();
-        m_sentBreaks[bp].condition = condition;
-        queue(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
+        sendCondition(bp, false);
         if (!m_running)
             return;
     }
@@ -570,6 +668,7 @@ void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()>
         if (m_running)
             sendLogMessage(bp, false);
     }
+    interruptForChange();
 }
 
 void TIDEDebugger::setBreakpointStore(TBreakpointStore *store)
@@ -604,19 +703,20 @@ void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
     const bool enabling = enabled != it->enabled;
     const bool conditioning = condition != it->condition;
     it->enabled = enabled;
-    it->condition = condition;
     // (A failed write ends the session and forgets what was sent.)
     if (enabling)
         queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
     sendLogEnabling(bp, false, false);
     if (conditioning && m_running)
-        queue(QStringLiteral("cond"), condition.isEmpty() ? number : number + QLatin1Char(' ') + condition);
+        sendCondition(bp, false);
+    interruptForChange();
 }
 
 void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
 {
     if (m_running && !m_stopping && bp->State == TBreakPoint::bsActive)
         sendBreakpoint(bp, false);
+    interruptForChange();
 }
 
 void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
@@ -630,6 +730,27 @@ void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
     }
     bp->DprintfNumber = -1;
     updatePrintedTexts();
+    interruptForChange();
+}
+
+void TIDEDebugger::targetEnded(const QString &why)
+{
+    if (!m_running || m_stopping)
+        return;
+    const QString what = m_simulatorMode ? QStringLiteral("the simulator (cm3sim)")
+                                         : (m_active ? m_active->DisplayName() : QStringLiteral("the target"));
+    ReportError(QStringLiteral("%1 ended during the session: %2").arg(what, why));
+    StopSession();
+}
+
+void TIDEDebugger::interruptForChange()
+{
+    if (!m_running || m_stopping || !m_targetRunning || m_interrupting || m_queue.isEmpty())
+        return;
+    m_interrupting = true;
+    ++m_interrupts;
+    if (m_gdb)
+        m_gdb->interrupt();
 }
 
 void TIDEDebugger::SendCommand(const QString &command, const QString &argument)
@@ -746,6 +867,7 @@ void TIDEDebugger::writeNext()
         return;
     m_inFlight = std::make_unique<TQueued>(m_queue.takeFirst());
     m_gdbReady = false;
+    m_targetRunning = resumesTarget(m_inFlight->line);
     const QByteArray bytes = m_inFlight->line + "\r\n";
     m_bytesWritten += bytes.size();
     if (m_detached) {
@@ -776,11 +898,44 @@ void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
         if (!m_running)
             return;
         if (r.kind == TGdbRecord::Prompt) {
+            // An interrupt that came when gdb was back at its prompt: gdb
+            // answers it with "Quit" and a prompt of its own.
+            const bool stray = m_quitExpected && m_answer.size() == 1 && m_answer.first().text.trimmed() == QLatin1String("Quit");
+            m_quitExpected = false;
+            if (stray) {
+                m_answer.clear();
+                m_answerBytes = 0;
+                continue;
+            }
             answerDone();
             continue;
         }
+        // What is kept of one answer is bounded: plain output beyond the
+        // limit (a program printing without end) is dropped, once said.
+        const bool plain = r.kind == TGdbRecord::PlainText || r.kind == TGdbRecord::PrintedText;
+        // (Records gdb's answers are read by have room beyond the plain ones.)
+        if (plain ? m_answerBytes + r.text.size() > MaxAnswerBytes || m_answer.size() >= MaxAnswerRecords
+                  : m_answer.size() >= 2 * MaxAnswerRecords) {
+            if (!m_answerCut) {
+                m_answerCut = true;
+                ReportError(QStringLiteral("gdb's output beyond %1 KB in one answer is dropped.").arg(MaxAnswerBytes / 1024));
+            }
+            continue;
+        }
+        m_answerBytes += r.text.size();
         if (r.kind == TGdbRecord::PrintedText)
             printed(r);
+        // The target's end (the simulator or the server died): gdb stays,
+        // without a program; the session ends with a row naming it.
+        if (r.kind == TGdbRecord::PlainText && !m_detached
+            && (r.text.contains(QLatin1String("Remote connection closed"))
+                || r.text.contains(QLatin1String("Remote communication error")))) {
+            targetEnded(r.text.trimmed());
+            return;
+        }
+        // (An annotation is no line for the user.)
+        if (const QString text = r.text.trimmed(); !text.isEmpty() && r.kind != TGdbRecord::StopLocation)
+            m_lastGdbLine = text.left(200);
         m_answer.append(r);
     }
 }
@@ -789,10 +944,32 @@ void TIDEDebugger::answerDone()
 {
     const QList<TGdbRecord> records = std::move(m_answer);
     m_answer.clear();
+    m_answerBytes = 0;
+    m_answerCut = false;
     std::unique_ptr<TQueued> done = std::move(m_inFlight);
     // gdb waits for the next line, which is written once the handlers have
     // run: what they queue in front goes in the order they queue it.
     const quint64 session = m_sessionSerial;
+    m_targetRunning = false;
+    if (done && m_interrupting) {
+        m_interrupting = false;
+        const bool interrupted = std::any_of(records.begin(), records.end(), [](const TGdbRecord &r) {
+            return r.text.contains(QLatin1String("Program received signal SIGINT"));
+        });
+        if (interrupted) {
+            // Stopped for the change only: the change (queued meanwhile),
+            // then the same command again; nothing is shown.
+            m_queue.append(std::move(*done));
+            m_frontIndex = 0;
+            if (m_running && m_sessionSerial == session)
+                m_gdbReady = true;
+            writeNext();
+            return;
+        }
+        // The target stopped by itself first; the interrupt finds gdb at
+        // its prompt.
+        m_quitExpected = true;
+    }
     if (done) {
         m_frontIndex = 0;
         m_model.Apply(records);
@@ -927,9 +1104,15 @@ void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
     // is all there will be.
     handleRecords(m_errorParser.flush());
     handleRecords(m_parser.flush());
-    // gdb ended by itself: the session is over.
-    if (m_running && !m_stopping)
+    // gdb ended by itself: the session is over, and the row says how.
+    if (m_running && !m_stopping) {
+        const QString how = result.outcome == platform::TChildResult::Crashed
+                                ? QStringLiteral("gdb crashed")
+                                : QStringLiteral("gdb ended with exit code %1").arg(result.exitCode);
+        ReportError(m_lastGdbLine.isEmpty() ? how + QLatin1Char('.')
+                                            : how + QStringLiteral("; its last line: ") + m_lastGdbLine);
         StopSession();
+    }
 }
 
 void TIDEDebugger::StopSession()
@@ -940,13 +1123,18 @@ void TIDEDebugger::StopSession()
     m_queue.clear();
     m_inFlight.reset();
     m_answer.clear();
+    m_answerBytes = 0;
+    m_answerCut = false;
     try {
         if (platform::TChildProcess *gdb = m_gdb) {
             m_gdb = nullptr;
             disconnect(gdb, nullptr, this, nullptr);
             if (gdb->isRunning()) {
                 // At a prompt gdb quits on the end of its input (and ends
-                // cm3sim through the pipe); a running target needs a signal.
+                // cm3sim through the pipe); a running target is interrupted
+                // first, as for a breakpoint change.
+                if (m_targetRunning)
+                    gdb->interrupt();
                 gdb->closeInput();
                 if (!gdb->waitForEnd(300)) {
                     gdb->terminate();
@@ -980,6 +1168,9 @@ void TIDEDebugger::StopSession()
     m_simulatorRunning = false;
     m_detached = false;
     m_gdbReady = false;
+    m_targetRunning = false;
+    m_interrupting = false;
+    m_quitExpected = false;
     m_internalNumbers.clear();
     m_internalBreaksPlanted = false;
     m_stopFile.clear();

@@ -39,7 +39,10 @@
 // During a session the driver follows the breakpoint store: an added
 // breakpoint is sent, a removed one deleted, and a numbered one whose
 // enabling or condition changed gets "enable N", "disable N" or "cond N EXPR"
-// ("cond N" alone clears it). Once gdb numbered a breakpoint (at launch or
+// ("cond N" alone clears it). A condition is Pascal: "set language pascal"
+// around its "cond", and "info breakpoints N" to see that gdb took it (a
+// refused one gives a kind-20 row with gdb's reason, and the breakpoint
+// takes back the condition gdb kept). Once gdb numbered a breakpoint (at launch or
 // when it was added) its condition, hit count ("ignore N COUNT"), disabling
 // and log message follow. A log message is a dprintf of its own at the same
 // line ("dprintf "FILE":LINE,"TEXT\n"", numbered from gdb's "Dprintf N at"
@@ -83,6 +86,9 @@ class TIDEDebugger : public QObject
     Q_OBJECT
 public:
     static constexpr int GdbStopTimeout = 3000; // ms gdb gets to end after "quit"
+    // What is kept of one answer of gdb: text and records.
+    static constexpr qsizetype MaxAnswerBytes = 1 << 20;
+    static constexpr qsizetype MaxAnswerRecords = 100000;
 
     explicit TIDEDebugger(QObject *parent = nullptr);
     ~TIDEDebugger() override;
@@ -156,6 +162,11 @@ public:
     // What was written to gdb since the session started (tests, event log).
     qint64 BytesWritten() const { return m_bytesWritten; }
     int QueuedCommands() const { return int(m_queue.size()) + (m_inFlight ? 1 : 0); }
+    // The target runs: the command in flight resumed it and gdb has not
+    // stopped it yet. Interrupts: how often gdb was interrupted for a
+    // breakpoint change (tests).
+    bool TargetRunning() const { return m_targetRunning; }
+    int Interrupts() const { return m_interrupts; }
 
     // Parses a chunk of gdb output as if gdb had written it (the benchmark
     // and table tests drive a session without gdb).
@@ -204,12 +215,19 @@ private:
     void breakpointChanged(TBreakPoint *bp);
     void rememberSent(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
+    void sendCondition(TBreakPoint *bp, bool front);
     void sendLogMessage(TBreakPoint *bp, bool front);
     void sendLogEnabling(TBreakPoint *bp, bool always, bool front);
     void updatePrintedTexts();
     void printed(const TGdbRecord &record);
     void watchDisplayed(int row, const QString &address, const QList<TGdbRecord> &records);
     void gdbFinished(const platform::TChildResult &result);
+    // A breakpoint change while the target runs: gdb is interrupted, the
+    // queued change is made at its prompt and the interrupted command is
+    // given again, and no stop is shown.
+    void interruptForChange();
+    // The simulator or the GDB server ended in the middle of the session.
+    void targetEnded(const QString &why);
     void clearSessionState();
 
     QList<TEmbeddedDebugger *> m_backEnds;
@@ -223,6 +241,7 @@ private:
     struct TSentBreak {
         bool enabled = true;
         QString condition;
+        QString accepted; // the last condition gdb took ('' when none)
         QString log;
         bool logEnabled = true;
     };
@@ -245,7 +264,14 @@ private:
     qsizetype m_frontIndex = 0; // where the next command queued in front goes (0 for each answer)
     std::unique_ptr<TQueued> m_inFlight;
     QList<TGdbRecord> m_answer;
+    qsizetype m_answerBytes = 0; // text kept of the answer
+    bool m_answerCut = false;    // output of this answer was dropped
     bool m_gdbReady = false;
+    bool m_targetRunning = false; // the command in flight lets the target run
+    bool m_interrupting = false;  // gdb was interrupted for a change
+    bool m_quitExpected = false;  // an interrupt that found gdb at its prompt: "Quit"
+    int m_interrupts = 0;
+    QString m_lastGdbLine; // the last line gdb wrote (for the row when it ends)
     quint64 m_sessionSerial = 0; // one more per session started
     QByteArray m_written;
     qint64 m_bytesWritten = 0;

@@ -140,6 +140,11 @@ void TBreakpointPropertiesForm::okClicked()
         core::inform(Caption, QStringLiteral("Please enter a correct hit count value."));
         return;
     }
+    // A condition is one expression: joined, the lines would be another.
+    if (m_condition->text().contains(QLatin1Char('\n')) || m_condition->text().contains(QLatin1Char('\r'))) {
+        core::inform(Caption, QStringLiteral("The condition must be on one line."));
+        return;
+    }
     if (m_store && !m_fullFileName.isEmpty() && m_store->FindBreakpoint(m_line->value(), m_fullFileName)) {
         core::inform(Caption, QStringLiteral("A breakpoint already exists on line ") + QString::number(m_line->value()));
         return;

@@ -19,6 +19,9 @@ public:
     // The debug window's hardware start: save, build, then start the
     // session on the selected back end.
     virtual void startHardwareSession() = 0;
+    // The debug window's simulation start: build for the simulator, then
+    // the simulator session.
+    virtual void startSimulatorSession() = 0;
     // Full file name of the active document when it is a source editor, ''.
     virtual QString activeSourceFile() const = 0;
     // The active source editor's current text.

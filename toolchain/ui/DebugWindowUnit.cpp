@@ -246,8 +246,10 @@ TDebugWindowForm::TDebugWindowForm(QWidget *parent, TIDEDebugger *debugger)
     connect(m_view, &QWidget::customContextMenuRequested, this, &TDebugWindowForm::showMenu);
     connect(m_modify, &QAction::triggered, this, &TDebugWindowForm::modifyTriggered);
     connect(m_delete, &QAction::triggered, this, [this] { DeleteWatch(selectedRow()); });
-    connect(m_simulate, &QAction::triggered, this,
-            [] { core::inform(QStringLiteral("Debug Window"), QStringLiteral("Simulator not available for this target.")); });
+    connect(m_simulate, &QAction::triggered, this, [] {
+        if (IDebugEditors *editors = DebugEditors())
+            editors->startSimulatorSession();
+    });
     connect(m_hardware, &QAction::triggered, this, [] {
         if (IDebugEditors *editors = DebugEditors())
             editors->startHardwareSession();

@@ -63,8 +63,10 @@ TEST_F(DebugSessionWindowTest, SimulatorSessionFromTheMainWindow)
         toolchain::setCompilerMessages(&messagesList);
     core::IDESettings()->ShowCompilerWindow = false;
     auto form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
-    // F8 debugs only with this setting (the window has read the settings files).
-    core::IDESettings()->DebuggerSettings.HardDebugPriority = true;
+    // The installation's default settings: the simulator first, no
+    // hardware back end chosen.
+    ASSERT_FALSE(core::IDESettings()->DebuggerSettings.HardDebugPriority);
+    ASSERT_TRUE(core::IDESettings()->DebuggerSettings.SolutionName.isEmpty());
     form->resize(1100, 760);
     form->show();
     ASSERT_TRUE(waitFor([] { return core::CurrentProject() != nullptr; }, 5000));
@@ -82,7 +84,8 @@ TEST_F(DebugSessionWindowTest, SimulatorSessionFromTheMainWindow)
     QAction *stepInto = form->action(QStringLiteral("StepIntoDebugAction"));
     QAction *step = form->action(QStringLiteral("StepDebugAction"));
     QAction *resume = form->action(QStringLiteral("ContinueDebugAction"));
-    ASSERT_TRUE(f8 && stop && stepInto && step && resume);
+    QAction *simulator = form->action(QStringLiteral("StartSimulationAction"));
+    ASSERT_TRUE(f8 && stop && stepInto && step && resume && simulator);
     // As the user presses a command: only when it is enabled.
     auto press = [&](QAction *a) {
         form->ActionUpdater()->updateNow();
@@ -92,9 +95,10 @@ TEST_F(DebugSessionWindowTest, SimulatorSessionFromTheMainWindow)
     auto settled = [&](int line) {
         return waitFor([&] { return editor->ExecutionLine() == line && debugger->QueuedCommands() == 0; });
     };
-    auto session = [&] {
+    // F8, or the Run page's "Simulator": a simulator build, then the session.
+    auto session = [&](QAction *start) {
         form->ActionUpdater()->updateNow();
-        EXPECT_TRUE(f8->isEnabled());
+        EXPECT_TRUE(start->isEnabled());
         QElapsedTimer clock;
         qint64 launched = -1;
         auto c = QObject::connect(debugger, &toolchain::TIDEDebugger::sessionStateChanged, [&](bool on) {
@@ -102,7 +106,7 @@ TEST_F(DebugSessionWindowTest, SimulatorSessionFromTheMainWindow)
                 launched = clock.elapsed();
         });
         clock.start();
-        f8->trigger();
+        start->trigger();
         QObject::disconnect(c);
         QStringList rows;
         for (const toolchain::TMessageRow &m : toolchain::CompilerMessages()->rows())
@@ -118,7 +122,7 @@ TEST_F(DebugSessionWindowTest, SimulatorSessionFromTheMainWindow)
     };
 
     // A first session: to main's first line; the watch's address from gdb.
-    ASSERT_TRUE(session()) << "execution line " << editor->ExecutionLine();
+    ASSERT_TRUE(session(f8)) << "execution line " << editor->ExecutionLine();
     QString address;
     debugger->Request(QStringLiteral("print"), QStringLiteral("/x &COUNTER"), [&](const toolchain::TDebugAnswer &a) {
         for (const QString &l : a.Lines)
@@ -141,7 +145,7 @@ TEST_F(DebugSessionWindowTest, SimulatorSessionFromTheMainWindow)
     debugger->Model().AddWatch(QStringLiteral("Counter"), toolchain::TWatchKind::GlobalVariable, address);
     editor->ToggleBreakpoint(17);
     ASSERT_EQ(toolchain::BreakpointStore()->Count(), 1);
-    ASSERT_TRUE(session()) << "execution line " << editor->ExecutionLine();
+    ASSERT_TRUE(session(simulator)) << "execution line " << editor->ExecutionLine();
     const QString pcAtMain = debugger->Model().RegisterValue(QStringLiteral("pc"));
     EXPECT_FALSE(pcAtMain.isEmpty());
 

@@ -155,7 +155,7 @@ TEST_F(DebugWindowsSessionTest, WatchesBreakpointsAndRegistersOnTheSimulator)
     ASSERT_TRUE(waitFor([&] { return rows.at(1).DisplayNumber > 0 && debugger->QueuedCommands() == 0; }));
 
     TBreakpointFields cond = TBreakpointFields::of(*store->Breakpoints().at(1));
-    cond.Condition = QStringLiteral("STEP == 2");
+    cond.Condition = QStringLiteral("Step = 2"); // Pascal, as the program
     breakpoints->EditBreakpoint(store->Breakpoints().at(1), cond);
     TBreakpointFields count = TBreakpointFields::of(*store->Breakpoints().at(2));
     count.HitCount = 2;

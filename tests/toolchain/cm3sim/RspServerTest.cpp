@@ -195,7 +195,13 @@ TEST(RspServer, InterruptByteStopsARunningProgram)
 {
     Target t;
     t.load();
-    EXPECT_EQ(t.server->receive("\x03"), ""); // nothing runs yet
+    // An interrupt while nothing runs (gdb between a stop and its resume,
+    // as when it evaluates a condition) stops the next resume at once.
+    const quint32 start = t.machine->readRegister(15);
+    EXPECT_EQ(t.server->receive("\x03"), "");
+    EXPECT_EQ(t.server->receive(packet("c")), "+" + packet("S02"));
+    EXPECT_FALSE(t.server->running());
+    EXPECT_EQ(t.machine->readRegister(15), start);
     EXPECT_EQ(t.server->receive(packet("c")), "+");
     ASSERT_TRUE(t.server->running());
     EXPECT_EQ(t.server->run(10000), "");

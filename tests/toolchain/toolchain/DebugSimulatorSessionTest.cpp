@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <csignal>
 #include <iostream>
 
 using namespace velmora;
@@ -449,4 +450,247 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
     setCompilerMessages(nullptr);
     core::setCurrentProject(nullptr);
     platform::setProgramDirOverride(QString());
+}
+
+namespace {
+
+// A program of tests/data/gdb built for the LPC1768 into a folder of its
+// own, the current project over it, and the Messages rows, for a session on
+// the installation's gdb and cm3sim.
+class TProgramSession
+{
+public:
+    bool skipped = false;
+    QTemporaryDir work;
+    QString source;
+    core::TIDEProject project;
+    TCompilerMessages messages;
+
+    void build(const char *program)
+    {
+        const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+        skipped = !QFileInfo::exists(compiler);
+        if (skipped)
+            return;
+        const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+        source = work.filePath(QLatin1String(program) + QStringLiteral(".pas"));
+        test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/") + QLatin1String(program) + QStringLiteral(".pas"))));
+        ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+        platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+        project.SetFileName(work.filePath(QLatin1String(program) + QStringLiteral(".kvproj")));
+        project.SetDevice(QStringLiteral("LPC1768"));
+        core::setCurrentProject(&project);
+        setCompilerMessages(&messages);
+    }
+    ~TProgramSession()
+    {
+        setCompilerMessages(nullptr);
+        core::setCurrentProject(nullptr);
+        platform::setProgramDirOverride(QString());
+    }
+    QStringList rows() const
+    {
+        QStringList r;
+        for (const TMessageRow &m : messages.rows())
+            r << m.Text;
+        return r;
+    }
+};
+
+} // namespace
+
+// Breakpoint conditions are Pascal on the real gdb and cm3sim (counting.pas:
+// line 15 sums the counter into Total, line 17 follows the loop): "=" compares
+// (the counter is never set by the condition: Total proves every value the
+// program computed), "<>", "and", "or", "not" work; a condition gdb refuses
+// gives a row naming the breakpoint and gdb's reason, and the breakpoint
+// keeps the condition gdb kept.
+TEST(DebugSimulatorSession, ConditionsArePascalAndARefusedOneIsTold)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("counting"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const QString &source = program.source;
+    TCompilerMessages &messages = program.messages;
+    const auto rows = [&] { return program.rows(); };
+    TBreakpointStore store;
+    TIDEDebugger debugger;
+    debugger.setBreakpointStore(&store);
+    const auto stoppedAt = [&](int line) {
+        return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+    };
+    // COUNTER and TOTAL as the program has them now.
+    const auto values = [&] {
+        QStringList seen;
+        for (const char *name : {"COUNTER", "TOTAL"}) {
+            bool answered = false;
+            debugger.Request(QStringLiteral("print"), QLatin1String(name), [&](const TDebugAnswer &a) {
+                answered = true;
+                for (const QString &l : a.Lines)
+                    if (l.contains(QStringLiteral(" = ")))
+                        seen << l.section(QStringLiteral(" = "), 1).trimmed();
+            });
+            waitFor([&] { return answered; });
+        }
+        return seen.join(QLatin1Char(' '));
+    };
+    const auto sum = [](int n) { return QString::number(n * (n + 1) / 2); };
+    TBreakPoint *inLoop = store.AddBreakpoint(15, true, source);
+    TBreakPoint *after = store.AddBreakpoint(17, true, source);
+
+    // "=" compares: one stop, at 105; a syntax error is told and keeps it.
+    inLoop->Condition = QStringLiteral("Counter = 105");
+    debugger.StartSimulator();
+    ASSERT_TRUE(stoppedAt(9)) << "stop line " << debugger.StopLine();
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("105 ") + sum(104));
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+    inLoop->Condition = QStringLiteral("Counter = = 7");
+    store.NotifyChanged(inLoop);
+    ASSERT_TRUE(waitFor([&] { return !rows().isEmpty() && debugger.QueuedCommands() == 0; })) << "no row";
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_TRUE(rows().first().startsWith(QStringLiteral(
+        "Error during debugging process: the condition \"Counter = = 7\" of the breakpoint at counting.pas:15 is refused: ")))
+        << rows().first().toStdString();
+    EXPECT_TRUE(rows().first().contains(QStringLiteral("syntax error"))) << rows().first().toStdString();
+    EXPECT_EQ(inLoop->Condition, QStringLiteral("Counter = 105"));
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(17)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("300 ") + sum(300));
+    debugger.StopSession();
+    messages.Clear();
+
+    // ">" first at 4, then "not", "and", "<>", "or" on from there.
+    inLoop->Condition = QStringLiteral("Counter > 3");
+    debugger.StartSimulator();
+    ASSERT_TRUE(stoppedAt(9)) << "stop line " << debugger.StopLine();
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("4 ") + sum(3));
+    inLoop->Condition = QStringLiteral("not (Counter < 20) and (Counter <> 20) or (Counter = 400)");
+    store.NotifyChanged(inLoop);
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("21 ") + sum(20));
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+    debugger.StopSession();
+    EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    Q_UNUSED(after);
+}
+
+// Breakpoints changed while the program runs (spin.pas counts in a loop
+// without end, line 11): gdb is interrupted,
+// the change is made and the program goes on, with no stop shown; an added
+// breakpoint in the loop is hit, a removed one lets the program run on, and
+// Stop during the run ends gdb and cm3sim.
+TEST(DebugSimulatorSession, BreakpointsChangedWhileRunningTakeEffect)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("spin"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const QString &source = program.source;
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        const auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+        };
+        // Running, and staying so for a while.
+        const auto runsOn = [&] {
+            if (!waitFor([&] { return debugger.TargetRunning() && debugger.QueuedCommands() == 1; }, 10000))
+                return false;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return debugger.TargetRunning() && debugger.StopLine() == -1;
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(8)) << "stop line " << debugger.StopLine();
+        stops.clear();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(runsOn()) << "stop line " << debugger.StopLine();
+
+        // Added in the loop: hit.
+        QElapsedTimer clock;
+        clock.start();
+        TBreakPoint *bp = store.AddBreakpoint(11, true, source);
+        ASSERT_TRUE(stoppedAt(11)) << "stop line " << debugger.StopLine();
+        std::cout << "[ FIGURE ] breakpoint added while running to its stop: " << clock.elapsed() << " ms" << std::endl;
+        EXPECT_EQ(stops, QList<int>{11}) << "only the breakpoint's stop is shown";
+        EXPECT_GT(bp->GdbNumber, 1);
+        EXPECT_EQ(debugger.Interrupts(), 1);
+
+        // Removed while running (a condition never true keeps it from
+        // stopping the loop before): the program runs on.
+        bp->Condition = QStringLiteral("Counter < 0");
+        store.NotifyChanged(bp);
+        stops.clear();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(runsOn());
+        store.DeleteBreakpoint(bp);
+        EXPECT_TRUE(runsOn()) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(debugger.Interrupts(), 2);
+        // A breakpoint disabled and enabled while running, elsewhere: the
+        // program still runs on.
+        TBreakPoint *other = store.AddBreakpoint(9, true, source);
+        EXPECT_TRUE(runsOn());
+        store.SetState(other, TBreakPoint::bsDisabled);
+        EXPECT_TRUE(runsOn());
+        EXPECT_TRUE(stops.isEmpty()) << stops.size();
+        EXPECT_EQ(debugger.Interrupts(), 4);
+
+        // Stop during the run: neither gdb nor cm3sim stays.
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+    EXPECT_TRUE(program.rows().isEmpty()) << program.rows().join('\n').toStdString();
+}
+
+// The simulator dies in the middle of the session, stopped or running: the
+// session ends with a row naming the simulator and gdb's words, and gdb goes.
+TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("spin"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const auto simulators = [] {
+        QList<qint64> found;
+        for (qint64 pid : descendants()) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "cm3sim")
+                found << pid;
+        }
+        return found;
+    };
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        program.messages.Clear();
+        TIDEDebugger debugger;
+        debugger.StartSimulator();
+        ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 8 && debugger.QueuedCommands() == 0; }));
+        if (running) {
+            debugger.SendCommand(QStringLiteral("continue"));
+            ASSERT_TRUE(waitFor([&] { return debugger.TargetRunning(); }));
+        }
+        const QList<qint64> sims = simulators();
+        ASSERT_EQ(sims.size(), 1);
+        ::kill(pid_t(sims.first()), SIGKILL);
+        if (!running)
+            debugger.SendCommand(QStringLiteral("next"));
+        ASSERT_TRUE(waitFor([&] { return !debugger.Running(); })) << "the session goes on";
+        const QStringList rows = program.rows();
+        ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+        EXPECT_TRUE(rows.first().startsWith(
+            QStringLiteral("Error during debugging process: the simulator (cm3sim) ended during the session: Remote ")))
+            << rows.first().toStdString();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
 }

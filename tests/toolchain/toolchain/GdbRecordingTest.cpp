@@ -147,6 +147,18 @@ TEST(GdbRecording, ParsesALiveSessionOnTheSimulator)
         {"dprintf",
          {QStringLiteral("dprintf \"stops.pas\":16,\"say \\\"hi\\\" \\\\ %% done\\n\""),
           QStringLiteral("ignore 2 1"), QStringLiteral("continue")}},
+        // Conditions: gdb parses one in the language set at "cond". In C
+        // the compiler's upper-case names are not found ("Counter") and "="
+        // assigns; in Pascal "=" compares and names are found in any case.
+        // A refused condition leaves the one gdb had ("info breakpoints"
+        // shows it as "stop only if EXPR"); the reason is on standard error.
+        {"cond-c", {QStringLiteral("set language c"), QStringLiteral("cond 2 Counter = 3")}},
+        {"cond-pascal",
+         {QStringLiteral("set language pascal"), QStringLiteral("cond 2 Counter = 3"),
+          QStringLiteral("info breakpoints 2")}},
+        {"cond-refused",
+         {QStringLiteral("cond 2 Counter = = 3"), QStringLiteral("info breakpoints 2"),
+          QStringLiteral("set language c")}},
     };
     const QList<QByteArray> out = runGdb(groups);
     ASSERT_EQ(out.size(), groups.size());
@@ -241,6 +253,24 @@ TEST(GdbRecording, ParsesALiveSessionOnTheSimulator)
     ASSERT_TRUE(r) << out[8].toStdString();
     EXPECT_EQ(r->number, 4);
     EXPECT_EQ(countOf(run, TGdbRecord::StopLocation), 1);
+
+    // Conditions: C does not know the name, Pascal takes it and says
+    // nothing; a syntax error is said and the condition before stays.
+    const auto texts = [](const QList<TGdbRecord> &records) {
+        QStringList t;
+        for (const TGdbRecord &record : records)
+            if (record.kind == TGdbRecord::PlainText)
+                t << record.text.trimmed();
+        return t;
+    };
+    EXPECT_TRUE(texts(parsed[9]).contains(QStringLiteral("No symbol \"Counter\" in current context.")))
+        << out[9].toStdString();
+    const QStringList pascal = texts(parsed[10]);
+    EXPECT_TRUE(pascal.contains(QStringLiteral("stop only if Counter = 3"))) << out[10].toStdString();
+    EXPECT_FALSE(pascal.join('\n').contains(QStringLiteral("symbol"))) << out[10].toStdString();
+    const QStringList refused = texts(parsed[11]);
+    EXPECT_TRUE(refused.contains(QStringLiteral("A syntax error in expression, near `= 3'."))) << out[11].toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("stop only if Counter = 3"))) << out[11].toStdString();
 }
 
 // The log message's dprintf on a source file whose name gdb would cut

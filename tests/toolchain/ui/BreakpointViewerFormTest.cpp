@@ -34,6 +34,7 @@ struct FakeEditors : IDebugEditors {
     QStringList calls;
     QString projectDevice() const override { return QStringLiteral("LPC1313"); }
     void startHardwareSession() override {}
+    void startSimulatorSession() override {}
     bool projectOpen() const override { return project; }
     QString activeSourceFile() const override { return active; }
     QString activeSourceText() const override { return text; }
@@ -213,14 +214,22 @@ TEST_F(BreakpointViewerTest, PropertiesDialogMessagesAndFields)
                                              "A breakpoint already exists on line 5"}));
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     dialog.lineField()->setValue(6);
-    dialog.conditionField()->setText(QStringLiteral("a\nb"));
+    // A condition with a line break is refused, never joined into another.
+    for (const char *broken : {"I > 3\nshell touch x", "I > 3\r"}) {
+        prompter.clear();
+        dialog.conditionField()->setText(QLatin1String(broken));
+        dialog.okButton()->click();
+        EXPECT_EQ(prompter.texts(), QStringList{"The condition must be on one line."}) << broken;
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << broken;
+    }
+    dialog.conditionField()->setText(QStringLiteral("I > 3"));
     dialog.logBox()->setChecked(true);
     dialog.breakBox()->setChecked(false);
     dialog.okButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const TBreakpointFields f = dialog.Fields();
     EXPECT_EQ(f.Line, 6);
-    EXPECT_EQ(f.Condition, QStringLiteral("a b")) << "line breaks never reach gdb";
+    EXPECT_EQ(f.Condition, QStringLiteral("I > 3"));
     EXPECT_EQ(f.Actions(), TBreakPoint::baLogMessage);
 
     // Editing shows the breakpoint's fields and never its line enabled.
@@ -255,7 +264,10 @@ TEST_F(BreakpointViewerTest, EditsReachGdbAsCondIgnoreDprintfAndEnable)
     f.Condition = QStringLiteral("counter = 2");
     f.HitCount = 2;
     form.EditBreakpoint(bp, f);
-    EXPECT_EQ(written(debugger), (QStringList{"cond 2 counter = 2", "enable 2", "ignore 2 2"}));
+    // The condition in Pascal; gdb's "info breakpoints" shows it taken.
+    EXPECT_EQ(written(debugger, {"", "", "", "\tstop only if counter = 2"}),
+              (QStringList{"set language pascal", "cond 2 counter = 2", "set language c", "info breakpoints 2",
+                           "enable 2", "ignore 2 2"}));
     f.Condition.clear();
     f.HitCount = 0;
     f.Break = false;
@@ -285,9 +297,12 @@ TEST_F(BreakpointViewerTest, EditsReachGdbAsCondIgnoreDprintfAndEnable)
     ASSERT_TRUE(form.model()->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(bp->State, TBreakPoint::bsDisabled);
     EXPECT_EQ(m->data(m->index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(written(debugger), (QStringList{"cond 2 counter = 1", "disable 2"}));
+    const QList<QByteArray> taken = {"", "", "", "\tstop only if counter = 1"};
+    EXPECT_EQ(written(debugger, taken), (QStringList{"set language pascal", "cond 2 counter = 1", "set language c",
+                                                     "info breakpoints 2", "disable 2"}));
     form.model()->setData(m->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-    EXPECT_EQ(written(debugger), (QStringList{"cond 2 counter = 1", "enable 2"}));
+    EXPECT_EQ(written(debugger, taken), (QStringList{"set language pascal", "cond 2 counter = 1", "set language c",
+                                                     "info breakpoints 2", "enable 2"}));
 
     // Disable all, then enable all from the file on disk.
     form.DisableAll();

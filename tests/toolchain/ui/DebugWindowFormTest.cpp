@@ -27,8 +27,10 @@ namespace {
 struct FakeEditors : IDebugEditors {
     QString device = QStringLiteral("LPC9999");
     int hardwareStarts = 0;
+    int simulatorStarts = 0;
     QString projectDevice() const override { return device; }
     void startHardwareSession() override { ++hardwareStarts; }
+    void startSimulatorSession() override { ++simulatorStarts; }
     bool projectOpen() const override { return true; }
     QString activeSourceFile() const override { return {}; }
     QString activeSourceText() const override { return {}; }
@@ -119,8 +121,11 @@ TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
         menu << a->text();
     EXPECT_EQ(menu, (QStringList{"Modify Value", "Delete"}));
 
+    // "Start a simulation" starts the simulator session (the main window's
+    // build and start).
     actions[0]->trigger();
-    EXPECT_EQ(prompter.texts(), QStringList{"Simulator not available for this target."});
+    EXPECT_EQ(editors.simulatorStarts, 1);
+    EXPECT_TRUE(prompter.texts().isEmpty());
 
     // The register list: the device name as stored; "$" dropped.
     form.LoadRegisterList();

@@ -68,6 +68,7 @@ struct FakeEditors : IDebugEditors {
     QStringList inserted;
     QString projectDevice() const override { return QStringLiteral("LPC1313"); }
     void startHardwareSession() override {}
+    void startSimulatorSession() override {}
     bool projectOpen() const override { return true; }
     QString activeSourceFile() const override { return QStringLiteral("/p/blink.pas"); }
     QString activeSourceText() const override { return {}; }
