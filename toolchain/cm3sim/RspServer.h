@@ -38,6 +38,7 @@ private:
     QByteArray send(const QByteArray &payload);
     QByteArray stopReply(int signal);
     QByteArray resume(const QByteArray &args, bool step, bool withSignal);
+    QByteArray vCont(const QByteArray &args);
     QByteArray readRegisters() const;
     QByteArray writeRegisters(const QByteArray &hex);
     QByteArray readRegister(const QByteArray &args) const;
@@ -52,6 +53,7 @@ private:
     RspFramer m_framer;
     QByteArray m_lastSent;
     bool m_running = false;
+    bool m_resumed = false; // the packet just handled set the program running
     bool m_finished = false;
     bool m_awaitingAck = false;
     bool m_extended = false;
