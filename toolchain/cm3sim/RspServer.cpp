@@ -144,12 +144,12 @@ QByteArray RspServer::receive(const QByteArray &bytes)
             break;
         case RspFramer::Event::Packet: {
             out += '+';
+            m_resumed = false;
             const QByteArray reply = handle(e.payload);
             // Resuming answers only when the program stops; kill and reset
             // do not answer at all.
             const char c = e.payload.isEmpty() ? '\0' : e.payload[0];
             const bool silent = m_resumed || c == 'k' || c == 'R';
-            m_resumed = false;
             if (!silent)
                 out += send(reply);
             break;

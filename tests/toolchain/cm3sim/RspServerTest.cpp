@@ -270,6 +270,10 @@ TEST(RspServer, VContResumesAndStepsTheOneThread)
     EXPECT_EQ(t.server->receive(packet("vCont;c:-1")), "+");
     EXPECT_TRUE(t.server->running());
     EXPECT_EQ(t.server->receive("\x03"), packet("S02"));
+    // A resume handled outside receive() leaves the next packet's reply alone.
+    EXPECT_EQ(t.server->handle("vCont;c"), "");
+    EXPECT_EQ(t.server->receive("\x03"), packet("S02"));
+    EXPECT_EQ(t.server->receive(packet("p19")), "+" + packet("00000001"));
 }
 
 TEST(RspServer, RegistersTravelInTargetOrder)
