@@ -365,6 +365,12 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
             state.SkipWithError("no breakpoint");
             return;
         }
+        // One exchange first: qemu may still be starting (the clock would
+        // count that as time of the loop).
+        if (pipe->command("?").isEmpty()) {
+            state.SkipWithError("no answer");
+            return;
+        }
         QElapsedTimer clock;
         clock.start();
         QByteArray stop;
