@@ -366,8 +366,9 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
             return;
         }
         // One exchange first: qemu may still be starting (the clock would
-        // count that as time of the loop).
-        if (pipe->command("?").isEmpty()) {
+        // count that as time of the loop). Not "?": after it qemu's
+        // "c" misses the breakpoint.
+        if (pipe->command("g").isEmpty()) {
             state.SkipWithError("no answer");
             return;
         }
