@@ -7,7 +7,15 @@
 // - free: no breakpoint; "continue", an interrupt after a quarter of a second,
 //   and the count reached then: the time for N turns follows from the rate;
 // - breakpoint: a breakpoint on the routine after the loop, and the time from
-//   "continue" to the stop there.
+//   "continue" to the stop there;
+// - hits (the fair program only): gdb itself, a breakpoint in a routine called
+//   2000 times with "ignore 1 1999", and the time gdb takes from "continue" to
+//   the 2000th stop (gdb steps over the breakpoint at each crossing).
+// Two programs: countloop.pas as a debug build makes it (its -O- loop reads
+// the counter's address from a literal pool on its own code page, which
+// slows qemu about seven times, and its breakpoint sits on the loop's page),
+// and fairloop.pas, whose loops read no constant from code and whose stop
+// routine lies on another 1 KiB page, at -O- and -O2.
 //   bench_cm3sim [--benchmark_filter=...]
 // Needs the tool-chain tree (Bin/fpcvexa and its run-time units) and qemu.
 // LoopAfterAFault runs the machine itself: a loop that loads a word of RAM
@@ -41,21 +49,45 @@ QString treeFile(const QString &relative)
     return QDir::cleanPath(QDir(QStringLiteral(VELMORA_INSTALL_TREE)).filePath(relative));
 }
 
+// Where the count of turns is when the free run is interrupted.
+enum class CountAt {
+    Counter,   // countloop's global
+    R0OrR1,    // the larger of r0 and r1 (countloop's register loop)
+    R1,        // the loop variable of fairloop at -O2
+    FrameSlot, // fairloop at -O-: the count its pointer reaches, at fp - 56
+};
+
 struct Variant
 {
     const char *name;
+    const char *source;
     QStringList options;
     quint32 turns;
+    CountAt countAt;
+    bool fair;
 };
 
 // The loop with its counter in RAM as a debug build makes it, and with the
-// counter in a register.
+// counter in a register; the fair loops: through a pointer (a load and a
+// store each turn) at -O- and -O2, and in registers at -O2.
 const Variant Variants[] = {
-    {"memory", {QStringLiteral("-O-")}, 40000000},
-    {"registers", {QStringLiteral("-O2"), QStringLiteral("-dREGISTERS")}, 200000000},
+    {"memory", VELMORA_BENCH_SOURCE, {QStringLiteral("-O-")}, 40000000, CountAt::Counter, false},
+    {"registers", VELMORA_BENCH_SOURCE, {QStringLiteral("-O2"), QStringLiteral("-dREGISTERS")}, 200000000,
+     CountAt::R0OrR1, false},
+    {"fair-memory-O-", VELMORA_BENCH_FAIR_SOURCE, {QStringLiteral("-O-")}, 0x8000000, CountAt::FrameSlot, true},
+    {"fair-memory-O2", VELMORA_BENCH_FAIR_SOURCE, {QStringLiteral("-O2")}, 0x8000000, CountAt::R1, true},
+    {"fair-registers-O2", VELMORA_BENCH_FAIR_SOURCE, {QStringLiteral("-O2"), QStringLiteral("-dREGISTERS")},
+     0x10000000, CountAt::R1, true},
 };
 
-enum class Mode { Free, Breakpoint };
+constexpr int Hits = 2000;
+
+enum class Mode { Free, Breakpoint, Hits };
+
+const char *modeName(Mode m)
+{
+    return m == Mode::Free ? "free" : m == Mode::Breakpoint ? "breakpoint" : "hits";
+}
 
 struct Target
 {
@@ -144,20 +176,22 @@ const Image &image(const Target &target, const Variant &variant)
     QDir().mkpath(dir);
     QProcess fpc;
     fpc.setProcessChannelMode(QProcess::MergedChannels);
-    fpc.start(compiler, QStringList{QStringLiteral("-Tembedded"), QStringLiteral("-Parm"),
+    fpc.start(compiler, QStringList{QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-g"),
                                     QStringLiteral("-Wp") + QLatin1String(target.device),
                                     QStringLiteral("-Fu") + units, QStringLiteral("-FE") + dir}
-                            + variant.options + QStringList{QStringLiteral(VELMORA_BENCH_SOURCE)});
+                            + variant.options + QStringList{QLatin1String(variant.source)});
     fpc.waitForFinished(60000);
-    im.elf = dir + QStringLiteral("/countloop.elf");
-    im.bin = dir + QStringLiteral("/countloop.bin");
+    const QString base = dir + QLatin1Char('/') + QFileInfo(QLatin1String(variant.source)).completeBaseName();
+    im.elf = base + QStringLiteral(".elf");
+    im.bin = base + QStringLiteral(".bin");
     if (fpc.exitCode() != 0 || !QFileInfo::exists(im.elf)) {
         im.error = QStringLiteral("compiling failed: ") + QString::fromLocal8Bit(fpc.readAll());
         return im;
     }
     const QMap<QString, quint32> s = symbols(im.elf);
-    im.done = s.value(QStringLiteral("P$COUNTLOOP_$$_DONE"));
-    im.counter = s.value(QStringLiteral("U_$P$COUNTLOOP_$$_COUNTER"));
+    const QString program = variant.fair ? QStringLiteral("FAIRLOOP") : QStringLiteral("COUNTLOOP");
+    im.done = s.value(QStringLiteral("P$%1_$$_DONE").arg(program));
+    im.counter = s.value(QStringLiteral("U_$P$%1_$$_COUNTER").arg(program));
     if (!im.done || !im.counter)
         im.error = QStringLiteral("symbols not found in ") + im.elf;
     return im;
@@ -246,6 +280,46 @@ quint32 le32(const QByteArray &hex, int word)
                         : quint8(b[0]) | quint8(b[1]) << 8 | quint8(b[2]) << 16 | quint32(quint8(b[3])) << 24;
 }
 
+QStringList qemuArguments(const QString &elf)
+{
+    return {QStringLiteral("-M"), QStringLiteral("lm3s6965evb"), QStringLiteral("-kernel"), elf, QStringLiteral("-S"),
+            QStringLiteral("-gdb"), QStringLiteral("stdio"), QStringLiteral("-display"), QStringLiteral("none"),
+            QStringLiteral("-nodefaults"), QStringLiteral("-monitor"), QStringLiteral("none"),
+            QStringLiteral("-serial"), QStringLiteral("none")};
+}
+
+// gdb against the target: a breakpoint in HIT ignored 1999 times; the
+// seconds from "continue" to the 2000th stop as gdb measures them, or a
+// negative number with the reason in `error`.
+double ignoredHits(const Target &target, const Image &im, QString &error)
+{
+    const QString remote = target.qemu ? QStringLiteral("qemu-system-arm ") + qemuArguments(im.elf).join(QLatin1Char(' '))
+                                       : target.program + QStringLiteral(" --device ") + QLatin1String(target.device)
+                                             + QLatin1Char(' ') + target.extra.join(QLatin1Char(' '));
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-nx"), QStringLiteral("-batch"),
+                     QStringLiteral("-ex"), QStringLiteral("set pagination off"),
+                     QStringLiteral("-ex"), QStringLiteral("target remote | ") + remote};
+    if (!target.qemu)
+        args << QStringLiteral("-ex") << QStringLiteral("load");
+    args << QStringLiteral("-ex") << QStringLiteral("break HIT") << QStringLiteral("-ex")
+         << QStringLiteral("ignore 1 %1").arg(Hits - 1) << QStringLiteral("-ex")
+         << QStringLiteral("python import time; t0 = time.monotonic()") << QStringLiteral("-ex")
+         << QStringLiteral("continue") << QStringLiteral("-ex")
+         << QStringLiteral("python print('ELAPSED %.6f' % (time.monotonic() - t0))") << QStringLiteral("-ex")
+         << QStringLiteral("info breakpoints") << QStringLiteral("-ex") << QStringLiteral("kill") << im.elf;
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb-multiarch"), args);
+    gdb.waitForFinished(300000);
+    const QString out = QString::fromLocal8Bit(gdb.readAll());
+    const int at = out.indexOf(QLatin1String("ELAPSED "));
+    if (at < 0 || !out.contains(QStringLiteral("breakpoint already hit %1 times").arg(Hits))) {
+        error = QStringLiteral("gdb: ") + out.right(600);
+        return -1;
+    }
+    return out.mid(at + 8).section(QLatin1Char('\n'), 0, 0).toDouble();
+}
+
 void countingLoop(benchmark::State &state, const Target &target, const Variant &variant, Mode mode)
 {
     const Image &im = image(target, variant);
@@ -255,16 +329,26 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
     }
     double turnsPerSecond = 0;
     QVector<double> seen;
+    if (mode == Mode::Hits) {
+        for (auto _ : state) {
+            QString error;
+            const double seconds = ignoredHits(target, im, error);
+            if (seconds <= 0) {
+                state.SkipWithError(qPrintable(error));
+                return;
+            }
+            state.SetIterationTime(seconds);
+            turnsPerSecond += Hits / seconds / double(state.max_iterations);
+            seen.append(Hits / seconds);
+        }
+        state.counters["hits_per_s"] = turnsPerSecond;
+        rates()[target.name + QLatin1Char('/') + QLatin1String(variant.name) + QStringLiteral("/hits")] = seen;
+        return;
+    }
     for (auto _ : state) {
         std::unique_ptr<RspPipe> pipe;
         if (target.qemu) {
-            pipe = std::make_unique<RspPipe>(
-                QStringLiteral("qemu-system-arm"),
-                QStringList{QStringLiteral("-M"), QStringLiteral("lm3s6965evb"), QStringLiteral("-kernel"),
-                            im.elf, QStringLiteral("-S"), QStringLiteral("-gdb"), QStringLiteral("stdio"),
-                            QStringLiteral("-display"), QStringLiteral("none"), QStringLiteral("-nodefaults"),
-                            QStringLiteral("-monitor"), QStringLiteral("none"), QStringLiteral("-serial"),
-                            QStringLiteral("none")});
+            pipe = std::make_unique<RspPipe>(QStringLiteral("qemu-system-arm"), qemuArguments(im.elf));
         } else {
             pipe = std::make_unique<RspPipe>(target.program,
                                              QStringList{QStringLiteral("--device"), QLatin1String(target.device)}
@@ -284,6 +368,13 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
         }
         if (mode == Mode::Breakpoint && pipe->command("Z0," + hex32(im.done) + ",2") != "OK") {
             state.SkipWithError("no breakpoint");
+            return;
+        }
+        // One exchange first: qemu may still be starting (the clock would
+        // count that as time of the loop). Not "?": after it qemu's
+        // "c" misses the breakpoint.
+        if (pipe->command("g").isEmpty()) {
+            state.SkipWithError("no answer");
             return;
         }
         QElapsedTimer clock;
@@ -311,12 +402,21 @@ void countingLoop(benchmark::State &state, const Target &target, const Variant &
                 return;
             }
         } else {
-            // The loop variable and the count: r0 and r1 of the register loop,
-            // the counter in RAM of the other.
             const QByteArray regs = pipe->command("g");
-            turns = variant.options.contains(QStringLiteral("-dREGISTERS"))
-                        ? qMax(le32(regs, 0), le32(regs, 1))
-                        : le32(pipe->command("m" + hex32(im.counter) + ",4"), 0);
+            switch (variant.countAt) {
+            case CountAt::Counter:
+                turns = le32(pipe->command("m" + hex32(im.counter) + ",4"), 0);
+                break;
+            case CountAt::R0OrR1:
+                turns = qMax(le32(regs, 0), le32(regs, 1));
+                break;
+            case CountAt::R1:
+                turns = le32(regs, 1);
+                break;
+            case CountAt::FrameSlot:
+                turns = le32(pipe->command("m" + hex32(le32(regs, 11) - 56) + ",4"), 0);
+                break;
+            }
             if (turns == 0 || turns >= variant.turns) {
                 state.SkipWithError("the loop did not run, or ended before the interrupt");
                 return;
@@ -377,15 +477,17 @@ int main(int argc, char **argv)
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
     QCoreApplication app(argc, argv);
-    const Mode modes[] = {Mode::Free, Mode::Breakpoint};
+    static const Mode modes[] = {Mode::Free, Mode::Breakpoint, Mode::Hits};
     static const QVector<Target> all = targets();
     for (const Mode &m : modes)
         for (const Variant &v : Variants)
             for (const Target &t : all) {
+                // The hits come from gdb's own stepping: one program of each
+                // level is enough.
+                if (m == Mode::Hits && (!v.fair || QLatin1String(v.name).startsWith(QLatin1String("fair-registers"))))
+                    continue;
                 const QString name = QStringLiteral("CountingLoop/%1/%2/%3")
-                                         .arg(QLatin1String(v.name),
-                                              m == Mode::Free ? QStringLiteral("free") : QStringLiteral("breakpoint"),
-                                              t.name);
+                                         .arg(QLatin1String(v.name), QLatin1String(modeName(m)), t.name);
                 benchmark::RegisterBenchmark(name.toLatin1().constData(),
                                              [&t, &v, &m](benchmark::State &state) { countingLoop(state, t, v, m); })
                     ->UseManualTime()
@@ -397,8 +499,9 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     // Medians of the iterations (min-max), and the ratio of the medians to
     // qemu's in this run.
-    for (const char *mode : {"free", "breakpoint"})
+    for (const Mode m : modes)
         for (const Variant &v : Variants) {
+            const char *mode = modeName(m);
             const QString key = QLatin1String(v.name) + QLatin1Char('/') + QLatin1String(mode);
             const QVector<double> qemu = rates().value(QStringLiteral("qemu/") + key);
             for (const Target &t : all) {
@@ -406,8 +509,10 @@ int main(int argc, char **argv)
                 if (r.isEmpty())
                     continue;
                 const auto [lo, hi] = std::minmax_element(r.begin(), r.end());
-                std::printf("%-20s %-18s %8.1f M turns/s (%.1f-%.1f)", qPrintable(key), qPrintable(t.name),
-                            median(r) / 1e6, *lo / 1e6, *hi / 1e6);
+                const bool hits = m == Mode::Hits;
+                const double unit = hits ? 1e3 : 1e6;
+                std::printf("%-29s %-18s %8.2f %s (%.2f-%.2f)", qPrintable(key), qPrintable(t.name),
+                            median(r) / unit, hits ? "k hits/s " : "M turns/s", *lo / unit, *hi / unit);
                 if (!t.qemu && !qemu.isEmpty()) {
                     const auto [qlo, qhi] = std::minmax_element(qemu.begin(), qemu.end());
                     std::printf("  %5.2f x qemu (%.2f-%.2f)", median(r) / median(qemu), *lo / *qhi, *hi / *qlo);

@@ -102,7 +102,15 @@ bool TChildProcess::writeBytes(const QByteArray &bytes)
 {
     if (m_process.state() == QProcess::NotRunning)
         return false;
-    return m_process.write(bytes) == bytes.size();
+    if (m_process.write(bytes) != bytes.size())
+        return false;
+    // QProcess hands its buffer to the pipe in a later turn of the event
+    // loop, after whatever else is queued for that turn (in the program, the
+    // windows' repaints): a reader waiting on each line would wait for all of
+    // it. Into the pipe now, as far as it takes it without waiting.
+    if (m_process.state() == QProcess::Running)
+        m_process.waitForBytesWritten(0);
+    return true;
 }
 
 void TChildProcess::closeInput()

@@ -79,8 +79,9 @@ public:
     // every carriage return and line feed inside it removed, so one write is
     // always one line (UTF-8). False when no process runs.
     bool writeLine(const QString &line);
-    // Writes the bytes as they are (the caller ends its own lines). False
-    // when no process runs.
+    // Writes the bytes as they are (the caller ends its own lines), into the
+    // pipe before returning while the pipe has room. False when no process
+    // runs.
     bool writeBytes(const QByteArray &bytes);
     // Closes the process's standard input: it reads the end of its input.
     void closeInput();

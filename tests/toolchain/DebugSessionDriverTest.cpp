@@ -3,6 +3,7 @@
 // Bin/gdb in a temporary tree that records its standard input and answers
 // each command from a numbered reply file.
 #include "core/ProjectDefinitionUnit.h"
+#include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
@@ -17,9 +18,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -1007,4 +1010,38 @@ TEST_F(DriverFixture, EndlessOutputIsBoundedAndTheStopStillShows)
     EXPECT_EQ(debugger->StopLine(), 15);
     EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: gdb's output beyond 1024 KB in one "
                                                  "answer is dropped.")});
+}
+
+// Each command reaches gdb in the event-loop turn that brought the prompt
+// before it. In the program the turn that follows may first run the windows'
+// queued work (a repaint of the debug windows), and a command left in a
+// buffer until then waits for all of it.
+TEST_F(StandInGdb, EachCommandReachesGdbInTheTurnItsPromptArrived)
+{
+    installGdb();
+    debugger->StartSimulator();
+    ASSERT_TRUE(debugger->Running());
+    auto *gdb = debugger->findChild<platform::TChildProcess *>();
+    ASSERT_NE(gdb, nullptr);
+    const QString received = bin + QStringLiteral("/gdb.stdin");
+    int prompts = 0;
+    QStringList late;
+    // Connected after the driver: runs once the driver has taken the prompt.
+    QObject::connect(gdb, &platform::TChildProcess::standardOutputChunk, [&](const QByteArray &chunk) {
+        if (!chunk.contains("(gdb) ") || debugger->QueuedCommands() == 0 || !late.isEmpty())
+            return;
+        ++prompts;
+        // No return to the event loop here: the stand-in records what it reads.
+        QElapsedTimer clock;
+        clock.start();
+        while (QFileInfo(received).size() < debugger->BytesWritten() && clock.elapsed() < 5000)
+            QThread::msleep(5);
+        if (QFileInfo(received).size() < debugger->BytesWritten())
+            late << QStringLiteral("after prompt %1").arg(prompts);
+    });
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+    debugger->StopSession();
+    EXPECT_GE(prompts, 7) << "the start-up commands";
+    EXPECT_TRUE(late.isEmpty()) << late.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(stdinLines().first(), QStringLiteral("maint set target-async off\r"));
 }

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace velmora::cm3sim {
 
 namespace {
@@ -48,6 +50,35 @@ bool unword(const QByteArray &hex, quint32 &value)
     for (int i = 0; i < 4; ++i)
         value |= quint32(quint8(bytes[i])) << (8 * i);
     return true;
+}
+
+QByteArray hexByte(quint32 value)
+{
+    return QByteArray::number(value, 16).rightJustified(2, '0');
+}
+
+// Whether a thread-id of vCont ("-1", "0", "1", "pPID.TID") names the one
+// thread there is; false for another thread, nullopt when malformed.
+std::optional<bool> namesOurThread(const QByteArray &text)
+{
+    const auto part = [](const QByteArray &t) -> std::optional<bool> {
+        if (t == "-1" || t == "0")
+            return true;
+        quint32 n = 0;
+        if (!parseHex(t, n))
+            return std::nullopt;
+        return n == 1;
+    };
+    if (!text.startsWith('p'))
+        return part(text);
+    const int dot = text.indexOf('.');
+    const std::optional<bool> process = part(dot < 0 ? text.mid(1) : text.mid(1, dot - 1));
+    if (!process || dot < 0)
+        return process;
+    const std::optional<bool> thread = part(text.mid(dot + 1));
+    if (!thread)
+        return std::nullopt;
+    return *process && *thread;
 }
 
 int registerIndex(quint32 remoteNumber)
@@ -115,11 +146,12 @@ QByteArray RspServer::receive(const QByteArray &bytes)
             break;
         case RspFramer::Event::Packet: {
             out += '+';
+            m_resumed = false;
             const QByteArray reply = handle(e.payload);
             // Resuming answers only when the program stops; kill and reset
             // do not answer at all.
             const char c = e.payload.isEmpty() ? '\0' : e.payload[0];
-            const bool silent = ((c == 'c' || c == 'C') && m_running) || c == 'k' || c == 'R';
+            const bool silent = m_resumed || c == 'k' || c == 'R';
             if (!silent)
                 out += send(reply);
             break;
@@ -143,7 +175,7 @@ QByteArray RspServer::run(int micros)
 QByteArray RspServer::stopReply(int signal)
 {
     m_lastSignal = signal;
-    return 'S' + QByteArray::number(signal, 16).rightJustified(2, '0');
+    return 'S' + hexByte(quint32(signal));
 }
 
 QByteArray RspServer::handle(const QByteArray &packet)
@@ -234,7 +266,40 @@ QByteArray RspServer::resume(const QByteArray &args, bool step, bool withSignal)
     if (step)
         return stopReply(m_machine.step());
     m_running = true;
+    m_resumed = true;
     return {};
+}
+
+QByteArray RspServer::vCont(const QByteArray &args)
+{
+    // "vCont;ACTION[:THREAD]...": the leftmost action naming the one thread
+    // (or naming none) applies; c, s, Csig, Ssig. Signals are not delivered.
+    if (args == "?")
+        return "vCont;c;C;s;S";
+    if (!args.startsWith(';'))
+        return {};
+    std::optional<bool> step;
+    for (const QByteArray &action : args.mid(1).split(';')) {
+        const int colon = action.indexOf(':');
+        const QByteArray kind = colon < 0 ? action : action.left(colon);
+        if (kind.isEmpty())
+            return Error;
+        const char c = kind[0];
+        quint32 signal = 0;
+        if (!((c == 'c' || c == 's') && kind.size() == 1)
+            && !((c == 'C' || c == 'S') && kind.size() <= 3 && parseHex(kind.mid(1), signal)))
+            return Error;
+        std::optional<bool> ours = true;
+        if (colon >= 0)
+            ours = namesOurThread(action.mid(colon + 1));
+        if (!ours)
+            return Error;
+        if (*ours && !step)
+            step = c == 's' || c == 'S';
+    }
+    if (!step)
+        return Error;
+    return resume({}, *step, false);
 }
 
 QByteArray RspServer::readRegisters() const
@@ -340,7 +405,7 @@ QByteArray RspServer::query(const QByteArray &packet) const
 {
     if (packet.startsWith("qSupported"))
         return "PacketSize=" + QByteArray::number(RspFramer::MaxPacket, 16)
-               + ";qXfer:features:read+";
+               + ";qXfer:features:read+;vContSupported+";
     if (packet.startsWith("qXfer:features:read:")) {
         // qXfer:features:read:ANNEX:OFFSET,LENGTH
         const QByteArray rest = packet.mid(int(qstrlen("qXfer:features:read:")));
@@ -371,6 +436,8 @@ QByteArray RspServer::vPacket(const QByteArray &packet)
         m_machine.reset();
         return stopReply(GdbSignal::Trap);
     }
+    if (packet.startsWith("vCont"))
+        return vCont(packet.mid(5));
     if (packet.startsWith("vKill")) {
         // As "k": the end of the simulator, or in extended mode of this run.
         if (m_extended)

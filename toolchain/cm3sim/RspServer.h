@@ -38,6 +38,7 @@ private:
     QByteArray send(const QByteArray &payload);
     QByteArray stopReply(int signal);
     QByteArray resume(const QByteArray &args, bool step, bool withSignal);
+    QByteArray vCont(const QByteArray &args);
     QByteArray readRegisters() const;
     QByteArray writeRegisters(const QByteArray &hex);
     QByteArray readRegister(const QByteArray &args) const;
@@ -56,6 +57,7 @@ private:
     // stop and its resume, as when it evaluates a breakpoint's condition):
     // the next resume stops at once with it.
     bool m_interruptPending = false;
+    bool m_resumed = false; // the packet just handled set the program running
     bool m_finished = false;
     bool m_awaitingAck = false;
     bool m_extended = false;

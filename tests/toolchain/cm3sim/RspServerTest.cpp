@@ -175,7 +175,6 @@ TEST(RspServer, MalformedPacketsGetErrorReplies)
         {"qXfer:features:read:target.xml:zz", "E01"},
         {"qXfer:features:read:other.xml:0,10", "E00"},
         {"qXfer:features:read:", "E01"},
-        {"vCont?", ""},
         {"\x01\x02\x7f", ""},
         {"qRcmd,7265736574", ""},
     };
@@ -218,6 +217,69 @@ TEST(RspServer, InterruptByteStopsARunningProgram)
     EXPECT_EQ(t.machine->readRegister(15), 0x24u);
     EXPECT_EQ(t.exchange(packet("c")), "+" + packet("S0b"));
     EXPECT_EQ(t.machine->readRegister(15), 0x26u);
+}
+
+TEST(RspServer, VContResumesAndStepsTheOneThread)
+{
+    // counter.bin: PC 0x08 after the reset, "movs r0, #0" at 0x0c, the loop
+    // from 0x0e on. A step stops at the next instruction; a continue runs
+    // until the breakpoint on the loop's first instruction. The leftmost action
+    // naming our thread (1, any, all, or none named) applies; one naming
+    // another thread is passed over.
+    const struct
+    {
+        const char *in;
+        const char *reply; // besides the acknowledgement; "" while it runs on
+        quint32 pc;        // afterwards
+    } cases[] = {
+        {"vCont;s", "S05", 0x0c},
+        {"vCont;s:1", "S05", 0x0c},
+        {"vCont;S05:1", "S05", 0x0c},
+        {"vCont;s:p1.1", "S05", 0x0c},
+        {"vCont;s:1;c", "S05", 0x0c},
+        {"vCont;s:2;c", "S05", 0x0e},
+        {"vCont;c", "S05", 0x0e},
+        {"vCont;c:-1", "S05", 0x0e},
+        {"vCont;C02:0", "S05", 0x0e},
+        {"vCont;c:p1.-1", "S05", 0x0e},
+        {"vCont;c:p-1.-1", "S05", 0x0e},
+        // Malformed: nothing runs.
+        {"vCont;s:2", "E01", 0x08},
+        {"vCont;", "E01", 0x08},
+        {"vCont;x", "E01", 0x08},
+        {"vCont;s:", "E01", 0x08},
+        {"vCont;s:zz", "E01", 0x08},
+        {"vCont;C:1", "E01", 0x08},
+        {"vCont;Czz", "E01", 0x08},
+        {"vCont;c:p1.zz", "E01", 0x08},
+        {"vCont;c;;s", "E01", 0x08},
+        {"vContX", "", 0x08},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        Target t;
+        t.load();
+        ASSERT_EQ(t.server->handle("Z0,e,2"), "OK");
+        const QByteArray expected = *c.reply || QByteArray(c.in) == "vContX" ? packet(c.reply) : QByteArray();
+        EXPECT_EQ(t.exchange(packet(c.in)), "+" + expected);
+        EXPECT_FALSE(t.server->running());
+        EXPECT_EQ(t.machine->readRegister(15), c.pc);
+    }
+
+    Target t;
+    // gdb resumes with vCont (and single-steps on its own) only when the
+    // stub says it can.
+    EXPECT_EQ(t.server->handle("vCont?"), "vCont;c;C;s;S");
+    EXPECT_TRUE(t.server->handle("qSupported:vContSupported+").split(';').contains("vContSupported+"));
+    // A continue answers when the program stops, and an interrupt stops it.
+    t.load();
+    EXPECT_EQ(t.server->receive(packet("vCont;c:-1")), "+");
+    EXPECT_TRUE(t.server->running());
+    EXPECT_EQ(t.server->receive("\x03"), packet("S02"));
+    // A resume handled outside receive() leaves the next packet's reply alone.
+    EXPECT_EQ(t.server->handle("vCont;c"), "");
+    EXPECT_EQ(t.server->receive("\x03"), packet("S02"));
+    EXPECT_EQ(t.server->receive(packet("p19")), "+" + packet("00000001"));
 }
 
 TEST(RspServer, RegistersTravelInTargetOrder)

@@ -131,3 +131,69 @@ TEST(Cm3SimGdb, DebugsAProgramOfEachFamily)
         }
     }
 }
+
+TEST(Cm3SimGdb, ABreakpointIgnoredAThousandTimesOverCountsEveryHit)
+{
+    // gdb counts each crossing of a breakpoint with an ignore count: the
+    // simulator stops there every time and gdb steps over it and goes on
+    // (with vCont, one step; the loop's counter shows no crossing lost or
+    // run twice).
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString() << " (CMake target velmora_toolchain_tree)";
+    ASSERT_FALSE(gdbProgram().isEmpty()) << "gdb-multiarch is missing";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("hits.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("cm3sim/hits.pas"))));
+    // At -O2 gdb places both breakpoints past the routine's one statement.
+    const struct
+    {
+        const char *level;
+        const char *hitStop;
+        const char *countAtHit; // at the 2000th call
+        const char *doneStop;
+    } cases[] = {
+        {"-O-", "Breakpoint 1, HIT () at hits.pas:12", " = 1999\n", "DONE () at hits.pas:17"},
+        {"-O2", "Breakpoint 1, HIT () at hits.pas:13", " = 2000\n", "DONE () at hits.pas:18"},
+    };
+    for (const auto &c : cases) {
+        const char *level = c.level;
+        SCOPED_TRACE(level);
+        QProcess fpc;
+        fpc.setWorkingDirectory(dir.path());
+        fpc.setProcessChannelMode(QProcess::MergedChannels);
+        fpc.start(compiler, {QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768"),
+                             QStringLiteral("-Fu") + unitFolder(), QStringLiteral("-g"), QLatin1String(level),
+                             QStringLiteral("-FE") + dir.path(), source});
+        ASSERT_TRUE(fpc.waitForFinished(60000));
+        ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+
+        GdbSession gdb(dir.filePath(QStringLiteral("hits.elf")));
+        ASSERT_TRUE(gdb.started());
+        QString out = gdb.command(QStringLiteral("target remote | ") + simulatorProgram()
+                                  + QStringLiteral(" --device LPC1768"));
+        ASSERT_TRUE(out.contains(QLatin1String("Remote debugging using"))) << out.toStdString();
+        gdb.command(QStringLiteral("load"));
+        out = gdb.command(QStringLiteral("break HIT"));
+        ASSERT_TRUE(out.contains(QLatin1String("Breakpoint 1 at"))) << out.toStdString();
+        out = gdb.command(QStringLiteral("ignore 1 1999"));
+        EXPECT_TRUE(out.contains(QLatin1String("Will ignore next 1999 crossings of breakpoint 1."))) << out.toStdString();
+        out = gdb.command(QStringLiteral("continue"));
+        EXPECT_TRUE(out.contains(QLatin1String(c.hitStop))) << out.toStdString();
+        out = gdb.command(QStringLiteral("print COUNT"));
+        EXPECT_TRUE(out.contains(QLatin1String(c.countAtHit))) << out.toStdString();
+        out = gdb.command(QStringLiteral("info breakpoints"));
+        EXPECT_TRUE(out.contains(QLatin1String("breakpoint already hit 2000 times"))) << out.toStdString();
+
+        gdb.command(QStringLiteral("delete 1"));
+        gdb.command(QStringLiteral("break DONE"));
+        out = gdb.command(QStringLiteral("continue"));
+        EXPECT_TRUE(out.contains(QLatin1String(c.doneStop))) << out.toStdString();
+        out = gdb.command(QStringLiteral("print COUNT"));
+        EXPECT_TRUE(out.contains(QLatin1String(" = 2000\n"))) << out.toStdString();
+        out = gdb.command(QStringLiteral("kill"));
+        EXPECT_TRUE(out.contains(QLatin1String("killed"))) << out.toStdString();
+        gdb.command(QStringLiteral("quit"), QStringLiteral("\n"));
+        EXPECT_TRUE(gdb.finish());
+    }
+}
