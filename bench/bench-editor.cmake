@@ -4,3 +4,11 @@ if(VELMORA_BUILD_GUI)
   add_executable(bench_editor ${CMAKE_CURRENT_LIST_DIR}/EditorSearchBench.cpp)
   target_link_libraries(bench_editor PRIVATE velmora_shell benchmark::benchmark)
 endif()
+
+# Typing and opening in a 50,000-line unit: the program's editor in the main
+# window against a plain QsciScintilla in the same run.
+if(VELMORA_BUILD_GUI)
+  add_executable(bench_editor_typing ${CMAKE_CURRENT_LIST_DIR}/EditorTypingBench.cpp)
+  target_link_libraries(bench_editor_typing PRIVATE velmora_shell benchmark::benchmark)
+  velmora_warnings(bench_editor_typing)
+endif()

@@ -165,19 +165,27 @@ bool TPascalUsesClauseEngine::collect(const QString &fileName, QStringList &resu
 
 // ---------------------------------------------------------------- source kind
 
+namespace {
+// The heading has told the kind: the rest of the text is not read.
+struct TKindKnown {};
+} // namespace
+
 void TPascalSourceParserEngine::Parse(const QString &text)
 {
     TPascalSourceParser parser;
     parser.onProgramFile = [this] {
         IsProgram = true;
         IsUnit = false;
+        throw TKindKnown();
     };
     parser.onUnitFile = [this] {
         IsUnit = true;
         IsProgram = false;
+        throw TKindKnown();
     };
     try {
         parser.parse(text);
+    } catch (const TKindKnown &) {
     } catch (const std::exception &) {
     }
 }

@@ -8,7 +8,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <QTreeView>
+
+#include <memory>
 
 namespace velmora::shell {
 
@@ -299,26 +303,42 @@ void AttachCodeCompletion(TDocumentManager *documents)
     QObject::connect(documents, &TDocumentManager::EditorCreated, documents,
                      [](TSourceEditorForm *form) { new TCodeCompletionAdaptor(form); });
     QObject::connect(documents, &TDocumentManager::DocumentActivated, documents, [](TDocument *document) {
+        // Read once the document is shown: its first paint does not wait for it.
         if (TSourceEditorForm *form = document->GetSourceEditorForm())
-            if (TCodeCompletionEngine *e = engine()) {
-                e->SetEditor(form, form->Text());
-                e->SetSourceText(form->Text());
-            }
+            QTimer::singleShot(0, form, [form] {
+                if (TCodeCompletionEngine *e = engine()) {
+                    e->SetEditor(form, form->Text());
+                    e->SetSourceText(form->Text());
+                }
+            });
     });
 }
 
 void ConnectCodeExplorer(codetools::ui::TCodeExplorerForm *explorer, TDocumentManager *documents)
 {
     using codetools::ui::TCodeExplorerForm;
-    auto follow = [explorer](TSourceEditorForm *form) {
-        QObject::connect(form, &TSourceEditorForm::EditorChanged, explorer,
-                         [explorer, form] { explorer->Refresh(form->Text()); });
+    // Typing restarts the pause; the tree is rebuilt from the editor that
+    // changed last once the pause is over, never on the key itself.
+    auto *pause = new QTimer(explorer);
+    pause->setSingleShot(true);
+    pause->setInterval(CodeExplorerPauseMs);
+    auto changed = std::make_shared<QPointer<TSourceEditorForm>>();
+    QObject::connect(pause, &QTimer::timeout, explorer, [explorer, changed] {
+        if (TSourceEditorForm *form = changed->data())
+            explorer->Refresh(form->Text());
+    });
+    auto follow = [pause, changed](TSourceEditorForm *form) {
+        QObject::connect(form, &TSourceEditorForm::EditorChanged, pause, [pause, changed, form] {
+            *changed = form;
+            pause->start();
+        });
     };
     QObject::connect(documents, &TDocumentManager::EditorCreated, explorer, follow);
     for (int i = 0; i < documents->DocumentCount(); ++i)
         if (TSourceEditorForm *form = documents->GetDocument(i)->GetSourceEditorForm())
             follow(form);
-    QObject::connect(documents, &TDocumentManager::DocumentActivating, explorer, [explorer](TDocument *) {
+    QObject::connect(documents, &TDocumentManager::DocumentActivating, explorer, [explorer, pause](TDocument *) {
+        pause->stop();
         explorer->ClearTree();
         explorer->ExplorerView()->setEnabled(false);
     });
@@ -326,8 +346,10 @@ void ConnectCodeExplorer(codetools::ui::TCodeExplorerForm *explorer, TDocumentMa
         if (document->GetSourceEditorForm())
             explorer->ExplorerView()->setEnabled(true);
     });
-    QObject::connect(documents, &TDocumentManager::AllDocumentsClosed, explorer,
-                     [explorer] { explorer->Refresh(std::nullopt); });
+    QObject::connect(documents, &TDocumentManager::AllDocumentsClosed, explorer, [explorer, pause] {
+        pause->stop();
+        explorer->Refresh(std::nullopt);
+    });
     QObject::connect(explorer, &TCodeExplorerForm::GotoLineRequested, documents, [documents](int line) {
         if (TDocument *document = documents->ActiveDocument())
             document->GotoLine(line);

@@ -75,9 +75,10 @@ private:
 void AttachCodeCompletion(TDocumentManager *documents);
 
 // The explorer follows the documents: emptied and disabled when another
-// document is about to be active, rebuilt on every text change of a source
-// editor, enabled for a source editor, categories alone after the last close;
-// a double-click moves the active document's caret.
+// document is about to be active, rebuilt when the typing in a source editor
+// has paused for CodeExplorerPauseMs, enabled for a source editor, categories
+// alone after the last close; a double-click moves the active document's caret.
+constexpr int CodeExplorerPauseMs = 400;
 void ConnectCodeExplorer(codetools::ui::TCodeExplorerForm *explorer, TDocumentManager *documents);
 
 } // namespace velmora::shell

@@ -312,7 +312,7 @@ bool isIdentChar(QChar c)
 }
 
 // A directive word right after "{$", matched as a whole word.
-bool directiveIs(const QString &text, int at, const QLatin1String &word, Qt::CaseSensitivity cs)
+bool directiveIs(QStringView text, int at, const QLatin1String &word, Qt::CaseSensitivity cs)
 {
     if (QStringView(text).mid(at, word.size()).compare(word, cs) != 0)
         return false;
@@ -322,30 +322,12 @@ bool directiveIs(const QString &text, int at, const QLatin1String &word, Qt::Cas
 
 } // namespace
 
-QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive)
+TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
 {
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    QList<TFoldLevel> levels;
-    QList<TRegionKind> open;
-    int lineStartDepth = 0;
-    int lineMinDepth = 0;
-
-    const auto endLine = [&] {
-        const int endDepth = int(open.size());
-        TFoldLevel l;
-        if (endDepth > lineMinDepth && lineMinDepth < lineStartDepth) {
-            // "end else begin": the line closes one region and opens the next.
-            l.Depth = lineMinDepth;
-            l.Header = true;
-        } else {
-            // A closing line stays inside the region it closes.
-            l.Depth = lineStartDepth;
-            l.Header = endDepth > lineStartDepth;
-        }
-        levels.append(l);
-        lineStartDepth = int(open.size());
-        lineMinDepth = lineStartDepth;
-    };
+    QList<int> &open = state.Open;
+    const int lineStartDepth = int(open.size());
+    int lineMinDepth = lineStartDepth;
     const auto openRegion = [&](TRegionKind kind) { open.append(kind); };
     const auto closeRegion = [&](TRegionKind kind) {
         for (int i = int(open.size()) - 1; i >= 0; --i) {
@@ -357,21 +339,14 @@ QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive)
         }
     };
 
-    enum { Normal, BraceComment, ParenComment, LineComment, String } state = Normal;
+    enum { Normal, BraceComment, ParenComment, LineComment, String };
+    int lexer = state.Lexer;
+    const QStringView text = line;
     const int n = int(text.size());
     int i = 0;
     while (i < n) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            ++i;
-            if (state == LineComment || state == String)
-                state = Normal;
-            endLine();
-            continue;
-        }
-        switch (state) {
+        switch (lexer) {
         case Normal:
             if (c == QLatin1Char('{')) {
                 if (i + 1 < n && text.at(i + 1) == QLatin1Char('$')) {
@@ -385,16 +360,16 @@ QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive)
                     else if (directiveIs(text, at, QLatin1String("ENDDOCUMENTATION"), cs))
                         closeRegion(rkDocumentation);
                 }
-                state = BraceComment;
+                lexer = BraceComment;
                 ++i;
             } else if (c == QLatin1Char('(') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
-                state = ParenComment;
+                lexer = ParenComment;
                 i += 2;
             } else if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('/')) {
-                state = LineComment;
+                lexer = LineComment;
                 i += 2;
             } else if (c == QLatin1Char('\'')) {
-                state = String;
+                lexer = String;
                 ++i;
             } else if (isIdentStart(c)) {
                 int e = i + 1;
@@ -423,12 +398,12 @@ QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive)
             break;
         case BraceComment:
             if (c == QLatin1Char('}'))
-                state = Normal;
+                lexer = Normal;
             ++i;
             break;
         case ParenComment:
             if (c == QLatin1Char('*') && i + 1 < n && text.at(i + 1) == QLatin1Char(')')) {
-                state = Normal;
+                lexer = Normal;
                 i += 2;
             } else {
                 ++i;
@@ -439,12 +414,45 @@ QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive)
             break;
         case String:
             if (c == QLatin1Char('\''))
-                state = Normal;
+                lexer = Normal;
             ++i;
             break;
         }
     }
-    endLine();
+    // Line comments and strings end with the line.
+    state.Lexer = lexer == LineComment || lexer == String ? int(Normal) : lexer;
+
+    const int endDepth = int(open.size());
+    TFoldLevel l;
+    if (endDepth > lineMinDepth && lineMinDepth < lineStartDepth) {
+        // "end else begin": the line closes one region and opens the next.
+        l.Depth = lineMinDepth;
+        l.Header = true;
+    } else {
+        // A closing line stays inside the region it closes.
+        l.Depth = lineStartDepth;
+        l.Header = endDepth > lineStartDepth;
+    }
+    return l;
+}
+
+QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, QList<TFoldLineState> *lineStarts)
+{
+    QList<TFoldLevel> levels;
+    TFoldLineState state;
+    const int n = int(text.size());
+    int from = 0;
+    for (;;) {
+        int eol = from;
+        while (eol < n && text.at(eol) != QLatin1Char('\r') && text.at(eol) != QLatin1Char('\n'))
+            ++eol;
+        if (lineStarts)
+            lineStarts->append(state);
+        levels.append(ScanFoldLine(QStringView(text).mid(from, eol - from), state, caseSensitive));
+        if (eol >= n)
+            break;
+        from = eol + (text.at(eol) == QLatin1Char('\r') && eol + 1 < n && text.at(eol + 1) == QLatin1Char('\n') ? 2 : 1);
+    }
     return levels;
 }
 

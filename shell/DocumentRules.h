@@ -135,7 +135,19 @@ struct TFoldLevel {
     bool Header = false; // a region opens on this line and goes on after it
     bool operator==(const TFoldLevel &o) const { return Depth == o.Depth && Header == o.Header; }
 };
-QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive);
+// Where a line begins: the regions open (innermost last) and whether a
+// brace or parenthesis comment goes on from the line before.
+struct TFoldLineState {
+    QList<int> Open;
+    int Lexer = 0;
+    bool operator==(const TFoldLineState &o) const { return Lexer == o.Lexer && Open == o.Open; }
+};
+// One line's level (the line without its end), from the state where it
+// begins; the state becomes the next line's.
+TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive);
+// Every line's level; lineStarts, when given, receives each line's start state.
+QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive,
+                                    QList<TFoldLineState> *lineStarts = nullptr);
 
 // ---------------------------------------------------------------------------
 // Debugger lines.

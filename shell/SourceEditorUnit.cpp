@@ -389,6 +389,10 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
             [this](int position, int type, const char *, int length, int linesAdded, int line, int, int, int, int) {
                 onModified(position, type, length, linesAdded, line);
             });
+    connect(e, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length, int linesAdded, int, int, int, int, int) {
+                followChange(position, type, text, length, linesAdded);
+            });
     connect(e, &QsciScintilla::indicatorClicked, this, [this](int line, int index, Qt::KeyboardModifiers) {
         m_linkPressed = m_editor->positionFromLineIndex(line, index);
     });
@@ -552,10 +556,9 @@ void TSourceEditorForm::SetText(const QString &text)
         m_bookmarks[i].Handle = bookmarkLines.at(i) >= 0 ? m_editor->markerAdd(bookmarkLines.at(i), mkBookmark) : -1;
     for (auto it = m_breakpointHandles.begin(); it != m_breakpointHandles.end(); ++it)
         it.value() = it.key()->Line >= 1 ? m_editor->markerAdd(it.key()->Line - 1, mkTracker) : -1;
-    if (m_foldRegions)
-        rebuildFoldLevels();
+    invalidateFoldLevels();
     refreshDebugMarks();
-    markLinks(0, m_editor->lines() - 1);
+    scheduleLinks(0, m_editor->lines() - 1);
     layoutGutter();
 }
 
@@ -612,7 +615,7 @@ void TSourceEditorForm::UseLinkerScriptHighlighter()
 void TSourceEditorForm::SetupFoldRegions()
 {
     m_foldRegions = true;
-    rebuildFoldLevels();
+    invalidateFoldLevels();
     layoutGutter();
 }
 
@@ -623,12 +626,111 @@ void TSourceEditorForm::scheduleFoldLevels()
     m_foldPending = true;
     QTimer::singleShot(0, this, [this] {
         m_foldPending = false;
-        rebuildFoldLevels();
+        updateFoldLevels();
     });
+}
+
+namespace {
+
+// Characters in UTF-8 text as the editor counts them: every byte but the
+// continuation bytes.
+qint64 utf8Characters(const char *text, int length)
+{
+    qint64 count = 0;
+    for (int i = 0; i < length; ++i)
+        count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return count;
+}
+
+} // namespace
+
+void TSourceEditorForm::followChange(int position, int type, const char *text, int length, int linesAdded)
+{
+    Q_UNUSED(position);
+    const bool inserted = type & QsciScintilla::SC_MOD_INSERTTEXT;
+    if (!inserted && !(type & QsciScintilla::SC_MOD_DELETETEXT))
+        return;
+    if (text)
+        m_charCount += inserted ? utf8Characters(text, length) : -utf8Characters(text, length);
+    else
+        m_charCount = m_editor->SendScintilla(QsciScintilla::SCI_COUNTCHARACTERS, 0L,
+                                              m_editor->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    if (!m_foldStatesValid || !m_appearance.Folding)
+        return;
+    const int first = int(m_editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, long(position)));
+    if (first >= m_foldStates.size()) {
+        m_foldStatesValid = false;
+        return;
+    }
+    // The lines after the first changed one shift; new lines are to be scanned.
+    if (linesAdded > 0)
+        m_foldStates.insert(first + 1, linesAdded, TFoldLineState{{}, -1});
+    else if (linesAdded < 0)
+        m_foldStates.remove(first + 1, std::min<qsizetype>(-linesAdded, m_foldStates.size() - first - 1));
+    if (m_foldDirtyFirst < 0) {
+        m_foldDirtyFirst = first;
+        m_foldDirtyLast = first + std::max(0, linesAdded);
+    } else {
+        if (m_foldDirtyLast > first)
+            m_foldDirtyLast = std::max(first, m_foldDirtyLast + linesAdded);
+        m_foldDirtyFirst = std::min(m_foldDirtyFirst, first);
+        m_foldDirtyLast = std::max(m_foldDirtyLast, first + std::max(0, linesAdded));
+    }
+}
+
+// The levels are set again in one pass, after what is being done now (a
+// new text, new settings): the first paint does not wait for them.
+void TSourceEditorForm::invalidateFoldLevels()
+{
+    m_foldStatesValid = false;
+    scheduleFoldLevels();
+}
+
+void TSourceEditorForm::updateFoldLevels()
+{
+    if (!m_foldRegions)
+        return;
+    QsciScintilla *e = m_editor;
+    const int count = e->lines();
+    if (!m_foldStatesValid || (m_appearance.Folding && m_foldStates.size() != count)) {
+        rebuildFoldLevels();
+        return;
+    }
+    if (!m_appearance.Folding || m_foldDirtyFirst < 0) {
+        // Without folding every line keeps the base level new lines copy.
+        m_foldDirtyFirst = -1;
+        return;
+    }
+    int line = std::min(m_foldDirtyFirst, count - 1);
+    const int last = m_foldDirtyLast;
+    m_foldDirtyFirst = -1;
+    TFoldLineState state = m_foldStates.at(line);
+    QByteArray bytes;
+    for (;;) {
+        const long length = e->SendScintilla(QsciScintilla::SCI_LINELENGTH, long(line));
+        bytes.resize(length);
+        if (length > 0)
+            e->SendScintilla(QsciScintilla::SCI_GETLINE, long(line), bytes.data());
+        while (!bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+            bytes.chop(1);
+        const TFoldLevel l = ScanFoldLine(QString::fromUtf8(bytes), state, m_foldCaseSensitive);
+        const int level = (kFoldBase + l.Depth) | (l.Header ? QsciScintilla::SC_FOLDLEVELHEADERFLAG : 0);
+        if (int(e->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(line))) != level)
+            e->SendScintilla(QsciScintilla::SCI_SETFOLDLEVEL, long(line), long(level));
+        if (++line >= count)
+            break;
+        // The rest of the text begins as it did: its levels stand.
+        if (line > last && m_foldStates.at(line) == state)
+            break;
+        m_foldStates[line] = state;
+    }
 }
 
 void TSourceEditorForm::rebuildFoldLevels()
 {
+    m_foldDirtyFirst = -1;
+    m_foldStatesValid = false;
+    m_foldStates.clear();
     if (!m_foldRegions)
         return;
     QsciScintilla *e = m_editor;
@@ -640,9 +742,11 @@ void TSourceEditorForm::rebuildFoldLevels()
             e->SendScintilla(QsciScintilla::SCI_SETFOLDLEVEL, long(i), long(kFoldBase));
         }
         e->SendScintilla(QsciScintilla::SCI_SHOWLINES, 0L, long(std::max(0, count - 1)));
+        m_foldStatesValid = true;
         return;
     }
-    const QList<TFoldLevel> levels = ComputeFoldLevels(e->text(), m_foldCaseSensitive);
+    const QList<TFoldLevel> levels = ComputeFoldLevels(e->text(), m_foldCaseSensitive, &m_foldStates);
+    m_foldStatesValid = m_foldStates.size() == count;
     for (int i = 0; i < count && i < levels.size(); ++i) {
         const int level = (kFoldBase + levels.at(i).Depth) | (levels.at(i).Header ? QsciScintilla::SC_FOLDLEVELHEADERFLAG : 0);
         if (int(e->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(i))) != level)
@@ -694,8 +798,7 @@ void TSourceEditorForm::ApplyEditorAppearance(const core::TEditorAppearance &a)
     if (hint.isValid())
         e->SendScintilla(QsciScintilla::SCI_STYLESETFORE, long(QsciScintilla::STYLE_FOLDDISPLAYTEXT), hint);
     e->SendScintilla(QsciScintilla::SCI_STYLESETBACK, long(QsciScintilla::STYLE_FOLDDISPLAYTEXT), paper);
-    if (m_foldRegions)
-        rebuildFoldLevels();
+    invalidateFoldLevels();
 
     // GUTTER
     const QColor gutter = core::ThemeColor(a.GutterColor).isValid() ? core::ThemeColor(a.GutterColor) : QColor(Qt::white);
@@ -1107,9 +1210,7 @@ void TSourceEditorForm::setPanel(int panel, const QString &text)
 
 void TSourceEditorForm::updateSizePanel()
 {
-    const long length = m_editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
-    const long chars = m_editor->SendScintilla(QsciScintilla::SCI_COUNTCHARACTERS, 0L, length);
-    setPanel(1, TextSizeText(chars));
+    setPanel(1, TextSizeText(m_charCount));
 }
 
 void TSourceEditorForm::updateCaretPanel()
@@ -1145,9 +1246,15 @@ void TSourceEditorForm::EditorChange()
         return;
     updateSizePanel();
     followBreakpointLines();
-    m_markedLine = -1;
     scheduleFoldLevels();
-    refreshDebugMarks();
+    // The debug marks are drawn again only when there are any to move or the
+    // marked line goes.
+    const bool marked = m_markedLine > 0;
+    m_markedLine = -1;
+    if (marked || m_executionLine > 0 || !m_breakpointHandles.isEmpty())
+        refreshDebugMarks();
+    else
+        m_editor->viewport()->update();
     emit EditorChanged();
 }
 

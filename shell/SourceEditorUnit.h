@@ -149,6 +149,8 @@ public:
     void UseLinkerScriptHighlighter();
     void SetupFoldRegions();
     bool HasFoldRegions() const { return m_foldRegions; }
+    // Characters in the text, as the size panel shows them.
+    qint64 CharacterCount() const { return m_charCount; }
     // GENERAL, CODE_FOLDING and GUTTER of the editor settings.
     void ApplyEditorAppearance(const core::TEditorAppearance &appearance);
     // HIGHLIGHT_ATTRIBUTES.
@@ -257,6 +259,9 @@ private:
     void refreshDebugMarks();
     void rebuildFoldLevels();
     void scheduleFoldLevels();
+    void updateFoldLevels();
+    void invalidateFoldLevels();
+    void followChange(int position, int type, const char *text, int length, int linesAdded);
     void onModified(int position, int type, int length, int linesAdded, int line);
     void onCursorPositionChanged(int line, int index);
     void onModificationChanged(bool modified);
@@ -302,6 +307,15 @@ private:
     bool m_foldRegions = false;
     bool m_foldCaseSensitive = false;
     bool m_foldPending = false;
+    // The fold scanner's state where each line begins, kept in step with the
+    // lines; the lines from first to last changed are scanned again (until a
+    // line begins as it did) when the pass runs. Invalid: a whole pass.
+    QList<TFoldLineState> m_foldStates;
+    bool m_foldStatesValid = false;
+    int m_foldDirtyFirst = -1;
+    int m_foldDirtyLast = -1;
+    // Characters in the text (the size panel), followed change by change.
+    qint64 m_charCount = 0;
     bool m_modifiedShown = false;
     bool m_settingText = false;
     bool m_readOnly = false;

@@ -152,15 +152,25 @@ TEST(CodeExplorerFollowsDocuments, KeepsItsExpansionWhileTyping)
     TDocument *unit = documents.NewUnit();
     ASSERT_NE(unit, nullptr);
     EXPECT_TRUE(view->isEnabled());
-    ASSERT_EQ(model->rowCount(), 5);
+    // The new text is read once the pause after it is over.
+    ASSERT_TRUE(test::waitUntil([model] { return model->rowCount() == 5; }));
     view->setExpanded(model->index(1, 0), true);  // Procedures
     view->setExpanded(model->index(3, 0), true);  // Global Vars
 
     TSourceEditorForm *form = unit->GetSourceEditorForm();
     form->SetText(QStringLiteral("unit Untitled1;\r\ninterface\r\nimplementation\r\nvar G: byte;\r\n"
                                  "procedure Go;\r\nbegin\r\nend;\r\nend.\r\n"));
+    // Typing leaves the tree alone until the typing pauses.
+    const auto hasGo = [model] { return model->rowCount(model->index(1, 0)) == 1; };
+    ASSERT_FALSE(hasGo());
     form->Editor()->setCursorPosition(5, 0);
-    form->Editor()->insert(QStringLiteral("  "));
+    form->Editor()->insert(QStringLiteral(" "));
+    EXPECT_FALSE(hasGo());
+    test::waitMs(CodeExplorerPauseMs / 2);
+    form->Editor()->insert(QStringLiteral(" "));
+    test::waitMs(CodeExplorerPauseMs * 3 / 4);
+    EXPECT_FALSE(hasGo()); // the second key started the pause again
+    EXPECT_TRUE(test::waitUntil(hasGo));
     ASSERT_EQ(model->rowCount(), 5);
     EXPECT_EQ(explorer.ExpandedStates, QStringList({"0", "1", "0", "1", "0"}));
     EXPECT_TRUE(view->isExpanded(model->index(1, 0)));
@@ -185,6 +195,7 @@ TEST(CodeExplorerFollowsDocuments, KeepsItsExpansionWhileTyping)
     // Another document: the tree shows its outline, still expanded as before.
     documents.NewIncludeFile();
     EXPECT_TRUE(view->isEnabled());
+    ASSERT_TRUE(test::waitUntil([model] { return model->rowCount() == 5; }));
     EXPECT_EQ(model->rowCount(model->index(1, 0)), 0);
     EXPECT_TRUE(view->isExpanded(model->index(3, 0)));
 }

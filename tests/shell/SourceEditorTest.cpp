@@ -11,6 +11,7 @@
 #include <Qsci/qscilexer.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -234,6 +235,58 @@ TEST_F(SourceEditorTest, FoldingARoutineHidesItsBodyAndTheCaretKeepsRealLines)
     test::waitMs(10);
     editor()->setLineFolded(38, true);
     EXPECT_EQ(editor()->collapsedLines(), QList<int>{38});
+}
+
+// Edits in the middle leave every line's fold level as a whole pass gives it
+// and the character count as the editor counts it.
+TEST_F(SourceEditorTest, FoldLevelsAndSizeFollowEditsInTheMiddle)
+{
+    const auto check = [this](const char *step) {
+        test::waitMs(1);
+        QCoreApplication::processEvents();
+        const QList<TFoldLevel> levels = ComputeFoldLevels(form->Text(), false);
+        ASSERT_EQ(levels.size(), editor()->lines()) << step;
+        for (int i = 0; i < editor()->lines(); ++i) {
+            const int expected = (0x400 + levels.at(i).Depth) | (levels.at(i).Header ? 0x2000 : 0);
+            ASSERT_EQ(int(editor()->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(i))), expected)
+                << step << " line " << i;
+        }
+        EXPECT_EQ(form->CharacterCount(),
+                  editor()->SendScintilla(QsciScintilla::SCI_COUNTCHARACTERS, 0L,
+                                          editor()->SendScintilla(QsciScintilla::SCI_GETLENGTH)))
+            << step;
+    };
+    struct {
+        const char *step;
+        int line, index;
+        const char *text; // inserted; null: delete two lines
+    } edits[] = {
+        {"a begin opens a region", 22, 2, "begin\r\n"},
+        {"its end closes it", 24, 0, "end;\r\n"},
+        {"a comment opens over the rest", 12, 0, "(* \xc3\xa9t\xc3\xa9 "},
+        {"and closes further down", 30, 0, "*) \xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"lines go", 18, 0, nullptr},
+        {"a case without its end", 5, 0, "case"},
+        {"a string hides an end", 26, 0, "'end' // begin"},
+    };
+    check("opened");
+    for (const auto &e : edits) {
+        if (e.text) {
+            editor()->insertAt(QString::fromUtf8(e.text), e.line, e.index);
+        } else {
+            editor()->setSelection(e.line, 0, e.line + 2, 0);
+            editor()->removeSelectedText();
+        }
+        check(e.step);
+    }
+    // Several edits before the pass, then undo back to the start.
+    editor()->insertAt(QStringLiteral("begin begin\r\n"), 3, 0);
+    editor()->insertAt(QStringLiteral("{$REGION}\r\n"), 35, 0);
+    check("two edits, one pass");
+    while (editor()->isUndoAvailable())
+        editor()->undo();
+    check("undone");
+    EXPECT_EQ(form->Text(), QString::fromLatin1(test::readFile(fileName)));
 }
 
 TEST_F(SourceEditorTest, KeysSaveJumpAndAskForCompletion)
