@@ -75,7 +75,7 @@ const ProblemCase kProblems[] = {
     {"LPC1788", {{"PWRBOOST", "1"}}, "PWRBOOST", "the boost must be on"},
     {"LPC1788", {{"PLL0MUL", "2"}, {"PLL0DIV", "1"}}, "FCCO_INFO", "(UM10470, PLL0 FCCO)"},
     {"LPC1788", {{"FLASHCFG", "4"}}, "FLASHCFG", "Clock x 4 at 120 000 000 Hz: needs 5 clocks"},
-    // The specification's own SAM3 defaults: a 2.4 MHz PLL input.
+    // The former SAM3 defaults: a 2.4 MHz PLL input.
     {"ATSAM3S4C", {{"PLLMUL", "25"}, {"PLLDIV", "5"}}, "PLLDIV",
      "PLL Divider 2 400 000 Hz: outside 3 500 000 to 20 000 000 Hz (SAM3S data sheet, PLLA input)"},
     {"ATSAM3S4C", {{"EFC0_FWS", "1"}}, "EFC0_FWS", "needs 3 clocks or more"},
