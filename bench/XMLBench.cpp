@@ -1,11 +1,19 @@
 // Load and save of a 2 MB settings-like document: TXMLParser beside
-// QDomDocument on the same bytes.
+// QDomDocument on the same bytes. Real-shaped documents beside it: a 2 MB
+// registry of types and commands (long attribute lists, long comments), a
+// 2 MB Latin-1 project file (long texts with accented letters) and deep
+// nesting; for each, both loads in the same run and their ratio.
 #include "core/XMLParser.h"
 #include "core/XMLUtils.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #ifdef VELMORA_BENCH_QDOM
 #include <QDomDocument>
@@ -40,6 +48,97 @@ const QByteArray &documentBytes()
         return doc.saveToBytes();
     }();
     return bytes;
+}
+
+
+// A registry of API types, enums and commands: elements with many
+// attributes, mixed content and long comments, about 2.1 MB.
+QByteArray registryBytes()
+{
+    QByteArray b = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
+                   "<comment>Copyright and licence text of the registry, kept here as one long comment element "
+                   "the way real registries carry them at their top.</comment>\n<types>\n";
+    int n = 0;
+    while (b.size() < 1400 * 1024) {
+        const QByteArray i = QByteArray::number(n++);
+        b += "<type category=\"struct\" name=\"VkStructure" + i + "\" returnedonly=\"true\" structextends=\"VkBase" + i +
+             ",VkOther" + i + "\" comment=\"Structure number " + i + " &amp; its extension chain\">\n";
+        for (int m = 0; m < 6; ++m) {
+            const QByteArray k = QByteArray::number(m);
+            b += "  <member optional=\"true\" len=\"count" + k + "\" altlen=\"(count" + k +
+                 " + 7) / 8\" noautovalidity=\"true\" values=\"VK_STRUCTURE_TYPE_" + i + "\"><type>uint32_t</type>"
+                 "        <name>field" + k + "</name><comment>The field's meaning, in a sentence long enough to be "
+                 "read as real documentation text</comment></member>\n";
+        }
+        b += "</type>\n";
+    }
+    b += "</types>\n<enums name=\"VkResult\" type=\"enum\">\n";
+    while (b.size() < 1750 * 1024) {
+        const QByteArray i = QByteArray::number(n++);
+        b += "  <enum value=\"-" + i + "\" name=\"VK_ERROR_" + i + "\" comment=\"An error that may come back, number " +
+             i + "\"/>\n";
+    }
+    b += "</enums>\n<commands>\n";
+    while (b.size() < 2150 * 1024) {
+        const QByteArray i = QByteArray::number(n++);
+        b += "<command successcodes=\"VK_SUCCESS,VK_INCOMPLETE\" errorcodes=\"VK_ERROR_OUT_OF_HOST_MEMORY,"
+             "VK_ERROR_OUT_OF_DEVICE_MEMORY\" queues=\"graphics,compute\" renderpass=\"both\"><proto><type>VkResult"
+             "</type> <name>vkCommand" + i + "</name></proto>\n  <param><type>VkDevice</type> <name>device</name>"
+             "</param>\n  <param len=\"count\" optional=\"false,true\"><type>VkHandle</type>* <name>handles</name>"
+             "</param>\n</command>\n";
+    }
+    b += "</commands>\n</registry>\n";
+    return b;
+}
+
+// A Latin-1 project file: settings with accented values and long texts
+// (file lists, descriptions), about 2 MB.
+QByteArray latin1ProjectBytes()
+{
+    QByteArray b = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Project Version=\"3\">\n";
+    int n = 0;
+    while (b.size() < 2 * 1024 * 1024) {
+        const QByteArray i = QByteArray::number(n++);
+        b += "  <Unit Name=\"Pr\xe9" "sentation" + i + "\" Ouvert=\"Vrai\" Ligne=\"" + i + "\" Colonne=\"12\">\n"
+             "    <Description>Unit\xe9" " de d\xe9" "monstration num\xe9" "ro " + i + " : contr\xf4" "le des diodes, "
+             "lecture des entr\xe9" "es et mise \xe0" " jour de l'\xe9" "cran ; le texte est long comme une vraie "
+             "description saisie par l'utilisateur &amp; enregistr\xe9" "e telle quelle.</Description>\n"
+             "    <Fichiers>C:\\Projets\\D\xe9" "mo" + i + "\\source.tps;C:\\Projets\\D\xe9" "mo" + i +
+             "\\biblioth\xe8" "que.tps;C:\\Projets\\Commun\\r\xe9" "glages.tps</Fichiers>\n  </Unit>\n";
+    }
+    b += "</Project>\n";
+    return b;
+}
+
+// Nesting 60 levels deep, repeated, with a short text at the bottom.
+QByteArray deepBytes()
+{
+    QByteArray b = "<?xml version=\"1.0\"?>\n<Root>\n";
+    int n = 0;
+    while (b.size() < 2 * 1024 * 1024) {
+        for (int d = 0; d < 60; ++d)
+            b += "<Level" + QByteArray::number(d) + " depth=\"" + QByteArray::number(d) + "\">";
+        b += "leaf " + QByteArray::number(n++);
+        for (int d = 59; d >= 0; --d)
+            b += "</Level" + QByteArray::number(d) + ">";
+        b += "\n";
+    }
+    b += "</Root>\n";
+    return b;
+}
+
+// The Vulkan registry as the system ships it, when it is installed.
+QByteArray installedRegistryBytes()
+{
+    QFile f(QStringLiteral("/usr/share/vulkan/registry/vk.xml"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QByteArray &shapedBytes(int which)
+{
+    static const QByteArray docs[] = {documentBytes(), registryBytes(), latin1ProjectBytes(), deepBytes(),
+                                      installedRegistryBytes()};
+    return docs[which];
 }
 
 void BM_TXMLParser_Load(benchmark::State &state)
@@ -101,6 +200,52 @@ void BM_QDomDocument_Save(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * documentBytes().size());
 }
 BENCHMARK(BM_QDomDocument_Save)->Unit(benchmark::kMillisecond);
+
+// Both loads of one document in the same run; ratio = TXMLParser / QDomDocument
+// (medians), with the smallest and largest ratio of the rounds.
+void BM_LoadAgainstQDom(benchmark::State &state)
+{
+    const QByteArray &bytes = shapedBytes(int(state.range(0)));
+    if (bytes.isEmpty()) {
+        state.SkipWithError("/usr/share/vulkan/registry/vk.xml is not installed");
+        return;
+    }
+    QList<double> own, dom, ratios;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            TXMLParser doc;
+            doc.LoadFromStream(buffer);
+            benchmark::DoNotOptimize(doc.GetRoot()->Count());
+        }
+        own.append(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        {
+            QDomDocument doc;
+            if (!doc.setContent(bytes))
+                state.SkipWithError("QDomDocument rejected the document");
+            benchmark::DoNotOptimize(doc.documentElement().childNodes().count());
+        }
+        dom.append(double(t.nsecsElapsed()) / 1e6);
+        ratios.append(own.back() / dom.back());
+    }
+    std::sort(own.begin(), own.end());
+    std::sort(dom.begin(), dom.end());
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["txml_ms"] = own.at(own.size() / 2);
+    state.counters["qdom_ms"] = dom.at(dom.size() / 2);
+    state.counters["ratio"] = own.at(own.size() / 2) / dom.at(dom.size() / 2);
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+    state.counters["MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+// 0: settings, 1: registry, 2: Latin-1 project, 3: deep nesting, 4: the
+// installed vk.xml.
+BENCHMARK(BM_LoadAgainstQDom)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(9);
 #endif
 
 } // namespace
