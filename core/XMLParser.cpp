@@ -5,10 +5,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace velmora::core {
@@ -94,20 +94,31 @@ QString escape(const QString &value, bool attribute)
     return out;
 }
 
+inline char16_t unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+inline char16_t unit(char16_t c)
+{
+    return c;
+}
+
 // A character reference "&#13;" or "&#x0D;" at p[i]: its length, with the
 // character in `ch`; 0 when there is none (the text then stays as it is).
-int characterReference(const QChar *p, qsizetype i, qsizetype n, char32_t &ch)
+template <typename Char>
+int characterReference(const Char *p, qsizetype i, qsizetype n, char32_t &ch)
 {
     qsizetype k = i + 2;
-    if (k >= n || p[i + 1] != u'#')
+    if (k >= n || unit(p[i + 1]) != u'#')
         return 0;
-    const bool hex = p[k] == u'x' || p[k] == u'X';
+    const bool hex = unit(p[k]) == u'x' || unit(p[k]) == u'X';
     if (hex)
         ++k;
     const qsizetype digitsStart = k;
     char32_t value = 0;
     for (; k < n && k - digitsStart < 7; ++k) {
-        const ushort c = p[k].unicode();
+        const char16_t c = unit(p[k]);
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
@@ -119,12 +130,98 @@ int characterReference(const QChar *p, qsizetype i, qsizetype n, char32_t &ch)
             break;
         value = value * (hex ? 16 : 10) + char32_t(digit);
     }
-    if (k == digitsStart || k >= n || p[k] != u';')
+    if (k == digitsStart || k >= n || unit(p[k]) != u';')
         return 0;
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
     ch = value;
     return int(k + 1 - i);
+}
+
+// Writes the unescaped text of p[0, n) (bytes taken as ISO-8859-1, or
+// UTF-16 units) to out, which has room for n units: no escape is shorter
+// than what it stands for. Returns the number of units written.
+//
+// One pass from left to right gives the same result as replacing "<br/>",
+// "&lt;", "&gt;", "&quot;" and "&amp;" in turn, since no replacement can form
+// a new match. Character references ("&#10;") are read too: attribute values
+// carry their line breaks that way.
+template <typename Char>
+qsizetype unescapeInto(const Char *p, qsizetype n, char16_t *out)
+{
+    struct Entity { const char *text; int length; const char *by; };
+    static const Entity entities[] = {
+        {"<br/>", 5, "\r\n"}, {"&lt;", 4, "<"}, {"&gt;", 4, ">"}, {"&quot;", 6, "\""}, {"&amp;", 5, "&"},
+    };
+    char16_t *o = out;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = unit(p[i]);
+        if (c == u'&' || c == u'<') {
+            bool done = false;
+            for (const Entity &e : entities) {
+                if (char16_t(e.text[0]) != c || i + e.length > n)
+                    continue;
+                bool match = true;
+                for (int k = 1; k < e.length; ++k)
+                    if (unit(p[i + k]) != char16_t(e.text[k])) {
+                        match = false;
+                        break;
+                    }
+                if (match) {
+                    for (const char *b = e.by; *b; ++b)
+                        *o++ = char16_t(*b);
+                    i += e.length;
+                    done = true;
+                    break;
+                }
+            }
+            char32_t ch = 0;
+            if (!done && c == u'&') {
+                if (const int length = characterReference(p, i, n, ch)) {
+                    if (ch > 0xFFFF) {
+                        *o++ = QChar::highSurrogate(ch);
+                        *o++ = QChar::lowSurrogate(ch);
+                    } else {
+                        *o++ = char16_t(ch);
+                    }
+                    i += length;
+                    done = true;
+                }
+            }
+            if (done)
+                continue;
+        }
+        *o++ = c;
+        ++i;
+    }
+    return o - out;
+}
+
+inline bool hasEscape(const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] == '&' || p[i] == '<')
+            return true;
+    return false;
+}
+
+inline void widen(const char *p, qsizetype n, char16_t *out)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = unit(p[i]);
+}
+
+// The unescaped text of bytes taken as ISO-8859-1.
+QString unescapeLatin1(const char *p, qsizetype n)
+{
+    QString out(n, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    if (hasEscape(p, n))
+        out.resize(unescapeInto(p, n, d));
+    else
+        widen(p, n, d);
+    return out;
 }
 
 } // namespace
@@ -141,7 +238,7 @@ QString XMLEscapeAttribute(const QString &value)
 
 QString XMLUnescape(const QString &value)
 {
-    const QChar *p = value.constData();
+    const char16_t *p = reinterpret_cast<const char16_t *>(value.constData());
     const qsizetype n = value.size();
     qsizetype i = 0;
     for (; i < n; ++i)
@@ -149,51 +246,10 @@ QString XMLUnescape(const QString &value)
             break;
     if (i == n)
         return value;
-    // One pass from left to right gives the same result as replacing
-    // "<br/>", "&lt;", "&gt;", "&quot;" and "&amp;" in turn, since no
-    // replacement can form a new match. Character references ("&#10;") are
-    // read too: attribute values carry their line breaks that way.
-    struct Entity { const char *text; int length; const char *by; };
-    static const Entity entities[] = {
-        {"<br/>", 5, "\r\n"}, {"&lt;", 4, "<"}, {"&gt;", 4, ">"}, {"&quot;", 6, "\""}, {"&amp;", 5, "&"},
-    };
-    QString out;
-    out.reserve(n);
-    out.append(p, i);
-    while (i < n) {
-        const QChar c = p[i];
-        bool done = false;
-        if (c == u'&' || c == u'<') {
-            for (const Entity &e : entities) {
-                if (e.text[0] != c.unicode() || i + e.length > n)
-                    continue;
-                bool match = true;
-                for (int k = 1; k < e.length; ++k)
-                    if (p[i + k].unicode() != ushort(e.text[k])) {
-                        match = false;
-                        break;
-                    }
-                if (match) {
-                    out += QLatin1String(e.by);
-                    i += e.length;
-                    done = true;
-                    break;
-                }
-            }
-            char32_t ch = 0;
-            if (!done && c == u'&') {
-                if (const int length = characterReference(p, i, n, ch)) {
-                    out += QString::fromUcs4(&ch, 1);
-                    i += length;
-                    done = true;
-                }
-            }
-        }
-        if (!done) {
-            out += c;
-            ++i;
-        }
-    }
+    QString out(n, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    std::copy(p, p + i, d);
+    out.resize(i + unescapeInto(p + i, n - i, d + i));
     return out;
 }
 
@@ -638,9 +694,174 @@ void TXMLParser::Clear()
         OnCleared(this);
 }
 
-// Name and attributes of a start or empty-element tag.
-void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
+namespace {
+
+// Attribute names are matched ignoring case as QString::toCaseFolded() does;
+// each ISO-8859-1 character folds to one UTF-16 unit, so a name folds byte by
+// byte through this table.
+struct FoldTable {
+    char16_t units[256];
+    FoldTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const QString folded = QString(QChar(char16_t(c))).toCaseFolded();
+            units[c] = folded.size() == 1 ? folded.at(0).unicode() : char16_t(c);
+        }
+    }
+};
+
+const FoldTable &foldTable()
 {
+    static const FoldTable table;
+    return table;
+}
+
+inline std::uint32_t hashByte(std::uint32_t h, char16_t c)
+{
+    return (h ^ c) * 16777619u;
+}
+
+constexpr std::uint32_t kHashSeed = 2166136261u;
+
+// Strings already made during one load, by their text, so that a repeated
+// element name, short text or attribute line is one shared QString. Only
+// text that reads as it is written (no escape) is kept, up to a length and a
+// number of entries; anything else is made afresh.
+class TStringTable
+{
+public:
+    static constexpr int kMaxLength = 64;
+    static constexpr std::uint32_t kMaxEntries = 1u << 15;
+
+    // The text head + "=" + tail (just head when tail is null), as
+    // ISO-8859-1 bytes without escapes.
+    QString get(const char *head, int headLength, const char *tail = nullptr, int tailLength = 0)
+    {
+        const int length = headLength + (tail ? 1 + tailLength : 0);
+        std::uint32_t h = kHashSeed;
+        for (int i = 0; i < headLength; ++i)
+            h = hashByte(h, unit(head[i]));
+        if (tail) {
+            h = hashByte(h, u'=');
+            for (int i = 0; i < tailLength; ++i)
+                h = hashByte(h, unit(tail[i]));
+        }
+        if (m_slots.empty())
+            m_slots.assign(1024, 0);
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t pos = h & mask;
+        for (;; pos = (pos + 1) & mask) {
+            const std::uint64_t slot = m_slots[pos];
+            if (slot == 0)
+                break;
+            if (std::uint32_t(slot >> 32) != h)
+                continue;
+            const QString &s = m_strings[std::size_t(std::uint32_t(slot) - 1)];
+            if (s.size() == length && sameText(s, head, headLength, tail, tailLength))
+                return s;
+        }
+        QString s(length, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(s.data());
+        widen(head, headLength, d);
+        if (tail) {
+            d[headLength] = u'=';
+            widen(tail, tailLength, d + headLength + 1);
+        }
+        if (m_strings.size() < kMaxEntries) {
+            m_strings.push_back(s);
+            m_slots[pos] = (std::uint64_t(h) << 32) | std::uint64_t(m_strings.size());
+            if (m_strings.size() * 2 > m_slots.size())
+                grow();
+        }
+        return s;
+    }
+
+private:
+    static bool sameText(const QString &s, const char *head, int headLength, const char *tail, int tailLength)
+    {
+        const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+        for (int i = 0; i < headLength; ++i)
+            if (p[i] != unit(head[i]))
+                return false;
+        if (!tail)
+            return true;
+        p += headLength + 1;
+        for (int i = 0; i < tailLength; ++i)
+            if (p[i] != unit(tail[i]))
+                return false;
+        return true;
+    }
+
+    void grow()
+    {
+        std::vector<std::uint64_t> table(m_slots.size() * 2, 0);
+        const std::size_t mask = table.size() - 1;
+        for (const std::uint64_t slot : m_slots) {
+            if (slot == 0)
+                continue;
+            std::size_t pos = std::uint32_t(slot >> 32) & mask;
+            while (table[pos] != 0)
+                pos = (pos + 1) & mask;
+            table[pos] = slot;
+        }
+        m_slots.swap(table);
+    }
+
+    std::vector<QString> m_strings;
+    std::vector<std::uint64_t> m_slots; // hash << 32 | index + 1; 0 is free
+};
+
+} // namespace
+
+struct TXMLParser::LoadState {
+    // One attribute of the tag being read: name and value as byte ranges of
+    // the tag, the value still escaped and without its quotes.
+    struct Attribute {
+        int nameStart;
+        int nameLength;
+        int valueStart;
+        int valueLength; // 0: no value
+        std::uint32_t hash; // of the folded name
+        bool alive;
+    };
+    std::vector<Attribute> attributes;
+    std::vector<int> byName; // open addressing over the folded names
+    TStringTable strings;
+
+    QString name(const char *p, int n)
+    {
+        return n <= TStringTable::kMaxLength ? strings.get(p, n) : QString::fromLatin1(p, n);
+    }
+
+    QString text(const char *p, int n)
+    {
+        if (n <= TStringTable::kMaxLength && !hasEscape(p, n))
+            return strings.get(p, n);
+        return unescapeLatin1(p, n);
+    }
+
+    QString line(const char *t, const Attribute &a)
+    {
+        const char *name = t + a.nameStart;
+        const char *value = t + a.valueStart;
+        if (a.nameLength + 1 + a.valueLength <= TStringTable::kMaxLength && !hasEscape(value, a.valueLength))
+            return strings.get(name, a.nameLength, value, a.valueLength);
+        QString s(a.nameLength + 1 + a.valueLength, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(s.data());
+        widen(name, a.nameLength, d);
+        d[a.nameLength] = u'=';
+        if (hasEscape(value, a.valueLength))
+            s.resize(a.nameLength + 1 + unescapeInto(value, a.valueLength, d + a.nameLength + 1));
+        else
+            widen(value, a.valueLength, d + a.nameLength + 1);
+        return s;
+    }
+};
+
+// Name and attributes of a start or empty-element tag.
+void TXMLParser::readTag(const char *t, int n, TXMLItem *item, LoadState &state)
+{
+    using Attribute = LoadState::Attribute;
     // Drop '<'; the name ends before the first blank, else before '/',
     // else before '>'.
     int nameEnd = -1;
@@ -659,7 +880,7 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
             nameEnd = gt ? int(gt - t) : n;
         }
     }
-    item->SetName(QString::fromLatin1(t + 1, std::max(nameEnd - 1, 0)));
+    item->m_name = state.name(t + 1, std::max(nameEnd - 1, 0));
     if (!hasBlank)
         return;
 
@@ -672,16 +893,9 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
         if (attrEnd > nameEnd && t[attrEnd - 1] == '/')
             --attrEnd;
     }
-    // A repeated attribute keeps its first place and takes the later value;
-    // an empty value removes it. Names are matched ignoring case through a
-    // table, so a tag with many attributes reads in one pass.
-    struct Param {
-        QString name;
-        QString value;
-        bool alive;
-    };
-    std::vector<Param> params;
-    QHash<QString, size_t> byName;
+    const char16_t *fold = foldTable().units;
+    std::vector<Attribute> &found = state.attributes;
+    found.clear();
     int i = nameEnd + 1;
     while (i < attrEnd) {
         bool quoted = false;
@@ -694,50 +908,87 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
                 break;
         }
         if (j > i) {
-            const char *line = t + i;
             const int len = j - i;
-            const char *eq = static_cast<const char *>(std::memchr(line, '=', size_t(len)));
-            QString name;
-            QString value;
+            const char *eq = static_cast<const char *>(std::memchr(t + i, '=', size_t(len)));
+            Attribute a{i, len, j, 0, kHashSeed, true};
             if (eq) {
-                name = QString::fromLatin1(line, int(eq - line));
-                const char *v = eq + 1;
-                int vlen = int(line + len - v);
+                a.nameLength = int(eq - (t + i));
+                int v = int(eq - t) + 1;
+                int vlen = j - v;
                 if (vlen > 2) {
-                    if (v[0] == '"') {
+                    if (t[v] == '"') {
                         ++v;
                         --vlen;
                     }
-                    if (vlen > 0 && v[vlen - 1] == '"')
+                    if (vlen > 0 && t[v + vlen - 1] == '"')
                         --vlen;
                 }
-                value = XMLUnescape(QString::fromLatin1(v, vlen));
-            } else {
-                name = QString::fromLatin1(line, len);
+                a.valueStart = v;
+                a.valueLength = vlen;
             }
-            const QString key = name.toCaseFolded();
-            const auto found = byName.constFind(key);
-            if (found != byName.cend()) {
-                Param &param = params[found.value()];
-                if (value.isEmpty()) {
-                    param.alive = false;
-                    byName.erase(found);
-                } else {
-                    param.name = name;
-                    param.value = value;
-                }
-            } else if (!value.isEmpty()) {
-                byName.insert(key, params.size());
-                params.push_back({name, value, true});
-            }
+            for (int k = 0; k < a.nameLength; ++k)
+                a.hash = hashByte(a.hash, fold[static_cast<unsigned char>(t[a.nameStart + k])]);
+            found.push_back(a);
         }
         i = j + 1;
     }
+
+    // A repeated attribute keeps its first place and takes the later value;
+    // an empty value removes it. Names are matched ignoring case through a
+    // table, so a tag with many attributes reads in one pass.
+    auto sameName = [&](const Attribute &a, const Attribute &b) {
+        if (a.hash != b.hash || a.nameLength != b.nameLength)
+            return false;
+        for (int k = 0; k < a.nameLength; ++k)
+            if (fold[static_cast<unsigned char>(t[a.nameStart + k])] !=
+                fold[static_cast<unsigned char>(t[b.nameStart + k])])
+                return false;
+        return true;
+    };
+    const std::size_t count = found.size();
+    std::size_t alive = count;
+    if (count > 1) {
+        std::size_t size = 4;
+        while (size < count * 2)
+            size *= 2;
+        std::vector<int> &table = state.byName;
+        if (table.size() < size)
+            table.resize(size);
+        std::fill(table.begin(), table.begin() + std::ptrdiff_t(size), -1);
+        const std::size_t mask = size - 1;
+        std::size_t kept = 0; // attributes [0, kept) are the table's entries
+        for (std::size_t k = 0; k < count; ++k) {
+            const Attribute a = found[k];
+            std::size_t pos = a.hash & mask;
+            while (table[pos] >= 0 && !sameName(found[std::size_t(table[pos])], a))
+                pos = (pos + 1) & mask;
+            if (table[pos] >= 0 && found[std::size_t(table[pos])].alive) {
+                Attribute &first = found[std::size_t(table[pos])];
+                if (a.valueLength == 0) {
+                    first.alive = false;
+                } else {
+                    first.nameStart = a.nameStart;
+                    first.valueStart = a.valueStart;
+                    first.valueLength = a.valueLength;
+                }
+            } else if (a.valueLength > 0) {
+                found[kept] = a;
+                table[pos] = int(kept);
+                ++kept;
+            }
+        }
+        found.resize(kept);
+        alive = 0;
+        for (const Attribute &a : found)
+            alive += a.alive ? 1 : 0;
+    } else if (count == 1 && found[0].valueLength == 0) {
+        alive = 0;
+    }
     QStringList lines;
-    lines.reserve(qsizetype(byName.size()));
-    for (const Param &param : params)
-        if (param.alive)
-            lines.append(param.name + u'=' + param.value);
+    lines.reserve(qsizetype(alive));
+    for (const Attribute &a : found)
+        if (a.alive && a.valueLength > 0)
+            lines.append(state.line(t, a));
     item->m_params = std::move(lines);
 }
 
@@ -768,6 +1019,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
     } restore{this, handler};
 
     m_root->Clear();
+    LoadState state;
     TXMLItem *current = m_root;
     bool rootClosed = false;   // tokens after the document element are ignored
     bool afterLineBreak = false;
@@ -808,7 +1060,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
                 current = current->New();
             }
             current->m_params.clear();
-            readTag(t, n, current);
+            readTag(t, n, current, state);
             afterLineBreak = false;
             break;
         case TXMLTokenizer::tkEmptyTag:
@@ -820,7 +1072,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
                 afterLineBreak = true;
                 break;
             }
-            readTag(t, n, current->New());
+            readTag(t, n, current->New(), state);
             afterLineBreak = false;
             break;
         case TXMLTokenizer::tkEndTag:
@@ -840,7 +1092,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
         case TXMLTokenizer::tkText: {
             if (rootClosed)
                 break;
-            const QString text = XMLUnescape(QString::fromLatin1(t, n));
+            const QString text = state.text(t, n);
             if (afterLineBreak)
                 current->m_text += text;
             else if (isBlankText(current->m_text))
