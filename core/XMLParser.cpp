@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace velmora::core {
 
 namespace {
@@ -138,6 +142,74 @@ int characterReference(const Char *p, qsizetype i, qsizetype n, char32_t &ch)
     return int(k + 1 - i);
 }
 
+// The index of the first '&' or '<' in p[i, n), eight bytes at a time; n
+// when there is none.
+inline qsizetype nextEscape(const char *p, qsizetype i, qsizetype n)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto hasByte = [](std::uint64_t w, unsigned char b) {
+        const std::uint64_t x = w ^ (ones * b);
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (hasByte(w, '&') || hasByte(w, '<'))
+            break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '&' || p[i] == '<')
+            return i;
+    return n;
+}
+
+inline qsizetype nextEscape(const char16_t *p, qsizetype i, qsizetype n)
+{
+    for (; i < n; ++i)
+        if (p[i] == u'&' || p[i] == u'<')
+            return i;
+    return n;
+}
+
+inline bool hasEscape(const char *p, qsizetype n)
+{
+    return nextEscape(p, 0, n) < n;
+}
+
+// ISO-8859-1 bytes to UTF-16 units.
+inline void widen(const char *p, qsizetype n, char16_t *out)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = unit(p[i]);
+}
+
+inline void widen(const char16_t *p, qsizetype n, char16_t *out)
+{
+    std::copy(p, p + n, out);
+}
+
+// Whether p[i, n) starts with text.
+template <typename Char>
+bool startsWith(const Char *p, qsizetype i, qsizetype n, const char *text, int length)
+{
+    if (i + length > n)
+        return false;
+    for (int k = 0; k < length; ++k)
+        if (unit(p[i + k]) != char16_t(text[k]))
+            return false;
+    return true;
+}
+
 // Writes the unescaped text of p[0, n) (bytes taken as ISO-8859-1, or
 // UTF-16 units) to out, which has room for n units: no escape is shorter
 // than what it stands for. Returns the number of units written.
@@ -149,78 +221,54 @@ int characterReference(const Char *p, qsizetype i, qsizetype n, char32_t &ch)
 template <typename Char>
 qsizetype unescapeInto(const Char *p, qsizetype n, char16_t *out)
 {
-    struct Entity { const char *text; int length; const char *by; };
-    static const Entity entities[] = {
-        {"<br/>", 5, "\r\n"}, {"&lt;", 4, "<"}, {"&gt;", 4, ">"}, {"&quot;", 6, "\""}, {"&amp;", 5, "&"},
-    };
     char16_t *o = out;
     qsizetype i = 0;
     while (i < n) {
-        const char16_t c = unit(p[i]);
-        if (c == u'&' || c == u'<') {
-            bool done = false;
-            for (const Entity &e : entities) {
-                if (char16_t(e.text[0]) != c || i + e.length > n)
-                    continue;
-                bool match = true;
-                for (int k = 1; k < e.length; ++k)
-                    if (unit(p[i + k]) != char16_t(e.text[k])) {
-                        match = false;
-                        break;
-                    }
-                if (match) {
-                    for (const char *b = e.by; *b; ++b)
-                        *o++ = char16_t(*b);
-                    i += e.length;
-                    done = true;
-                    break;
-                }
+        const qsizetype run = nextEscape(p, i, n);
+        widen(p + i, run - i, o);
+        o += run - i;
+        i = run;
+        if (i == n)
+            break;
+        // An escape or a character reference; anything else stays as it is.
+        char32_t ch = 0;
+        int length = 0;
+        if (unit(p[i]) == u'<') {
+            if (startsWith(p, i, n, "<br/>", 5)) {
+                *o++ = u'\r';
+                ch = u'\n';
+                length = 5;
             }
-            char32_t ch = 0;
-            if (!done && c == u'&') {
-                if (const int length = characterReference(p, i, n, ch)) {
-                    if (ch > 0xFFFF) {
-                        *o++ = QChar::highSurrogate(ch);
-                        *o++ = QChar::lowSurrogate(ch);
-                    } else {
-                        *o++ = char16_t(ch);
-                    }
-                    i += length;
-                    done = true;
-                }
+        } else if (i + 1 < n) {
+            switch (unit(p[i + 1])) {
+            case u'l': length = startsWith(p, i, n, "&lt;", 4) ? 4 : 0; ch = u'<'; break;
+            case u'g': length = startsWith(p, i, n, "&gt;", 4) ? 4 : 0; ch = u'>'; break;
+            case u'q': length = startsWith(p, i, n, "&quot;", 6) ? 6 : 0; ch = u'"'; break;
+            case u'a': length = startsWith(p, i, n, "&amp;", 5) ? 5 : 0; ch = u'&'; break;
+            case u'#': length = characterReference(p, i, n, ch); break;
+            default: break;
             }
-            if (done)
-                continue;
         }
-        *o++ = c;
-        ++i;
+        if (length == 0) {
+            *o++ = unit(p[i]);
+            ++i;
+        } else if (ch > 0xFFFF) {
+            *o++ = QChar::highSurrogate(ch);
+            *o++ = QChar::lowSurrogate(ch);
+            i += length;
+        } else {
+            *o++ = char16_t(ch);
+            i += length;
+        }
     }
     return o - out;
-}
-
-inline bool hasEscape(const char *p, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i)
-        if (p[i] == '&' || p[i] == '<')
-            return true;
-    return false;
-}
-
-inline void widen(const char *p, qsizetype n, char16_t *out)
-{
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = unit(p[i]);
 }
 
 // The unescaped text of bytes taken as ISO-8859-1.
 QString unescapeLatin1(const char *p, qsizetype n)
 {
     QString out(n, Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    if (hasEscape(p, n))
-        out.resize(unescapeInto(p, n, d));
-    else
-        widen(p, n, d);
+    out.resize(unescapeInto(p, n, reinterpret_cast<char16_t *>(out.data())));
     return out;
 }
 
@@ -599,7 +647,8 @@ TXMLTokenizer::TokenKind TXMLTokenizer::Next()
 {
     m_tokenData = nullptr;
     m_tokenLength = 0;
-    m_spanned.clear();
+    if (!m_spanned.isEmpty())
+        m_spanned.clear();
     const char *buf = m_buffer.data();
     for (;;) {
         while (m_pos < m_lineEnd && isBlankByte(buf[m_pos])) {
@@ -723,92 +772,188 @@ inline std::uint32_t hashByte(std::uint32_t h, char16_t c)
 
 constexpr std::uint32_t kHashSeed = 2166136261u;
 
-// Strings already made during one load, by their text, so that a repeated
-// element name, short text or attribute line is one shared QString. Only
-// text that reads as it is written (no escape) is kept, up to a length and a
-// number of entries; anything else is made afresh.
-class TStringTable
+// Entries found by a 32-bit hash through open addressing, for the tables
+// of one load below; it stops taking entries at a number of them.
+template <typename Entry, std::uint32_t MaxEntries>
+class THashedEntries
 {
 public:
-    static constexpr int kMaxLength = 64;
-    static constexpr std::uint32_t kMaxEntries = 1u << 15;
-
-    // The text head + "=" + tail (just head when tail is null), as
-    // ISO-8859-1 bytes without escapes.
-    QString get(const char *head, int headLength, const char *tail = nullptr, int tailLength = 0)
+    // The entry with that hash that same() accepts; nullptr when there is
+    // none, and add() may then take one.
+    template <typename Same>
+    const Entry *find(std::uint32_t hash, Same same)
     {
-        const int length = headLength + (tail ? 1 + tailLength : 0);
-        std::uint32_t h = kHashSeed;
-        for (int i = 0; i < headLength; ++i)
-            h = hashByte(h, unit(head[i]));
-        if (tail) {
-            h = hashByte(h, u'=');
-            for (int i = 0; i < tailLength; ++i)
-                h = hashByte(h, unit(tail[i]));
-        }
         if (m_slots.empty())
             m_slots.assign(1024, 0);
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t pos = h & mask;
+        std::size_t pos = hash & mask;
         for (;; pos = (pos + 1) & mask) {
             const std::uint64_t slot = m_slots[pos];
             if (slot == 0)
                 break;
-            if (std::uint32_t(slot >> 32) != h)
+            if (std::uint32_t(slot >> 32) != hash)
                 continue;
-            const QString &s = m_strings[std::size_t(std::uint32_t(slot) - 1)];
-            if (s.size() == length && sameText(s, head, headLength, tail, tailLength))
-                return s;
+            const Entry &entry = m_entries[std::size_t(std::uint32_t(slot) - 1)];
+            if (same(entry))
+                return &entry;
         }
-        QString s(length, Qt::Uninitialized);
-        char16_t *d = reinterpret_cast<char16_t *>(s.data());
-        widen(head, headLength, d);
-        if (tail) {
-            d[headLength] = u'=';
-            widen(tail, tailLength, d + headLength + 1);
-        }
-        if (m_strings.size() < kMaxEntries) {
-            m_strings.push_back(s);
-            m_slots[pos] = (std::uint64_t(h) << 32) | std::uint64_t(m_strings.size());
-            if (m_strings.size() * 2 > m_slots.size())
-                grow();
-        }
-        return s;
+        m_free = pos;
+        m_freeHash = hash;
+        return nullptr;
+    }
+
+    // Adds an entry with the hash of the find() that has just found none.
+    void add(Entry entry)
+    {
+        if (m_entries.size() >= MaxEntries)
+            return;
+        m_entries.push_back(std::move(entry));
+        m_slots[m_free] = (std::uint64_t(m_freeHash) << 32) | std::uint64_t(m_entries.size());
+        if (m_entries.size() * 2 > m_slots.size())
+            grow();
     }
 
 private:
-    static bool sameText(const QString &s, const char *head, int headLength, const char *tail, int tailLength)
-    {
-        const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
-        for (int i = 0; i < headLength; ++i)
-            if (p[i] != unit(head[i]))
-                return false;
-        if (!tail)
-            return true;
-        p += headLength + 1;
-        for (int i = 0; i < tailLength; ++i)
-            if (p[i] != unit(tail[i]))
-                return false;
-        return true;
-    }
-
     void grow()
     {
-        std::vector<std::uint64_t> table(m_slots.size() * 2, 0);
-        const std::size_t mask = table.size() - 1;
+        std::vector<std::uint64_t> grown(m_slots.size() * 2, 0);
+        const std::size_t mask = grown.size() - 1;
         for (const std::uint64_t slot : m_slots) {
             if (slot == 0)
                 continue;
             std::size_t pos = std::uint32_t(slot >> 32) & mask;
-            while (table[pos] != 0)
+            while (grown[pos] != 0)
                 pos = (pos + 1) & mask;
-            table[pos] = slot;
+            grown[pos] = slot;
         }
-        m_slots.swap(table);
+        m_slots.swap(grown);
     }
 
-    std::vector<QString> m_strings;
-    std::vector<std::uint64_t> m_slots; // hash << 32 | index + 1; 0 is free
+    std::vector<Entry> m_entries;
+    std::vector<std::uint64_t> m_slots; // hash << 32 | entry index + 1; 0 is free
+    std::size_t m_free = 0;
+    std::uint32_t m_freeHash = 0;
+};
+
+// Strings already made during one load, by the bytes they were read from,
+// so that a repeated element name, short text or attribute line is one
+// shared QString. Short texts only, up to a number of entries; anything else
+// is made afresh.
+class TStringTable
+{
+public:
+    static constexpr int kMaxLength = 64;
+
+    // The unescaped text of head + "=" + tail (of just head when tail is
+    // null), ISO-8859-1 bytes; head holds no '&' or '<' when there is a tail.
+    QString get(const char *head, int headLength, const char *tail = nullptr, int tailLength = 0)
+    {
+        const int length = headLength + (tail ? 1 + tailLength : 0);
+        std::uint64_t h = hashBytes(std::uint64_t(length), head, headLength);
+        if (tail)
+            h = hashBytes(h, tail, tailLength);
+        const Entry *found = m_index.find(std::uint32_t(h ^ (h >> 32)), [&](const Entry &e) {
+            const char *key = m_keys.data() + e.key;
+            return e.length == length && std::memcmp(key, head, size_t(headLength)) == 0
+                && (!tail || std::memcmp(key + headLength + 1, tail, size_t(tailLength)) == 0);
+        });
+        if (found)
+            return found->text;
+        QString s(length, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(s.data());
+        qsizetype made = unescapeInto(head, headLength, d);
+        if (tail) {
+            d[made++] = u'=';
+            made += unescapeInto(tail, tailLength, d + made);
+        }
+        s.resize(made);
+        const std::size_t key = m_keys.size();
+        m_keys.insert(m_keys.end(), head, head + headLength);
+        if (tail) {
+            m_keys.push_back('=');
+            m_keys.insert(m_keys.end(), tail, tail + tailLength);
+        }
+        m_index.add({s, key, length});
+        return s;
+    }
+
+private:
+    struct Entry {
+        QString text;
+        std::size_t key; // its ISO-8859-1 bytes in m_keys
+        int length;
+    };
+
+    // Eight bytes at a time.
+    static std::uint64_t hashBytes(std::uint64_t h, const char *p, int n)
+    {
+        constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (((h << 5) | (h >> 59)) ^ w) * k;
+        }
+        if (n > 0) {
+            std::uint64_t w = 0;
+            for (int i = 0; i < n; ++i)
+                w |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+            h = (((h << 5) | (h >> 59)) ^ w) * k;
+        }
+        return h ^ (h >> 29);
+    }
+
+    THashedEntries<Entry, (1u << 15)> m_index;
+    std::vector<char> m_keys;
+};
+
+// Attribute lists already made during one load: an element whose lines are
+// the very strings of an earlier list (shared through TStringTable) shares
+// that list. Short lists only, up to a number of entries.
+class TListTable
+{
+public:
+    static constexpr std::size_t kMaxLines = 16;
+
+    // The list of lines; lines is left empty.
+    QStringList get(std::vector<QString> &lines)
+    {
+        if (lines.empty() || lines.size() > kMaxLines)
+            return take(lines);
+        std::uint64_t h = lines.size();
+        for (const QString &line : lines)
+            h = (((h << 7) | (h >> 57)) ^ std::uint64_t(reinterpret_cast<quintptr>(line.constData())))
+                * 0x9E3779B97F4A7C15ull;
+        // The same string objects, not just equal texts: a list kept here
+        // keeps its strings alive, so their addresses stay theirs.
+        const QStringList *found = m_index.find(std::uint32_t(h ^ (h >> 32)), [&](const QStringList &list) {
+            if (list.size() != qsizetype(lines.size()))
+                return false;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (list.at(qsizetype(i)).constData() != lines[i].constData())
+                    return false;
+            return true;
+        });
+        if (found) {
+            lines.clear();
+            return *found;
+        }
+        QStringList list = take(lines);
+        m_index.add(list);
+        return list;
+    }
+
+private:
+    static QStringList take(std::vector<QString> &lines)
+    {
+        QStringList list;
+        list.reserve(qsizetype(lines.size()));
+        for (QString &line : lines)
+            list.append(std::move(line));
+        lines.clear();
+        return list;
+    }
+
+    THashedEntries<QStringList, (1u << 14)> m_index;
 };
 
 } // namespace
@@ -826,11 +971,16 @@ struct TXMLParser::LoadState {
     };
     std::vector<Attribute> attributes;
     std::vector<int> byName; // open addressing over the folded names
+    std::vector<QString> lines;
     TStringTable strings;
+    TListTable lists;
 
+    // Names are taken as they are written, texts and values unescaped.
     QString name(const char *p, int n)
     {
-        return n <= TStringTable::kMaxLength ? strings.get(p, n) : QString::fromLatin1(p, n);
+        if (n <= TStringTable::kMaxLength && !hasEscape(p, n))
+            return strings.get(p, n);
+        return QString::fromLatin1(p, n);
     }
 
     QString text(const char *p, int n)
@@ -844,16 +994,13 @@ struct TXMLParser::LoadState {
     {
         const char *name = t + a.nameStart;
         const char *value = t + a.valueStart;
-        if (a.nameLength + 1 + a.valueLength <= TStringTable::kMaxLength && !hasEscape(value, a.valueLength))
+        if (a.nameLength + 1 + a.valueLength <= TStringTable::kMaxLength && !hasEscape(t + a.nameStart, a.valueStart + a.valueLength - a.nameStart))
             return strings.get(name, a.nameLength, value, a.valueLength);
         QString s(a.nameLength + 1 + a.valueLength, Qt::Uninitialized);
         char16_t *d = reinterpret_cast<char16_t *>(s.data());
         widen(name, a.nameLength, d);
         d[a.nameLength] = u'=';
-        if (hasEscape(value, a.valueLength))
-            s.resize(a.nameLength + 1 + unescapeInto(value, a.valueLength, d + a.nameLength + 1));
-        else
-            widen(value, a.valueLength, d + a.nameLength + 1);
+        s.resize(a.nameLength + 1 + unescapeInto(value, a.valueLength, d + a.nameLength + 1));
         return s;
     }
 };
@@ -898,14 +1045,20 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item, LoadState &state)
     found.clear();
     int i = nameEnd + 1;
     while (i < attrEnd) {
-        bool quoted = false;
         int j = i;
         for (; j < attrEnd; ++j) {
             const char c = t[j];
-            if (c == '"')
-                quoted = !quoted;
-            else if (!quoted && isBlankByte(c))
+            if (c == '"') {
+                // Blanks inside double quotes belong to the value.
+                const char *close = static_cast<const char *>(std::memchr(t + j + 1, '"', size_t(attrEnd - j - 1)));
+                if (!close) {
+                    j = attrEnd;
+                    break;
+                }
+                j = int(close - t);
+            } else if (isBlankByte(c)) {
                 break;
+            }
         }
         if (j > i) {
             const int len = j - i;
@@ -984,12 +1137,12 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item, LoadState &state)
     } else if (count == 1 && found[0].valueLength == 0) {
         alive = 0;
     }
-    QStringList lines;
-    lines.reserve(qsizetype(alive));
+    std::vector<QString> &lines = state.lines;
+    lines.reserve(alive);
     for (const Attribute &a : found)
         if (a.alive && a.valueLength > 0)
-            lines.append(state.line(t, a));
-    item->m_params = std::move(lines);
+            lines.push_back(state.line(t, a));
+    item->m_params = state.lists.get(lines);
 }
 
 namespace {
