@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 
 #include <algorithm>
@@ -765,12 +766,13 @@ const FoldTable &foldTable()
     return table;
 }
 
-inline std::uint32_t hashByte(std::uint32_t h, char16_t c)
-{
-    return (h ^ c) * 16777619u;
-}
 
-constexpr std::uint32_t kHashSeed = 2166136261u;
+// The tables below hash with Qt's seeded hash, so that no file can choose
+// names that all fall on one slot.
+inline std::uint32_t fold32(std::size_t h)
+{
+    return std::uint32_t(std::uint64_t(h) ^ (std::uint64_t(h) >> 32));
+}
 
 // Entries found by a 32-bit hash through open addressing, for the tables
 // of one load below; it stops taking entries at a number of them.
@@ -849,13 +851,13 @@ public:
     QString get(const char *head, int headLength, const char *tail = nullptr, int tailLength = 0)
     {
         const int length = headLength + (tail ? 1 + tailLength : 0);
-        std::uint64_t h = hashBytes(std::uint64_t(length), head, headLength);
+        std::size_t h = qHash(QByteArrayView(head, headLength), QHashSeed::globalSeed());
         if (tail)
-            h = hashBytes(h, tail, tailLength);
-        const Entry *found = m_index.find(std::uint32_t(h ^ (h >> 32)), [&](const Entry &e) {
+            h = qHash(QByteArrayView(tail, tailLength), h);
+        const Entry *found = m_index.find(fold32(h), [&](const Entry &e) {
             const char *key = m_keys.data() + e.key;
             return e.length == length && std::memcmp(key, head, size_t(headLength)) == 0
-                && (!tail || std::memcmp(key + headLength + 1, tail, size_t(tailLength)) == 0);
+                && (!tail || (key[headLength] == '=' && std::memcmp(key + headLength + 1, tail, size_t(tailLength)) == 0));
         });
         if (found)
             return found->text;
@@ -884,24 +886,6 @@ private:
         int length;
     };
 
-    // Eight bytes at a time.
-    static std::uint64_t hashBytes(std::uint64_t h, const char *p, int n)
-    {
-        constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            h = (((h << 5) | (h >> 59)) ^ w) * k;
-        }
-        if (n > 0) {
-            std::uint64_t w = 0;
-            for (int i = 0; i < n; ++i)
-                w |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-            h = (((h << 5) | (h >> 59)) ^ w) * k;
-        }
-        return h ^ (h >> 29);
-    }
-
     THashedEntries<Entry, (1u << 15)> m_index;
     std::vector<char> m_keys;
 };
@@ -919,13 +903,12 @@ public:
     {
         if (lines.empty() || lines.size() > kMaxLines)
             return take(lines);
-        std::uint64_t h = lines.size();
+        std::size_t h = QHashSeed::globalSeed();
         for (const QString &line : lines)
-            h = (((h << 7) | (h >> 57)) ^ std::uint64_t(reinterpret_cast<quintptr>(line.constData())))
-                * 0x9E3779B97F4A7C15ull;
+            h = qHash(reinterpret_cast<quintptr>(line.constData()), h);
         // The same string objects, not just equal texts: a list kept here
         // keeps its strings alive, so their addresses stay theirs.
-        const QStringList *found = m_index.find(std::uint32_t(h ^ (h >> 32)), [&](const QStringList &list) {
+        const QStringList *found = m_index.find(fold32(h), [&](const QStringList &list) {
             if (list.size() != qsizetype(lines.size()))
                 return false;
             for (std::size_t i = 0; i < lines.size(); ++i)
@@ -970,6 +953,7 @@ struct TXMLParser::LoadState {
         bool alive;
     };
     std::vector<Attribute> attributes;
+    std::vector<char16_t> folded; // the name being hashed
     std::vector<int> byName; // open addressing over the folded names
     std::vector<QString> lines;
     TStringTable strings;
@@ -1063,7 +1047,7 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item, LoadState &state)
         if (j > i) {
             const int len = j - i;
             const char *eq = static_cast<const char *>(std::memchr(t + i, '=', size_t(len)));
-            Attribute a{i, len, j, 0, kHashSeed, true};
+            Attribute a{i, len, j, 0, 0, true};
             if (eq) {
                 a.nameLength = int(eq - (t + i));
                 int v = int(eq - t) + 1;
@@ -1079,8 +1063,11 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item, LoadState &state)
                 a.valueStart = v;
                 a.valueLength = vlen;
             }
+            std::vector<char16_t> &folded = state.folded;
+            folded.resize(size_t(a.nameLength));
             for (int k = 0; k < a.nameLength; ++k)
-                a.hash = hashByte(a.hash, fold[static_cast<unsigned char>(t[a.nameStart + k])]);
+                folded[size_t(k)] = fold[static_cast<unsigned char>(t[a.nameStart + k])];
+            a.hash = fold32(qHash(QStringView(folded.data(), a.nameLength), QHashSeed::globalSeed()));
             found.push_back(a);
         }
         i = j + 1;
