@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 
 #ifdef VELMORA_BENCH_QDOM
 #include <QDomDocument>
@@ -201,8 +202,26 @@ void BM_QDomDocument_Save(benchmark::State &state)
 }
 BENCHMARK(BM_QDomDocument_Save)->Unit(benchmark::kMillisecond);
 
-// Both loads of one document in the same run; ratio = TXMLParser / QDomDocument
-// (medians), with the smallest and largest ratio of the rounds.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+// Both loads of one document in each round, their order swapped from round
+// to round so neither always runs on the heap and caches the other left;
+// one round first warms up and is not counted. Times are the thread's CPU
+// time (other processes on the machine do not count). ratio is the median
+// of the rounds' TXMLParser / QDomDocument ratios, ratio_min and ratio_max
+// their smallest and largest; txml_ms and qdom_ms the medians of each.
 void BM_LoadAgainstQDom(benchmark::State &state)
 {
     const QByteArray &bytes = shapedBytes(int(state.range(0)));
@@ -210,10 +229,8 @@ void BM_LoadAgainstQDom(benchmark::State &state)
         state.SkipWithError("/usr/share/vulkan/registry/vk.xml is not installed");
         return;
     }
-    QList<double> own, dom, ratios;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+    auto ownLoad = [&] {
+        const double start = threadCpuMs();
         {
             QBuffer buffer;
             buffer.setData(bytes);
@@ -222,30 +239,45 @@ void BM_LoadAgainstQDom(benchmark::State &state)
             doc.LoadFromStream(buffer);
             benchmark::DoNotOptimize(doc.GetRoot()->Count());
         }
-        own.append(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
+        return threadCpuMs() - start;
+    };
+    auto domLoad = [&] {
+        const double start = threadCpuMs();
         {
             QDomDocument doc;
             if (!doc.setContent(bytes))
                 state.SkipWithError("QDomDocument rejected the document");
             benchmark::DoNotOptimize(doc.documentElement().childNodes().count());
         }
-        dom.append(double(t.nsecsElapsed()) / 1e6);
-        ratios.append(own.back() / dom.back());
+        return threadCpuMs() - start;
+    };
+    ownLoad();
+    domLoad();
+    QList<double> own, dom, ratios;
+    int round = 0;
+    for (auto _ : state) {
+        double o, d;
+        if (round++ % 2) {
+            d = domLoad();
+            o = ownLoad();
+        } else {
+            o = ownLoad();
+            d = domLoad();
+        }
+        own.append(o);
+        dom.append(d);
+        ratios.append(o / d);
     }
-    std::sort(own.begin(), own.end());
-    std::sort(dom.begin(), dom.end());
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["txml_ms"] = own.at(own.size() / 2);
-    state.counters["qdom_ms"] = dom.at(dom.size() / 2);
-    state.counters["ratio"] = own.at(own.size() / 2) / dom.at(dom.size() / 2);
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_max"] = ratios.back();
+    state.counters["txml_ms"] = median(own);
+    state.counters["qdom_ms"] = median(dom);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["MB"] = double(bytes.size()) / (1024.0 * 1024.0);
 }
 // 0: settings, 1: registry, 2: Latin-1 project, 3: deep nesting, 4: the
 // installed vk.xml.
-BENCHMARK(BM_LoadAgainstQDom)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_LoadAgainstQDom)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(21);
 #endif
 
 } // namespace

@@ -9,7 +9,12 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace velmora::core {
 
@@ -94,20 +99,31 @@ QString escape(const QString &value, bool attribute)
     return out;
 }
 
+inline char16_t unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+inline char16_t unit(char16_t c)
+{
+    return c;
+}
+
 // A character reference "&#13;" or "&#x0D;" at p[i]: its length, with the
 // character in `ch`; 0 when there is none (the text then stays as it is).
-int characterReference(const QChar *p, qsizetype i, qsizetype n, char32_t &ch)
+template <typename Char>
+int characterReference(const Char *p, qsizetype i, qsizetype n, char32_t &ch)
 {
     qsizetype k = i + 2;
-    if (k >= n || p[i + 1] != u'#')
+    if (k >= n || unit(p[i + 1]) != u'#')
         return 0;
-    const bool hex = p[k] == u'x' || p[k] == u'X';
+    const bool hex = unit(p[k]) == u'x' || unit(p[k]) == u'X';
     if (hex)
         ++k;
     const qsizetype digitsStart = k;
     char32_t value = 0;
     for (; k < n && k - digitsStart < 7; ++k) {
-        const ushort c = p[k].unicode();
+        const char16_t c = unit(p[k]);
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
@@ -119,12 +135,142 @@ int characterReference(const QChar *p, qsizetype i, qsizetype n, char32_t &ch)
             break;
         value = value * (hex ? 16 : 10) + char32_t(digit);
     }
-    if (k == digitsStart || k >= n || p[k] != u';')
+    if (k == digitsStart || k >= n || unit(p[k]) != u';')
         return 0;
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
     ch = value;
     return int(k + 1 - i);
+}
+
+// The index of the first '&' or '<' in p[i, n), eight bytes at a time; n
+// when there is none.
+inline qsizetype nextEscape(const char *p, qsizetype i, qsizetype n)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    auto hasByte = [](std::uint64_t w, unsigned char b) {
+        const std::uint64_t x = w ^ (ones * b);
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (hasByte(w, '&') || hasByte(w, '<'))
+            break;
+    }
+    for (; i < n; ++i)
+        if (p[i] == '&' || p[i] == '<')
+            return i;
+    return n;
+}
+
+inline qsizetype nextEscape(const char16_t *p, qsizetype i, qsizetype n)
+{
+    for (; i < n; ++i)
+        if (p[i] == u'&' || p[i] == u'<')
+            return i;
+    return n;
+}
+
+inline bool hasEscape(const char *p, qsizetype n)
+{
+    return nextEscape(p, 0, n) < n;
+}
+
+// ISO-8859-1 bytes to UTF-16 units.
+inline void widen(const char *p, qsizetype n, char16_t *out)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = unit(p[i]);
+}
+
+inline void widen(const char16_t *p, qsizetype n, char16_t *out)
+{
+    std::copy(p, p + n, out);
+}
+
+// Whether p[i, n) starts with text.
+template <typename Char>
+bool startsWith(const Char *p, qsizetype i, qsizetype n, const char *text, int length)
+{
+    if (i + length > n)
+        return false;
+    for (int k = 0; k < length; ++k)
+        if (unit(p[i + k]) != char16_t(text[k]))
+            return false;
+    return true;
+}
+
+// Writes the unescaped text of p[0, n) (bytes taken as ISO-8859-1, or
+// UTF-16 units) to out, which has room for n units: no escape is shorter
+// than what it stands for. Returns the number of units written.
+//
+// One pass from left to right gives the same result as replacing "<br/>",
+// "&lt;", "&gt;", "&quot;" and "&amp;" in turn, since no replacement can form
+// a new match. Character references ("&#10;") are read too: attribute values
+// carry their line breaks that way.
+template <typename Char>
+qsizetype unescapeInto(const Char *p, qsizetype n, char16_t *out)
+{
+    char16_t *o = out;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype run = nextEscape(p, i, n);
+        widen(p + i, run - i, o);
+        o += run - i;
+        i = run;
+        if (i == n)
+            break;
+        // An escape or a character reference; anything else stays as it is.
+        char32_t ch = 0;
+        int length = 0;
+        if (unit(p[i]) == u'<') {
+            if (startsWith(p, i, n, "<br/>", 5)) {
+                *o++ = u'\r';
+                ch = u'\n';
+                length = 5;
+            }
+        } else if (i + 1 < n) {
+            switch (unit(p[i + 1])) {
+            case u'l': length = startsWith(p, i, n, "&lt;", 4) ? 4 : 0; ch = u'<'; break;
+            case u'g': length = startsWith(p, i, n, "&gt;", 4) ? 4 : 0; ch = u'>'; break;
+            case u'q': length = startsWith(p, i, n, "&quot;", 6) ? 6 : 0; ch = u'"'; break;
+            case u'a': length = startsWith(p, i, n, "&amp;", 5) ? 5 : 0; ch = u'&'; break;
+            case u'#': length = characterReference(p, i, n, ch); break;
+            default: break;
+            }
+        }
+        if (length == 0) {
+            *o++ = unit(p[i]);
+            ++i;
+        } else if (ch > 0xFFFF) {
+            *o++ = QChar::highSurrogate(ch);
+            *o++ = QChar::lowSurrogate(ch);
+            i += length;
+        } else {
+            *o++ = char16_t(ch);
+            i += length;
+        }
+    }
+    return o - out;
+}
+
+// The unescaped text of bytes taken as ISO-8859-1.
+QString unescapeLatin1(const char *p, qsizetype n)
+{
+    QString out(n, Qt::Uninitialized);
+    out.resize(unescapeInto(p, n, reinterpret_cast<char16_t *>(out.data())));
+    return out;
 }
 
 } // namespace
@@ -141,7 +287,7 @@ QString XMLEscapeAttribute(const QString &value)
 
 QString XMLUnescape(const QString &value)
 {
-    const QChar *p = value.constData();
+    const char16_t *p = reinterpret_cast<const char16_t *>(value.constData());
     const qsizetype n = value.size();
     qsizetype i = 0;
     for (; i < n; ++i)
@@ -149,51 +295,10 @@ QString XMLUnescape(const QString &value)
             break;
     if (i == n)
         return value;
-    // One pass from left to right gives the same result as replacing
-    // "<br/>", "&lt;", "&gt;", "&quot;" and "&amp;" in turn, since no
-    // replacement can form a new match. Character references ("&#10;") are
-    // read too: attribute values carry their line breaks that way.
-    struct Entity { const char *text; int length; const char *by; };
-    static const Entity entities[] = {
-        {"<br/>", 5, "\r\n"}, {"&lt;", 4, "<"}, {"&gt;", 4, ">"}, {"&quot;", 6, "\""}, {"&amp;", 5, "&"},
-    };
-    QString out;
-    out.reserve(n);
-    out.append(p, i);
-    while (i < n) {
-        const QChar c = p[i];
-        bool done = false;
-        if (c == u'&' || c == u'<') {
-            for (const Entity &e : entities) {
-                if (e.text[0] != c.unicode() || i + e.length > n)
-                    continue;
-                bool match = true;
-                for (int k = 1; k < e.length; ++k)
-                    if (p[i + k].unicode() != ushort(e.text[k])) {
-                        match = false;
-                        break;
-                    }
-                if (match) {
-                    out += QLatin1String(e.by);
-                    i += e.length;
-                    done = true;
-                    break;
-                }
-            }
-            char32_t ch = 0;
-            if (!done && c == u'&') {
-                if (const int length = characterReference(p, i, n, ch)) {
-                    out += QString::fromUcs4(&ch, 1);
-                    i += length;
-                    done = true;
-                }
-            }
-        }
-        if (!done) {
-            out += c;
-            ++i;
-        }
-    }
+    QString out(n, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    std::copy(p, p + i, d);
+    out.resize(i + unescapeInto(p + i, n - i, d + i));
     return out;
 }
 
@@ -543,7 +648,8 @@ TXMLTokenizer::TokenKind TXMLTokenizer::Next()
 {
     m_tokenData = nullptr;
     m_tokenLength = 0;
-    m_spanned.clear();
+    if (!m_spanned.isEmpty())
+        m_spanned.clear();
     const char *buf = m_buffer.data();
     for (;;) {
         while (m_pos < m_lineEnd && isBlankByte(buf[m_pos])) {
@@ -638,9 +744,255 @@ void TXMLParser::Clear()
         OnCleared(this);
 }
 
-// Name and attributes of a start or empty-element tag.
-void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
+namespace {
+
+// Attribute names are matched ignoring case as QString::toCaseFolded() does;
+// each ISO-8859-1 character folds to one UTF-16 unit, so a name folds byte by
+// byte through this table.
+struct FoldTable {
+    char16_t units[256];
+    FoldTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const QString folded = QString(QChar(char16_t(c))).toCaseFolded();
+            units[c] = folded.size() == 1 ? folded.at(0).unicode() : char16_t(c);
+        }
+    }
+};
+
+const FoldTable &foldTable()
 {
+    static const FoldTable table;
+    return table;
+}
+
+
+// The tables below hash with Qt's seeded hash, so that no file can choose
+// names that all fall on one slot.
+inline std::uint32_t fold32(std::size_t h)
+{
+    return std::uint32_t(std::uint64_t(h) ^ (std::uint64_t(h) >> 32));
+}
+
+// Entries found by a 32-bit hash through open addressing, for the tables
+// of one load below; it stops taking entries at a number of them.
+template <typename Entry, std::uint32_t MaxEntries>
+class THashedEntries
+{
+public:
+    // The entry with that hash that same() accepts; nullptr when there is
+    // none, and add() may then take one.
+    template <typename Same>
+    const Entry *find(std::uint32_t hash, Same same)
+    {
+        if (m_slots.empty())
+            m_slots.assign(1024, 0);
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t pos = hash & mask;
+        for (;; pos = (pos + 1) & mask) {
+            const std::uint64_t slot = m_slots[pos];
+            if (slot == 0)
+                break;
+            if (std::uint32_t(slot >> 32) != hash)
+                continue;
+            const Entry &entry = m_entries[std::size_t(std::uint32_t(slot) - 1)];
+            if (same(entry))
+                return &entry;
+        }
+        m_free = pos;
+        m_freeHash = hash;
+        return nullptr;
+    }
+
+    // Adds an entry with the hash of the find() that has just found none.
+    void add(Entry entry)
+    {
+        if (m_entries.size() >= MaxEntries)
+            return;
+        m_entries.push_back(std::move(entry));
+        m_slots[m_free] = (std::uint64_t(m_freeHash) << 32) | std::uint64_t(m_entries.size());
+        if (m_entries.size() * 2 > m_slots.size())
+            grow();
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> grown(m_slots.size() * 2, 0);
+        const std::size_t mask = grown.size() - 1;
+        for (const std::uint64_t slot : m_slots) {
+            if (slot == 0)
+                continue;
+            std::size_t pos = std::uint32_t(slot >> 32) & mask;
+            while (grown[pos] != 0)
+                pos = (pos + 1) & mask;
+            grown[pos] = slot;
+        }
+        m_slots.swap(grown);
+    }
+
+    std::vector<Entry> m_entries;
+    std::vector<std::uint64_t> m_slots; // hash << 32 | entry index + 1; 0 is free
+    std::size_t m_free = 0;
+    std::uint32_t m_freeHash = 0;
+};
+
+// Strings already made during one load, by the bytes they were read from,
+// so that a repeated element name, short text or attribute line is one
+// shared QString. Short texts only, up to a number of entries; anything else
+// is made afresh.
+class TStringTable
+{
+public:
+    static constexpr int kMaxLength = 64;
+
+    // The unescaped text of head + "=" + tail (of just head when tail is
+    // null), ISO-8859-1 bytes; head holds no '&' or '<' when there is a tail.
+    QString get(const char *head, int headLength, const char *tail = nullptr, int tailLength = 0)
+    {
+        const int length = headLength + (tail ? 1 + tailLength : 0);
+        std::size_t h = qHash(QByteArrayView(head, headLength), QHashSeed::globalSeed());
+        if (tail)
+            h = qHash(QByteArrayView(tail, tailLength), h);
+        const Entry *found = m_index.find(fold32(h), [&](const Entry &e) {
+            const char *key = m_keys.data() + e.key;
+            return e.length == length && std::memcmp(key, head, size_t(headLength)) == 0
+                && (!tail || (key[headLength] == '=' && std::memcmp(key + headLength + 1, tail, size_t(tailLength)) == 0));
+        });
+        if (found)
+            return found->text;
+        QString s(length, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(s.data());
+        qsizetype made = unescapeInto(head, headLength, d);
+        if (tail) {
+            d[made++] = u'=';
+            made += unescapeInto(tail, tailLength, d + made);
+        }
+        s.resize(made);
+        const std::size_t key = m_keys.size();
+        m_keys.insert(m_keys.end(), head, head + headLength);
+        if (tail) {
+            m_keys.push_back('=');
+            m_keys.insert(m_keys.end(), tail, tail + tailLength);
+        }
+        m_index.add({s, key, length});
+        return s;
+    }
+
+private:
+    struct Entry {
+        QString text;
+        std::size_t key; // its ISO-8859-1 bytes in m_keys
+        int length;
+    };
+
+    THashedEntries<Entry, (1u << 15)> m_index;
+    std::vector<char> m_keys;
+};
+
+// Attribute lists already made during one load: an element whose lines are
+// the very strings of an earlier list (shared through TStringTable) shares
+// that list. Short lists only, up to a number of entries.
+class TListTable
+{
+public:
+    static constexpr std::size_t kMaxLines = 16;
+
+    // The list of lines; lines is left empty.
+    QStringList get(std::vector<QString> &lines)
+    {
+        if (lines.empty() || lines.size() > kMaxLines)
+            return take(lines);
+        std::size_t h = QHashSeed::globalSeed();
+        for (const QString &line : lines)
+            h = qHash(reinterpret_cast<quintptr>(line.constData()), h);
+        // The same string objects, not just equal texts: a list kept here
+        // keeps its strings alive, so their addresses stay theirs.
+        const QStringList *found = m_index.find(fold32(h), [&](const QStringList &list) {
+            if (list.size() != qsizetype(lines.size()))
+                return false;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (list.at(qsizetype(i)).constData() != lines[i].constData())
+                    return false;
+            return true;
+        });
+        if (found) {
+            lines.clear();
+            return *found;
+        }
+        QStringList list = take(lines);
+        m_index.add(list);
+        return list;
+    }
+
+private:
+    static QStringList take(std::vector<QString> &lines)
+    {
+        QStringList list;
+        list.reserve(qsizetype(lines.size()));
+        for (QString &line : lines)
+            list.append(std::move(line));
+        lines.clear();
+        return list;
+    }
+
+    THashedEntries<QStringList, (1u << 14)> m_index;
+};
+
+} // namespace
+
+struct TXMLParser::LoadState {
+    // One attribute of the tag being read: name and value as byte ranges of
+    // the tag, the value still escaped and without its quotes.
+    struct Attribute {
+        int nameStart;
+        int nameLength;
+        int valueStart;
+        int valueLength; // 0: no value
+        std::uint32_t hash; // of the folded name
+        bool alive;
+    };
+    std::vector<Attribute> attributes;
+    std::vector<char16_t> folded; // the name being hashed
+    std::vector<int> byName; // open addressing over the folded names
+    std::vector<QString> lines;
+    TStringTable strings;
+    TListTable lists;
+
+    // Names are taken as they are written, texts and values unescaped.
+    QString name(const char *p, int n)
+    {
+        if (n <= TStringTable::kMaxLength && !hasEscape(p, n))
+            return strings.get(p, n);
+        return QString::fromLatin1(p, n);
+    }
+
+    QString text(const char *p, int n)
+    {
+        if (n <= TStringTable::kMaxLength && !hasEscape(p, n))
+            return strings.get(p, n);
+        return unescapeLatin1(p, n);
+    }
+
+    QString line(const char *t, const Attribute &a)
+    {
+        const char *name = t + a.nameStart;
+        const char *value = t + a.valueStart;
+        if (a.nameLength + 1 + a.valueLength <= TStringTable::kMaxLength && !hasEscape(t + a.nameStart, a.valueStart + a.valueLength - a.nameStart))
+            return strings.get(name, a.nameLength, value, a.valueLength);
+        QString s(a.nameLength + 1 + a.valueLength, Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(s.data());
+        widen(name, a.nameLength, d);
+        d[a.nameLength] = u'=';
+        s.resize(a.nameLength + 1 + unescapeInto(value, a.valueLength, d + a.nameLength + 1));
+        return s;
+    }
+};
+
+// Name and attributes of a start or empty-element tag.
+void TXMLParser::readTag(const char *t, int n, TXMLItem *item, LoadState &state)
+{
+    using Attribute = LoadState::Attribute;
     // Drop '<'; the name ends before the first blank, else before '/',
     // else before '>'.
     int nameEnd = -1;
@@ -659,7 +1011,7 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
             nameEnd = gt ? int(gt - t) : n;
         }
     }
-    item->SetName(QString::fromLatin1(t + 1, std::max(nameEnd - 1, 0)));
+    item->m_name = state.name(t + 1, std::max(nameEnd - 1, 0));
     if (!hasBlank)
         return;
 
@@ -672,73 +1024,112 @@ void TXMLParser::readTag(const char *t, int n, TXMLItem *item)
         if (attrEnd > nameEnd && t[attrEnd - 1] == '/')
             --attrEnd;
     }
-    // A repeated attribute keeps its first place and takes the later value;
-    // an empty value removes it. Names are matched ignoring case through a
-    // table, so a tag with many attributes reads in one pass.
-    struct Param {
-        QString name;
-        QString value;
-        bool alive;
-    };
-    std::vector<Param> params;
-    QHash<QString, size_t> byName;
+    const char16_t *fold = foldTable().units;
+    std::vector<Attribute> &found = state.attributes;
+    found.clear();
     int i = nameEnd + 1;
     while (i < attrEnd) {
-        bool quoted = false;
         int j = i;
         for (; j < attrEnd; ++j) {
             const char c = t[j];
-            if (c == '"')
-                quoted = !quoted;
-            else if (!quoted && isBlankByte(c))
+            if (c == '"') {
+                // Blanks inside double quotes belong to the value.
+                const char *close = static_cast<const char *>(std::memchr(t + j + 1, '"', size_t(attrEnd - j - 1)));
+                if (!close) {
+                    j = attrEnd;
+                    break;
+                }
+                j = int(close - t);
+            } else if (isBlankByte(c)) {
                 break;
+            }
         }
         if (j > i) {
-            const char *line = t + i;
             const int len = j - i;
-            const char *eq = static_cast<const char *>(std::memchr(line, '=', size_t(len)));
-            QString name;
-            QString value;
+            const char *eq = static_cast<const char *>(std::memchr(t + i, '=', size_t(len)));
+            Attribute a{i, len, j, 0, 0, true};
             if (eq) {
-                name = QString::fromLatin1(line, int(eq - line));
-                const char *v = eq + 1;
-                int vlen = int(line + len - v);
+                a.nameLength = int(eq - (t + i));
+                int v = int(eq - t) + 1;
+                int vlen = j - v;
                 if (vlen > 2) {
-                    if (v[0] == '"') {
+                    if (t[v] == '"') {
                         ++v;
                         --vlen;
                     }
-                    if (vlen > 0 && v[vlen - 1] == '"')
+                    if (vlen > 0 && t[v + vlen - 1] == '"')
                         --vlen;
                 }
-                value = XMLUnescape(QString::fromLatin1(v, vlen));
-            } else {
-                name = QString::fromLatin1(line, len);
+                a.valueStart = v;
+                a.valueLength = vlen;
             }
-            const QString key = name.toCaseFolded();
-            const auto found = byName.constFind(key);
-            if (found != byName.cend()) {
-                Param &param = params[found.value()];
-                if (value.isEmpty()) {
-                    param.alive = false;
-                    byName.erase(found);
-                } else {
-                    param.name = name;
-                    param.value = value;
-                }
-            } else if (!value.isEmpty()) {
-                byName.insert(key, params.size());
-                params.push_back({name, value, true});
-            }
+            std::vector<char16_t> &folded = state.folded;
+            folded.resize(size_t(a.nameLength));
+            for (int k = 0; k < a.nameLength; ++k)
+                folded[size_t(k)] = fold[static_cast<unsigned char>(t[a.nameStart + k])];
+            a.hash = fold32(qHash(QStringView(folded.data(), a.nameLength), QHashSeed::globalSeed()));
+            found.push_back(a);
         }
         i = j + 1;
     }
-    QStringList lines;
-    lines.reserve(qsizetype(byName.size()));
-    for (const Param &param : params)
-        if (param.alive)
-            lines.append(param.name + u'=' + param.value);
-    item->m_params = std::move(lines);
+
+    // A repeated attribute keeps its first place and takes the later value;
+    // an empty value removes it. Names are matched ignoring case through a
+    // table, so a tag with many attributes reads in one pass.
+    auto sameName = [&](const Attribute &a, const Attribute &b) {
+        if (a.hash != b.hash || a.nameLength != b.nameLength)
+            return false;
+        for (int k = 0; k < a.nameLength; ++k)
+            if (fold[static_cast<unsigned char>(t[a.nameStart + k])] !=
+                fold[static_cast<unsigned char>(t[b.nameStart + k])])
+                return false;
+        return true;
+    };
+    const std::size_t count = found.size();
+    std::size_t alive = count;
+    if (count > 1) {
+        std::size_t size = 4;
+        while (size < count * 2)
+            size *= 2;
+        std::vector<int> &table = state.byName;
+        if (table.size() < size)
+            table.resize(size);
+        std::fill(table.begin(), table.begin() + std::ptrdiff_t(size), -1);
+        const std::size_t mask = size - 1;
+        std::size_t kept = 0; // attributes [0, kept) are the table's entries
+        for (std::size_t k = 0; k < count; ++k) {
+            const Attribute a = found[k];
+            std::size_t pos = a.hash & mask;
+            while (table[pos] >= 0 && !sameName(found[std::size_t(table[pos])], a))
+                pos = (pos + 1) & mask;
+            if (table[pos] >= 0 && found[std::size_t(table[pos])].alive) {
+                Attribute &first = found[std::size_t(table[pos])];
+                if (a.valueLength == 0) {
+                    first.alive = false;
+                } else {
+                    first.nameStart = a.nameStart;
+                    first.valueStart = a.valueStart;
+                    first.valueLength = a.valueLength;
+                }
+            } else if (a.valueLength > 0) {
+                found[kept] = a;
+                table[pos] = int(kept);
+                ++kept;
+            }
+        }
+        found.resize(kept);
+        alive = 0;
+        for (const Attribute &a : found)
+            alive += a.alive ? 1 : 0;
+    } else if (count == 1 && found[0].valueLength == 0) {
+        alive = 0;
+    }
+    std::vector<QString> &lines = state.lines;
+    lines.reserve(alive);
+    for (const Attribute &a : found)
+        if (a.alive && a.valueLength > 0)
+            lines.push_back(state.line(t, a));
+    item->m_params = state.lists.get(lines);
 }
 
 namespace {
@@ -768,6 +1159,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
     } restore{this, handler};
 
     m_root->Clear();
+    LoadState state;
     TXMLItem *current = m_root;
     bool rootClosed = false;   // tokens after the document element are ignored
     bool afterLineBreak = false;
@@ -808,7 +1200,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
                 current = current->New();
             }
             current->m_params.clear();
-            readTag(t, n, current);
+            readTag(t, n, current, state);
             afterLineBreak = false;
             break;
         case TXMLTokenizer::tkEmptyTag:
@@ -820,7 +1212,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
                 afterLineBreak = true;
                 break;
             }
-            readTag(t, n, current->New());
+            readTag(t, n, current->New(), state);
             afterLineBreak = false;
             break;
         case TXMLTokenizer::tkEndTag:
@@ -840,7 +1232,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
         case TXMLTokenizer::tkText: {
             if (rootClosed)
                 break;
-            const QString text = XMLUnescape(QString::fromLatin1(t, n));
+            const QString text = state.text(t, n);
             if (afterLineBreak)
                 current->m_text += text;
             else if (isBlankText(current->m_text))

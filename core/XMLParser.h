@@ -235,9 +235,14 @@ public:
     std::function<void(TXMLParser *sender)> OnCleared;
 
 private:
+    // What one load reuses from tag to tag: scratch space for the
+    // attributes and the strings already made (names, short texts and
+    // attribute lines repeat through a document).
+    struct LoadState;
+
     void parse(TXMLTokenizer &tokenizer);
     bool writeDocument(QIODevice &stream, bool isStyleSheet);
-    static void readTag(const char *tag, int length, TXMLItem *item);
+    static void readTag(const char *tag, int length, TXMLItem *item, LoadState &state);
 
     TXMLItem *m_root;
     QString m_styleSheet;

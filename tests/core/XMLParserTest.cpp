@@ -128,6 +128,12 @@ TEST(XMLParser, ReadsTheSubsetLikeTheWriters)
         {"<R x=\"\" y=\"a b\" z=\"&lt;&amp;lt;\" w= v=\"\"\"\"/>", "(R[x=\"\"|y=a b|z=<&lt;|v=\"\"])"},
         {"<R\r\n  a=\"1\"\r\n  b=\"2\">t</R>", "R[a=1|b=2]{t}"},
         {"<R a=\"1\" a=\"2\"/>", "(R[a=2])"},
+        // Names match ignoring case as QString::toCaseFolded() does (also
+        // for ISO-8859-1 letters, "\xdf" is no "SS"); an empty value removes
+        // the attribute, a later one comes back at the end.
+        {"<R a=\"1\" B=\"2\" A= b=\"3\" a=\"4\"/>", "(R[b=3|a=4])"},
+        {"<R \xc9t\xe9=\"1\" \xe9T\xc9=\"2\" \xb5=\"3\" \xb5=\"4\" \xdf=\"5\" SS=\"6\"/>",
+         "(R[\xc3\xa9T\xc3\x89=2|\xc2\xb5=4|\xc3\x9f=5|SS=6])"},
         {"<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?><R/>", "(R)"},
         // Outside the subset: never a crash, a stray end tag and anything
         // after the document element are ignored.
