@@ -89,7 +89,13 @@ public:
     // The View button of a tool window (by its index).
     QAction *viewButton(int index) const;
 
+    // The dock windows; each one's content is made when it is first shown
+    // or wanted (TDockClient::content()), or by a queued call after the
+    // window's first paint.
     void CreateDockForms();
+    // Makes every tool window's content still waiting (before a project or
+    // file reaches the tool windows).
+    void EnsureToolWindows();
     void InitDockLayout();
     void DockFormsToDefaultPanels();
     void UpdateDockedFormsButtons();
@@ -167,12 +173,15 @@ public:
     static QString DockInfosFileName();
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void CreateRibbon();
+    void makeNextWaitingToolWindow();
     void FillMainMenu(QMenu *menu);
     QAction *addCommand(const QString &name, const QString &caption, const QString &icon,
                         const QString &hint = QString(), const QKeySequence &shortcut = QKeySequence(),
@@ -212,6 +221,7 @@ private:
     bool m_shownOnce = false;
     bool m_projectOperation = false;
     bool m_applyDefaultSizes = false;
+    bool m_makeAfterPaint = false;
     // The side bars of the dock windows, and a saved layout waiting for the
     // window's final size.
     platform::ui::TAutoHideManager *m_autoHide = nullptr;

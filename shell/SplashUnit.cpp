@@ -33,13 +33,20 @@ void BlendBitmaps(QImage &target, QImage &source, int percentage)
     target = target.convertToFormat(QImage::Format_RGB888);
     source = source.convertToFormat(QImage::Format_RGB888);
     const int a = percentage;
+    // Each channel's two terms, per value, rounded down as the formula says.
+    uchar kept[256];
+    uchar added[256];
+    for (int v = 0; v < 256; ++v) {
+        kept[v] = uchar(v * (100 - a) / 100);
+        added[v] = uchar(a * v / 100);
+    }
     const int rows = std::min(source.height(), target.height());
     const int bytes = 3 * std::min(source.width(), target.width());
     for (int y = 0; y < rows; ++y) {
         uchar *t = target.scanLine(y);
         const uchar *s = source.constScanLine(y);
         for (int i = 0; i < bytes; ++i)
-            t[i] = uchar(t[i] * (100 - a) / 100 + a * s[i] / 100);
+            t[i] = uchar(kept[t[i]] + added[s[i]]);
     }
 }
 
@@ -74,7 +81,8 @@ TSplashForm::TSplashForm(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_image = new QLabel(this);
     m_image->setObjectName(QStringLiteral("SplashImage"));
-    m_image->setPixmap(QPixmap::fromImage(splashPicture()));
+    m_picture = splashPicture();
+    m_image->setPixmap(QPixmap::fromImage(m_picture));
     m_image->setFixedSize(PictureWidth, PictureHeight);
     layout->addWidget(m_image);
     setFixedSize(PictureWidth, PictureHeight);
@@ -92,7 +100,8 @@ TSplashForm *ShowSplash(int holdMs)
     splash->move(left, top);
 
     // First look like the screen behind, then fade the picture in.
-    const QImage picture = TSplashForm::splashPicture();
+    // Drawn once, by the form; in the blend's format for every step.
+    const QImage picture = splash->Picture().convertToFormat(QImage::Format_RGB888);
     QImage capture;
     CaptureScreenRect(left, top, splash->width(), splash->height(), capture);
     splash->SplashImage()->setPixmap(QPixmap::fromImage(capture));
