@@ -7,6 +7,10 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
 static void initVelmoraResources()
 {
     Q_INIT_RESOURCE(velmora);
@@ -44,68 +48,106 @@ QImage renderSvg(const QString &path, const QSize &wanted)
     return renderSvg(renderer, wanted);
 }
 
-// The icon's pictures at each of its sizes, drawn from one reading of the file.
-QIcon renderIcon(const QString &path)
+constexpr int IconSizes[] = {16, 24, 32, 48, 64};
+
+bool isIconSize(const QSize &size)
 {
-    QIcon icon;
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return icon;
-    for (int size : {16, 24, 32, 48, 64}) {
-        const QImage image = renderSvg(renderer, QSize(size, size));
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return size.width() == size.height() && std::find(std::begin(IconSizes), std::end(IconSizes), size.width()) != std::end(IconSizes);
 }
 
-// An icon drawn the first time it is painted or asked for a picture: the
+// An icon drawn when it is first painted or asked for a picture: the
 // ribbon's pages and menus hold many more icons than the first paint shows.
-// Every copy of the icon shares the one drawing.
+// It gives what an icon holding the picture at each of IconSizes gives; a
+// request at one of those sizes draws that size only (an icon holding the one
+// picture answers it alike), any other draws them all. Every copy of the icon
+// shares the drawings.
 class TDrawnOnUseIconEngine : public QIconEngine
 {
 public:
-    explicit TDrawnOnUseIconEngine(const QString &path) : m_path(path) {}
+    explicit TDrawnOnUseIconEngine(const QString &path) : m_d(std::make_shared<Drawings>())
+    {
+        m_d->path = path;
+    }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        if (dpr == 1.0 && isIconSize(rect.size()))
+            painter->drawPixmap(rect, drawnAt(rect.width()).pixmap(rect.size(), mode, state));
+        else
+            all().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().actualSize(size, mode, state);
+        return isIconSize(size) ? size : all().actualSize(size, mode, state);
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, mode, state);
+        return isIconSize(size) ? drawnAt(size.width()).pixmap(size, mode, state) : all().pixmap(size, mode, state);
     }
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
         // `size` is in device pixels here.
-        return icon().pixmap(scale > 0 ? size / scale : size, scale, mode, state);
+        if (scale == 1.0)
+            return pixmap(size, mode, state);
+        return all().pixmap(scale > 0 ? size / scale : size, scale, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().availableSizes(mode, state);
+        return all().availableSizes(mode, state);
     }
     // Known before it is drawn: the file is one of the compiled-in pictures.
-    bool isNull() override { return m_drawn && m_icon.isNull(); }
+    bool isNull() override { return m_d->failed; }
     QString key() const override { return QStringLiteral("TDrawnOnUseIconEngine"); }
     QIconEngine *clone() const override { return new TDrawnOnUseIconEngine(*this); }
 
 private:
-    const QIcon &icon()
+    struct Drawings {
+        QString path;
+        std::unique_ptr<QSvgRenderer> renderer;
+        QHash<int, QPixmap> pictures;
+        QHash<int, QIcon> single;
+        QIcon all;
+        bool failed = false;
+    };
+
+    QPixmap picture(int size)
     {
-        if (!m_drawn) {
-            m_icon = renderIcon(m_path);
-            m_drawn = true;
+        Drawings &d = *m_d;
+        auto it = d.pictures.constFind(size);
+        if (it != d.pictures.constEnd())
+            return *it;
+        if (!d.renderer)
+            d.renderer = std::make_unique<QSvgRenderer>(d.path);
+        QPixmap drawn;
+        if (d.renderer->isValid())
+            drawn = QPixmap::fromImage(renderSvg(*d.renderer, QSize(size, size)));
+        else
+            d.failed = true;
+        d.pictures.insert(size, drawn);
+        return drawn;
+    }
+    const QIcon &drawnAt(int size)
+    {
+        auto it = m_d->single.find(size);
+        if (it == m_d->single.end()) {
+            QIcon icon;
+            if (const QPixmap p = picture(size); !p.isNull())
+                icon.addPixmap(p);
+            it = m_d->single.insert(size, icon);
         }
-        return m_icon;
+        return *it;
+    }
+    const QIcon &all()
+    {
+        if (m_d->all.isNull() && !m_d->failed)
+            for (int size : IconSizes)
+                if (const QPixmap p = picture(size); !p.isNull())
+                    m_d->all.addPixmap(p);
+        return m_d->all;
     }
 
-    QString m_path;
-    QIcon m_icon;
-    bool m_drawn = false;
+    std::shared_ptr<Drawings> m_d;
 };
 
 } // namespace
