@@ -16,7 +16,26 @@ namespace velmora::shell {
 
 namespace {
 QPointer<TSplashForm> g_splash;
+
+// One row of BlendBitmaps, each channel's two terms rounded down.
+void blendRow(uchar *__restrict t, const uchar *__restrict s, int bytes, int a)
+{
+    int i = 0;
+    if (a >= 0 && a <= 100) {
+        // Both terms are at most 25500, where (x * 41944) >> 22 is x div
+        // 100; in fixed runs of 16 the compiler does each run at once.
+        const auto div100 = [](quint16 x) { return quint16(quint16((quint32(x) * 41944u) >> 16) >> 6); };
+        const quint16 keep = quint16(100 - a);
+        const quint16 add = quint16(a);
+        constexpr int Run = 16;
+        for (; i + Run <= bytes; i += Run)
+            for (int j = 0; j < Run; ++j)
+                t[i + j] = uchar(div100(quint16(t[i + j] * keep)) + div100(quint16(s[i + j] * add)));
+    }
+    for (; i < bytes; ++i)
+        t[i] = uchar(t[i] * (100 - a) / 100 + a * s[i] / 100);
 }
+} // namespace
 
 TSplashForm *SplashForm()
 {
@@ -32,22 +51,10 @@ void BlendBitmaps(QImage &target, QImage &source, int percentage)
 {
     target = target.convertToFormat(QImage::Format_RGB888);
     source = source.convertToFormat(QImage::Format_RGB888);
-    const int a = percentage;
-    // Each channel's two terms, per value, rounded down as the formula says.
-    uchar kept[256];
-    uchar added[256];
-    for (int v = 0; v < 256; ++v) {
-        kept[v] = uchar(v * (100 - a) / 100);
-        added[v] = uchar(a * v / 100);
-    }
     const int rows = std::min(source.height(), target.height());
     const int bytes = 3 * std::min(source.width(), target.width());
-    for (int y = 0; y < rows; ++y) {
-        uchar *t = target.scanLine(y);
-        const uchar *s = source.constScanLine(y);
-        for (int i = 0; i < bytes; ++i)
-            t[i] = uchar(kept[t[i]] + added[s[i]]);
-    }
+    for (int y = 0; y < rows; ++y)
+        blendRow(target.scanLine(y), source.constScanLine(y), bytes, percentage);
 }
 
 void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap)
