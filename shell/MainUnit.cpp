@@ -468,6 +468,7 @@ bool TMainForm::event(QEvent *event)
     // After the first paint, the tool windows not in view are made.
     if (event->type() == QEvent::Paint && m_makeAfterPaint) {
         m_makeAfterPaint = false;
+        QMetaObject::invokeMethod(this, &TMainForm::FirstPainted, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &TMainForm::makeNextWaitingToolWindow, Qt::QueuedConnection);
     }
     return QMainWindow::event(event);

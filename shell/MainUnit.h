@@ -172,6 +172,10 @@ public:
     // The layout file beside the program.
     static QString DockInfosFileName();
 
+signals:
+    // Once, by a queued call after the window's first paint.
+    void FirstPainted();
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
