@@ -14,7 +14,8 @@
 //  - from the fork to the end of the process.
 // The ratio is the program's figure without its hold over the anchor's.
 //
-// usage: bench_startup [runs]   (15 by default)
+// usage: bench_startup [runs [installation tree]]   (15 runs of the build's
+// tree by default; another tree, e.g. an earlier build's, for a comparison)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -172,10 +173,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
+    const QString tree = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()
+                                  : QStringLiteral(VELMORA_INSTALL_TREE);
     const QString anchor = QStringLiteral(VELMORA_STARTUP_ANCHOR);
     if (!QFileInfo(tree + QStringLiteral("/velmorix")).isExecutable() || !QFileInfo(anchor).isExecutable()) {
-        std::fprintf(stderr, "bench_startup: build velmorix and bench_startup_anchor first\n");
+        std::fprintf(stderr, "bench_startup: no velmorix in %s, or no bench_startup_anchor: build them first\n",
+                     qPrintable(tree));
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -214,7 +217,8 @@ int main(int argc, char *argv[])
         ratios.push_back(a.figure > 0 ? (p.figure - SplashHoldMs) / a.figure : 0);
     }
 
-    std::printf("Start-up, %d runs each, alternating (offscreen, fresh installation tree)\n", runs);
+    std::printf("Start-up of %s, %d runs each, alternating (offscreen, fresh installation tree)\n", qPrintable(tree),
+                runs);
     std::printf(" main() to the window shown, as printed:\n");
     print("program, less its splash hold", noHold);
     print("program, less the whole splash (fade too)", noSplash);
