@@ -229,6 +229,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 TMainForm::~TMainForm()
 {
     TVelmorixApplication::setExceptionHandler(nullptr);
+    core::setProjectManagerMaker({});
     if (TPluginManager *plugins = PluginManager())
         plugins->UnloadPlugins();
     // 1. No instance to hand over to any more.
@@ -408,8 +409,7 @@ void TMainForm::CreateDockForms()
         dock->toggleViewAction()->setIcon(dock->windowIcon());
         // The content is made when the window is first shown, when a project
         // or file reaches the tool windows, or after the main window's first
-        // paint; by the factory registered now. The project manager and the
-        // Messages at once: commands wired now reach the one, and the other
+        // paint; by the factory registered now. The Messages at once: it
         // holds the messages list from the start.
         dock->setContentFactory(
             [name, caption, factory = platform::ui::dockFormFactory(name)](platform::ui::TDockClient *d) {
@@ -423,7 +423,9 @@ void TMainForm::CreateDockForms()
                 }
                 return content ? content : platform::ui::createEmptyDockPage(caption, d);
             });
-        if (name == QLatin1String("ProjectManagerForm") || name == QLatin1String("CompilerMsgForm"))
+        // The commands that reach the window are wired once it is there.
+        connect(dock, &platform::ui::TDockClient::contentMade, this, [this, name] { emit ToolWindowMade(name); });
+        if (name == QLatin1String("CompilerMsgForm"))
             dock->ensureContent();
         dock->installEventFilter(this);
         connect(dock, &platform::ui::TDockClient::shownChanged, this, &TMainForm::UpdateDockedFormsButtons);
@@ -749,6 +751,27 @@ void TMainForm::installProjectCommands()
                 self->ProjectSelectionChange();
         };
     }
+    whenToolWindowMade(QStringLiteral("ProjectManagerForm"), [this] { connectProjectManager(); });
+    // Whatever reaches the project manager before its window was shown makes it.
+    QPointer<TMainForm> self(this);
+    core::setProjectManagerMaker([self] {
+        if (platform::ui::TDockClient *dock = self ? self->dockClient(QStringLiteral("ProjectManagerForm")) : nullptr)
+            dock->ensureContent();
+    });
+}
+
+void TMainForm::whenToolWindowMade(const QString &formName, std::function<void()> wire)
+{
+    if (platform::ui::TDockClient *dock = dockClient(formName); dock && !dock->contentPending())
+        wire();
+    connect(this, &TMainForm::ToolWindowMade, this, [formName, wire](const QString &made) {
+        if (made == formName)
+            wire();
+    });
+}
+
+void TMainForm::connectProjectManager()
+{
     if (core::TProjectManagerForm *pm = projectManager()) {
         QPointer<TMainForm> self(this);
         pm->Hooks.RemoveSelectedProject = [self] {
@@ -1001,8 +1024,11 @@ bool TMainForm::CloseEmbeddedProjects()
     const core::TSettings *settings = core::IDESettings();
     if (group->Opened() && settings && settings->SaveUserConfig)
         group->SaveUserFile();
-    if (core::TProjectManagerForm *pm = projectManager())
-        pm->ClearTree();
+    // A project manager not made yet has no tree to clear.
+    if (platform::ui::TDockClient *dock = dockClient(QStringLiteral("ProjectManagerForm"));
+        !dock || !dock->contentPending())
+        if (core::TProjectManagerForm *pm = projectManager())
+            pm->ClearTree();
     group->Reset();
     ClearToolWindows();
     return true;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -172,9 +173,15 @@ public:
     // The layout file beside the program.
     static QString DockInfosFileName();
 
+    // Runs `wire` once the tool window `formName` has its content (at once
+    // when it has): for commands that reach the window itself.
+    void whenToolWindowMade(const QString &formName, std::function<void()> wire);
+
 signals:
     // Once, by a queued call after the window's first paint.
     void FirstPainted();
+    // A tool window's content was made and put in its dock.
+    void ToolWindowMade(const QString &formName);
 
 protected:
     bool event(QEvent *event) override;
@@ -197,6 +204,7 @@ private:
     // Projects: the new-project and project manager commands, the tool
     // windows of the current project, the project manager's tree.
     void installProjectCommands();
+    void connectProjectManager();
     void loadToolWindows(core::TIDEProject *project);
     void clearToolWindows(bool editorWindowsToo);
     void updateProjectTree(core::TIDEProject *project, bool joinsGroup);

@@ -155,6 +155,7 @@ void TDockClient::ensureContent()
     // posted before it are done: after a paint without it.
     if (QWidget *holder = made->parentWidget(); holder && holder->isVisible())
         made->show();
+    emit contentMade();
 }
 
 void TDockClient::setContent(QWidget *content)

@@ -60,6 +60,8 @@ public:
 signals:
     // The flag changed.
     void shownChanged(bool shown);
+    // A waiting content was made and put in place.
+    void contentMade();
 
 protected:
     bool event(QEvent *event) override;
