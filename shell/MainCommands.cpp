@@ -372,8 +372,11 @@ TCommandState CurrentCommandState(const TMainForm *form)
         s.ProjectCount = group->ProjectCount();
         s.GroupModified = group->IsModified();
     }
-    if (const core::TProjectManagerForm *pm = core::ProjectManagerForm())
-        s.ProjectSelected = pm->SelectedProject() != nullptr;
+    // Without a project none is selected (nor is the project manager made
+    // to say so).
+    if (s.ProjectCount > 0)
+        if (const core::TProjectManagerForm *pm = core::ProjectManagerForm())
+            s.ProjectSelected = pm->SelectedProject() != nullptr;
     if (const core::TIDEProject *project = core::CurrentProject()) {
         s.HasCurrentProject = true;
         s.ManualSysInit = project->ManualSysInit();

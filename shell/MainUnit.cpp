@@ -229,6 +229,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
 TMainForm::~TMainForm()
 {
     TVelmorixApplication::setExceptionHandler(nullptr);
+    core::setProjectManagerMaker({});
     if (TPluginManager *plugins = PluginManager())
         plugins->UnloadPlugins();
     // 1. No instance to hand over to any more.
@@ -369,6 +370,7 @@ void TMainForm::openLastProject()
     const QString fileName = settings->RecentProjects.items().first();
     if (!QFileInfo::exists(fileName))
         return;
+    EnsureToolWindows();
     const QString ext = fileExtension(fileName);
     if (ext == QLatin1String(".kvproj"))
         OpenEmbeddedProjects(false, fileName);
@@ -405,23 +407,73 @@ void TMainForm::CreateDockForms()
         auto *dock = new platform::ui::TDockClient(name, caption, this);
         dock->setWindowIcon(shellIcon(QString::fromLatin1(info.icon)));
         dock->toggleViewAction()->setIcon(dock->windowIcon());
-        QWidget *content = nullptr;
-        if (platform::ui::DockFormFactory factory = platform::ui::dockFormFactory(name)) {
-            try {
-                content = factory(dock);
-            } catch (const std::exception &e) {
-                core::logWarning(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
-            }
-        }
-        if (!content)
-            content = platform::ui::createEmptyDockPage(caption, dock);
-        dock->setContent(content);
+        // The content is made when the window is first shown, when a project
+        // or file reaches the tool windows, or after the main window's first
+        // paint; by the factory registered now. The Messages at once: it
+        // holds the messages list from the start.
+        dock->setContentFactory(
+            [name, caption, factory = platform::ui::dockFormFactory(name)](platform::ui::TDockClient *d) {
+                QWidget *content = nullptr;
+                if (factory) {
+                    try {
+                        content = factory(d);
+                    } catch (const std::exception &e) {
+                        core::logWarning(QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what())));
+                    }
+                }
+                return content ? content : platform::ui::createEmptyDockPage(caption, d);
+            });
+        // The commands that reach the window are wired once it is there.
+        connect(dock, &platform::ui::TDockClient::contentMade, this, [this, name] { emit ToolWindowMade(name); });
+        if (name == QLatin1String("CompilerMsgForm"))
+            dock->ensureContent();
+        dock->installEventFilter(this);
         connect(dock, &platform::ui::TDockClient::shownChanged, this, &TMainForm::UpdateDockedFormsButtons);
         m_docks.append(dock);
         // Docked somewhere until a layout places it.
         addDockWidget(info.panel, dock);
         dock->hide();
     }
+}
+
+void TMainForm::EnsureToolWindows()
+{
+    for (platform::ui::TDockClient *dock : std::as_const(m_docks))
+        dock->ensureContent();
+}
+
+void TMainForm::makeNextWaitingToolWindow()
+{
+    for (platform::ui::TDockClient *dock : std::as_const(m_docks)) {
+        if (!dock->contentPending())
+            continue;
+        dock->ensureContent();
+        // One per turn of the event loop: the window answers meanwhile.
+        QMetaObject::invokeMethod(this, &TMainForm::makeNextWaitingToolWindow, Qt::QueuedConnection);
+        return;
+    }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tool window shown after the main window's first show: its content
+    // first. (During that show the window's own showEvent decides, once the
+    // layout has put the side bars' windows away.)
+    if (event->type() == QEvent::Show && m_shownOnce)
+        if (auto *dock = qobject_cast<platform::ui::TDockClient *>(watched); dock && m_docks.contains(dock))
+            dock->ensureContent();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    // After the first paint, the tool windows not in view are made.
+    if (event->type() == QEvent::Paint && m_makeAfterPaint) {
+        m_makeAfterPaint = false;
+        QMetaObject::invokeMethod(this, &TMainForm::FirstPainted, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TMainForm::makeNextWaitingToolWindow, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
 }
 
 void TMainForm::InitDockLayout()
@@ -583,6 +635,12 @@ void TMainForm::showEvent(QShowEvent *event)
     }
     if (m_applyDefaultSizes)
         applyDefaultPanelSizes();
+    // The tool windows in view get their contents before the first paint;
+    // those in the side bars, hidden or behind another tab wait.
+    for (platform::ui::TDockClient *dock : std::as_const(m_docks))
+        if (dock->isVisible())
+            dock->ensureContent();
+    m_makeAfterPaint = true;
 }
 
 // Run by the program once the window is first shown (not by showEvent, so
@@ -693,6 +751,27 @@ void TMainForm::installProjectCommands()
                 self->ProjectSelectionChange();
         };
     }
+    whenToolWindowMade(QStringLiteral("ProjectManagerForm"), [this] { connectProjectManager(); });
+    // Whatever reaches the project manager before its window was shown makes it.
+    QPointer<TMainForm> self(this);
+    core::setProjectManagerMaker([self] {
+        if (platform::ui::TDockClient *dock = self ? self->dockClient(QStringLiteral("ProjectManagerForm")) : nullptr)
+            dock->ensureContent();
+    });
+}
+
+void TMainForm::whenToolWindowMade(const QString &formName, std::function<void()> wire)
+{
+    if (platform::ui::TDockClient *dock = dockClient(formName); dock && !dock->contentPending())
+        wire();
+    connect(this, &TMainForm::ToolWindowMade, this, [formName, wire](const QString &made) {
+        if (made == formName)
+            wire();
+    });
+}
+
+void TMainForm::connectProjectManager()
+{
     if (core::TProjectManagerForm *pm = projectManager()) {
         QPointer<TMainForm> self(this);
         pm->Hooks.RemoveSelectedProject = [self] {
@@ -747,6 +826,7 @@ void TMainForm::loadToolWindows(core::TIDEProject *project)
 {
     if (!project)
         return;
+    EnsureToolWindows();
     core::TProjectToolWindows &tools = core::projectToolWindows();
     core::callToolWindow(tools.LoadQuickConfiguration, project);
     core::callToolWindow(tools.LoadLibraryExplorer, project);
@@ -781,6 +861,7 @@ void TMainForm::CreateEmbeddedProjects(bool adding)
     if (!group || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
+    EnsureToolWindows();
     core::TSettings *settings = core::IDESettings();
     // 1.
     if (!adding)
@@ -943,8 +1024,11 @@ bool TMainForm::CloseEmbeddedProjects()
     const core::TSettings *settings = core::IDESettings();
     if (group->Opened() && settings && settings->SaveUserConfig)
         group->SaveUserFile();
-    if (core::TProjectManagerForm *pm = projectManager())
-        pm->ClearTree();
+    // A project manager not made yet has no tree to clear.
+    if (platform::ui::TDockClient *dock = dockClient(QStringLiteral("ProjectManagerForm"));
+        !dock || !dock->contentPending())
+        if (core::TProjectManagerForm *pm = projectManager())
+            pm->ClearTree();
     group->Reset();
     ClearToolWindows();
     return true;
@@ -956,6 +1040,7 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
     if (!group || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
+    EnsureToolWindows();
     if (addToGroup && group->ContainsProjectFile(fileName)) {
         core::inform(ApplicationTitle, QStringLiteral("Project \"%1\" already exists in project group !")
                                            .arg(QFileInfo(fileName).completeBaseName()));
@@ -999,6 +1084,7 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
     if (!group || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
+    EnsureToolWindows();
     group->Reset();
     if (!group->LoadFromFile(fileName))
         return;
@@ -1041,6 +1127,7 @@ void TMainForm::CreateEmbeddedProjectGroup()
     if (!group || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
+    EnsureToolWindows();
     ClearToolWindows();
     group->Reset();
     group->SetMultiProject(true);
@@ -1098,6 +1185,8 @@ void TMainForm::WMInstanceOpenFile(const QString &fileName)
     // Only a regular file: a FIFO of a project's name would block the reader.
     if (fileName.isEmpty() || !platform::isRegularFile(fileName))
         return;
+    // The code explorer and the bookmarks follow the file's editor.
+    EnsureToolWindows();
     const QString ext = fileExtension(fileName);
     if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
         if (TDocumentManager *documents = DocumentManager()) {
@@ -1121,6 +1210,8 @@ void TMainForm::OpenProject()
     // and its backup list keep the full path.
     const QString fileName = m_commandLineFile.isEmpty() ? QString() : QFileInfo(m_commandLineFile).absoluteFilePath();
     const QString ext = fileExtension(fileName);
+    if (!ext.isEmpty())
+        EnsureToolWindows();
     if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
         if (TDocumentManager *documents = DocumentManager()) {
             if (ext == QLatin1String(".tps"))

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -89,7 +90,13 @@ public:
     // The View button of a tool window (by its index).
     QAction *viewButton(int index) const;
 
+    // The dock windows; each one's content is made when it is first shown
+    // or wanted (TDockClient::content()), or by a queued call after the
+    // window's first paint.
     void CreateDockForms();
+    // Makes every tool window's content still waiting (before a project or
+    // file reaches the tool windows).
+    void EnsureToolWindows();
     void InitDockLayout();
     void DockFormsToDefaultPanels();
     void UpdateDockedFormsButtons();
@@ -166,13 +173,26 @@ public:
     // The layout file beside the program.
     static QString DockInfosFileName();
 
+    // Runs `wire` once the tool window `formName` has its content (at once
+    // when it has): for commands that reach the window itself.
+    void whenToolWindowMade(const QString &formName, std::function<void()> wire);
+
+signals:
+    // Once, by a queued call after the window's first paint.
+    void FirstPainted();
+    // A tool window's content was made and put in its dock.
+    void ToolWindowMade(const QString &formName);
+
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void CreateRibbon();
+    void makeNextWaitingToolWindow();
     void FillMainMenu(QMenu *menu);
     QAction *addCommand(const QString &name, const QString &caption, const QString &icon,
                         const QString &hint = QString(), const QKeySequence &shortcut = QKeySequence(),
@@ -184,6 +204,7 @@ private:
     // Projects: the new-project and project manager commands, the tool
     // windows of the current project, the project manager's tree.
     void installProjectCommands();
+    void connectProjectManager();
     void loadToolWindows(core::TIDEProject *project);
     void clearToolWindows(bool editorWindowsToo);
     void updateProjectTree(core::TIDEProject *project, bool joinsGroup);
@@ -212,6 +233,7 @@ private:
     bool m_shownOnce = false;
     bool m_projectOperation = false;
     bool m_applyDefaultSizes = false;
+    bool m_makeAfterPaint = false;
     // The side bars of the dock windows, and a saved layout waiting for the
     // window's final size.
     platform::ui::TAutoHideManager *m_autoHide = nullptr;

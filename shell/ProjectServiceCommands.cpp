@@ -92,13 +92,17 @@ void installProjectServiceCommands(TMainForm *form)
         QObject::connect(a, &QAction::triggered, form, [form] { backupProject(form); });
         form->ActionUpdater()->setEnabledRule(a, idle);
     }
-    if (core::TProjectManagerForm *pm = core::ProjectManagerForm()) {
+    // The project manager's own buttons, once it is there.
+    form->whenToolWindowMade(QStringLiteral("ProjectManagerForm"), [form] {
+        core::TProjectManagerForm *pm = core::ProjectManagerForm();
+        if (!pm)
+            return;
         pm->Hooks.CleanProjectFolder = [form] { cleanProject(form); };
         pm->Hooks.ShowProjectOptions = [form](core::TIDEProject *project, int page) {
             core::ShowProjectOptions(project, page, form);
         };
         updateQuickBackup(form);
-    }
+    });
 }
 
 } // namespace velmora::shell

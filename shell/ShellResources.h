@@ -14,7 +14,8 @@ namespace velmora::shell {
 // Makes the compiled resources available (once per process).
 void initShellResources();
 
-// The icon `name` drawn at 16 and 32 pixels; an empty icon when unknown.
+// The icon `name` drawn at 16, 24, 32, 48 and 64 pixels, the first time it
+// is painted or asked for a picture; an empty icon when unknown.
 QIcon shellIcon(const QString &name);
 
 // A named picture rendered at `size` (its own size when empty).

@@ -16,7 +16,26 @@ namespace velmora::shell {
 
 namespace {
 QPointer<TSplashForm> g_splash;
+
+// One row of BlendBitmaps, each channel's two terms rounded down.
+void blendRow(uchar *__restrict t, const uchar *__restrict s, int bytes, int a)
+{
+    int i = 0;
+    if (a >= 0 && a <= 100) {
+        // Both terms are at most 25500, where (x * 41944) >> 22 is x div
+        // 100; in fixed runs of 16 the compiler does each run at once.
+        const auto div100 = [](quint16 x) { return quint16(quint16((quint32(x) * 41944u) >> 16) >> 6); };
+        const quint16 keep = quint16(100 - a);
+        const quint16 add = quint16(a);
+        constexpr int Run = 16;
+        for (; i + Run <= bytes; i += Run)
+            for (int j = 0; j < Run; ++j)
+                t[i + j] = uchar(div100(quint16(t[i + j] * keep)) + div100(quint16(s[i + j] * add)));
+    }
+    for (; i < bytes; ++i)
+        t[i] = uchar(t[i] * (100 - a) / 100 + a * s[i] / 100);
 }
+} // namespace
 
 TSplashForm *SplashForm()
 {
@@ -32,15 +51,10 @@ void BlendBitmaps(QImage &target, QImage &source, int percentage)
 {
     target = target.convertToFormat(QImage::Format_RGB888);
     source = source.convertToFormat(QImage::Format_RGB888);
-    const int a = percentage;
     const int rows = std::min(source.height(), target.height());
     const int bytes = 3 * std::min(source.width(), target.width());
-    for (int y = 0; y < rows; ++y) {
-        uchar *t = target.scanLine(y);
-        const uchar *s = source.constScanLine(y);
-        for (int i = 0; i < bytes; ++i)
-            t[i] = uchar(t[i] * (100 - a) / 100 + a * s[i] / 100);
-    }
+    for (int y = 0; y < rows; ++y)
+        blendRow(target.scanLine(y), source.constScanLine(y), bytes, percentage);
 }
 
 void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap)
@@ -74,7 +88,8 @@ TSplashForm::TSplashForm(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_image = new QLabel(this);
     m_image->setObjectName(QStringLiteral("SplashImage"));
-    m_image->setPixmap(QPixmap::fromImage(splashPicture()));
+    m_picture = splashPicture();
+    m_image->setPixmap(QPixmap::fromImage(m_picture));
     m_image->setFixedSize(PictureWidth, PictureHeight);
     layout->addWidget(m_image);
     setFixedSize(PictureWidth, PictureHeight);
@@ -92,7 +107,8 @@ TSplashForm *ShowSplash(int holdMs)
     splash->move(left, top);
 
     // First look like the screen behind, then fade the picture in.
-    const QImage picture = TSplashForm::splashPicture();
+    // Drawn once, by the form; in the blend's format for every step.
+    const QImage picture = splash->Picture().convertToFormat(QImage::Format_RGB888);
     QImage capture;
     CaptureScreenRect(left, top, splash->width(), splash->height(), capture);
     splash->SplashImage()->setPixmap(QPixmap::fromImage(capture));

@@ -23,6 +23,8 @@ public:
     explicit TSplashForm(QWidget *parent = nullptr);
 
     QLabel *SplashImage() const { return m_image; }
+    // The picture as drawn when the form was made.
+    const QImage &Picture() const { return m_picture; }
     // The picture "SPLASH_IMG".
     static QImage splashPicture();
 
@@ -33,6 +35,7 @@ public:
 
 private:
     QLabel *m_image;
+    QImage m_picture;
 };
 
 // Creates, centres and fades in the splash, then holds it for `holdMs`

@@ -217,11 +217,23 @@ int runVelmorix(int argc, char **argv)
 
     QObject::connect(&server, &platform::TSingleInstanceServer::handOverReceived, mainForm.get(),
                      &TMainForm::WMInstanceOpenFile);
-    try {
-        writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), serverName});
-    } catch (const core::EVelmoraException &e) {
-        core::logWarning(e.message());
-    }
+    // The hand-over file once the window has painted (its flush to disk is
+    // nothing the window waits for), or after a second at the latest. Until
+    // then a second start reads the previous run's values, as it does while
+    // the main window is made.
+    auto handOverWritten = std::make_shared<bool>(false);
+    const auto writeOwnHandOver = [serverName, handOverWritten] {
+        if (*handOverWritten)
+            return;
+        *handOverWritten = true;
+        try {
+            writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), serverName});
+        } catch (const core::EVelmoraException &e) {
+            core::logWarning(e.message());
+        }
+    };
+    QObject::connect(mainForm.get(), &TMainForm::FirstPainted, mainForm.get(), writeOwnHandOver);
+    QTimer::singleShot(1000, mainForm.get(), writeOwnHandOver);
 
     mainForm->show();
     mainForm->FormShow();

@@ -214,11 +214,18 @@ TNewsBrowser::TNewsBrowser(QWidget *parent) : QTextBrowser(parent)
     document()->setDefaultStyleSheet(QStringLiteral("pre, code, tt { font-family: \"Courier New\", monospace; }"));
 }
 
+const QImage &TNewsBrowser::NewsPicture()
+{
+    if (m_newsPicture.isNull())
+        m_newsPicture = renderPicture(QStringLiteral("WELCOME_IMG"), QSize(400, 45));
+    return m_newsPicture;
+}
+
 QVariant TNewsBrowser::loadResource(int type, const QUrl &name)
 {
     Requests.append(name.toString());
     if (type == QTextDocument::ImageResource && name.toString() == QLatin1String("/news"))
-        return NewsPicture;
+        return NewsPicture();
     // Nothing else: no remote page, picture or style sheet, no local file.
     return platform::ui::refusedResource(type);
 }
@@ -355,7 +362,6 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
 
     m_newsBrowser = new TNewsBrowser;
     m_newsBrowser->setObjectName(QStringLiteral("NewsBrowser"));
-    m_newsBrowser->NewsPicture = renderPicture(QStringLiteral("WELCOME_IMG"), QSize(400, 45));
     m_startBar->addTab(m_newsBrowser, QStringLiteral("    Latest News     "));
     connect(m_newsBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
         // The news is a page from the network: only its web links are

@@ -101,9 +101,14 @@ class TNewsBrowser : public QTextBrowser
 public:
     explicit TNewsBrowser(QWidget *parent = nullptr);
     QVariant loadResource(int type, const QUrl &name) override;
-    QImage NewsPicture;
+    // The "/news" picture ("WELCOME_IMG" at 400 x 45), drawn when the page
+    // first asks for it.
+    const QImage &NewsPicture();
     // The resources the page asked for.
     QStringList Requests;
+
+private:
+    QImage m_newsPicture;
 };
 
 class TWelcomePageForm : public QWidget, public IWelcomePageView

@@ -213,9 +213,29 @@ void setProjectNode(QTreeWidgetItem *item, const TProjectNode &node)
     item->setData(0, kNodeRole, QVariant::fromValue(node));
 }
 
+namespace {
+std::function<void()> &projectManagerMaker()
+{
+    static std::function<void()> maker;
+    return maker;
+}
+} // namespace
+
 TProjectManagerForm *ProjectManagerForm()
 {
+    static bool making = false;
+    if (!g_projectManager && projectManagerMaker() && !making) {
+        making = true;
+        const std::function<void()> maker = projectManagerMaker();
+        maker();
+        making = false;
+    }
     return g_projectManager.data();
+}
+
+void setProjectManagerMaker(std::function<void()> maker)
+{
+    projectManagerMaker() = std::move(maker);
 }
 
 // ===========================================================================

@@ -239,8 +239,11 @@ private:
     QTimer *m_clickTimer = nullptr;
 };
 
-// The program's project manager (nullptr while there is none).
+// The program's project manager (nullptr while there is none). While one is
+// still to be made (the main window makes its tool windows when they are
+// first wanted), the maker set here makes it first.
 TProjectManagerForm *ProjectManagerForm();
+void setProjectManagerMaker(std::function<void()> maker);
 
 } // namespace velmora::core
 

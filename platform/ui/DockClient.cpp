@@ -129,8 +129,38 @@ TDockClient::TDockClient(const QString &formName, const QString &caption, QWidge
     connect(this, &QDockWidget::topLevelChanged, title, [title] { title->updateButtons(); });
 }
 
+QWidget *TDockClient::content() const
+{
+    if (m_factory)
+        const_cast<TDockClient *>(this)->ensureContent();
+    return m_content;
+}
+
+void TDockClient::setContentFactory(ContentFactory factory)
+{
+    m_factory = std::move(factory);
+}
+
+void TDockClient::ensureContent()
+{
+    if (!m_factory)
+        return;
+    const ContentFactory factory = std::move(m_factory);
+    m_factory = nullptr;
+    QWidget *made = factory(this);
+    if (!made)
+        return;
+    setContent(made);
+    // A child added to a visible window would show only once the events
+    // posted before it are done: after a paint without it.
+    if (QWidget *holder = made->parentWidget(); holder && holder->isVisible())
+        made->show();
+    emit contentMade();
+}
+
 void TDockClient::setContent(QWidget *content)
 {
+    m_factory = nullptr;
     QWidget *old = m_content;
     m_content = content;
     if (!m_autoHidden || !old || old->parentWidget() == this)

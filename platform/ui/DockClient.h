@@ -38,7 +38,17 @@ public:
     // window is slid out of its side bar the content sits in the sliding
     // window, not in the dock.
     void setContent(QWidget *content);
-    QWidget *content() const { return m_content; }
+    // The content, made first when it is still waiting (setContentFactory).
+    QWidget *content() const;
+
+    // A content made when it is first wanted: by content(), or by
+    // ensureContent(); until then the dock holds none. A content set later
+    // replaces the waiting one.
+    using ContentFactory = std::function<QWidget *(TDockClient *dock)>;
+    void setContentFactory(ContentFactory factory);
+    bool contentPending() const { return bool(m_factory); }
+    // Makes a waiting content now; it shows at once when its dock is visible.
+    void ensureContent();
 
     // In an auto-hide side bar (set by TAutoHideManager).
     bool autoHidden() const { return m_autoHidden; }
@@ -50,6 +60,8 @@ public:
 signals:
     // The flag changed.
     void shownChanged(bool shown);
+    // A waiting content was made and put in place.
+    void contentMade();
 
 protected:
     bool event(QEvent *event) override;
@@ -59,6 +71,7 @@ private:
     bool m_shown = false;
     bool m_autoHidden = false;
     QPointer<QWidget> m_content;
+    ContentFactory m_factory;
     QAbstractButton *m_autoHideButton = nullptr;
 };
 
@@ -76,8 +89,9 @@ QWidget *createEmptyDockPage(const QString &caption, QWidget *parent = nullptr);
 using DockFormFactory = std::function<QWidget *(QWidget *parent)>;
 
 // Registers the content of the tool window `formName` (the form's name, as
-// "ProjectManagerForm"). The main window calls the factory once, when it
-// creates its dock windows; a later registration replaces an earlier one.
+// "ProjectManagerForm"). The main window takes the factory when it
+// creates its dock windows and calls it once, when the window's content is
+// first wanted; a later registration replaces an earlier one.
 void registerDockForm(const QString &formName, DockFormFactory factory);
 // The registered factory, or an empty function.
 DockFormFactory dockFormFactory(const QString &formName);

@@ -787,3 +787,116 @@ TEST_F(MainFormTest, FailureRowsShowTheMessagesWindowAndItsRowsLeadTheCaret)
     EXPECT_GT(editor->firstVisibleLine() + editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), 203);
     form.reset();
 }
+
+namespace {
+
+// Registers, while it lives, a content for each named tool window that counts
+// how often it is made.
+class CountedToolWindows
+{
+public:
+    explicit CountedToolWindows(const QStringList &names) : m_names(names)
+    {
+        for (const QString &name : m_names)
+            platform::ui::registerDockForm(name, [this, name](QWidget *parent) {
+                ++made[name];
+                auto *w = new QLabel(QStringLiteral("the real ") + name, parent);
+                w->setObjectName(QStringLiteral("Real") + name);
+                return w;
+            });
+    }
+    ~CountedToolWindows()
+    {
+        for (const QString &name : m_names)
+            platform::ui::registerDockForm(name, {});
+    }
+    QHash<QString, int> made;
+
+private:
+    QStringList m_names;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, SideBarWindowsShowTheirContentOnTheFirstClickAndAreAllMadeAfterTheFirstPaint)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    const QStringList names{QStringLiteral("CodeExplorerForm"), QStringLiteral("LibraryExplorerForm"),
+                            QStringLiteral("BookMarkEditorForm"), QStringLiteral("EventLogForm")};
+    CountedToolWindows windows(names);
+    auto form = std::make_unique<TMainForm>();
+    form->resize(1280, 800);
+    form->show();
+    // The first start: every window waits in its side bar.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *explorer = form->dockClient(QStringLiteral("CodeExplorerForm"));
+    ASSERT_TRUE(autoHide->isAutoHidden(explorer));
+
+    // Its ribbon command on the first click slides it out with its content.
+    QAction *view = form->viewButton(2);
+    ASSERT_EQ(dockFormIndexOfTag(view->data().toInt()), 2);
+    view->trigger();
+    EXPECT_EQ(autoHide->openDock(), explorer);
+    ASSERT_TRUE(explorer->content());
+    EXPECT_EQ(explorer->content()->objectName(), QStringLiteral("RealCodeExplorerForm"));
+    EXPECT_TRUE(explorer->content()->isVisible());
+    EXPECT_TRUE(autoHide->panel()->isAncestorOf(explorer->content()));
+
+    // The others are made by the time the window has painted and the work
+    // posted meanwhile is done: each once, none left waiting.
+    ASSERT_TRUE(test::waitExposed(form.get()));
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const TDockFormInfo &info : DockForms)
+            if (form->dockClient(info.index)->contentPending())
+                return false;
+        return true;
+    }));
+    for (const QString &name : names) {
+        EXPECT_EQ(windows.made.value(name), 1) << qPrintable(name);
+        EXPECT_EQ(form->dockClient(name)->content()->objectName(), QStringLiteral("Real") + name);
+    }
+    // Slid back, the content returns to its dock.
+    autoHide->slideIn();
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
+    EXPECT_EQ(explorer->content()->parentWidget(), explorer);
+    EXPECT_EQ(windows.made.value(QStringLiteral("CodeExplorerForm")), 1);
+}
+
+TEST_F(MainFormTest, WindowsInViewHaveTheirContentAtTheFirstPaintAndHiddenOnesWhenShown)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    // A layout with the code explorer pinned in its panel and the event log
+    // closed.
+    {
+        auto form = makeForm();
+        form->AutoHide()->setAutoHide(form->dockClient(QStringLiteral("CodeExplorerForm")), false);
+        form->AutoHide()->setAutoHide(form->dockClient(QStringLiteral("EventLogForm")), false);
+        form->dockClient(QStringLiteral("EventLogForm"))->close();
+        test::runEventLoop(20);
+        ASSERT_TRUE(form->close());
+    }
+    CountedToolWindows windows({QStringLiteral("CodeExplorerForm"), QStringLiteral("EventLogForm")});
+    auto form = std::make_unique<TMainForm>();
+    form->resize(1280, 800);
+    // Nothing of the events posted by the show has run yet: the window in
+    // view shows its content in the first paint.
+    form->show();
+    platform::ui::TDockClient *explorer = form->dockClient(QStringLiteral("CodeExplorerForm"));
+    platform::ui::TDockClient *log = form->dockClient(QStringLiteral("EventLogForm"));
+    ASSERT_TRUE(explorer->isVisible());
+    EXPECT_FALSE(explorer->contentPending());
+    EXPECT_EQ(explorer->widget() ? explorer->widget()->objectName() : QString(),
+              QStringLiteral("RealCodeExplorerForm"));
+    EXPECT_TRUE(explorer->widget() && explorer->widget()->isVisible());
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_FALSE(form->viewButton(11)->isChecked());
+
+    // The closed window, opened by its ribbon command, is shown with its
+    // content at once.
+    form->viewButton(11)->trigger();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->widget() ? log->widget()->objectName() : QString(), QStringLiteral("RealEventLogForm"));
+    EXPECT_TRUE(log->widget() && log->widget()->isVisible());
+    EXPECT_EQ(windows.made.value(QStringLiteral("EventLogForm")), 1);
+    EXPECT_EQ(windows.made.value(QStringLiteral("CodeExplorerForm")), 1);
+}

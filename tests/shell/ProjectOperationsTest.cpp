@@ -221,3 +221,33 @@ TEST_F(ProjectOperationsTest, NewProjectIsWrittenWholeOrNotAtAll)
     prompter.queue(PromptAnswer::No);
     EXPECT_TRUE(form->CloseEmbeddedProjects());
 }
+
+TEST_F(ProjectOperationsTest, TheProjectManagerMadeLateStillGetsItsCommands)
+{
+    const auto hooksSet = [](const core::TProjectManagerForm *manager) {
+        const core::TProjectManagerHooks &h = manager->Hooks;
+        return h.OpenProjectFile && h.AddExistingProject && h.RemoveSelectedProject && h.ShowProjectOptions &&
+               h.CleanProjectFolder && h.OpenDeviceDatasheet;
+    };
+    // Made after the first paint, as it waits in its side bar.
+    platform::ui::TDockClient *dock = form->dockClient(QStringLiteral("ProjectManagerForm"));
+    ASSERT_TRUE(test::waitUntil([&] { return !dock->contentPending(); }));
+    ASSERT_NE(pm(), nullptr);
+    EXPECT_TRUE(hooksSet(pm()));
+    EXPECT_EQ(dock->content(), pm());
+
+    // Reached before the window has painted: made then, wired alike.
+    form.reset();
+    form = std::make_unique<shell::TMainForm>();
+    dock = form->dockClient(QStringLiteral("ProjectManagerForm"));
+    EXPECT_TRUE(dock->contentPending());
+    core::TProjectManagerForm *made = pm();
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(dock->contentPending());
+    EXPECT_EQ(dock->content(), made);
+    EXPECT_TRUE(hooksSet(made));
+    // A project opened now goes into that tree.
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Late")));
+    EXPECT_EQ(topLevel(), QStringList{"Late.kvproj"});
+    EXPECT_EQ(pm(), made);
+}

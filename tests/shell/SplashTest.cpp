@@ -33,6 +33,32 @@ TEST(Splash, BlendBitmapsTruncatesEachTerm)
     }
 }
 
+TEST(Splash, BlendBitmapsGivesTheFormulaForEveryValuePairAndPercentage)
+{
+    // Rows of 256 pixels: target value x in every channel of row y with
+    // source value y, so that every pair is blended, in long runs.
+    QImage target(256, 256, QImage::Format_RGB888);
+    QImage source(256, 256, QImage::Format_RGB888);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            target.setPixelColor(x, y, QColor(x, x, 255 - x));
+            source.setPixelColor(x, y, QColor(y, 255 - y, y));
+        }
+    for (int a = -5; a <= 105; ++a) {
+        QImage t = target.copy();
+        QImage s = source.copy();
+        BlendBitmaps(t, s, a);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const QColor got = t.pixelColor(x, y);
+                const auto formula = [a](int tv, int sv) { return uchar(tv * (100 - a) / 100 + a * sv / 100); };
+                ASSERT_EQ(got.red(), formula(x, y)) << x << " " << y << " " << a;
+                ASSERT_EQ(got.green(), formula(x, 255 - y)) << x << " " << y << " " << a;
+                ASSERT_EQ(got.blue(), formula(255 - x, y)) << x << " " << y << " " << a;
+            }
+    }
+}
+
 TEST(Splash, BlendingCoversOnlyTheSourcesArea)
 {
     QImage target(4, 4, QImage::Format_RGB888);

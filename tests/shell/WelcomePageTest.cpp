@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -307,6 +308,12 @@ TEST(WelcomePage, NewsIsDownloadedShownAndSaved)
     // Only the "/news" picture is answered; nothing else reached a server.
     EXPECT_EQ(server.connections, 1);
     EXPECT_TRUE(form.NewsBrowser()->Requests.contains(QStringLiteral("/news")));
+    // The picture drawn when the page first asked for it.
+    const QImage picture =
+        form.NewsBrowser()->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("/news"))).value<QImage>();
+    EXPECT_EQ(picture.size(), QSize(400, 45));
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_NE(picture.pixel(200, 22), 0u); // drawn, not left transparent
     EXPECT_NE(form.NewsBrowser()->documentTitle(), "ran");
     EXPECT_FALSE(form.NewsDownloading());
     shot(form, "h5-welcome-news.png");

@@ -1,0 +1,238 @@
+// Start-up of the program against a plain editor window.
+//
+// Each run starts the built program from a fresh copy of the installation
+// tree (its default settings files: a first start, the welcome page shown)
+// with VELMORA_STARTUP_TIMING=1 under the offscreen platform, then the
+// anchor (bench_startup_anchor: a QMainWindow holding a QsciScintilla with
+// the Pascal lexer), alternating. Both print the time from the entry of
+// main() to the window shown and the events posted until then done, and then
+// close. Reported, as medians with min-max:
+//  - the program's figure less its four-second splash hold (the figure less
+//    the whole splash, fade included, beside it), and the anchor's figure;
+//  - from the fork to the line printed (what the figures leave out: loading
+//    the program and its libraries before main());
+//  - from the fork to the end of the process.
+// The ratio is the program's figure without its hold over the anchor's.
+//
+// usage: bench_startup [runs [installation tree]]   (15 runs of the build's
+// tree by default; another tree, e.g. an earlier build's, for a comparison)
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int SplashHoldMs = 4000; // TSplashForm::HoldMs
+
+double msSince(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A copy of the installation tree in `to`: links stay links, the large
+// programs are hard links (nothing writes to them), the rest is copied.
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
+        if (info.isSymLink()) {
+            if (!QFile::link(info.symLinkTarget(), target))
+                return false;
+        } else if (info.isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (info.size() > 1024 * 1024
+                   && ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
+            continue;
+        } else if (!QFile::copy(source, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct TRun {
+    bool ok = false;
+    double figure = 0;      // printed: main() to the window shown
+    double splash = 0;      // printed: of it, the splash (program only)
+    double toLine = 0;      // fork to the line read
+    double wall = 0;        // fork to the end
+    std::string output;
+};
+
+TRun runOnce(const QString &program, const QString &workDir, const QRegularExpression &pattern)
+{
+    TRun run;
+    int out[2];
+    if (pipe(out) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+    const QByteArray path = QFile::encodeName(program);
+    char *argv[] = {const_cast<char *>(path.constData()), nullptr};
+    if (!QDir::setCurrent(workDir))
+        return run;
+    pid_t pid = 0;
+    const Clock::time_point start = Clock::now();
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(devnull);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    bool seen = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 30000) <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        run.output.append(buffer, size_t(n));
+        if (!seen && run.output.find('\n') != std::string::npos) {
+            seen = true;
+            run.toLine = msSince(start, Clock::now());
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.wall = msSince(start, Clock::now());
+    const QRegularExpressionMatch m = pattern.match(QString::fromStdString(run.output));
+    if (!seen || !m.hasMatch() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.figure = m.captured(1).toDouble();
+    run.splash = m.lastCapturedIndex() >= 2 ? m.captured(2).toDouble() : 0;
+    run.ok = true;
+    return run;
+}
+
+struct TStats {
+    double median = 0, min = 0, max = 0;
+};
+
+TStats stats(std::vector<double> v)
+{
+    TStats s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    s.min = v.front();
+    s.max = v.back();
+    return s;
+}
+
+void print(const char *what, const std::vector<double> &values)
+{
+    const TStats s = stats(values);
+    std::printf("  %-44s median %7.1f ms   min-max %7.1f - %7.1f ms\n", what, s.median, s.min, s.max);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const QString tree = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()
+                                  : QStringLiteral(VELMORA_INSTALL_TREE);
+    const QString anchor = QStringLiteral(VELMORA_STARTUP_ANCHOR);
+    if (!QFileInfo(tree + QStringLiteral("/velmorix")).isExecutable() || !QFileInfo(anchor).isExecutable()) {
+        std::fprintf(stderr, "bench_startup: no velmorix in %s, or no bench_startup_anchor: build them first\n",
+                     qPrintable(tree));
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("VELMORA_STARTUP_TIMING", "1", 1);
+    unsetenv("VELMORA_HOME");
+
+    const QRegularExpression programLine(
+        QStringLiteral("main window shown after (\\d+) ms \\((\\d+) ms of them in the splash\\)"));
+    const QRegularExpression anchorLine(QStringLiteral("anchor: main window shown after (\\d+) ms"));
+
+    std::vector<double> noHold, noSplash, anchorFigure, programToLine, anchorToLine, programWall, anchorWall,
+        ratios;
+    // The first pair warms the page cache and is not counted.
+    for (int i = -1; i < runs; ++i) {
+        // A fresh tree beside the build's (hard links need the same file system).
+        QTemporaryDir copy(QFileInfo(tree).absolutePath() + QStringLiteral("/bench-startup-XXXXXX"));
+        if (!copy.isValid() || !copyTree(tree, copy.path())) {
+            std::fprintf(stderr, "bench_startup: cannot copy %s\n", qPrintable(tree));
+            return 1;
+        }
+        const TRun p = runOnce(copy.path() + QStringLiteral("/velmorix"), copy.path(), programLine);
+        const TRun a = runOnce(anchor, copy.path(), anchorLine);
+        if (!p.ok || !a.ok) {
+            std::fprintf(stderr, "bench_startup: a run failed:\n%s%s", p.output.c_str(), a.output.c_str());
+            return 1;
+        }
+        if (i < 0)
+            continue;
+        noHold.push_back(p.figure - SplashHoldMs);
+        noSplash.push_back(p.figure - p.splash);
+        anchorFigure.push_back(a.figure);
+        programToLine.push_back(p.toLine - SplashHoldMs);
+        anchorToLine.push_back(a.toLine);
+        programWall.push_back(p.wall - SplashHoldMs);
+        anchorWall.push_back(a.wall);
+        ratios.push_back(a.figure > 0 ? (p.figure - SplashHoldMs) / a.figure : 0);
+    }
+
+    std::printf("Start-up of %s, %d runs each, alternating (offscreen, fresh installation tree)\n", qPrintable(tree),
+                runs);
+    std::printf(" main() to the window shown, as printed:\n");
+    print("program, less its splash hold", noHold);
+    print("program, less the whole splash (fade too)", noSplash);
+    print("anchor (QMainWindow + QsciScintilla)", anchorFigure);
+    std::printf(" fork to the line printed:\n");
+    print("program, less its splash hold", programToLine);
+    print("anchor", anchorToLine);
+    std::printf(" fork to the end of the process:\n");
+    print("program, less its splash hold", programWall);
+    print("anchor", anchorWall);
+    const TStats r = stats(ratios);
+    const double medianRatio = stats(anchorFigure).median > 0 ? stats(noHold).median / stats(anchorFigure).median : 0;
+    std::printf(" ratio program (less its hold) / anchor: %.2f (of the medians); per pair median %.2f, "
+                "min-max %.2f - %.2f; target under 1.50\n",
+                medianRatio, r.median, r.min, r.max);
+    return 0;
+}
