@@ -622,7 +622,6 @@ void TMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (m_shownOnce)
         return;
-    m_shownOnce = true;
     // The window system adds its frame and title bar now or soon after
     // (moveEvent): the window gives way to them.
     m_placing.start();
@@ -640,6 +639,9 @@ void TMainForm::showEvent(QShowEvent *event)
     for (platform::ui::TDockClient *dock : std::as_const(m_docks))
         if (dock->isVisible())
             dock->ensureContent();
+    // From now on a tool window shown gets its content (the side bars' windows
+    // the layout took out and put back above did not need theirs).
+    m_shownOnce = true;
     m_makeAfterPaint = true;
 }
 

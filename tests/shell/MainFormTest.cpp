@@ -890,6 +890,12 @@ TEST_F(MainFormTest, WindowsInViewHaveTheirContentAtTheFirstPaintAndHiddenOnesWh
     EXPECT_TRUE(explorer->widget() && explorer->widget()->isVisible());
     EXPECT_FALSE(log->isVisible());
     EXPECT_FALSE(form->viewButton(11)->isChecked());
+    // The windows the restored layout keeps in the side bars wait for the
+    // first paint, though the layout took them out of the bars and put them
+    // back as the window showed.
+    platform::ui::TDockClient *library = form->dockClient(QStringLiteral("LibraryExplorerForm"));
+    ASSERT_TRUE(form->AutoHide()->isAutoHidden(library));
+    EXPECT_TRUE(library->contentPending());
 
     // The closed window, opened by its ribbon command, is shown with its
     // content at once.
