@@ -7,12 +7,16 @@
 // the Pascal lexer), alternating. Both print the time from the entry of
 // main() to the window shown and the events posted until then done, and then
 // close. Reported, as medians with min-max:
-//  - the program's figure less its four-second splash hold (the figure less
-//    the whole splash, fade included, beside it), and the anchor's figure;
+//  - the program's figure less its four-second splash hold (what the user
+//    waits beyond it; the main window is made during the hold), the
+//    program's own work (the figure less the time it sat idle in the hold),
+//    and the anchor's figure;
+//  - the same two figures for a second start in the same tree (the settings
+//    and layout the first start saved read back);
 //  - from the fork to the line printed (what the figures leave out: loading
 //    the program and its libraries before main());
 //  - from the fork to the end of the process.
-// The ratio is the program's figure without its hold over the anchor's.
+// The ratios: each of the program's two figures over the anchor's.
 //
 // usage: bench_startup [runs [installation tree]]   (15 runs of the build's
 // tree by default; another tree, e.g. an earlier build's, for a comparison)
@@ -81,7 +85,7 @@ bool copyTree(const QString &from, const QString &to)
 struct TRun {
     bool ok = false;
     double figure = 0;      // printed: main() to the window shown
-    double splash = 0;      // printed: of it, the splash (program only)
+    double idle = 0;        // printed: of it, idle in the splash's hold (program only)
     double toLine = 0;      // fork to the line read
     double wall = 0;        // fork to the end
     std::string output;
@@ -139,7 +143,8 @@ TRun runOnce(const QString &program, const QString &workDir, const QRegularExpre
     if (!seen || !m.hasMatch() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return run;
     run.figure = m.captured(1).toDouble();
-    run.splash = m.lastCapturedIndex() >= 2 ? m.captured(2).toDouble() : 0;
+    // A build that made its window after the hold slept the whole hold.
+    run.idle = m.captured(3).isEmpty() ? SplashHoldMs : m.captured(3).toDouble();
     run.ok = true;
     return run;
 }
@@ -186,11 +191,12 @@ int main(int argc, char *argv[])
     unsetenv("VELMORA_HOME");
 
     const QRegularExpression programLine(
-        QStringLiteral("main window shown after (\\d+) ms \\((\\d+) ms of them in the splash\\)"));
+        QStringLiteral("main window shown after (\\d+) ms \\((\\d+) ms of them in the splash"
+                       "(?:, (\\d+) ms of them idle in its hold)?\\)"));
     const QRegularExpression anchorLine(QStringLiteral("anchor: main window shown after (\\d+) ms"));
 
-    std::vector<double> noHold, noSplash, anchorFigure, programToLine, anchorToLine, programWall, anchorWall,
-        ratios;
+    std::vector<double> noHold, work, anchorFigure, programToLine, anchorToLine, programWall, anchorWall, ratios,
+        workRatios, againNoHold, againWork;
     // The first pair warms the page cache and is not counted.
     for (int i = -1; i < runs; ++i) {
         // A fresh tree beside the build's (hard links need the same file system).
@@ -200,28 +206,37 @@ int main(int argc, char *argv[])
             return 1;
         }
         const TRun p = runOnce(copy.path() + QStringLiteral("/velmorix"), copy.path(), programLine);
+        // Started again in the same tree: the settings and layout the first
+        // start saved are read back, as on every start after the first.
+        const TRun again = runOnce(copy.path() + QStringLiteral("/velmorix"), copy.path(), programLine);
         const TRun a = runOnce(anchor, copy.path(), anchorLine);
-        if (!p.ok || !a.ok) {
-            std::fprintf(stderr, "bench_startup: a run failed:\n%s%s", p.output.c_str(), a.output.c_str());
+        if (!p.ok || !again.ok || !a.ok) {
+            std::fprintf(stderr, "bench_startup: a run failed:\n%s%s%s", p.output.c_str(), again.output.c_str(),
+                         a.output.c_str());
             return 1;
         }
         if (i < 0)
             continue;
         noHold.push_back(p.figure - SplashHoldMs);
-        noSplash.push_back(p.figure - p.splash);
+        work.push_back(p.figure - p.idle);
+        againNoHold.push_back(again.figure - SplashHoldMs);
+        againWork.push_back(again.figure - again.idle);
         anchorFigure.push_back(a.figure);
         programToLine.push_back(p.toLine - SplashHoldMs);
         anchorToLine.push_back(a.toLine);
         programWall.push_back(p.wall - SplashHoldMs);
         anchorWall.push_back(a.wall);
         ratios.push_back(a.figure > 0 ? (p.figure - SplashHoldMs) / a.figure : 0);
+        workRatios.push_back(a.figure > 0 ? (p.figure - p.idle) / a.figure : 0);
     }
 
     std::printf("Start-up of %s, %d runs each, alternating (offscreen, fresh installation tree)\n", qPrintable(tree),
                 runs);
     std::printf(" main() to the window shown, as printed:\n");
     print("program, less its splash hold", noHold);
-    print("program, less the whole splash (fade too)", noSplash);
+    print("program's own work (less the time idle in the hold)", work);
+    print("again in the same tree, less its hold", againNoHold);
+    print("again in the same tree, its own work", againWork);
     print("anchor (QMainWindow + QsciScintilla)", anchorFigure);
     std::printf(" fork to the line printed:\n");
     print("program, less its splash hold", programToLine);
@@ -229,10 +244,14 @@ int main(int argc, char *argv[])
     std::printf(" fork to the end of the process:\n");
     print("program, less its splash hold", programWall);
     print("anchor", anchorWall);
-    const TStats r = stats(ratios);
-    const double medianRatio = stats(anchorFigure).median > 0 ? stats(noHold).median / stats(anchorFigure).median : 0;
-    std::printf(" ratio program (less its hold) / anchor: %.2f (of the medians); per pair median %.2f, "
-                "min-max %.2f - %.2f; target under 1.50\n",
-                medianRatio, r.median, r.min, r.max);
+    const auto ratioLine = [&](const char *what, const std::vector<double> &figures, const std::vector<double> &pairs) {
+        const TStats r = stats(pairs);
+        const double anchorMedian = stats(anchorFigure).median;
+        std::printf(" ratio %s / anchor: %.2f (of the medians); per pair median %.2f, min-max %.2f - %.2f; "
+                    "target under 1.50\n",
+                    what, anchorMedian > 0 ? stats(figures).median / anchorMedian : 0, r.median, r.min, r.max);
+    };
+    ratioLine("program (less its hold)", noHold, ratios);
+    ratioLine("program's own work", work, workRatios);
     return 0;
 }

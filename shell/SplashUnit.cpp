@@ -3,6 +3,7 @@
 #include "shell/ShellResources.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -95,7 +96,7 @@ TSplashForm::TSplashForm(QWidget *parent)
     setFixedSize(PictureWidth, PictureHeight);
 }
 
-TSplashForm *ShowSplash(int holdMs)
+TSplashForm *ShowSplash(int holdMs, const std::function<void()> &duringHold, qint64 *idleMs)
 {
     auto *splash = new TSplashForm;
     // Centred on the screen.
@@ -123,7 +124,20 @@ TSplashForm *ShowSplash(int holdMs)
         splash->SplashImage()->repaint();
         QCoreApplication::processEvents();
     }
-    QThread::msleep(ulong(std::max(0, holdMs)));
+    QElapsedTimer hold;
+    hold.start();
+    if (duringHold) {
+        try {
+            duringHold();
+        } catch (...) {
+            delete splash;
+            throw;
+        }
+    }
+    const qint64 idle = std::max<qint64>(0, holdMs - hold.elapsed());
+    if (idleMs)
+        *idleMs = idle;
+    QThread::msleep(ulong(idle));
     return splash;
 }
 

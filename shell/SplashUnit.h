@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QWidget>
 
@@ -39,8 +41,13 @@ private:
 };
 
 // Creates, centres and fades in the splash, then holds it for `holdMs`
-// without processing events; the caller frees it.
-TSplashForm *ShowSplash(int holdMs = TSplashForm::HoldMs);
+// without processing events; the caller frees it. `duringHold`, when given,
+// runs at the start of the hold (the main block makes the main window there):
+// the hold then lasts `holdMs` or as long as that work, whichever is longer,
+// and `idleMs`, when given, receives the part of it spent waiting. An
+// exception from the work frees the splash and goes on to the caller.
+TSplashForm *ShowSplash(int holdMs = TSplashForm::HoldMs, const std::function<void()> &duringHold = {},
+                        qint64 *idleMs = nullptr);
 
 // The splash while it exists (from ShowSplash until the main block frees it).
 TSplashForm *SplashForm();

@@ -199,13 +199,16 @@ int runVelmorix(int argc, char **argv)
     std::unique_ptr<TMainForm> mainForm;
     const bool timing = !qEnvironmentVariableIsEmpty("VELMORA_STARTUP_TIMING");
     qint64 splashMs = 0;
+    qint64 idleMs = 0;
     try {
         context = std::make_unique<TApplicationContext>();
         QElapsedTimer splashClock;
         splashClock.start();
-        setSplashForm(ShowSplash());
+        // The main window is made during the splash's hold, which lasts its
+        // four seconds after the fade or as long as the window takes.
+        setSplashForm(ShowSplash(
+            TSplashForm::HoldMs, [&] { mainForm = std::make_unique<TMainForm>(argument); }, &idleMs));
         splashMs = splashClock.elapsed();
-        mainForm = std::make_unique<TMainForm>(argument);
     } catch (const core::EVelmoraException &e) {
         delete SplashForm();
         core::showError(ApplicationTitle, e.message());
@@ -253,7 +256,8 @@ int runVelmorix(int argc, char **argv)
             }
             const core::TIDEProject *project = core::CurrentProject();
             QTextStream(stdout) << "velmorix: main window shown after " << clock.elapsed() << " ms ("
-                                << splashMs << " ms of them in the splash), "
+                                << splashMs << " ms of them in the splash, " << idleMs
+                                << " ms of them idle in its hold), "
                                 << (project ? QStringLiteral("project ") + project->FileName()
                                             : QStringLiteral("no project"))
                                 << "\n";

@@ -4,9 +4,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QThread>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace velmora::shell;
 
@@ -88,4 +91,48 @@ TEST(Splash, ShowsItsPictureCentredAndHoldsIt)
     ASSERT_FALSE(picture.isNull());
     const QImage shown = splash->SplashImage()->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(shown, picture.convertToFormat(QImage::Format_RGB888));
+}
+
+TEST(Splash, WorkDoneDuringTheHoldRunsOnTheFadedPictureAndLengthensItOnlyWhenLonger)
+{
+    const QImage picture = TSplashForm::splashPicture().convertToFormat(QImage::Format_RGB888);
+    struct Case {
+        int holdMs, workMs;
+    } cases[] = {{600, 100}, {100, 400}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        bool shownDuringWork = false;
+        QImage shownThen;
+        qint64 idle = -1;
+        QElapsedTimer clock;
+        const auto work = [&] {
+            // The fade is over: the window shows the splash itself.
+            const QWidget *top = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<TSplashForm *>(w) && w->isVisible())
+                    top = w;
+            shownDuringWork = top != nullptr;
+            if (top)
+                shownThen = static_cast<const TSplashForm *>(top)->SplashImage()->pixmap().toImage().convertToFormat(
+                    QImage::Format_RGB888);
+            clock.start();
+            QThread::msleep(ulong(c.workMs));
+        };
+        std::unique_ptr<TSplashForm> splash(ShowSplash(c.holdMs, work, &idle));
+        const qint64 sinceWork = clock.elapsed();
+        EXPECT_TRUE(shownDuringWork);
+        EXPECT_EQ(shownThen, picture);
+        // The hold lasts its time after the fade, or the work's when longer,
+        // and tells how long it waited beyond the work.
+        EXPECT_GE(sinceWork, std::max(c.holdMs, c.workMs));
+        if (c.workMs >= c.holdMs)
+            EXPECT_EQ(idle, 0);
+        else
+            EXPECT_GT(idle, 0);
+    }
+
+    // The work failing frees the splash and reaches the caller.
+    EXPECT_THROW(ShowSplash(50, [] { throw std::runtime_error("no window"); }), std::runtime_error);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TSplashForm *>(w)) << "a splash was left behind";
 }
