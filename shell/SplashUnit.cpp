@@ -134,10 +134,10 @@ TSplashForm *ShowSplash(int holdMs, const std::function<void()> &duringHold, qin
             throw;
         }
     }
-    const qint64 idle = std::max<qint64>(0, holdMs - hold.elapsed());
+    const qint64 idleUs = std::max<qint64>(0, qint64(holdMs) * 1000 - hold.nsecsElapsed() / 1000);
     if (idleMs)
-        *idleMs = idle;
-    QThread::msleep(ulong(idle));
+        *idleMs = idleUs / 1000;
+    QThread::usleep(ulong(idleUs));
     return splash;
 }
 

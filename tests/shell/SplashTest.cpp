@@ -106,6 +106,7 @@ TEST(Splash, WorkDoneDuringTheHoldRunsOnTheFadedPictureAndLengthensItOnlyWhenLon
         qint64 idle = -1;
         QElapsedTimer clock;
         const auto work = [&] {
+            clock.start();
             // The fade is over: the window shows the splash itself.
             const QWidget *top = nullptr;
             for (QWidget *w : QApplication::topLevelWidgets())
@@ -115,7 +116,6 @@ TEST(Splash, WorkDoneDuringTheHoldRunsOnTheFadedPictureAndLengthensItOnlyWhenLon
             if (top)
                 shownThen = static_cast<const TSplashForm *>(top)->SplashImage()->pixmap().toImage().convertToFormat(
                     QImage::Format_RGB888);
-            clock.start();
             QThread::msleep(ulong(c.workMs));
         };
         std::unique_ptr<TSplashForm> splash(ShowSplash(c.holdMs, work, &idle));
@@ -123,8 +123,9 @@ TEST(Splash, WorkDoneDuringTheHoldRunsOnTheFadedPictureAndLengthensItOnlyWhenLon
         EXPECT_TRUE(shownDuringWork);
         EXPECT_EQ(shownThen, picture);
         // The hold lasts its time after the fade, or the work's when longer,
-        // and tells how long it waited beyond the work.
-        EXPECT_GE(sinceWork, std::max(c.holdMs, c.workMs));
+        // and tells how long it waited beyond the work (its clock starts just
+        // before the work's: a millisecond is given).
+        EXPECT_GE(sinceWork, std::max(c.holdMs, c.workMs) - 1);
         if (c.workMs >= c.holdMs)
             EXPECT_EQ(idle, 0);
         else
