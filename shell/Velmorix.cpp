@@ -205,9 +205,15 @@ int runVelmorix(int argc, char **argv)
         QElapsedTimer splashClock;
         splashClock.start();
         // The main window is made during the splash's hold, which lasts its
-        // four seconds after the fade or as long as the window takes.
+        // four seconds after the fade or as long as the window takes; its
+        // welcome page too, so that the window shows with it.
         setSplashForm(ShowSplash(
-            TSplashForm::HoldMs, [&] { mainForm = std::make_unique<TMainForm>(argument); }, &idleMs));
+            TSplashForm::HoldMs,
+            [&] {
+                mainForm = std::make_unique<TMainForm>(argument);
+                mainForm->FormShow();
+            },
+            &idleMs));
         splashMs = splashClock.elapsed();
     } catch (const core::EVelmoraException &e) {
         delete SplashForm();
@@ -239,7 +245,6 @@ int runVelmorix(int argc, char **argv)
     QTimer::singleShot(1000, mainForm.get(), writeOwnHandOver);
 
     mainForm->show();
-    mainForm->FormShow();
     // Told in the window's Messages, after the start's project is open (its
     // opening empties the Messages).
     QMetaObject::invokeMethod(
