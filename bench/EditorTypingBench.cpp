@@ -3,7 +3,8 @@
 // other tool window shown) against a plain QsciScintilla with the Pascal
 // lexer, in the same run. Each typed character is a key press sent to the
 // editor, the events it leaves (timers, idle update) and a repaint; opening
-// runs to the editor's first paint. Targets: a character at most 1.5 times
+// runs through the event loop to the end of the editor's first paint, for
+// both the same file, lexer and font in an already shown window. Targets: a character at most 1.5 times
 // the plain editor's cost (and under 16 ms), opening at most 1.5 times.
 
 #include "core/ApplicationSettings.h"
@@ -11,6 +12,7 @@
 #include "core/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DocumentManagerUnit.h"
+#include "shell/EditorHighlighters.h"
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
 
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -109,20 +112,23 @@ TWindow &window()
     return *g_window;
 }
 
-// A plain editor as an application would set one up.
-std::unique_ptr<QsciScintilla> plainEditor(const QByteArray &text, QsciLexerPascal *lexer)
+// A plain editor as an application would set one up: the Pascal lexer in
+// the program's editor font, line numbers and a boxed fold bar.
+std::unique_ptr<QsciScintilla> plainEditor(const QByteArray &text, QsciLexerPascal *lexer, QWidget *parent = nullptr)
 {
-    auto e = std::make_unique<QsciScintilla>();
+    auto e = std::make_unique<QsciScintilla>(parent);
     e->setUtf8(true);
     e->setLexer(lexer);
     e->setMarginLineNumbers(0, true);
     e->setMarginWidth(0, 60);
     e->setFolding(QsciScintilla::BoxedTreeFoldStyle);
     e->setText(QString::fromUtf8(text));
-    e->resize(1000, 600);
-    e->show();
-    e->viewport()->repaint();
-    QCoreApplication::processEvents();
+    if (!parent) {
+        e->resize(1000, 600);
+        e->show();
+        e->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
     return e;
 }
 
@@ -146,18 +152,20 @@ double type100(QsciScintilla *e)
     return double(t.nsecsElapsed()) / 1e6 / 100.0;
 }
 
+// Medians of both, and the ratio of each run's pair (own / plain): median,
+// lowest and highest.
 void report(benchmark::State &state, QList<double> own, QList<double> plain, const char *unit)
 {
-    std::sort(own.begin(), own.end());
-    std::sort(plain.begin(), plain.end());
-    const double o = own.at(own.size() / 2);
-    const double p = plain.at(plain.size() / 2);
-    state.counters[std::string("velmora_") + unit] = o;
-    state.counters[std::string("plain_") + unit] = p;
-    state.counters["ratio"] = o / p;
     QList<double> ratios;
     for (int i = 0; i < own.size() && i < plain.size(); ++i)
         ratios.append(own.at(i) / plain.at(i));
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.isEmpty() ? 0.0 : v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
+    };
+    state.counters[std::string("velmora_") + unit] = median(own);
+    state.counters[std::string("plain_") + unit] = median(plain);
+    state.counters["ratio"] = median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
@@ -186,35 +194,145 @@ void BM_TypeInA50000LineUnit(benchmark::State &state)
 }
 BENCHMARK(BM_TypeInA50000LineUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The end of the first paint of one editor's viewport, reached through the
+// event loop as the user's window reaches it: the paint is run from the
+// filter, and the time is taken once it is done.
+class TFirstPaint : public QObject
+{
+public:
+    explicit TFirstPaint(std::function<bool(QObject *)> target) : m_target(std::move(target))
+    {
+        qApp->installEventFilter(this);
+        m_timer.start();
+    }
+    ~TFirstPaint() override { qApp->removeEventFilter(this); }
+
+    // Runs the events until the paint is done; its milliseconds from the
+    // start (-1 when it did not come within five seconds).
+    double wait()
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (m_ms < 0 && limit.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        return m_ms;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_ms >= 0 || event->type() != QEvent::Paint || !m_target(watched))
+            return false;
+        qApp->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        m_ms = double(m_timer.nsecsElapsed()) / 1e6;
+        return true;
+    }
+
+private:
+    std::function<bool(QObject *)> m_target;
+    QElapsedTimer m_timer;
+    double m_ms = -1;
+};
+
+// The viewport of the program's editor of that file.
+bool isEditorViewportOf(QObject *watched, const QString &fileName)
+{
+    auto *editor = qobject_cast<shell::TSourceEditor *>(watched->parent());
+    auto *form = editor ? qobject_cast<shell::TSourceEditorForm *>(editor->parentWidget()) : nullptr;
+    return form && editor->viewport() == watched && form->FileName == fileName;
+}
+
+// The time the events take once the first paint is done (what was put off
+// until after it).
+double afterPaint()
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The unit opened in the main window, from the call to the end of its first
+// paint; closed again after.
+double openOwn(TWindow &w, double *after = nullptr, QSize *viewSize = nullptr)
+{
+    const QString fileName = shell::DocumentFileName(w.unit);
+    TFirstPaint paint([&fileName](QObject *o) { return isEditorViewportOf(o, fileName); });
+    shell::TDocument *doc = shell::DocumentManager()->OpenSource(w.unit);
+    const double ms = doc && doc->GetSourceEditorForm() ? paint.wait() : -1;
+    const double rest = afterPaint();
+    if (after)
+        *after = rest;
+    if (viewSize && doc && doc->GetSourceEditorForm())
+        *viewSize = doc->GetSourceEditorForm()->size();
+    shell::DocumentManager()->CloseAll();
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+// The same file in a plain editor put into a window that is already shown,
+// as the program puts its editor into the main window; from reading the
+// file to the end of the first paint.
+double openPlain(TWindow &w, QWidget *host, QsciLexerPascal *lexer)
+{
+    std::unique_ptr<QsciScintilla> plain;
+    TFirstPaint paint([&plain](QObject *o) { return plain && o == plain->viewport(); });
+    QFile f(w.unit);
+    f.open(QIODevice::ReadOnly);
+    plain = plainEditor(f.readAll(), lexer, host);
+    plain->setGeometry(host->rect());
+    plain->show();
+    const double ms = paint.wait();
+    afterPaint();
+    plain.reset();
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+// Each run opens both, in turns (one run the program first, the next the
+// plain editor first); one unmeasured opening of each comes before.
 void BM_OpenA50000LineUnitToFirstPaint(benchmark::State &state)
 {
     TWindow &w = window();
     QsciLexerPascal lexer;
-    QList<double> own, anchor;
+    lexer.setDefaultFont(shell::EditorFont());
+    lexer.setFont(shell::EditorFont(), -1);
+    QSize viewSize(1000, 600);
+    openOwn(w, nullptr, &viewSize);
+    QWidget host;
+    host.resize(viewSize);
+    host.show();
+    QCoreApplication::processEvents();
+    openPlain(w, &host, &lexer);
+
+    QList<double> own, anchor, after;
+    int run = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        shell::TDocument *doc = shell::DocumentManager()->OpenSource(w.unit);
-        if (!doc || !doc->GetSourceEditorForm()) {
-            state.SkipWithError("the unit did not open");
+        double o = 0;
+        double p = 0;
+        double a = 0;
+        if (run++ % 2 == 0) {
+            o = openOwn(w, &a);
+            p = openPlain(w, &host, &lexer);
+        } else {
+            p = openPlain(w, &host, &lexer);
+            o = openOwn(w, &a);
+        }
+        if (o < 0 || p < 0) {
+            state.SkipWithError("no first paint");
             return;
         }
-        doc->GetSourceEditorForm()->Editor()->viewport()->repaint();
-        own.append(double(t.nsecsElapsed()) / 1e6);
-        shell::DocumentManager()->CloseAll();
-        QCoreApplication::processEvents();
-
-        t.restart();
-        QFile f(w.unit);
-        f.open(QIODevice::ReadOnly);
-        std::unique_ptr<QsciScintilla> plain = plainEditor(f.readAll(), &lexer);
-        anchor.append(double(t.nsecsElapsed()) / 1e6);
-        plain.reset();
-        QCoreApplication::processEvents();
+        own.append(o);
+        anchor.append(p);
+        after.append(a);
     }
     report(state, own, anchor, "ms");
+    std::sort(after.begin(), after.end());
+    state.counters["velmora_after_paint_ms"] = after.at(after.size() / 2);
 }
-BENCHMARK(BM_OpenA50000LineUnitToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_OpenA50000LineUnitToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 } // namespace
 
