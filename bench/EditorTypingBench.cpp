@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -153,8 +154,9 @@ double type100(QsciScintilla *e)
 }
 
 // Medians of both, and the ratio of each run's pair (own / plain): median,
-// lowest and highest.
-void report(benchmark::State &state, QList<double> own, QList<double> plain, const char *unit)
+// lowest and highest; the counters' names begin with prefix.
+void report(benchmark::State &state, QList<double> own, QList<double> plain, const char *unit,
+            const std::string &prefix = std::string())
 {
     QList<double> ratios;
     for (int i = 0; i < own.size() && i < plain.size(); ++i)
@@ -163,11 +165,11 @@ void report(benchmark::State &state, QList<double> own, QList<double> plain, con
         std::sort(v.begin(), v.end());
         return v.isEmpty() ? 0.0 : v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
     };
-    state.counters[std::string("velmora_") + unit] = median(own);
-    state.counters[std::string("plain_") + unit] = median(plain);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters[prefix + "velmora_" + unit] = median(own);
+    state.counters[prefix + "plain_" + unit] = median(plain);
+    state.counters[prefix + "ratio"] = median(ratios);
+    state.counters[prefix + "ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters[prefix + "ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
 void BM_TypeInA50000LineUnit(benchmark::State &state)
@@ -194,6 +196,22 @@ void BM_TypeInA50000LineUnit(benchmark::State &state)
 }
 BENCHMARK(BM_TypeInA50000LineUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Processor time of this thread, in milliseconds: what a run costs whatever
+// else the machine does meanwhile.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds from the start to the end of the first paint: as the clock
+// on the wall tells them, and as this thread's processor time.
+struct TPaintTime {
+    double Wall = -1;
+    double Cpu = -1;
+};
+
 // The end of the first paint of one editor's viewport, reached through the
 // event loop as the user's window reaches it: the paint is run from the
 // filter, and the time is taken once it is done.
@@ -203,36 +221,39 @@ public:
     explicit TFirstPaint(std::function<bool(QObject *)> target) : m_target(std::move(target))
     {
         qApp->installEventFilter(this);
+        m_cpuStart = threadMs();
         m_timer.start();
     }
     ~TFirstPaint() override { qApp->removeEventFilter(this); }
 
-    // Runs the events until the paint is done; its milliseconds from the
-    // start (-1 when it did not come within five seconds).
-    double wait()
+    // Runs the events until the paint is done (for five seconds at most:
+    // then the times stay -1).
+    TPaintTime wait()
     {
         QElapsedTimer limit;
         limit.start();
-        while (m_ms < 0 && limit.elapsed() < 5000)
+        while (m_time.Wall < 0 && limit.elapsed() < 5000)
             QCoreApplication::processEvents();
-        return m_ms;
+        return m_time;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_ms >= 0 || event->type() != QEvent::Paint || !m_target(watched))
+        if (m_time.Wall >= 0 || event->type() != QEvent::Paint || !m_target(watched))
             return false;
         qApp->removeEventFilter(this);
         QCoreApplication::sendEvent(watched, event);
-        m_ms = double(m_timer.nsecsElapsed()) / 1e6;
+        m_time.Wall = double(m_timer.nsecsElapsed()) / 1e6;
+        m_time.Cpu = threadMs() - m_cpuStart;
         return true;
     }
 
 private:
     std::function<bool(QObject *)> m_target;
     QElapsedTimer m_timer;
-    double m_ms = -1;
+    double m_cpuStart = 0;
+    TPaintTime m_time;
 };
 
 // The viewport of the program's editor of that file.
@@ -256,12 +277,12 @@ double afterPaint()
 
 // The unit opened in the main window, from the call to the end of its first
 // paint; closed again after.
-double openOwn(TWindow &w, double *after = nullptr, QSize *viewSize = nullptr)
+TPaintTime openOwn(TWindow &w, double *after = nullptr, QSize *viewSize = nullptr)
 {
     const QString fileName = shell::DocumentFileName(w.unit);
     TFirstPaint paint([&fileName](QObject *o) { return isEditorViewportOf(o, fileName); });
     shell::TDocument *doc = shell::DocumentManager()->OpenSource(w.unit);
-    const double ms = doc && doc->GetSourceEditorForm() ? paint.wait() : -1;
+    const TPaintTime ms = doc && doc->GetSourceEditorForm() ? paint.wait() : TPaintTime();
     const double rest = afterPaint();
     if (after)
         *after = rest;
@@ -275,7 +296,7 @@ double openOwn(TWindow &w, double *after = nullptr, QSize *viewSize = nullptr)
 // The same file in a plain editor put into a window that is already shown,
 // as the program puts its editor into the main window; from reading the
 // file to the end of the first paint.
-double openPlain(TWindow &w, QWidget *host, QsciLexerPascal *lexer)
+TPaintTime openPlain(TWindow &w, QWidget *host, QsciLexerPascal *lexer)
 {
     std::unique_ptr<QsciScintilla> plain;
     TFirstPaint paint([&plain](QObject *o) { return plain && o == plain->viewport(); });
@@ -284,15 +305,15 @@ double openPlain(TWindow &w, QWidget *host, QsciLexerPascal *lexer)
     plain = plainEditor(f.readAll(), lexer, host);
     plain->setGeometry(host->rect());
     plain->show();
-    const double ms = paint.wait();
+    const TPaintTime ms = paint.wait();
     afterPaint();
     plain.reset();
     QCoreApplication::processEvents();
     return ms;
 }
 
-// Each run opens both, in turns (one run the program first, the next the
-// plain editor first); one unmeasured opening of each comes before.
+// Both editors open in turns (once the program first, once the plain editor
+// first); one unmeasured opening of each comes before.
 void BM_OpenA50000LineUnitToFirstPaint(benchmark::State &state)
 {
     TWindow &w = window();
@@ -307,32 +328,45 @@ void BM_OpenA50000LineUnitToFirstPaint(benchmark::State &state)
     QCoreApplication::processEvents();
     openPlain(w, &host, &lexer);
 
-    QList<double> own, anchor, after;
-    int run = 0;
+    // A run is three openings of each, in turns; its figures are their sums.
+    constexpr int kOpeningsPerRun = 3;
+    QList<double> own, anchor, ownCpu, anchorCpu, after;
+    int turn = 0;
     for (auto _ : state) {
-        double o = 0;
-        double p = 0;
-        double a = 0;
-        if (run++ % 2 == 0) {
-            o = openOwn(w, &a);
-            p = openPlain(w, &host, &lexer);
-        } else {
-            p = openPlain(w, &host, &lexer);
-            o = openOwn(w, &a);
+        TPaintTime o{0, 0};
+        TPaintTime p{0, 0};
+        for (int i = 0; i < kOpeningsPerRun; ++i) {
+            double a = 0;
+            TPaintTime oi;
+            TPaintTime pi;
+            if (turn++ % 2 == 0) {
+                oi = openOwn(w, &a);
+                pi = openPlain(w, &host, &lexer);
+            } else {
+                pi = openPlain(w, &host, &lexer);
+                oi = openOwn(w, &a);
+            }
+            if (oi.Wall < 0 || pi.Wall < 0) {
+                state.SkipWithError("no first paint");
+                return;
+            }
+            o.Wall += oi.Wall;
+            o.Cpu += oi.Cpu;
+            p.Wall += pi.Wall;
+            p.Cpu += pi.Cpu;
+            after.append(a);
         }
-        if (o < 0 || p < 0) {
-            state.SkipWithError("no first paint");
-            return;
-        }
-        own.append(o);
-        anchor.append(p);
-        after.append(a);
+        own.append(o.Wall / kOpeningsPerRun);
+        anchor.append(p.Wall / kOpeningsPerRun);
+        ownCpu.append(o.Cpu / kOpeningsPerRun);
+        anchorCpu.append(p.Cpu / kOpeningsPerRun);
     }
     report(state, own, anchor, "ms");
+    report(state, ownCpu, anchorCpu, "ms", "cpu_");
     std::sort(after.begin(), after.end());
     state.counters["velmora_after_paint_ms"] = after.at(after.size() / 2);
 }
-BENCHMARK(BM_OpenA50000LineUnitToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_OpenA50000LineUnitToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 

@@ -232,6 +232,7 @@ bool TSourceEditor::isLineVisible(int line) const
 
 QList<int> TSourceEditor::collapsedLines() const
 {
+    m_form->FinishOpening();
     QList<int> result;
     const int count = lines();
     for (int i = 0; i < count; ++i) {
@@ -244,6 +245,7 @@ QList<int> TSourceEditor::collapsedLines() const
 
 void TSourceEditor::setLineFolded(int line, bool folded)
 {
+    m_form->FinishOpening();
     const long l = line - 1;
     const int level = int(SendScintilla(SCI_GETFOLDLEVEL, l));
     if (!(level & QsciScintilla::SC_FOLDLEVELHEADERFLAG))
@@ -651,7 +653,10 @@ qint64 utf8Characters(const char *text, int length)
     for (; i + 8 <= length; i += 8) {
         quint64 word;
         std::memcpy(&word, text + i, 8);
-        continuations += qPopulationCount(quint64(word & ~(word << 1) & 0x8080808080808080ULL));
+        // One bit per continuation byte, moved to the byte's bottom; the
+        // multiplication adds the eight bytes up in the top one.
+        const quint64 marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+        continuations += qint64((marks * 0x0101010101010101ULL) >> 56);
     }
     for (; i < length; ++i)
         continuations += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
@@ -781,33 +786,44 @@ void TSourceEditorForm::applyFoldLevels(const QList<TFoldLevel> &levels, int fir
     const bool allShown = e->SendScintilla(QsciScintilla::SCI_GETALLLINESVISIBLE) != 0;
     const long automatic = e->SendScintilla(QsciScintilla::SCI_GETAUTOMATICFOLD);
     const long mask = e->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
-    // The component asks for the whole view to be drawn again on each line.
+    // The component asks for the whole view to be drawn again on each line:
+    // held back here (the attribute alone: turning updates back on would
+    // draw the view again whatever changed).
     QWidget *view = e->viewport();
-    const bool updates = view->updatesEnabled();
-    view->setUpdatesEnabled(false);
+    const bool held = view->testAttribute(Qt::WA_UpdatesDisabled);
+    view->setAttribute(Qt::WA_UpdatesDisabled, true);
     if (allShown) {
         e->SendScintilla(QsciScintilla::SCI_SETAUTOMATICFOLD, 0L);
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK,
                          mask & ~long(QsciScintilla::SC_MOD_CHANGEFOLD | QsciScintilla::SC_MOD_CHANGEMARKER));
     }
-    bool changed = false;
+    // The lines whose levels changed, from first to last changed.
+    int changedFirst = -1;
+    int changedLast = -1;
     for (int i = first; i <= last; ++i) {
-        const int level = (kFoldBase + levels.at(i).Depth) | (levels.at(i).Header ? QsciScintilla::SC_FOLDLEVELHEADERFLAG : 0);
+        const bool header = levels.at(i).Header;
+        const int level = (kFoldBase + levels.at(i).Depth) | (header ? QsciScintilla::SC_FOLDLEVELHEADERFLAG : 0);
         const int old = int(e->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(i)));
         if (old == level)
             continue;
-        changed = true;
+        if (changedFirst < 0)
+            changedFirst = i;
+        changedLast = i;
         e->SendScintilla(QsciScintilla::SCI_SETFOLDLEVEL, long(i), long(level));
-        if (allShown && (level & QsciScintilla::SC_FOLDLEVELHEADERFLAG) &&
-            !(old & QsciScintilla::SC_FOLDLEVELHEADERFLAG) && !e->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, long(i)))
+        if (allShown && header && !(old & QsciScintilla::SC_FOLDLEVELHEADERFLAG) &&
+            !e->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, long(i)))
             e->SendScintilla(QsciScintilla::SCI_SETFOLDEXPANDED, long(i), 1L);
     }
     if (allShown) {
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
         e->SendScintilla(QsciScintilla::SCI_SETAUTOMATICFOLD, automatic);
     }
-    view->setUpdatesEnabled(updates);
-    if (changed)
+    view->setAttribute(Qt::WA_UpdatesDisabled, held);
+    // Drawn again when a changed line is in view (or the one above it,
+    // whose box a level below decides); with hidden lines, whatever may
+    // have been shown or hidden.
+    const auto [inViewFirst, inViewLast] = linesInView();
+    if (changedFirst >= 0 && (!allShown || inViewLast < 0 || (changedLast + 1 >= inViewFirst && changedFirst - 1 <= inViewLast)))
         view->update();
 }
 
