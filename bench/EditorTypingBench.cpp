@@ -277,9 +277,20 @@ double afterPaint()
 
 // The unit opened in the main window, from the call to the end of its first
 // paint; closed again after.
+// The top line the project's saved state gives the unit (and the caret ten
+// lines below it); 0: none, the view opens at the top.
+int g_savedTopLine = 0;
+
 TPaintTime openOwn(TWindow &w, double *after = nullptr, QSize *viewSize = nullptr)
 {
     const QString fileName = shell::DocumentFileName(w.unit);
+    if (g_savedTopLine > 0) {
+        core::TPascalUnitInfos *infos = core::ProjectGroup()->GetUnitInfos(fileName);
+        infos->FileName = fileName;
+        infos->TopLine = g_savedTopLine;
+        infos->CaretY = g_savedTopLine + 10;
+        infos->CaretX = 1;
+    }
     TFirstPaint paint([&fileName](QObject *o) { return isEditorViewportOf(o, fileName); });
     shell::TDocument *doc = shell::DocumentManager()->OpenSource(w.unit);
     const TPaintTime ms = doc && doc->GetSourceEditorForm() ? paint.wait() : TPaintTime();
@@ -303,6 +314,10 @@ TPaintTime openPlain(TWindow &w, QWidget *host, QsciLexerPascal *lexer)
     QFile f(w.unit);
     f.open(QIODevice::ReadOnly);
     plain = plainEditor(f.readAll(), lexer, host);
+    if (g_savedTopLine > 0) {
+        plain->setCursorPosition(g_savedTopLine + 9, 0);
+        plain->setFirstVisibleLine(g_savedTopLine - 1);
+    }
     plain->setGeometry(host->rect());
     plain->show();
     const TPaintTime ms = paint.wait();
@@ -314,9 +329,10 @@ TPaintTime openPlain(TWindow &w, QWidget *host, QsciLexerPascal *lexer)
 
 // Both editors open in turns (once the program first, once the plain editor
 // first); one unmeasured opening of each comes before.
-void BM_OpenA50000LineUnitToFirstPaint(benchmark::State &state)
+void openToFirstPaint(benchmark::State &state, int savedTopLine)
 {
     TWindow &w = window();
+    g_savedTopLine = savedTopLine;
     QsciLexerPascal lexer;
     lexer.setDefaultFont(shell::EditorFont());
     lexer.setFont(shell::EditorFont(), -1);
@@ -365,8 +381,22 @@ void BM_OpenA50000LineUnitToFirstPaint(benchmark::State &state)
     report(state, ownCpu, anchorCpu, "ms", "cpu_");
     std::sort(after.begin(), after.end());
     state.counters["velmora_after_paint_ms"] = after.at(after.size() / 2);
+    g_savedTopLine = 0;
+}
+
+void BM_OpenA50000LineUnitToFirstPaint(benchmark::State &state)
+{
+    openToFirstPaint(state, 0);
 }
 BENCHMARK(BM_OpenA50000LineUnitToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The same with the view the user left near the end: the project's saved
+// top line 45,000 (the plain editor scrolled there before it is shown).
+void BM_OpenA50000LineUnitAtItsSavedViewToFirstPaint(benchmark::State &state)
+{
+    openToFirstPaint(state, 45000);
+}
+BENCHMARK(BM_OpenA50000LineUnitAtItsSavedViewToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 

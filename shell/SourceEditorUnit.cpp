@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -843,10 +844,15 @@ QPair<int, int> TSourceEditorForm::linesInView() const
 {
     QsciScintilla *e = m_editor;
     const long firstShown = e->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
-    const long onScreen = e->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
+    long onScreen = e->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
     const int first = int(e->SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE, firstShown));
     if (onScreen <= 0 || e->viewport()->height() <= 0)
         return {first, -1};
+    // As many as the screen holds: the view may still grow before it is
+    // painted (a layout not yet done, a window being maximized).
+    const long lineHeight = e->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, long(first));
+    if (lineHeight > 0 && e->screen())
+        onScreen = std::max(onScreen, long(e->screen()->availableGeometry().height() / lineHeight));
     // A line partly shown at the bottom, and the one after it (its level
     // decides how the fold bar ends).
     const int last = int(e->SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE, firstShown + onScreen + 1)) + 1;
