@@ -278,19 +278,19 @@ double afterPaint()
 // The unit opened in the main window, from the call to the end of its first
 // paint; closed again after.
 // The top line the project's saved state gives the unit (and the caret ten
-// lines below it); 0: none, the view opens at the top.
+// lines below it); 0: the top of the text, the caret on the first line.
 int g_savedTopLine = 0;
 
 TPaintTime openOwn(TWindow &w, double *after = nullptr, QSize *viewSize = nullptr)
 {
     const QString fileName = shell::DocumentFileName(w.unit);
-    if (g_savedTopLine > 0) {
-        core::TPascalUnitInfos *infos = core::ProjectGroup()->GetUnitInfos(fileName);
-        infos->FileName = fileName;
-        infos->TopLine = g_savedTopLine;
-        infos->CaretY = g_savedTopLine + 10;
-        infos->CaretX = 1;
-    }
+    // Set each time: closing the unit saves where its view was (typing
+    // leaves it in the middle of the text).
+    core::TPascalUnitInfos *infos = core::ProjectGroup()->GetUnitInfos(fileName);
+    infos->FileName = fileName;
+    infos->TopLine = std::max(1, g_savedTopLine);
+    infos->CaretY = g_savedTopLine > 0 ? g_savedTopLine + 10 : 1;
+    infos->CaretX = 1;
     TFirstPaint paint([&fileName](QObject *o) { return isEditorViewportOf(o, fileName); });
     shell::TDocument *doc = shell::DocumentManager()->OpenSource(w.unit);
     const TPaintTime ms = doc && doc->GetSourceEditorForm() ? paint.wait() : TPaintTime();
