@@ -305,10 +305,11 @@ void AttachCodeCompletion(TDocumentManager *documents)
     QObject::connect(documents, &TDocumentManager::DocumentActivated, documents, [](TDocument *document) {
         // Read once the document is shown: its first paint does not wait for it.
         if (TSourceEditorForm *form = document->GetSourceEditorForm())
-            QTimer::singleShot(0, form, [form] {
+            form->AfterFirstPaint(form, [form] {
                 if (TCodeCompletionEngine *e = engine()) {
-                    e->SetEditor(form, form->Text());
-                    e->SetSourceText(form->Text());
+                    const QString text = form->Text();
+                    e->SetEditor(form, text);
+                    e->SetSourceText(text);
                 }
             });
     });

@@ -378,7 +378,8 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
                 const QStringView word = QStringView(text).mid(i, e - i);
                 // "&begin" is an identifier, not a keyword.
                 const bool escaped = i > 0 && text.at(i - 1) == QLatin1Char('&');
-                if (!escaped) {
+                // Only words of three to five letters can be keywords.
+                if (!escaped && word.size() >= 3 && word.size() <= 5) {
                     if (word.compare(QLatin1String("end"), cs) == 0)
                         closeRegion(rkKeyword);
                     else if (word.compare(QLatin1String("begin"), cs) == 0 ||

@@ -137,8 +137,10 @@ void AddCommentItemClick()
 }
 
 // The fold that holds the caret's line (its header line, 0-based), or -1.
-int foldHeaderOfCaret(QsciScintilla *e)
+int foldHeaderOfCaret(TSourceEditorForm *form)
 {
+    form->FinishOpening();
+    QsciScintilla *e = form->Editor();
     const int line = caretLine(e) - 1;
     const int level = int(e->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(line)));
     if (level & QsciScintilla::SC_FOLDLEVELHEADERFLAG)
@@ -148,6 +150,7 @@ int foldHeaderOfCaret(QsciScintilla *e)
 
 void foldAll(TSourceEditorForm *form, bool folded)
 {
+    form->FinishOpening();
     TSourceEditor *e = form->Editor();
     const int count = e->lines();
     for (int l = 0; l < count; ++l)
@@ -254,7 +257,7 @@ void buildEditorMenu(TMainForm *main)
     menuItem(menu, QStringLiteral("AddCommentItem"), QStringLiteral("Add Comment"), &AddCommentItemClick);
     menuItem(menu, QStringLiteral("CollapseCurrentItem"), QStringLiteral("Collapse current statment"), [] {
         if (TSourceEditorForm *form = ActiveSourceEditorForm()) {
-            const int header = foldHeaderOfCaret(form->Editor());
+            const int header = foldHeaderOfCaret(form);
             if (header >= 0)
                 form->Editor()->setLineFolded(header + 1, true);
         }

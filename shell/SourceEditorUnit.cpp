@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace velmora::shell {
 
@@ -230,6 +233,7 @@ bool TSourceEditor::isLineVisible(int line) const
 
 QList<int> TSourceEditor::collapsedLines() const
 {
+    m_form->FinishOpening();
     QList<int> result;
     const int count = lines();
     for (int i = 0; i < count; ++i) {
@@ -242,6 +246,7 @@ QList<int> TSourceEditor::collapsedLines() const
 
 void TSourceEditor::setLineFolded(int line, bool folded)
 {
+    m_form->FinishOpening();
     const long l = line - 1;
     const int level = int(SendScintilla(SCI_GETFOLDLEVEL, l));
     if (!(level & QsciScintilla::SC_FOLDLEVELHEADERFLAG))
@@ -410,6 +415,7 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
             m_editor->setFocus();
     });
 
+    e->viewport()->installEventFilter(this);
     connectStore();
 }
 
@@ -556,9 +562,14 @@ void TSourceEditorForm::SetText(const QString &text)
         m_bookmarks[i].Handle = bookmarkLines.at(i) >= 0 ? m_editor->markerAdd(bookmarkLines.at(i), mkBookmark) : -1;
     for (auto it = m_breakpointHandles.begin(); it != m_breakpointHandles.end(); ++it)
         it.value() = it.key()->Line >= 1 ? m_editor->markerAdd(it.key()->Line - 1, mkTracker) : -1;
+    // The fold levels and web links of the new text: those in view before
+    // its first paint, the others after it.
+    m_opening = true;
+    m_prePaintDone = false;
+    m_linkFirst = m_linkLast = -1;
     invalidateFoldLevels();
+    schedulePrePaint();
     refreshDebugMarks();
-    scheduleLinks(0, m_editor->lines() - 1);
     layoutGutter();
 }
 
@@ -636,10 +647,21 @@ namespace {
 // continuation bytes.
 qint64 utf8Characters(const char *text, int length)
 {
-    qint64 count = 0;
-    for (int i = 0; i < length; ++i)
-        count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    return count;
+    // Eight bytes at a time: a continuation byte has its top bit set and
+    // the next one clear.
+    qint64 continuations = 0;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        // One bit per continuation byte, moved to the byte's bottom; the
+        // multiplication adds the eight bytes up in the top one.
+        const quint64 marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+        continuations += qint64((marks * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < length; ++i)
+        continuations += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    return length - continuations;
 }
 
 } // namespace
@@ -683,12 +705,14 @@ void TSourceEditorForm::followChange(int position, int type, const char *text, i
 void TSourceEditorForm::invalidateFoldLevels()
 {
     m_foldStatesValid = false;
-    scheduleFoldLevels();
+    // A new text has its whole pass after its first paint.
+    if (!m_opening)
+        scheduleFoldLevels();
 }
 
 void TSourceEditorForm::updateFoldLevels()
 {
-    if (!m_foldRegions)
+    if (!m_foldRegions || m_opening)
         return;
     QsciScintilla *e = m_editor;
     const int count = e->lines();
@@ -745,13 +769,164 @@ void TSourceEditorForm::rebuildFoldLevels()
         m_foldStatesValid = true;
         return;
     }
-    const QList<TFoldLevel> levels = ComputeFoldLevels(e->text(), m_foldCaseSensitive, &m_foldStates);
+    const QList<TFoldLevel> levels = ComputeFoldLevels(textToLineEnd(count - 1), m_foldCaseSensitive, &m_foldStates);
     m_foldStatesValid = m_foldStates.size() == count;
-    for (int i = 0; i < count && i < levels.size(); ++i) {
-        const int level = (kFoldBase + levels.at(i).Depth) | (levels.at(i).Header ? QsciScintilla::SC_FOLDLEVELHEADERFLAG : 0);
-        if (int(e->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(i))) != level)
-            e->SendScintilla(QsciScintilla::SCI_SETFOLDLEVEL, long(i), long(level));
+    applyFoldLevels(levels, 0, count - 1);
+}
+
+void TSourceEditorForm::applyFoldLevels(const QList<TFoldLevel> &levels, int first, int last)
+{
+    QsciScintilla *e = m_editor;
+    last = std::min(last, int(levels.size()) - 1);
+    if (first > last)
+        return;
+    // While no line is hidden the component's own handling of a changed
+    // level is not needed: for each new header it styles the text down to
+    // that line and draws the view again, and it reports every line. Its
+    // one effect, a new header shown expanded, is done here.
+    const bool allShown = e->SendScintilla(QsciScintilla::SCI_GETALLLINESVISIBLE) != 0;
+    const long automatic = e->SendScintilla(QsciScintilla::SCI_GETAUTOMATICFOLD);
+    const long mask = e->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
+    // The component asks for the whole view to be drawn again on each line:
+    // held back here (the attribute alone: turning updates back on would
+    // draw the view again whatever changed).
+    QWidget *view = e->viewport();
+    const bool held = view->testAttribute(Qt::WA_UpdatesDisabled);
+    view->setAttribute(Qt::WA_UpdatesDisabled, true);
+    if (allShown) {
+        e->SendScintilla(QsciScintilla::SCI_SETAUTOMATICFOLD, 0L);
+        e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK,
+                         mask & ~long(QsciScintilla::SC_MOD_CHANGEFOLD | QsciScintilla::SC_MOD_CHANGEMARKER));
     }
+    // The lines whose levels changed, from first to last changed.
+    int changedFirst = -1;
+    int changedLast = -1;
+    for (int i = first; i <= last; ++i) {
+        const bool header = levels.at(i).Header;
+        const int level = (kFoldBase + levels.at(i).Depth) | (header ? QsciScintilla::SC_FOLDLEVELHEADERFLAG : 0);
+        const int old = int(e->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(i)));
+        if (old == level)
+            continue;
+        if (changedFirst < 0)
+            changedFirst = i;
+        changedLast = i;
+        e->SendScintilla(QsciScintilla::SCI_SETFOLDLEVEL, long(i), long(level));
+        if (allShown && header && !(old & QsciScintilla::SC_FOLDLEVELHEADERFLAG) &&
+            !e->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, long(i)))
+            e->SendScintilla(QsciScintilla::SCI_SETFOLDEXPANDED, long(i), 1L);
+    }
+    if (allShown) {
+        e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
+        e->SendScintilla(QsciScintilla::SCI_SETAUTOMATICFOLD, automatic);
+    }
+    view->setAttribute(Qt::WA_UpdatesDisabled, held);
+    // Drawn again when a changed line is in view (or the one above it,
+    // whose box a level below decides); with hidden lines, whatever may
+    // have been shown or hidden.
+    const auto [inViewFirst, inViewLast] = linesInView();
+    if (changedFirst >= 0 && (!allShown || inViewLast < 0 || (changedLast + 1 >= inViewFirst && changedFirst - 1 <= inViewLast)))
+        view->update();
+}
+
+QString TSourceEditorForm::textToLineEnd(int last) const
+{
+    QsciScintilla *e = m_editor;
+    const long end = e->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, long(last));
+    if (end <= 0)
+        return QString();
+    // The component's own bytes, not a copy of them.
+    const auto *bytes = reinterpret_cast<const char *>(
+        e->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, 0L, end));
+    return bytes ? QString::fromUtf8(bytes, end) : e->text(0, int(end));
+}
+
+QPair<int, int> TSourceEditorForm::linesInView() const
+{
+    QsciScintilla *e = m_editor;
+    const long firstShown = e->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+    long onScreen = e->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
+    const int first = int(e->SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE, firstShown));
+    if (onScreen <= 0 || e->viewport()->height() <= 0)
+        return {first, -1};
+    // As many as the screen holds: the view may still grow before it is
+    // painted (a layout not yet done, a window being maximized).
+    const long lineHeight = e->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, long(first));
+    if (lineHeight > 0 && e->screen())
+        onScreen = std::max(onScreen, long(e->screen()->availableGeometry().height() / lineHeight));
+    // A line partly shown at the bottom, and the one after it (its level
+    // decides how the fold bar ends).
+    const int last = int(e->SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE, firstShown + onScreen + 1)) + 1;
+    return {first, std::min(last, e->lines() - 1)};
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TSourceEditorForm::schedulePrePaint()
+{
+    if (m_prePaintPosted || !m_opening)
+        return;
+    m_prePaintPosted = true;
+    // After what puts the view in place (its layout, the restored caret and
+    // top line), before the paint: the window's paint request comes last.
+    QTimer::singleShot(0, this, [this] {
+        m_prePaintPosted = false;
+        prePaint();
+    });
+}
+
+void TSourceEditorForm::prePaint()
+{
+    if (!m_opening || m_prePaintDone || !m_editor->isVisible())
+        return;
+    const auto [first, last] = linesInView();
+    if (last < 0)
+        return;
+    m_prePaintDone = true;
+    if (m_foldRegions && m_appearance.Folding)
+        applyFoldLevels(ComputeFoldLevels(textToLineEnd(last), m_foldCaseSensitive), first, last);
+    markLinks(first, last);
+}
+
+void TSourceEditorForm::afterPaint()
+{
+    if (!m_opening)
+        return;
+    m_opening = false;
+    m_prePaintDone = false;
+    rebuildFoldLevels();
+    markLinks(0, m_editor->lines() - 1);
+    const auto queued = std::exchange(m_afterPaint, {});
+    for (const auto &[context, fn] : queued)
+        if (context)
+            fn();
+}
+
+void TSourceEditorForm::FinishOpening()
+{
+    afterPaint();
+}
+
+void TSourceEditorForm::AfterFirstPaint(QObject *context, std::function<void()> fn)
+{
+    if (m_opening) {
+        m_afterPaint.append({QPointer<QObject>(context), std::move(fn)});
+        return;
+    }
+    QTimer::singleShot(0, context, std::move(fn));
+}
+
+bool TSourceEditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_opening && m_editor && watched == m_editor->viewport()) {
+        if (event->type() == QEvent::Show) {
+            schedulePrePaint();
+        } else if (event->type() == QEvent::Paint) {
+            // The rest once this paint is on the screen.
+            QTimer::singleShot(0, this, [this] { afterPaint(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSourceEditorForm::ApplyEditorAppearance(const core::TEditorAppearance &a)
@@ -991,12 +1166,18 @@ void TSourceEditorForm::followBreakpointLines()
 void TSourceEditorForm::refreshDebugMarks()
 {
     QsciScintilla *e = m_editor;
-    for (int m = mkDebugImage; m <= mkBackSilver; ++m)
-        e->markerDeleteAll(m);
-    const long length = e->SendScintilla(QsciScintilla::SCI_GETLENGTH);
-    for (int ind : {inWhite, inLime, inBlack}) {
-        e->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, long(ind));
-        e->SendScintilla(QsciScintilla::SCI_INDICATORCLEARRANGE, 0L, length);
+    // Only the marks drawn before go: taking a marker off every line, or a
+    // colour off the whole text, is a walk over all of it.
+    for (int handle : std::as_const(m_debugHandles))
+        e->markerDeleteHandle(handle);
+    m_debugHandles.clear();
+    if (m_debugColours) {
+        const long length = e->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+        for (int ind : {inWhite, inLime, inBlack}) {
+            e->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, long(ind));
+            e->SendScintilla(QsciScintilla::SCI_INDICATORCLEARRANGE, 0L, length);
+        }
+        m_debugColours = false;
     }
 
     QList<int> lines;
@@ -1017,7 +1198,7 @@ void TSourceEditorForm::refreshDebugMarks()
             continue;
         const TDebugLineLook look = LineLook(line);
         if (look.Image >= 0)
-            e->markerAdd(line - 1, mkDebugImage + look.Image);
+            m_debugHandles.append(e->markerAdd(line - 1, mkDebugImage + look.Image));
         int back = -1;
         switch (look.Background) {
         case 0xFF0000: back = mkBackRed; break;
@@ -1027,7 +1208,7 @@ void TSourceEditorForm::refreshDebugMarks()
         default: break;
         }
         if (back >= 0)
-            e->markerAdd(line - 1, back);
+            m_debugHandles.append(e->markerAdd(line - 1, back));
         int fore = -1;
         switch (look.Foreground) {
         case 0xFFFFFF: fore = inWhite; break;
@@ -1040,6 +1221,7 @@ void TSourceEditorForm::refreshDebugMarks()
             const long end = e->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, long(line - 1));
             e->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, long(fore));
             e->SendScintilla(QsciScintilla::SCI_INDICATORFILLRANGE, start, end - start);
+            m_debugColours = true;
         }
     }
     updateCaretLine();
@@ -1570,9 +1752,13 @@ void TSourceEditorForm::markLinks(int startLine, int endLine)
     e->SendScintilla(QsciScintilla::SCI_INDICATORCLEARRANGE, start, end - start);
     if (end <= start)
         return;
-    const QString text = e->text(int(start), int(end));
-    if (!text.contains(QLatin1String("http"), Qt::CaseInsensitive))
+    // A link begins with "http": the component's bytes are looked through
+    // first, the text is made only where one may be.
+    const auto *bytes = reinterpret_cast<const char *>(
+        e->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, start, end - start));
+    if (bytes && QLatin1StringView(bytes, end - start).indexOf(QLatin1StringView("http"), 0, Qt::CaseInsensitive) < 0)
         return;
+    const QString text = e->text(int(start), int(end));
     const codetools::TTextPositions positions(text);
     for (const TLinkSpan &link : FindWebLinks(text)) {
         const int from = positions.toUtf8(link.Start);

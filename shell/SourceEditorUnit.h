@@ -144,6 +144,20 @@ public:
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const;
 
+    // ---- Opening
+    // A new text is shown in two steps: before its first paint only what
+    // that paint shows (the fold levels and web links of the lines in view,
+    // the debug marks), just after it the rest (the fold levels and links
+    // of the whole text, the work handed to AfterFirstPaint). A hidden
+    // editor waits until it is shown.
+    bool IsOpening() const { return m_opening; }
+    // Does at once what waits for the first paint.
+    void FinishOpening();
+    // Runs fn once the editor has been painted with its new text; without a
+    // new text waiting, once the current events have run. Dropped when
+    // context goes first.
+    void AfterFirstPaint(QObject *context, std::function<void()> fn);
+
     // ---- Set-up
     void UsePascalHighlighter();
     void UseLinkerScriptHighlighter();
@@ -231,6 +245,10 @@ public:
     // The caret to the start of the 1-based line, no selection.
     void GotoLine(int line);
 
+protected:
+    // The viewport's show and paint events drive the opening's two steps.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The text changed (after the form's own handling).
     void EditorChanged();
@@ -258,6 +276,17 @@ private:
     void followBreakpointLines();
     void refreshDebugMarks();
     void rebuildFoldLevels();
+    // Sets the levels of the lines first to last (0-based) from levels,
+    // which starts at line 0.
+    void applyFoldLevels(const QList<TFoldLevel> &levels, int first, int last);
+    // The text from the first line to the end of the 0-based line last.
+    QString textToLineEnd(int last) const;
+    // The 0-based lines in view, one more below; the last is -1 when the
+    // view has no height yet.
+    QPair<int, int> linesInView() const;
+    void schedulePrePaint();
+    void prePaint();
+    void afterPaint();
     void scheduleFoldLevels();
     void updateFoldLevels();
     void invalidateFoldLevels();
@@ -307,6 +336,16 @@ private:
     bool m_foldRegions = false;
     bool m_foldCaseSensitive = false;
     bool m_foldPending = false;
+    // A new text waits for its first paint; the step before it is posted or
+    // has run.
+    bool m_opening = false;
+    bool m_prePaintPosted = false;
+    bool m_prePaintDone = false;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> m_afterPaint;
+    // The debug marks drawn (marker handles), so that only they are taken
+    // away again; whether any text colour of a debug line was drawn.
+    QList<int> m_debugHandles;
+    bool m_debugColours = false;
     // The fold scanner's state where each line begins, kept in step with the
     // lines; the lines from first to last changed are scanned again (until a
     // line begins as it did) when the pass runs. Invalid: a whole pass.

@@ -1,7 +1,9 @@
+#include "codetools/PascalCodeCompletion.h"
 #include "core/EditorSettings.h"
 #include "core/EmbeddedCompilerUtils.h"
 #include "core/ProjectDefinitionUnit.h"
 #include "core/Prompter.h"
+#include "shell/CodeCompletionAdaptor.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/SourceEditorUnit.h"
 #include "shell/StatusPanels.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <Qsci/qscilexerpascal.h>
 #include <QMimeData>
+#include <QStackedWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -521,4 +524,170 @@ TEST_F(DocumentManagerTest, OpeningRestylesTheOpenEditorsWhenTheStylesChanged)
     ASSERT_TRUE(third);
     for (TDocument *document : {first, second, third})
         EXPECT_EQ(keywordColour(document), red);
+}
+
+namespace {
+
+// A unit of about 3,000 lines: routines, a web link near the top and one in
+// the middle, where the project's saved state puts the view.
+QString bigUnit()
+{
+    QString text = QStringLiteral("unit Big;\r\n// see http://example.org/top\r\ninterface\r\nimplementation\r\n");
+    for (int i = 0; i < 750; ++i) {
+        text += QStringLiteral("procedure P%1;\r\nbegin\r\n  X := %1;\r\nend;\r\n").arg(i);
+        if (i == 375)
+            text += QStringLiteral("// and http://example.org/middle\r\n");
+    }
+    return text + QStringLiteral("end.\r\n");
+}
+
+// What the editor of a document showed at the first paint of its viewport:
+// its top and caret lines, the lines in view whose fold levels differ from
+// a whole pass, and the marks of a few lines.
+struct TFirstPaintLook : QObject {
+    QList<TFoldLevel> expected;
+    QList<int> markLines;
+    bool painted = false;
+    int top = 0;
+    int caret = 0;
+    int shownLines = 0;
+    int headersShown = 0;
+    QList<int> wrongLevels;
+    QList<unsigned> marks;
+    int linkValue = 0;
+    int linkPosition = -1;
+
+    explicit TFirstPaintLook(const QString &text) : expected(ComputeFoldLevels(text, false))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TFirstPaintLook() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *editor = qobject_cast<TSourceEditor *>(watched->parent());
+        if (painted || event->type() != QEvent::Paint || !editor || editor->viewport() != watched)
+            return false;
+        painted = true;
+        top = editor->topLine();
+        int index = 0;
+        editor->getCursorPosition(&caret, &index);
+        ++caret;
+        shownLines = int(editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
+        for (int l = top - 1; l < top - 1 + shownLines && l < expected.size(); ++l) {
+            const int level = (0x400 + expected.at(l).Depth) | (expected.at(l).Header ? 0x2000 : 0);
+            headersShown += expected.at(l).Header;
+            if (int(editor->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(l))) != level)
+                wrongLevels.append(l + 1);
+        }
+        for (int line : markLines)
+            marks.append(editor->markersAtLine(line - 1));
+        if (linkPosition >= 0)
+            linkValue = int(editor->SendScintilla(QsciScintilla::SCI_INDICATORVALUEAT, 23L, long(linkPosition)));
+        return false;
+    }
+};
+
+// Every line's fold level as a whole pass gives it: the 1-based lines that differ.
+QList<int> wrongFoldLevels(TSourceEditor *editor, const QList<TFoldLevel> &expected)
+{
+    QList<int> wrong;
+    for (int l = 0; l < expected.size(); ++l) {
+        const int level = (0x400 + expected.at(l).Depth) | (expected.at(l).Header ? 0x2000 : 0);
+        if (int(editor->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(l))) != level)
+            wrong.append(l + 1);
+    }
+    return wrong;
+}
+
+} // namespace
+
+// A unit is opened in two steps: what its first paint shows is in place
+// for that paint (the caret and top line of the project's saved state, the
+// fold boxes of the lines in view, their web links, the project's
+// breakpoint and bookmark), the rest just after it (the fold levels and
+// links of the whole text, the completion engine's copy of the text).
+TEST_F(DocumentManagerTest, AnOpenedUnitShowsItsViewAtTheFirstPaintAndTheRestJustAfter)
+{
+    codetools::TCodeCompletionEngine engine;
+    codetools::setCodeCompletionEngine(&engine);
+    AttachCodeCompletion(manager.get());
+    core::TIDEProject *project = group.AddNewProject();
+    core::setCurrentProject(project);
+    const QString text = bigUnit();
+    const QString big = file(QStringLiteral("Big.tps"), text.toUtf8());
+    core::TPascalUnitInfos *infos = group.GetUnitInfos(big);
+    infos->FileName = big;
+    infos->TopLine = 1500;
+    infos->CaretY = 1510;
+    infos->CaretX = 3;
+    infos->LineInfos.append(core::TLineInfo::CreateBreakpoint(1505, 1, 0, 0, project->GUID(), QString(), QString()));
+    infos->LineInfos.append(core::TLineInfo::CreateBookmark(1507, project->GUID(), QStringLiteral("here")));
+
+    QWidget *host = manager->WorkArea()->window();
+    host->resize(1000, 700);
+    host->show();
+    ASSERT_TRUE(test::waitExposed(host));
+
+    TFirstPaintLook look(text);
+    look.markLines = {1505, 1507};
+    look.linkPosition = int(text.toUtf8().indexOf("example.org/middle"));
+    TDocument *document = manager->OpenSource(big);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(test::waitUntil([&look] { return look.painted; }));
+    EXPECT_EQ(look.top, 1500);
+    EXPECT_EQ(look.caret, 1510);
+    ASSERT_GT(look.shownLines, 10);
+    EXPECT_GT(look.headersShown, 2);
+    EXPECT_EQ(look.wrongLevels, QList<int>());
+    ASSERT_EQ(look.marks.size(), 2);
+    EXPECT_TRUE(look.marks.at(0) & (1u << (1 + diBreakpoint))) << look.marks.at(0);
+    EXPECT_TRUE(look.marks.at(1) & 1u) << look.marks.at(1);
+    EXPECT_EQ(look.linkValue, 1);
+
+    // Just after the paint: the whole text.
+    TSourceEditorForm *form = document->GetSourceEditorForm();
+    ASSERT_TRUE(test::waitUntil([form] { return !form->IsOpening(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wrongFoldLevels(form->Editor(), look.expected), QList<int>());
+    EXPECT_EQ(form->LinkAt(int(text.toUtf8().indexOf("example.org/top"))), QStringLiteral("http://example.org/top"));
+    EXPECT_EQ(engine.LastEditor, form);
+    EXPECT_EQ(engine.SourceText, text);
+    codetools::setCodeCompletionEngine(nullptr);
+}
+
+// A unit opened behind another has its fold boxes in view when it is shown;
+// one folded before any event ran folds at once.
+TEST_F(DocumentManagerTest, AUnitOpenedBehindAnotherOrFoldedAtOnceHasItsFoldRegions)
+{
+    const QString text = bigUnit();
+    const QString big = file(QStringLiteral("Big.tps"), text.toUtf8());
+    const QString small = fixture(QStringLiteral("Motors.tps"));
+    QWidget *host = manager->WorkArea()->window();
+    host->resize(1000, 700);
+    host->show();
+    ASSERT_TRUE(test::waitExposed(host));
+
+    TDocument *behind = manager->OpenSource(big);
+    ASSERT_NE(manager->OpenSource(small), nullptr);
+    test::waitMs(20);
+    TFirstPaintLook look(text);
+    behind->Activate();
+    ASSERT_TRUE(test::waitUntil([&look] { return look.painted; }));
+    EXPECT_GT(look.headersShown, 2);
+    EXPECT_EQ(look.wrongLevels, QList<int>());
+    ASSERT_TRUE(test::waitUntil([behind] { return !behind->GetSourceEditorForm()->IsOpening(); }, 2000));
+    EXPECT_EQ(wrongFoldLevels(behind->GetEditor(), look.expected), QList<int>());
+
+    EXPECT_EQ(behind->Close(), 7);
+    TDocument *document = manager->OpenSource(big);
+    TSourceEditor *editor = document->GetEditor();
+    // The last routine's "begin", far from the view.
+    int header = int(look.expected.size());
+    while (header > 0 && !look.expected.at(header - 1).Header)
+        --header;
+    ASSERT_GT(header, 2900);
+    editor->setLineFolded(header, true);
+    EXPECT_EQ(editor->collapsedLines(), QList<int>{header});
+    EXPECT_FALSE(editor->isLineVisible(header + 1));
 }
