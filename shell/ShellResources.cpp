@@ -14,6 +14,7 @@
 static void initVelmoraResources()
 {
     Q_INIT_RESOURCE(velmora);
+    Q_INIT_RESOURCE(velmora_pictures);
 }
 
 namespace velmora::shell {
@@ -38,14 +39,6 @@ QImage renderSvg(QSvgRenderer &renderer, const QSize &wanted)
     p.setRenderHint(QPainter::Antialiasing);
     renderer.render(&p);
     return image;
-}
-
-QImage renderSvg(const QString &path, const QSize &wanted)
-{
-    QSvgRenderer renderer(path);
-    if (!renderer.isValid())
-        return {};
-    return renderSvg(renderer, wanted);
 }
 
 constexpr int IconSizes[] = {16, 24, 32, 48, 64};
@@ -152,6 +145,14 @@ private:
 
 } // namespace
 
+QImage renderSvg(const QString &path, const QSize &wanted)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    return renderSvg(renderer, wanted);
+}
+
 QIcon shellIcon(const QString &name)
 {
     initShellResources();
@@ -179,6 +180,12 @@ QImage renderPicture(const QString &name, const QSize &size)
     const QString path = files.value(name);
     if (path.isEmpty())
         return {};
+    // Drawn at build time at its usual size.
+    if (name == QLatin1String("SPLASH_IMG")) {
+        QImage drawn(QStringLiteral(":/velmora/pictures/splash.png"));
+        if (!drawn.isNull() && (size.isEmpty() || drawn.size() == size))
+            return drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
     return renderSvg(path, size);
 }
 

@@ -18,6 +18,10 @@ void initShellResources();
 // is painted or asked for a picture; an empty icon when unknown.
 QIcon shellIcon(const QString &name);
 
+// An SVG file drawn at `size` (its own size when empty); empty when it is
+// no SVG picture.
+QImage renderSvg(const QString &path, const QSize &size = QSize());
+
 // A named picture rendered at `size` (its own size when empty).
 QImage renderPicture(const QString &name, const QSize &size = QSize());
 

@@ -3,6 +3,7 @@
 
 #include "shell/ShellResources.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -17,16 +18,8 @@ namespace {
 QIcon drawnAtOnce(const QString &name)
 {
     QIcon icon;
-    QSvgRenderer renderer(QStringLiteral(":/velmora/icons/%1.svg").arg(name));
-    for (int size : {16, 24, 32, 48, 64}) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p);
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(renderSvg(QStringLiteral(":/velmora/icons/%1.svg").arg(name), QSize(size, size))));
     return icon;
 }
 
@@ -78,4 +71,16 @@ TEST(ShellIcons, DrawnOnUseLookAsTheIconOfEverySize)
         EXPECT_EQ(icon.availableSizes(), reference.availableSizes()) << c.icon;
     }
     EXPECT_TRUE(shellIcon(QStringLiteral("no-such-icon")).isNull());
+}
+
+TEST(ShellPictures, TheSplashDrawnAtBuildTimeIsItsPictureDrawnNow)
+{
+    // Read from the build's PNG at its own size, drawn from the SVG at any other.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/velmora/pictures/splash.png")));
+    const QImage splash = renderPicture(QStringLiteral("SPLASH_IMG"), QSize(540, 320));
+    ASSERT_EQ(splash.size(), QSize(540, 320));
+    const QImage drawn = renderSvg(QStringLiteral(":/velmora/images/splash.svg"), QSize(540, 320));
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(splash.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
+    EXPECT_EQ(renderPicture(QStringLiteral("SPLASH_IMG"), QSize(270, 160)).size(), QSize(270, 160));
 }

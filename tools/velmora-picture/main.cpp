@@ -1,0 +1,47 @@
+// velmora-picture: draws an SVG picture at a given size into a PNG file, so
+// that a picture the program shows before anything else (the splash) is read
+// rather than drawn at every start.
+//
+// usage: velmora-picture PICTURE.svg WIDTH HEIGHT OUT.png
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgRenderer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bool wide = false, high = false;
+    const int width = args.size() == 5 ? args.at(2).toInt(&wide) : 0;
+    const int height = args.size() == 5 ? args.at(3).toInt(&high) : 0;
+    if (!wide || !high || width <= 0 || height <= 0 || width > 4096 || height > 4096) {
+        std::fprintf(stderr, "usage: velmora-picture PICTURE.svg WIDTH HEIGHT OUT.png\n");
+        return 2;
+    }
+    QSvgRenderer renderer(args.at(1));
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "velmora-picture: %s is no SVG picture\n", qPrintable(args.at(1)));
+        return 1;
+    }
+    // Drawn as the program draws its SVG pictures.
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    QSaveFile out(args.at(4));
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
+        std::fprintf(stderr, "velmora-picture: cannot write %s: %s\n", qPrintable(args.at(4)),
+                     qPrintable(out.errorString()));
+        return 1;
+    }
+    return 0;
+}
