@@ -171,10 +171,15 @@ struct Cm3Hooks
     {
         // Time slices end here, between two blocks. Stopping Unicorn from
         // another thread (its own time-out, or uc_emu_stop from a timer)
-        // costs nothing while running but is not exact: a stop that comes
-        // during a store leaves PC at the start of the block, so the block's
-        // first instructions run twice. Counted runs (uc_emu_start's count)
-        // hook every instruction and are slower still.
+        // costs nothing while running but is not exact: Unicorn 2.0.1 and
+        // 2.1.1 look for a stop request after every load and store (device
+        // memory included) as well as at the start of each block, and a stop
+        // found after an access leaves PC at the start of the block with the
+        // instructions before the access done, so they run again on resuming.
+        // In tight loops most such stops land there. Nothing in Unicorn's
+        // interface turns that check off or tells where the block was left.
+        // Counted runs (uc_emu_start's count) hook every instruction and are
+        // slower still.
         auto *m = static_cast<Cm3Machine *>(data);
         if ((++m->m_blockCount & 0x3FFF) == 0 && m->m_clock.nsecsElapsed() >= m->m_deadline) {
             m->m_sliceEnded = true;

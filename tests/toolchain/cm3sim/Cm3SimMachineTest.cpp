@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace velmora;
 using namespace velmora::cm3sim;
@@ -137,31 +138,58 @@ TEST(Cm3SimMachine, TimeSlicesLoseNoInstructions)
 
 TEST(Cm3SimMachine, ThreeMillionTurnsInShortSlicesEndExactly)
 {
-    // r0 and a word of RAM count to 3,000,000, then BKPT: an instruction lost
-    // or run twice at any of the slice ends shows in either count or where
-    // the program stops.
-    //   movs r0, #0; mov.w r1, #0x10000000; ldr r2, =3000000
-    //   loop: ldr r3, [r1]; adds r3, #1; str r3, [r1]; adds r0, #1;
-    //         cmp r0, r2; bne loop
+    // r0 counts to 3,000,000, then BKPT; a word of RAM (and r5 in the last
+    // loop) counts the turns alongside. Unicorn checks for a stop request
+    // after each memory access as well as at the start of each block, and a
+    // stop caught after an access leaves PC at the start of the block with
+    // the instructions before the access done: resumed there, they run again.
+    // A slice ended that way shows in the counts or where the program stops:
+    // after the store of the first loop (the RAM count gains a turn), after
+    // the load of the second (r0 gains one), or after the load of a status
+    // register, device memory Unicorn calls back for, in the third.
+    //   movs r0, #0; movs r5, #0; mov.w r1, #0x10000000; mov.w r4, #0x40000000
+    //   ldr r2, =3000000
+    //   loop: <the turn>; cmp r0, r2; bne loop
     //   bkpt #0
-    const QByteArray code = QByteArray::fromHex("00204ff08051044a0b6801330b6001309042f9d100be00bfc0c62d00");
-    for (const Cm3MemoryMode mode : {Cm3MemoryMode::Fast, Cm3MemoryMode::Exact}) {
-        SCOPED_TRACE(modeName(mode));
-        auto m = makeMachine("0x0:16K", "0x10000000:1K", mode);
-        ASSERT_TRUE(m->writeMemory(0x100, code));
-        m->writeRegister(15, 0x100);
-        int slices = 0;
-        int signal = GdbSignal::None;
-        while (signal == GdbSignal::None && slices < 200000) {
-            signal = m->run(200);
-            ++slices;
+    struct Loop
+    {
+        const char *turn;
+        const char *code;
+        bool countInR5;
+    };
+    const Loop loops[] = {
+        {"ldr r3, [r1]; adds r3, #1; str r3, [r1]; adds r0, #1",
+         "002000254ff080514ff08044034a0b6801330b6001309042f9d100bec0c62d00", false},
+        {"adds r0, #1; ldr r3, [r1]; adds r3, #1; str r3, [r1]",
+         "002000254ff080514ff08044034a01300b6801330b609042f9d100bec0c62d00", false},
+        {"adds r0, #1; ldr r3, [r4] (status 1); add r5, r3; str r5, [r1]",
+         "002000254ff080514ff08044034a013023681d440d609042f9d100bec0c62d00", true},
+    };
+    const Cm3SimOptions o = parseCm3SimArguments(
+        {QStringLiteral("--flash"), QStringLiteral("0x0:16K"), QStringLiteral("--ram"),
+         QStringLiteral("0x10000000:1K")},
+        Cm3DeviceLookup());
+    for (const Loop &loop : loops)
+        for (const Cm3MemoryMode mode : {Cm3MemoryMode::Fast, Cm3MemoryMode::Exact}) {
+            SCOPED_TRACE(std::string(loop.turn) + ", " + modeName(mode));
+            Cm3Machine m(o.regions, o.vectorTable, {{0x40000000u, 1u}}, mode);
+            ASSERT_TRUE(m.writeMemory(0x100, QByteArray::fromHex(loop.code)));
+            m.writeRegister(15, 0x100);
+            int slices = 0;
+            int signal = GdbSignal::None;
+            while (signal == GdbSignal::None && slices < 200000) {
+                signal = m.run(200);
+                ++slices;
+            }
+            EXPECT_EQ(signal, GdbSignal::Trap);
+            EXPECT_EQ(m.readRegister(15), 0x11Au);
+            EXPECT_EQ(m.readRegister(0), 3000000u);
+            EXPECT_EQ(word(m, 0x10000000), 3000000u);
+            if (loop.countInR5) {
+                EXPECT_EQ(m.readRegister(5), 3000000u);
+            }
+            EXPECT_GT(slices, 20);
         }
-        EXPECT_EQ(signal, GdbSignal::Trap);
-        EXPECT_EQ(m->readRegister(15), 0x114u);
-        EXPECT_EQ(m->readRegister(0), 3000000u);
-        EXPECT_EQ(word(*m, 0x10000000), 3000000u);
-        EXPECT_GT(slices, 20);
-    }
 }
 
 TEST(Cm3SimMachine, PollingLoopEndsWhenTheStatusIsWrittenThenTheFaultStopsIt)
