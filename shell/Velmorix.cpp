@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QLayout>
 #include <QTimer>
 
 #include <memory>
@@ -212,6 +213,10 @@ int runVelmorix(int argc, char **argv)
             [&] {
                 mainForm = std::make_unique<TMainForm>(argument);
                 mainForm->FormShow();
+                // Styled and laid out, as showing it would do.
+                mainForm->ensurePolished();
+                if (QLayout *layout = mainForm->layout())
+                    layout->activate();
             },
             &idleMs));
         splashMs = splashClock.elapsed();
