@@ -3,6 +3,7 @@
 #include "platform/InstallPaths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
@@ -39,6 +40,26 @@ QString dataPath(const QString &relative)
 #else
     return relative;
 #endif
+}
+
+QStringList pascalCorpusSources(const QString &root)
+{
+    static const char *const folders[] = {
+        "rtl/embedded", "rtl/objpas", "rtl/inc", "packages/fcl-base", "packages/fcl-json", "packages/fcl-xml",
+        "packages/fcl-passrc", "packages/fcl-process", "packages/rtl-objpas", "packages/rtl-generics",
+    };
+    QStringList sources;
+    for (const char *folder : folders) {
+        QStringList files;
+        QDirIterator it(root + '/' + QLatin1String(folder), {QStringLiteral("*.pp"), QStringLiteral("*.pas"),
+                                                            QStringLiteral("*.lpr"), QStringLiteral("*.inc")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        sources += files;
+    }
+    return sources;
 }
 
 QByteArray readFile(const QString &path)

@@ -45,6 +45,12 @@ inline QByteArray zlibStream(const QByteArray &bytes)
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 
+// Free Pascal's own sources (Debian's fpc-source), the corpus the code tools
+// are tried on: where they are installed, and every Pascal source (.pp, .pas,
+// .lpr, .inc) of the corpus's folders below `root`, sorted, as full paths.
+inline constexpr char PascalCorpusRoot[] = "/usr/share/fpcsrc/3.2.2";
+QStringList pascalCorpusSources(const QString &root);
+
 // A hostile stand-in for a file a reader is given, made at `path`: a symbolic
 // link to /dev/zero (reads without end), a FIFO (blocks whoever opens it), or a
 // link to a FIFO. A reader still waiting on the FIFO after a few seconds is let

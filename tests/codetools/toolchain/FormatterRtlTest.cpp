@@ -28,13 +28,6 @@ const char *const kUnits[] = {
 };
 
 
-// The folders whose every source (units, programs and include files) is
-// formatted twice.
-const char *const kFolders[] = {
-    "rtl/embedded", "rtl/objpas", "rtl/inc", "packages/fcl-base", "packages/fcl-json", "packages/fcl-xml",
-    "packages/fcl-passrc", "packages/fcl-process", "packages/rtl-objpas", "packages/rtl-generics",
-};
-
 // Sources a second run still changes, and why. A prefix ending in "/" stands
 // for a folder.
 const struct {
@@ -191,40 +184,31 @@ TEST(FormatterRtl, KeepsTokensCompilesAndIsStable)
 // sources named above a second run changes nothing.
 TEST(FormatterRtl, EverySourceOfTheCorpusFoldersIsStableAndKeepsItsTokens)
 {
-    const QString root = QStringLiteral("/usr/share/fpcsrc/3.2.2");
+    const QString root = QString::fromLatin1(test::PascalCorpusRoot);
     if (!QFileInfo(root + QStringLiteral("/rtl/inc")).isDir())
         GTEST_SKIP() << "fpc-source-3.2.2 not installed";
     QStringList failures;
     int formatted = 0;
-    for (const char *folder : kFolders) {
-        QStringList files;
-        QDirIterator it(root + '/' + QLatin1String(folder), {QStringLiteral("*.pp"), QStringLiteral("*.pas"),
-                                                            QStringLiteral("*.lpr"), QStringLiteral("*.inc")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        for (const QString &path : files) {
-            const QString relative = path.mid(root.size() + 1);
-            if (relative == QLatin1String("rtl/inc/makefile.inc"))
-                continue; // a make fragment, no Pascal
-            const QString original = QString::fromLatin1(test::readFile(path));
-            bool ok = false;
-            const QString once = format(original, &ok);
-            if (!ok)
-                continue; // nested deeper than the formatter goes: left as it is
-            ++formatted;
-            if (codeTokens(once) != codeTokens(original)) {
-                failures << relative + QStringLiteral(": code tokens changed");
-                continue;
-            }
-            if (isUnstable(relative))
-                continue;
-            const QString twice = format(once, &ok);
-            const QString difference = firstDifference(once, twice);
-            if (!ok || !difference.isEmpty())
-                failures << relative + QStringLiteral(": second run ") + (ok ? difference : QStringLiteral("failed"));
+    for (const QString &path : test::pascalCorpusSources(root)) {
+        const QString relative = path.mid(root.size() + 1);
+        if (relative == QLatin1String("rtl/inc/makefile.inc"))
+            continue; // a make fragment, no Pascal
+        const QString original = QString::fromLatin1(test::readFile(path));
+        bool ok = false;
+        const QString once = format(original, &ok);
+        if (!ok)
+            continue; // nested deeper than the formatter goes: left as it is
+        ++formatted;
+        if (codeTokens(once) != codeTokens(original)) {
+            failures << relative + QStringLiteral(": code tokens changed");
+            continue;
         }
+        if (isUnstable(relative))
+            continue;
+        const QString twice = format(once, &ok);
+        const QString difference = firstDifference(once, twice);
+        if (!ok || !difference.isEmpty())
+            failures << relative + QStringLiteral(": second run ") + (ok ? difference : QStringLiteral("failed"));
     }
     EXPECT_GT(formatted, 600);
     EXPECT_EQ(failures, QStringList()) << failures.join('\n').toStdString();

@@ -16,13 +16,6 @@ using namespace velmora::codetools;
 
 namespace {
 
-const char kSources[] = "/usr/share/fpcsrc/3.2.2";
-
-const char *const kFolders[] = {
-    "rtl/embedded", "rtl/objpas", "rtl/inc", "packages/fcl-base", "packages/fcl-json", "packages/fcl-xml",
-    "packages/fcl-passrc", "packages/fcl-process", "packages/rtl-objpas", "packages/rtl-generics",
-};
-
 // Files that do not parse here, and why.
 const struct {
     const char *path;
@@ -50,7 +43,7 @@ bool isUnitOrProgram(const QString &text)
 
 TEST(PascalCorpus, FreePascalUnitsParseWithoutGrammarMessages)
 {
-    const QString root = QString::fromLatin1(kSources);
+    const QString root = QString::fromLatin1(test::PascalCorpusRoot);
     if (!QFileInfo(root + QStringLiteral("/rtl/inc")).isDir())
         GTEST_SKIP() << "fpc-source-3.2.2 not installed";
     QStringList exceptions;
@@ -58,37 +51,28 @@ TEST(PascalCorpus, FreePascalUnitsParseWithoutGrammarMessages)
         exceptions << QString::fromLatin1(e.path);
     QStringList failures;
     int parsed = 0;
-    for (const char *folder : kFolders) {
-        QStringList files;
-        QDirIterator it(root + '/' + QLatin1String(folder), {QStringLiteral("*.pp"), QStringLiteral("*.pas"),
-                                                            QStringLiteral("*.lpr"), QStringLiteral("*.inc")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        for (const QString &path : files) {
-            const QString relative = path.mid(root.size() + 1);
-            if (exceptions.contains(relative))
-                continue;
-            const QString text = QString::fromLatin1(test::readFile(path));
-            if (!isUnitOrProgram(text))
-                continue;
-            ++parsed;
-            TPascalParser parser;
-            for (const char *symbol : kDefines)
-                parser.define(QLatin1String(symbol));
-            QStringList messages;
-            parser.onMessage = [&](const QString &m, int line, int column) {
-                if (messages.size() < 3)
-                    messages << QStringLiteral("%1:%2:%3: %4").arg(relative).arg(line + 1).arg(column + 1).arg(m);
-            };
-            try {
-                parser.parse(text);
-            } catch (const EPascalParserEnd &e) {
-                messages << relative + QStringLiteral(": ") + QString::fromUtf8(e.what());
-            }
-            failures << messages;
+    for (const QString &path : test::pascalCorpusSources(root)) {
+        const QString relative = path.mid(root.size() + 1);
+        if (exceptions.contains(relative))
+            continue;
+        const QString text = QString::fromLatin1(test::readFile(path));
+        if (!isUnitOrProgram(text))
+            continue;
+        ++parsed;
+        TPascalParser parser;
+        for (const char *symbol : kDefines)
+            parser.define(QLatin1String(symbol));
+        QStringList messages;
+        parser.onMessage = [&](const QString &m, int line, int column) {
+            if (messages.size() < 3)
+                messages << QStringLiteral("%1:%2:%3: %4").arg(relative).arg(line + 1).arg(column + 1).arg(m);
+        };
+        try {
+            parser.parse(text);
+        } catch (const EPascalParserEnd &e) {
+            messages << relative + QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
+        failures << messages;
     }
     EXPECT_GT(parsed, 400);
     EXPECT_EQ(failures, QStringList()) << failures.join('\n').toStdString();
