@@ -9,6 +9,7 @@
 #include "core/CodeAssistSettings.h"
 #include "platform/ui/ActionUpdater.h"
 #include "platform/ui/DockClient.h"
+#include "platform/ui/DockLayout.h"
 #include "platform/ui/RibbonBar.h"
 #include "shell/EditorBar.h"
 
