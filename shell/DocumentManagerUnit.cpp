@@ -5,7 +5,6 @@
 #include "core/Exceptions.h"
 #include "core/Log.h"
 #include "core/Prompter.h"
-#include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
 #include "shell/StatusPanels.h"
 #include "shell/WebBrowserOpener.h"
@@ -13,7 +12,6 @@
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -35,6 +33,7 @@ namespace velmora::shell {
 namespace {
 
 QPointer<TDocumentManager> g_documentManager;
+IDocumentHost *g_documentHost = nullptr;
 
 QHash<quint8, TViewerFactory> &viewerFactories()
 {
@@ -169,6 +168,16 @@ TDocumentManager *DocumentManager()
 void setDocumentManager(TDocumentManager *manager)
 {
     g_documentManager = manager;
+}
+
+IDocumentHost *DocumentHost()
+{
+    return g_documentHost;
+}
+
+void setDocumentHost(IDocumentHost *host)
+{
+    g_documentHost = host;
 }
 
 // ---------------------------------------------------------------------------
@@ -464,9 +473,8 @@ int TDocument::CloseAnswered(int answer)
             return 2;
         result = answer;
     } else if (m_documentClass == dcWelcomePage) {
-        if (TMainForm *main = MainForm())
-            if (QAction *toggle = main->action(QStringLiteral("ShowWelcomePageAction")))
-                toggle->setChecked(false);
+        if (IDocumentHost *host = DocumentHost())
+            host->WelcomePageClosed();
         emit m_manager->WelcomePageClosed();
     } else if (PluginDocument.Document) {
         if (PluginDocument.FileManager && plugin::hasService(PluginDocument.Services, plugin::stFileManager))
@@ -639,12 +647,12 @@ void TDocumentManager::ensureWorkArea()
 {
     if (m_bar && m_pages)
         return;
-    if (TMainForm *main = MainForm()) {
-        AttachWorkArea(main->EditorBar(), main->DocumentPages(), main->statusBar());
+    if (IDocumentHost *host = DocumentHost()) {
+        AttachWorkArea(host->EditorBar(), host->DocumentPages(), host->DocumentStatusBar());
         return;
     }
-    // No main window (tests, tools): a work area of our own, wired as the
-    // main window wires its tab bar.
+    // No host (tests, tools): a work area of our own, wired as the main
+    // window wires its tab bar.
     auto *host = new QWidget;
     host->setObjectName(QStringLiteral("WorkArea"));
     auto *layout = new QVBoxLayout(host);

@@ -4,7 +4,8 @@
 // work area is a document with one tab of the editor bar and one view.
 // TDocumentManager keeps them in opening order, opens files by their
 // extension, creates new program, unit and include texts, and closes and
-// saves documents with the user's consent.
+// saves documents with the user's consent. The window holding the work area
+// (the main window) is reached through IDocumentHost, which it registers.
 
 #include "core/EditorSettings.h"
 #include "core/ProjectDefinitionUnit.h"
@@ -56,6 +57,20 @@ public:
     virtual ~IWelcomePageView() = default;
     virtual void RepaintStartPage() = 0;
     virtual void RefreshRecentProjects() = 0;
+};
+
+// The window that holds the documents' work area (the main window): the
+// manager takes its editor bar, its pages and its status bar the first time
+// it needs a work area, and tells it when the welcome page was closed.
+class IDocumentHost
+{
+public:
+    virtual ~IDocumentHost() = default;
+    virtual TEditorBar *EditorBar() const = 0;
+    virtual QStackedWidget *DocumentPages() const = 0;
+    virtual QStatusBar *DocumentStatusBar() const = 0;
+    // The welcome page was closed (its toggle goes off).
+    virtual void WelcomePageClosed() = 0;
 };
 
 // Asks for the file name of an untitled text being saved; false when the
@@ -170,8 +185,8 @@ public:
     ~TDocumentManager() override;
 
     // The tab bar, the pages and the status bar the documents go to. Without
-    // them the main window's are used, or, without a main window, a hidden
-    // work area of the manager's own.
+    // them the document host's are used, or, without a host, a hidden work
+    // area of the manager's own.
     void AttachWorkArea(TEditorBar *bar, QStackedWidget *pages, QStatusBar *statusBar = nullptr);
     TEditorBar *EditorBar();
     QStackedWidget *WorkArea();
@@ -279,5 +294,10 @@ private:
 // Messages list's navigator, the devices' web page opener).
 TDocumentManager *DocumentManager();
 void setDocumentManager(TDocumentManager *manager);
+
+// The window holding the documents' work area (nullptr while there is none;
+// the main window sets it with itself and clears it when it goes).
+IDocumentHost *DocumentHost();
+void setDocumentHost(IDocumentHost *host);
 
 } // namespace velmora::shell

@@ -104,6 +104,7 @@ TMainForm *MainForm()
 void setMainForm(TMainForm *form)
 {
     g_mainForm = form;
+    setDocumentHost(form);
 }
 
 QString TMainForm::DockInfosFileName()
@@ -658,6 +659,12 @@ void TMainForm::FormShow()
         documents->ShowWelcomePage();
     if (QAction *toggle = action(QStringLiteral("ShowWelcomePageAction")))
         toggle->setChecked(true);
+}
+
+void TMainForm::WelcomePageClosed()
+{
+    if (QAction *toggle = action(QStringLiteral("ShowWelcomePageAction")))
+        toggle->setChecked(false);
 }
 
 void TMainForm::moveEvent(QMoveEvent *event)

@@ -3,13 +3,15 @@
 // The main window: the ribbon with the program's commands, the editor tab
 // bar in the work area, the twelve dockable tool windows and their layout
 // file, and what happens when the window is created, shown, closed and
-// destroyed.
+// destroyed. It is the documents' host (IDocumentHost, DocumentManagerUnit.h).
 
 #include "core/ApplicationSettings.h"
 #include "core/CodeAssistSettings.h"
 #include "platform/ui/ActionUpdater.h"
 #include "platform/ui/DockClient.h"
+#include "platform/ui/DockLayout.h"
 #include "platform/ui/RibbonBar.h"
+#include "shell/DocumentManagerUnit.h"
 #include "shell/EditorBar.h"
 
 #include <QElapsedTimer>
@@ -38,7 +40,7 @@ class TIDEProject;
 
 namespace velmora::shell {
 
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public IDocumentHost
 {
     Q_OBJECT
 public:
@@ -52,8 +54,9 @@ public:
     platform::ui::TRibbonBar *RibbonBar() const { return m_ribbon; }
     // The work area: the editor tab bar above the documents' pages.
     QWidget *WorkArea() const { return m_workArea; }
-    TEditorBar *EditorBar() const { return m_editorBar; }
-    QStackedWidget *DocumentPages() const { return m_documentPages; }
+    TEditorBar *EditorBar() const override { return m_editorBar; }
+    QStackedWidget *DocumentPages() const override { return m_documentPages; }
+    QStatusBar *DocumentStatusBar() const override { return statusBar(); }
 
     // ---- Commands. Every ribbon command is an action of this window, named
     // after its command ("CompileAction", "SaveAllAction", "NewProjectButton",
@@ -74,6 +77,8 @@ public:
     QMenu *MainMenu() const { return m_mainMenu; }
     // The program calls it once the window is first shown.
     void FormShow();
+    // The welcome page was closed: its toggle goes off.
+    void WelcomePageClosed() override;
     // The editor gutter's menu over a breakpoint.
     QMenu *BreakpointPopupMenu() const { return m_breakpointMenu; }
     QLineEdit *QuickSearchEdit() const { return m_quickSearchEdit; }
@@ -241,7 +246,8 @@ private:
     QElapsedTimer m_placing;
 };
 
-// The main window (nullptr while it does not exist).
+// The main window (nullptr while it does not exist); setting it sets the
+// document host too.
 TMainForm *MainForm();
 void setMainForm(TMainForm *form);
 

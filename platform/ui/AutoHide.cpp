@@ -294,7 +294,7 @@ void TAutoHidePanel::paintEvent(QPaintEvent *)
 // ---------------------------------------------------------------------------
 
 TAutoHideManager::TAutoHideManager(QMainWindow *window)
-    : QObject(window), m_window(window), m_panel(new TAutoHidePanel(window)),
+    : IDockSideBars(window), m_window(window), m_panel(new TAutoHidePanel(window)),
       m_slide(new QPropertyAnimation(m_panel, "geometry", this))
 {
     setObjectName(QStringLiteral("AutoHideManager"));

@@ -10,7 +10,10 @@
 //
 // The side bars are tool bars in the outer tool-bar areas of the main window,
 // visible while they hold a tab; the sliding window is a child of the main
-// window laid over it.
+// window laid over it. The manager is the window's IDockSideBars
+// (DockClient.h), through which its dock windows reach it.
+
+#include "platform/ui/DockClient.h"
 
 #include <QHash>
 #include <QList>
@@ -28,7 +31,6 @@ class QVBoxLayout;
 
 namespace velmora::platform::ui {
 
-class TDockClient;
 class TAutoHideManager;
 
 // One side bar: the tabs of the auto-hidden windows of one edge.
@@ -85,7 +87,7 @@ private:
     QVBoxLayout *m_body;
 };
 
-class TAutoHideManager : public QObject
+class TAutoHideManager : public IDockSideBars
 {
     Q_OBJECT
 public:
@@ -98,7 +100,7 @@ public:
     // Puts a dock window of the main window into the side bar of its edge
     // (`size` is its width, or height at the top and bottom; 0 keeps the size
     // it has), or back into its panel.
-    void setAutoHide(TDockClient *dock, bool autoHide, int size = 0);
+    void setAutoHide(TDockClient *dock, bool autoHide, int size = 0) override;
     bool isAutoHidden(const TDockClient *dock) const;
     // The auto-hidden windows, side bar by side bar (left, right, top, bottom)
     // in the order of their tabs.
@@ -108,7 +110,7 @@ public:
 
     // Slides an auto-hidden window out (another one slides back first), or
     // the one that is out back in.
-    void slideOut(TDockClient *dock);
+    void slideOut(TDockClient *dock) override;
     void slideIn();
     // The window that is out, or is sliding out; nullptr when none.
     TDockClient *openDock() const;

@@ -1,15 +1,9 @@
 #include "platform/ui/DockClient.h"
-#include "platform/ui/AutoHide.h"
-
-#include "platform/AtomicFile.h"
-#include "platform/CheckedRead.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +41,11 @@ QIcon dockCloseIcon()
     return QIcon(pm);
 }
 
+IDockSideBars *IDockSideBars::of(const QWidget *window)
+{
+    return window ? window->findChild<IDockSideBars *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 namespace {
 
 // The dock window's title: its icon and caption, the auto-hide button and
@@ -78,8 +77,8 @@ public:
         m_autoHide = button("AutoHideButton", pinIcon(true), QStringLiteral("Auto Hide"));
         auto *close = button("CloseButton", dockCloseIcon(), QStringLiteral("Close"));
         connect(m_autoHide, &QToolButton::clicked, this, [this] {
-            if (TAutoHideManager *manager = TAutoHideManager::of(m_dock->parentWidget()))
-                manager->setAutoHide(m_dock, true);
+            if (IDockSideBars *sideBars = IDockSideBars::of(m_dock->parentWidget()))
+                sideBars->setAutoHide(m_dock, true);
         });
         connect(close, &QToolButton::clicked, m_dock, &QDockWidget::close);
         connect(dock, &QDockWidget::windowTitleChanged, m_caption, &QLabel::setText);
@@ -88,7 +87,7 @@ public:
     // Only a docked window of a window with side bars can hide at its edge.
     void updateButtons()
     {
-        m_autoHide->setVisible(!m_dock->isFloating() && TAutoHideManager::of(m_dock->parentWidget()));
+        m_autoHide->setVisible(!m_dock->isFloating() && IDockSideBars::of(m_dock->parentWidget()));
     }
 
 protected:
@@ -195,8 +194,8 @@ bool TDockClient::event(QEvent *event)
                     if (!m_autoHidden || isHidden())
                         return;
                     hide();
-                    if (TAutoHideManager *manager = TAutoHideManager::of(parentWidget()))
-                        manager->slideOut(this);
+                    if (IDockSideBars *sideBars = IDockSideBars::of(parentWidget()))
+                        sideBars->slideOut(this);
                 },
                 Qt::QueuedConnection);
         break;
@@ -245,11 +244,6 @@ QHash<QString, DockFormFactory> &registry()
     static QHash<QString, DockFormFactory> factories;
     return factories;
 }
-
-// Layout file: an INI text with one section; the state is base64.
-const QByteArray Section = "[MainDockServer]";
-constexpr int LayoutVersion = 1;
-constexpr qint64 MaxLayoutFile = 1024 * 1024;
 } // namespace
 
 void registerDockForm(const QString &formName, DockFormFactory factory)
@@ -260,117 +254,6 @@ void registerDockForm(const QString &formName, DockFormFactory factory)
 DockFormFactory dockFormFactory(const QString &formName)
 {
     return registry().value(formName);
-}
-
-TDockLayout dockLayoutOf(const QMainWindow &window)
-{
-    TDockLayout layout;
-    layout.state = window.saveState(LayoutVersion);
-    layout.geometry = window.saveGeometry();
-    if (const TAutoHideManager *manager = TAutoHideManager::of(&window))
-        for (TDockClient *dock : manager->autoHidden())
-            layout.autoHidden.append({dock->formName(), manager->slideSize(dock)});
-    return layout;
-}
-
-QByteArray dockLayoutText(const TDockLayout &layout)
-{
-    QByteArray text = Section + "\r\n";
-    text += "Version=" + QByteArray::number(LayoutVersion) + "\r\n";
-    text += "State=" + layout.state.toBase64() + "\r\n";
-    QByteArrayList hidden;
-    for (const auto &[name, size] : layout.autoHidden)
-        hidden.append(name.toUtf8() + ':' + QByteArray::number(size));
-    text += "AutoHide=" + hidden.join(',') + "\r\n";
-    if (!layout.geometry.isEmpty())
-        text += "Geometry=" + layout.geometry.toBase64() + "\r\n";
-    return text;
-}
-
-std::optional<TDockLayout> readDockLayout(const QString &fileName)
-{
-    QByteArray bytes;
-    if (!readRegularFile(fileName, TReadKind{"layout file", MaxLayoutFile}, bytes).isEmpty())
-        return std::nullopt;
-    bool inSection = false;
-    int version = -1;
-    TDockLayout layout;
-    for (const QByteArray &raw : bytes.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inSection = line == Section;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const int eq = line.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QByteArray key = line.left(eq).trimmed();
-        const QByteArray value = line.mid(eq + 1).trimmed();
-        if (key == "Version") {
-            version = value.toInt();
-        } else if (key == "State") {
-            layout.state = QByteArray::fromBase64(value, QByteArray::AbortOnBase64DecodingErrors);
-        } else if (key == "Geometry") {
-            layout.geometry = QByteArray::fromBase64(value, QByteArray::AbortOnBase64DecodingErrors);
-        } else if (key == "AutoHide") {
-            layout.autoHidden.clear();
-            for (const QByteArray &item : value.split(',')) {
-                const int colon = item.lastIndexOf(':');
-                const QString name = QString::fromUtf8(colon < 0 ? item : item.left(colon)).trimmed();
-                const int size = colon < 0 ? 0 : std::max(0, item.mid(colon + 1).toInt());
-                if (!name.isEmpty())
-                    layout.autoHidden.append({name, size});
-            }
-        }
-    }
-    if (version != LayoutVersion || layout.state.isEmpty())
-        return std::nullopt;
-    return layout;
-}
-
-bool applyDockLayout(QMainWindow &window, const TDockLayout &layout)
-{
-    TAutoHideManager *manager = TAutoHideManager::of(&window);
-    // The side bars go first: their windows return to their panels, where
-    // the state puts them.
-    QList<TDockClient *> wasHidden;
-    if (manager) {
-        wasHidden = manager->autoHidden();
-        for (TDockClient *dock : wasHidden)
-            manager->setAutoHide(dock, false);
-    }
-    if (!window.restoreState(layout.state, LayoutVersion)) {
-        if (manager)
-            for (TDockClient *dock : wasHidden)
-                manager->setAutoHide(dock, true);
-        return false;
-    }
-    if (manager) {
-        for (const auto &[name, size] : layout.autoHidden) {
-            auto *dock = window.findChild<TDockClient *>(name, Qt::FindDirectChildrenOnly);
-            if (dock && window.dockWidgetArea(dock) != Qt::NoDockWidgetArea)
-                manager->setAutoHide(dock, true, size);
-        }
-    }
-    return true;
-}
-
-QString writeDockLayout(const QMainWindow &window, const QString &fileName)
-{
-    return platform::writeFileAtomically(fileName, dockLayoutText(dockLayoutOf(window)));
-}
-
-bool saveDockLayout(const QMainWindow &window, const QString &fileName)
-{
-    return writeDockLayout(window, fileName).isEmpty();
-}
-
-bool loadDockLayout(QMainWindow &window, const QString &fileName)
-{
-    const std::optional<TDockLayout> layout = readDockLayout(fileName);
-    return layout && applyDockLayout(window, *layout);
 }
 
 } // namespace velmora::platform::ui

@@ -3,26 +3,44 @@
 // The dockable tool windows: a dock window that keeps the "shown" flag of the
 // tool window it holds (set when it is shown, cleared when it is hidden or
 // closed, not when the main window is minimised; an auto-hidden window counts
-// as shown), a registry through which each tool window's unit supplies its
-// content, and the layout file that keeps where the windows are docked, which
-// of them sit in the auto-hide side bars (AutoHide.h), and the main window's
-// geometry.
+// as shown), the side bars it can hide in as it sees them (IDockSideBars,
+// kept by TAutoHideManager in AutoHide.h), and a registry through which each
+// tool window's unit supplies its content. The layout file that keeps where
+// the windows are docked is DockLayout.h.
 
-#include <QByteArray>
 #include <QDockWidget>
-#include <QList>
-#include <QPair>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class QAbstractButton;
 class QLabel;
-class QMainWindow;
 
 namespace velmora::platform::ui {
+
+class TDockClient;
+
+// The auto-hide side bars of a main window, as its dock windows reach them:
+// the title bar's auto-hide button puts its window into them, and a window
+// shown while it sits in one slides out. A direct child of the main window;
+// TAutoHideManager (AutoHide.h) is the one kind.
+class IDockSideBars : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The side bars of a window, or nullptr.
+    static IDockSideBars *of(const QWidget *window);
+
+    // Puts a dock window of the main window into the side bar of its edge
+    // (`size` is its width, or height at the top and bottom; 0 keeps the size
+    // it has), or back into its panel.
+    virtual void setAutoHide(TDockClient *dock, bool autoHide, int size = 0) = 0;
+    // Slides an auto-hidden window out (another one slides back first).
+    virtual void slideOut(TDockClient *dock) = 0;
+};
 
 class TDockClient : public QDockWidget
 {
@@ -104,43 +122,5 @@ struct TDockFormRegistration {
         registerDockForm(formName, std::move(factory));
     }
 };
-
-// ---- Layout file
-//
-// An INI text, section [MainDockServer]: Version, State (the main window's
-// dock state, base64), and since the side bars came AutoHide (the auto-hidden
-// windows in tab order, "Name:size" joined by commas) and Geometry (the main
-// window's geometry, base64). A file without the last two still restores.
-
-struct TDockLayout {
-    QByteArray state;
-    QByteArray geometry;                     // empty: not stored
-    QList<QPair<QString, int>> autoHidden;   // form name, slide size
-};
-
-// The layout of a window (with the auto-hidden windows of its manager).
-TDockLayout dockLayoutOf(const QMainWindow &window);
-// The layout file's text.
-QByteArray dockLayoutText(const TDockLayout &layout);
-// Reads a layout file; nothing when it is missing, damaged or of another
-// version.
-std::optional<TDockLayout> readDockLayout(const QString &fileName);
-// Applies a layout's dock state and side bars (not its geometry). False when
-// the state does not fit the window; nothing is changed then. Call it once
-// the window has its final size (after it is shown), or the panels' sizes are
-// scaled to the size the window has then.
-bool applyDockLayout(QMainWindow &window, const TDockLayout &layout);
-
-// Writes the dock windows' places and sizes, the side bars and the window's
-// geometry to `fileName`, replacing the file as a whole (atomically). Returns
-// "" or "<file>: <reason>".
-QString writeDockLayout(const QMainWindow &window, const QString &fileName);
-// The same; false when it cannot be written.
-bool saveDockLayout(const QMainWindow &window, const QString &fileName);
-// Restores the layout from `fileName` (dock state and side bars; the
-// geometry is the caller's to restore, before the window is shown). False
-// when the file is missing, damaged, or of another version, and then nothing
-// is changed.
-bool loadDockLayout(QMainWindow &window, const QString &fileName);
 
 } // namespace velmora::platform::ui

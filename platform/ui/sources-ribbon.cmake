@@ -2,6 +2,7 @@
 list(APPEND VELMORA_SOURCES
   RibbonBar.h RibbonBar.cpp
   DockClient.h DockClient.cpp
+  DockLayout.h DockLayout.cpp
   AutoHide.h AutoHide.cpp
   WindowGeometry.h WindowGeometry.cpp
   ActionUpdater.h ActionUpdater.cpp

@@ -1,5 +1,6 @@
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
+#include "platform/ui/DockLayout.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,5 @@
 #include "platform/ui/DockClient.h"
+#include "platform/ui/DockLayout.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
