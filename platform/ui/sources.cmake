@@ -7,3 +7,6 @@ list(APPEND VELMORA_SOURCES
   WindowGeometry.h WindowGeometry.cpp
   ActionUpdater.h ActionUpdater.cpp
   RefusedResource.h)
+
+# Popup menus that report when they close.
+list(APPEND VELMORA_SOURCES PopupListEx.h PopupListEx.cpp)

@@ -1,3 +1,8 @@
+# Where the installation tree's folders are, the one checked atomic write and
+# the checked read of regular files.
+list(APPEND VELMORA_SOURCES InstallPaths.h InstallPaths.cpp AtomicFile.h AtomicFile.cpp
+  CheckedRead.h CheckedRead.cpp)
+
 # One child-process wrapper over QProcess (Qt Core).
 list(APPEND VELMORA_SOURCES ChildProcess.h ChildProcess.cpp)
 
@@ -15,3 +20,9 @@ if(NOT TARGET velmora_child_helper)
   endfunction()
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL velmora_child_helper_link)
 endif()
+
+# Single-instance server and hand-over channel (Qt Core + Network).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Network)
+list(APPEND VELMORA_SOURCES SingleInstance.h SingleInstance.cpp)
+# The library target exists once its fragments are read: link Network then.
+cmake_language(DEFER CALL target_link_libraries velmora_platform PUBLIC Qt6::Network)
