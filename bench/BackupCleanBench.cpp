@@ -1,8 +1,8 @@
-#include "core/ApplicationSettings.h"
-#include "core/BackupUtils.h"
-#include "core/CleanProjectUtils.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/CleanProjectUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/backup/BackupUtils.h"
+#include "core/backup/CleanProjectUtils.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/backup/ui/CleanProjectUnit.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "codetools/PascalCodeCompletion.h"
 #include "codetools/PascalCodeExplorer.h"
 #include "codetools/ui/CodeExplorerForm.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/AtomicFile.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "core/ComponentText.h"
-#include "core/DataFile.h"
-#include "core/TovalekUtils.h"
+#include "core/data/ComponentText.h"
+#include "core/data/DataFile.h"
+#include "core/data/TovalekUtils.h"
 
 #include <QDateTime>
 #include <QFile>

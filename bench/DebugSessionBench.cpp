@@ -7,7 +7,7 @@
 // tool-chain tree is built): from StartSimulator to the stop on main's first
 // line, beside gdb's batch mode running the same commands (its whole run:
 // start, the commands, the end), the anchor.
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"

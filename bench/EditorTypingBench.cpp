@@ -7,9 +7,9 @@
 // both the same file, lexer and font in an already shown window. Targets: a character at most 1.5 times
 // the plain editor's cost (and under 16 ms), opening at most 1.5 times.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorHighlighters.h"

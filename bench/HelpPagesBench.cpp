@@ -3,7 +3,7 @@
 // converting every example) for a library of 60 documented routines, and for
 // the shipped GPIO library.
 #include "codetools/HelpConnections.h"
-#include "core/DataFile.h"
+#include "core/data/DataFile.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>

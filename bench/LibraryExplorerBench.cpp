@@ -3,8 +3,8 @@
 // ten): LoadLibraries of all of them into an emptied tree, and one keystroke
 // of the routine filter on that tree (the walk and the repaint of the view).
 #include "codetools/ui/LibraryExplorerForm.h"
-#include "core/DataFile.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/data/DataFile.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 // to the last tab painted. Targets: an idle pass under 1 ms, the opening
 // under 500 ms.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/CommandEnabled.h"
 #include "shell/DocumentManagerUnit.h"

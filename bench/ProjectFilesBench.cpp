@@ -1,7 +1,7 @@
 // Reading hostile per-user and project files whose lists hold N empty
 // children (OPENED_FILES of a .user; SEARCH and one section of a .kvproj).
 // Reading must stay linear in N: 200,000 children well under half a second.
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 
 #include <QByteArray>
 #include <QFile>

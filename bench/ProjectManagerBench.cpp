@@ -2,8 +2,8 @@
 // (20 sections of 100: files that exist, missing files and web links),
 // built the way opening the project builds it. Target: under 100 ms.
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/ProjectManagerUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectManagerUnit.h"
 
 #include <QApplication>
 #include <QFile>

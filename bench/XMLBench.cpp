@@ -3,8 +3,8 @@
 // registry of types and commands (long attribute lists, long comments), a
 // 2 MB Latin-1 project file (long texts with accented letters) and deep
 // nesting; for each, both loads in the same run and their ratio.
-#include "core/XMLParser.h"
-#include "core/XMLUtils.h"
+#include "core/xml/XMLParser.h"
+#include "core/xml/XMLUtils.h"
 
 #include <QBuffer>
 #include <QByteArray>

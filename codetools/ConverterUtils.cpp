@@ -1,6 +1,6 @@
 #include "codetools/ConverterUtils.h"
 
-#include "core/TovalekUtils.h"
+#include "core/data/TovalekUtils.h"
 
 namespace velmora::codetools {
 

@@ -2,12 +2,12 @@
 
 #include "codetools/FormatterEngine.h"
 #include "codetools/PasToHTMLConverter.h"
-#include "core/DataFile.h"
-#include "core/EmbeddedLibraryUnit.h"
-#include "core/EmbeddedLibraryUtils.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ResourceLibrary.h"
-#include "core/XMLParser.h"
+#include "core/data/DataFile.h"
+#include "core/library/EmbeddedLibraryUnit.h"
+#include "core/library/EmbeddedLibraryUtils.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/data/ResourceLibrary.h"
+#include "core/xml/XMLParser.h"
 #include "platform/InstallPaths.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "codetools/LibraryFunctionEditor.h"
 
 #include "codetools/MathParser.h"
-#include "core/CodeAssistSettings.h"
-#include "core/Exceptions.h"
-#include "core/StreamIniFiles.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/base/Exceptions.h"
+#include "core/data/StreamIniFiles.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "codetools/PascalCodeCompletion.h"
 
-#include "core/CodeAssistSettings.h"
-#include "core/EmbeddedLibraryUnit.h"
-#include "core/EmbeddedLibraryUtils.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ResourceLibrary.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/library/EmbeddedLibraryUnit.h"
+#include "core/library/EmbeddedLibraryUtils.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/data/ResourceLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>

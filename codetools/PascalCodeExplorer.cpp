@@ -1,7 +1,7 @@
 #include "codetools/PascalCodeExplorer.h"
 
-#include "core/CodeAssistSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 
 namespace velmora::codetools {
 

@@ -1,6 +1,6 @@
 #include "codetools/PascalLanguageEngine.h"
 
-#include "core/AtomicSave.h"
+#include "core/base/AtomicSave.h"
 
 #include <QDir>
 #include <QFile>

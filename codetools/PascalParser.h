@@ -1,7 +1,7 @@
 #pragma once
 
 #include "codetools/PascalLexer.h"
-#include "core/Exceptions.h"
+#include "core/base/Exceptions.h"
 
 #include <QSet>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "shell/AboutUnit.h"
 
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/WindowCommands.h"

@@ -1,7 +1,7 @@
 #include "shell/AppOptionsUnit.h"
 
-#include "core/Exceptions.h"
-#include "core/Prompter.h"
+#include "core/base/Exceptions.h"
+#include "core/base/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
@@ -12,9 +12,9 @@
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
 #include "toolchain/debug/EmbeddedFlashUtils.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
-#include "core/TovalekIDEThemes.h"
-#include "core/ui/ThemeStyle.h"
-#include "core/ui/TovalekUiUtils.h"
+#include "core/theme/TovalekIDEThemes.h"
+#include "core/theme/ui/ThemeStyle.h"
+#include "core/data/ui/TovalekUiUtils.h"
 
 #include <QAction>
 #include <QButtonGroup>

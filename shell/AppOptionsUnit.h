@@ -5,10 +5,10 @@
 // dialog for one external tool. The dialog edits copies; the options command
 // stores them after "Save and Apply".
 
-#include "core/ApplicationSettings.h"
-#include "core/CodeAssistSettings.h"
-#include "core/EditorSettings.h"
-#include "core/ToolsSettings.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/settings/EditorSettings.h"
+#include "core/settings/ToolsSettings.h"
 
 #include <QDialog>
 

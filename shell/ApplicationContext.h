@@ -30,7 +30,7 @@
 // object the context made is freed right after its accessors are cleared,
 // so the documents go before the store they hand their breakpoints back to.
 
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "shell/BookmarkEditorUnit.h"
 
-#include "core/Prompter.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorCommandRules.h"

@@ -7,8 +7,8 @@
 // saves documents with the user's consent. The window holding the work area
 // (the main window) is reached through IDocumentHost, which it registers.
 
-#include "core/EditorSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/EditorSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "core/plugin/VelmoraPlugin.h"
 #include "shell/DocumentRules.h"
 #include "shell/EditorBar.h"

@@ -1,7 +1,7 @@
 #include "shell/DocumentRules.h"
 
-#include "core/AtomicSave.h"
-#include "core/Exceptions.h"
+#include "core/base/AtomicSave.h"
+#include "core/base/Exceptions.h"
 #include "toolchain/BreakpointStore.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 // the declaration/implementation jump, the fold regions and the looks of
 // the debugger's lines.
 
-#include "core/FileOpenRules.h"
+#include "core/project/FileOpenRules.h"
 
 #include <QList>
 #include <QString>
@@ -46,7 +46,7 @@ inline const QString HelpCenterName = QStringLiteral("Help Center");
 // ---------------------------------------------------------------------------
 // Opening by extension.
 
-// The table lives in core (core/FileOpenRules.h), shared with the project
+// The table lives in core (core/project/FileOpenRules.h), shared with the project
 // manager.
 using core::TDropAction;
 using core::DropActionForFile;

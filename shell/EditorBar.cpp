@@ -1,6 +1,6 @@
 #include "shell/EditorBar.h"
 
-#include "core/ui/EditorTabDrag.h"
+#include "core/project/ui/EditorTabDrag.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -47,7 +47,7 @@ protected:
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
     // A tab pulled off the bar (up or down, past the drag distance) starts
-    // a drag of its document (core/ui/EditorTabDrag.h); along the bar the
+    // a drag of its document (core/project/ui/EditorTabDrag.h); along the bar the
     // tabs move as usual.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

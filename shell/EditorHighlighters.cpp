@@ -1,6 +1,6 @@
 #include "shell/EditorHighlighters.h"
 
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 
 #include <Qsci/qsciscintilla.h>
 

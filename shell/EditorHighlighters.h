@@ -4,7 +4,7 @@
 // from the editor settings file) and the GNU linker-script highlighter of
 // ".ld" documents.
 
-#include "core/EditorSettings.h"
+#include "core/settings/EditorSettings.h"
 
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qscilexerpascal.h>

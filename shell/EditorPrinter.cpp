@@ -1,7 +1,7 @@
 #include "shell/EditorPrinter.h"
 
-#include "core/PrintLayout.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/viewers/PrintLayout.h"
+#include "core/theme/ui/ThemeStyle.h"
 
 #include <Qsci/qsciscintilla.h>
 

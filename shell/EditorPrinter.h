@@ -9,7 +9,7 @@
 // The text is printed from a hidden copy of the editor that shares its
 // document and styles, so the user's editor keeps its margins and markers.
 
-#include "core/ApplicationSettings.h"
+#include "core/settings/ApplicationSettings.h"
 
 #include <Qsci/qsciprinter.h>
 

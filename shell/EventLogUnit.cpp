@@ -1,9 +1,9 @@
 #include "shell/EventLogUnit.h"
 
-#include "core/Prompter.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/IDEInputDialogUnit.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/IDEInputDialogUnit.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "platform/AtomicFile.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/ShellResources.h"

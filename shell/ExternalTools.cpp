@@ -1,8 +1,8 @@
 #include "shell/ExternalTools.h"
 
-#include "core/Prompter.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ToolsSettings.h"
+#include "core/base/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/settings/ToolsSettings.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/RibbonBar.h"
 #include "shell/DocumentManagerUnit.h"

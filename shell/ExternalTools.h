@@ -4,7 +4,7 @@
 // Tools" group or items at the end of the editor's context menu, started
 // without a shell with their parameter line's macros expanded.
 
-#include "core/ToolsSettings.h"
+#include "core/settings/ToolsSettings.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -1,6 +1,6 @@
 #include "shell/ImageViewerUnit.h"
 
-#include "core/Log.h"
+#include "core/base/Log.h"
 
 #include <QEvent>
 #include <QFileInfo>

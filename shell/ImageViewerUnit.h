@@ -1,10 +1,10 @@
 #pragma once
 
 // The picture documents: TImageViewer, a scrollable, zoomable picture
-// control over the geometry of core/ImageViewerGeometry.h, and
+// control over the geometry of core/viewers/ImageViewerGeometry.h, and
 // TImageViewerForm, the document's view with its zoom slider.
 
-#include "core/ImageViewerGeometry.h"
+#include "core/viewers/ImageViewerGeometry.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

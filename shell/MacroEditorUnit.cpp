@@ -1,11 +1,11 @@
 #include "shell/MacroEditorUnit.h"
 
-#include "core/ui/IDEInputDialogUnit.h"
+#include "core/project/ui/IDEInputDialogUnit.h"
 
-#include "core/Prompter.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/TovalekUtils.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/data/TovalekUtils.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "platform/AtomicFile.h"
 #include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"

@@ -5,8 +5,8 @@
 // file, and what happens when the window is created, shown, closed and
 // destroyed. It is the documents' host (IDocumentHost, DocumentManagerUnit.h).
 
-#include "core/ApplicationSettings.h"
-#include "core/CodeAssistSettings.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/settings/CodeAssistSettings.h"
 #include "platform/ui/ActionUpdater.h"
 #include "platform/ui/DockClient.h"
 #include "platform/ui/DockLayout.h"

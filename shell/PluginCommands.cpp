@@ -1,6 +1,6 @@
 #include "shell/PluginCommands.h"
 
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "platform/ui/RibbonBar.h"
 #include "shell/MainUnit.h"
 #include "shell/PluginManager.h"

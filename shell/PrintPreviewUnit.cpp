@@ -1,7 +1,7 @@
 #include "shell/PrintPreviewUnit.h"
 
-#include "core/PrintLayout.h"
-#include "core/Prompter.h"
+#include "core/viewers/PrintLayout.h"
+#include "core/base/Prompter.h"
 #include "platform/AtomicFile.h"
 #include "shell/EditorPrinter.h"
 #include "shell/ModalRunner.h"

@@ -1,8 +1,8 @@
 #include "shell/PrintSetupUnit.h"
 
-#include "core/PrintLayout.h"
-#include "core/Prompter.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/viewers/PrintLayout.h"
+#include "core/base/Prompter.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "shell/EditorPrinter.h"
 #include "shell/Velmorix.h"
 

@@ -10,7 +10,7 @@
 // "Invalid number !", keeps the dialog open with the focus on that edit and
 // changes nothing.
 
-#include "core/ApplicationSettings.h"
+#include "core/settings/ApplicationSettings.h"
 
 #include <QDialog>
 #include <QFont>

@@ -1,9 +1,9 @@
 #include "shell/RepositoryCommands.h"
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
-#include "core/RepositoryUtils.h"
-#include "core/ui/RepositoryUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/repository/RepositoryUtils.h"
+#include "core/repository/ui/RepositoryUnit.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorCommands.h"

@@ -1,8 +1,8 @@
 #include "shell/SearchUnit.h"
 
 #include "codetools/TextSearch.h"
-#include "core/Prompter.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Prompter.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorCommandRules.h"
 #include "shell/MainUnit.h"

@@ -1,8 +1,8 @@
 #include "shell/SnippetManagementUnit.h"
 
-#include "core/Prompter.h"
-#include "core/ui/IDEInputDialogUnit.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Prompter.h"
+#include "core/project/ui/IDEInputDialogUnit.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "platform/InstallPaths.h"
 #include "shell/EditorHighlighters.h"
 

@@ -1,8 +1,8 @@
 #include "shell/SourceEditorUnit.h"
 
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "codetools/TextSearch.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "shell/EditorCommandRules.h"
 #include "shell/EditorHighlighters.h"
 #include "shell/StatusPanels.h"

@@ -6,7 +6,7 @@
 // declaration/implementation jump, the debugger's value hints and the
 // per-file editor state kept in the project group's per-user data.
 
-#include "core/EditorSettings.h"
+#include "core/settings/EditorSettings.h"
 #include "shell/DocumentRules.h"
 #include "shell/StatusPanels.h"
 

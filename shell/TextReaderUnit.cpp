@@ -2,7 +2,7 @@
 
 #include "platform/CheckedRead.h"
 
-#include "core/Log.h"
+#include "core/base/Log.h"
 #include "shell/DocumentRules.h"
 
 #include <QFile>

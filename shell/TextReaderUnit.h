@@ -2,12 +2,12 @@
 
 // The text documents: TTextReaderForm shows a plain text (UTF-8 when its
 // bytes are, else Latin-1) in a read-only plain editor, or a rich text (RTF,
-// read by core/RichTextReader.h) in a read-only rich editor, both with
+// read by core/viewers/RichTextReader.h) in a read-only rich editor, both with
 // their scroll bars. A rich-text file that holds no RTF is shown as plain
 // text; a file that cannot be read, or a rich text cut short, says so above
 // the text.
 
-#include "core/RichTextReader.h"
+#include "core/viewers/RichTextReader.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "shell/ViewerCommands.h"
 
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorCommands.h"

@@ -1,6 +1,6 @@
 #include "shell/WebBrowserUnit.h"
 
-#include "core/Log.h"
+#include "core/base/Log.h"
 #include "platform/CheckedRead.h"
 #include "platform/ui/RefusedResource.h"
 #include "shell/WebBrowserOpener.h"

@@ -1,8 +1,8 @@
 #include "shell/WelcomePageUnit.h"
 
-#include "core/ApplicationSettings.h"
-#include "core/Log.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/base/Log.h"
+#include "core/base/Prompter.h"
 #include "platform/AtomicFile.h"
 #include "platform/CheckedRead.h"
 #include "platform/ui/RefusedResource.h"

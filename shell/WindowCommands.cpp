@@ -1,9 +1,9 @@
 #include "shell/WindowCommands.h"
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
-#include "core/ui/FavoriteManagementUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/project/ui/FavoriteManagementUnit.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"

@@ -2,12 +2,12 @@
 
 #include "toolchain/ClockLimits.h"
 
-#include "core/AtomicSave.h"
-#include "core/Log.h"
-#include "core/ResourceLibrary.h"
-#include "core/TovalekUtils.h"
-#include "core/XMLParser.h"
-#include "core/XMLUtils.h"
+#include "core/base/AtomicSave.h"
+#include "core/base/Log.h"
+#include "core/data/ResourceLibrary.h"
+#include "core/data/TovalekUtils.h"
+#include "core/xml/XMLParser.h"
+#include "core/xml/XMLUtils.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 // link mode, and the generated start-up unit (".sysinit") and linker script
 // (".ld").
 
-#include "core/EmbeddedCompilerUtils.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/data/EmbeddedCompilerUtils.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "toolchain/DevicePropertiesUnit.h"
 
 #include <QList>

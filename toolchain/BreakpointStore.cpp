@@ -1,7 +1,7 @@
 #include "toolchain/BreakpointStore.h"
 
 #include "codetools/PascalLanguageEngine.h"
-#include "core/EmbeddedCompilerUtils.h"
+#include "core/data/EmbeddedCompilerUtils.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "toolchain/ClockLimits.h"
 
-#include "core/Exceptions.h"
-#include "core/TovalekUtils.h"
+#include "core/base/Exceptions.h"
+#include "core/data/TovalekUtils.h"
 
 #include <cctype>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "toolchain/DeviceDefinitionUnit.h"
 
-#include "core/ComponentText.h"
-#include "core/Exceptions.h"
-#include "core/TovalekUtils.h"
+#include "core/data/ComponentText.h"
+#include "core/base/Exceptions.h"
+#include "core/data/TovalekUtils.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "toolchain/DeviceDefinitionUtils.h"
 
-#include "core/Exceptions.h"
-#include "core/Log.h"
-#include "core/ResourceLibrary.h"
-#include "core/TovalekUtils.h"
+#include "core/base/Exceptions.h"
+#include "core/base/Log.h"
+#include "core/data/ResourceLibrary.h"
+#include "core/data/TovalekUtils.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "toolchain/DeviceFamilies.h"
 
-#include "core/Prompter.h"
-#include "core/XMLUtils.h"
+#include "core/base/Prompter.h"
+#include "core/xml/XMLUtils.h"
 #include "toolchain/ClockLimits.h"
 #include "toolchain/DeviceDefinitionUnit.h"
 #include "toolchain/LPC13xxFamilies.h"

@@ -4,7 +4,7 @@
 // routines SelectFamily installs, the arithmetic and statement layout all
 // families share, and the memory areas page every family adds the same way.
 
-#include "core/Exceptions.h"
+#include "core/base/Exceptions.h"
 #include "toolchain/DevicePropertiesUnit.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "toolchain/DevicePropertiesUnit.h"
 
-#include "core/CodeAssistSettings.h"
+#include "core/settings/CodeAssistSettings.h"
 
-#include "core/XMLParser.h"
-#include "core/XMLUtils.h"
+#include "core/xml/XMLParser.h"
+#include "core/xml/XMLUtils.h"
 #include "toolchain/DeviceFamilies.h"
 
 namespace velmora::toolchain {

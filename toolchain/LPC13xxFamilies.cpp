@@ -2,8 +2,8 @@
 
 #include "toolchain/ClockLimits.h"
 
-#include "core/TovalekUtils.h"
-#include "core/XMLParser.h"
+#include "core/data/TovalekUtils.h"
+#include "core/xml/XMLParser.h"
 
 namespace velmora::toolchain {
 

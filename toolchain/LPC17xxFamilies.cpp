@@ -1,6 +1,6 @@
 #include "toolchain/LPC17xxFamilies.h"
 
-#include "core/TovalekUtils.h"
+#include "core/data/TovalekUtils.h"
 
 namespace velmora::toolchain {
 

@@ -2,7 +2,7 @@
 
 #include "codetools/ConverterUtils.h"
 #include "codetools/ui/TerminalPane.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

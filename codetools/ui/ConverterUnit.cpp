@@ -1,7 +1,7 @@
 #include "codetools/ui/ConverterUnit.h"
 
 #include "codetools/ui/TerminalPane.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -3,13 +3,13 @@
 #include "platform/ui/RefusedResource.h"
 
 #include "codetools/HelpMap.h"
-#include "core/CodeAssistSettings.h"
-#include "core/DataFile.h"
-#include "core/EmbeddedLibraryUnit.h"
-#include "core/EmbeddedLibraryUtils.h"
-#include "core/Exceptions.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/data/DataFile.h"
+#include "core/library/EmbeddedLibraryUnit.h"
+#include "core/library/EmbeddedLibraryUtils.h"
+#include "core/base/Exceptions.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "platform/InstallPaths.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,11 +1,11 @@
 #include "codetools/ui/LibraryExplorerForm.h"
 
-#include "core/CodeAssistSettings.h"
-#include "core/EmbeddedLibraryUnit.h"
-#include "core/EmbeddedLibraryUtils.h"
-#include "core/Log.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/ProjectToolWindows.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/library/EmbeddedLibraryUnit.h"
+#include "core/library/EmbeddedLibraryUtils.h"
+#include "core/base/Log.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectToolWindows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

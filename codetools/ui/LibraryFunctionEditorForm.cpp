@@ -1,8 +1,8 @@
 #include "codetools/ui/LibraryFunctionEditorForm.h"
 
-#include "core/Log.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Log.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/ui/DevicePropertiesViewUtils.h"
 

@@ -1,10 +1,10 @@
 #include "codetools/ui/UARTTerminalUnit.h"
 
 #include "codetools/ui/TerminalPane.h"
-#include "core/ApplicationSettings.h"
-#include "core/Prompter.h"
-#include "core/ui/ThemeStyle.h"
-#include "core/ui/TovalekUiUtils.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/base/Prompter.h"
+#include "core/theme/ui/ThemeStyle.h"
+#include "core/data/ui/TovalekUiUtils.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // The debug windows' way to the main window's editors and project: the
 // source documents of the document manager, the open project's device, and
 // the main window's start of a debug session (build, then start).
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/DocumentRules.h"
 #include "shell/MainUnit.h"

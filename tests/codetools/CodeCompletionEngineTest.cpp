@@ -3,9 +3,9 @@
 // project's own units, in a temporary installation tree.
 
 #include "codetools/PascalCodeCompletion.h"
-#include "core/DataFile.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/data/DataFile.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // HTML (escaped), and the help store's navigation map.
 #include "codetools/HelpConnections.h"
 #include "codetools/HelpMap.h"
-#include "core/DataFile.h"
-#include "core/XMLParser.h"
+#include "core/data/DataFile.h"
+#include "core/xml/XMLParser.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "codetools/PascalCodeCompletion.h"
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

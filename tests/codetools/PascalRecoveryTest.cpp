@@ -4,7 +4,7 @@
 // completion still offers the identifiers declared above the caret.
 #include "codetools/PascalCodeCompletion.h"
 #include "codetools/PascalCodeExplorer.h"
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // gets an entry, and a few entries read off the files come out exactly.
 
 #include "codetools/PascalCodeCompletion.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // Feeds arbitrary text to the component text reader, then binds the tree to
 // a binder that takes a few typed properties, a sub-object, a collection and
 // child objects.
-#include "core/ComponentText.h"
-#include "core/TovalekUtils.h"
+#include "core/data/ComponentText.h"
+#include "core/data/TovalekUtils.h"
 
 #include <cstddef>
 #include <cstdint>

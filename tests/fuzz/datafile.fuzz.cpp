@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the keyed container reader as a container file:
 // scans, look-ups and section reads, then a write and a delete, which must
 // either work or refuse the file without changing it.
-#include "core/DataFile.h"
+#include "core/data/DataFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

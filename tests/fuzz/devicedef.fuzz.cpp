@@ -7,7 +7,7 @@
 #include "toolchain/DeviceDefinitionUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 
-#include "core/Exceptions.h"
+#include "core/base/Exceptions.h"
 #include "platform/InstallPaths.h"
 
 #include <QCoreApplication>

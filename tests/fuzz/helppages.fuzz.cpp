@@ -5,8 +5,8 @@
 // libraries. Every failure must be one of the program's errors.
 #include "codetools/HelpConnections.h"
 #include "codetools/HelpMap.h"
-#include "core/DataFile.h"
-#include "core/Exceptions.h"
+#include "core/data/DataFile.h"
+#include "core/base/Exceptions.h"
 #include "platform/InstallPaths.h"
 
 #include <QCoreApplication>

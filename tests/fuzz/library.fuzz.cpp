@@ -5,10 +5,10 @@
 // are a library description's component text, its tree path split as the
 // library tree splits it. Every failure must be one of the program's errors.
 #include "codetools/LibraryFunctionEditor.h"
-#include "core/CodeAssistSettings.h"
-#include "core/EmbeddedLibraryUnit.h"
-#include "core/EmbeddedLibraryUtils.h"
-#include "core/Exceptions.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/library/EmbeddedLibraryUnit.h"
+#include "core/library/EmbeddedLibraryUtils.h"
+#include "core/base/Exceptions.h"
 #include "platform/InstallPaths.h"
 
 #include <QCoreApplication>

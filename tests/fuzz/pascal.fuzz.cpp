@@ -4,7 +4,7 @@
 #include "codetools/PascalCodeCompletion.h"
 #include "codetools/PascalCodeExplorer.h"
 #include "codetools/PascalLanguageEngine.h"
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 
 #include <cstddef>
 #include <cstdint>

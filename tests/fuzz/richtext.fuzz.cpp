@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the rich-text reader of the text viewer.
-#include "core/RichTextReader.h"
+#include "core/viewers/RichTextReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to every settings reader as the file it reads; none
 // may raise or crash, whatever the file holds.
-#include "core/ApplicationSettings.h"
-#include "core/CodeAssistSettings.h"
-#include "core/EditorSettings.h"
-#include "core/ToolsSettings.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/settings/EditorSettings.h"
+#include "core/settings/ToolsSettings.h"
 #include "platform/InstallPaths.h"
 
 #include <QCoreApplication>

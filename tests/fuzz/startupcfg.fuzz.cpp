@@ -2,8 +2,8 @@
 // configuration and runs everything that works on the values read: the
 // computed clocks, the row comments, the peripheral clock look-up, the
 // start-up statements, the link mode and the linker script lines.
-#include "core/Exceptions.h"
-#include "core/XMLParser.h"
+#include "core/base/Exceptions.h"
+#include "core/xml/XMLParser.h"
 #include "toolchain/ARMPlatformManagement.h"
 
 #include <QBuffer>

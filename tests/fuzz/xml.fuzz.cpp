@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the XML reader: through a stream (buffered
 // tokenizer only) and through a file (buffered pass, then the whole-input
 // pass after a parse error), then saves and reads back what was loaded.
-#include "core/XMLParser.h"
-#include "core/XMLUtils.h"
+#include "core/xml/XMLParser.h"
+#include "core/xml/XMLUtils.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

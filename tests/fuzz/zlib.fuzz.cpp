@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the zlib readers (as text and as bytes), and
 // checks that a stream made from the input inflates back to it.
-#include "core/TovalekUtils.h"
+#include "core/data/TovalekUtils.h"
 
 #include <QBuffer>
 

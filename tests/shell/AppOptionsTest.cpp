@@ -1,10 +1,10 @@
 // The IDE options dialog and its command: pages by tag, every value through
 // a save and a second opening, Cancel leaving the files alone.
 
-#include "core/ApplicationSettings.h"
-#include "core/EditorSettings.h"
-#include "core/Prompter.h"
-#include "core/ToolsSettings.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/settings/EditorSettings.h"
+#include "core/base/Prompter.h"
+#include "core/settings/ToolsSettings.h"
 #include "shell/AppOptionsUnit.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"

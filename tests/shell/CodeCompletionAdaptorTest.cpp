@@ -4,7 +4,7 @@
 
 #include "codetools/PascalCodeCompletion.h"
 #include "codetools/ui/CodeExplorerForm.h"
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "shell/CodeCompletionAdaptor.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/SourceEditorUnit.h"

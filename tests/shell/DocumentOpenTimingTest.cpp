@@ -1,5 +1,5 @@
-#include "core/EditorSettings.h"
-#include "core/Prompter.h"
+#include "core/settings/EditorSettings.h"
+#include "core/base/Prompter.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/SourceEditorUnit.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"

@@ -1,4 +1,4 @@
-#include "core/Exceptions.h"
+#include "core/base/Exceptions.h"
 #include "shell/DocumentRules.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"

@@ -1,14 +1,14 @@
 // The Code page's commands, the editor menu, search and replace, bookmarks
 // and macros, through the main window on a temporary installation.
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/BookmarkEditorUnit.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/EditorBar.h"
 #include "shell/EditorCommands.h"
-#include "core/ui/IDEInputDialogUnit.h"
+#include "core/project/ui/IDEInputDialogUnit.h"
 #include "shell/MacroEditorUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/ModalRunner.h"

@@ -1,10 +1,10 @@
 // The event log window's commands and file, and the about box opened by its
 // ribbon command.
 
-#include "core/ApplicationSettings.h"
-#include "core/Prompter.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/IDEInputDialogUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/base/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/IDEInputDialogUnit.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/AboutUnit.h"
 #include "shell/ApplicationContext.h"

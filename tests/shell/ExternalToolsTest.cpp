@@ -1,10 +1,10 @@
 // External tools: the macros of the parameter line, and tools started from
 // the ribbon and from the editor's menu.
 
-#include "core/CodeAssistSettings.h"
-#include "core/EditorSettings.h"
-#include "core/Prompter.h"
-#include "core/ToolsSettings.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/settings/EditorSettings.h"
+#include "core/base/Prompter.h"
+#include "core/settings/ToolsSettings.h"
 #include "platform/ui/RibbonBar.h"
 #include "shell/AppOptionsUnit.h"
 #include "shell/ApplicationContext.h"

@@ -2,14 +2,14 @@
 // says which file could not be written and why, the old files stay, and a
 // close whose save failed does not close.
 
-#include "core/ApplicationSettings.h"
-#include "core/CodeAssistSettings.h"
-#include "core/EditorSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
-#include "core/ToolsSettings.h"
-#include "core/ui/BackupProjectUnit.h"
-#include "core/ui/FavoriteManagementUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/settings/EditorSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/settings/ToolsSettings.h"
+#include "core/backup/ui/BackupProjectUnit.h"
+#include "core/project/ui/FavoriteManagementUnit.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/ActionUpdater.h"
 #include "shell/AppOptionsUnit.h"

@@ -3,9 +3,9 @@
 // shipped help store and hands web links to the desktop's browser.
 
 #include "codetools/ui/HelpViewerUnit.h"
-#include "core/EditorSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/EditorSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "shell/HelpCenterView.h"
 #include "shell/WebBrowserOpener.h"
 #include "shell/WelcomePageUnit.h"

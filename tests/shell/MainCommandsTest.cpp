@@ -5,14 +5,14 @@
 // debug session sends to gdb, and the flash commands against a stand-in
 // J-Flash that records its arguments.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
-#include "core/ui/ProjectManagerUnit.h"
-#include "core/ui/ProjectToolWindows.h"
-#include "core/RepositoryUtils.h"
-#include "core/ui/ProjectWizardUnit.h"
-#include "core/ui/RepositoryUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/project/ui/ProjectManagerUnit.h"
+#include "core/project/ui/ProjectToolWindows.h"
+#include "core/repository/RepositoryUtils.h"
+#include "core/project/ui/ProjectWizardUnit.h"
+#include "core/repository/ui/RepositoryUnit.h"
 #include "platform/ui/DockClient.h"
 #include "shell/ApplicationContext.h"
 #include "shell/CommandEnabled.h"

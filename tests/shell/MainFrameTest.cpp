@@ -10,7 +10,7 @@
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // loads it while it is made, its command in the Tools page adds a Messages
 // row with the device's memory sizes, and closing the window unloads it.
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "platform/ui/DockClient.h"
 #include "platform/ui/RibbonBar.h"
 #include "shell/ApplicationContext.h"

@@ -3,10 +3,10 @@
 // services, installing, unloading, the services on an open project, and the
 // document hooks.
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
-#include "core/RepositoryUtils.h"
-#include "core/XMLParser.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/repository/RepositoryUtils.h"
+#include "core/xml/XMLParser.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/PluginManager.h"
 #include "tests/shell/ShellGlobals.h"

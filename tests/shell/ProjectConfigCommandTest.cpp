@@ -1,8 +1,8 @@
 // The ribbon's "Startup Config" command: the start-up configuration window of
 // the current project, disabled without one.
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "tests/support/TestSupport.h"

@@ -3,12 +3,12 @@
 // empties both; the new-project command writes the wizard's project only
 // as a whole, and replaces files left in the folder only after a Yes.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
-#include "core/ui/ProjectManagerUnit.h"
-#include "core/ui/ProjectToolWindows.h"
-#include "core/ui/ProjectWizardUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/project/ui/ProjectManagerUnit.h"
+#include "core/project/ui/ProjectToolWindows.h"
+#include "core/project/ui/ProjectWizardUnit.h"
 #include "platform/ui/DockClient.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"

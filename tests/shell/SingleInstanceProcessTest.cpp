@@ -1,6 +1,6 @@
 // Two real starts of the program against one installation tree.
 
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "shell/Velmorix.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"

@@ -1,9 +1,9 @@
 // The snippet manager on a temporary Snippets.db: adding, editing, opening,
 // deleting and moving folders and snippets, and what it refuses.
 
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "core/snippets/SnippetDataBase.h"
-#include "core/ui/IDEInputDialogUnit.h"
+#include "core/project/ui/IDEInputDialogUnit.h"
 #include "shell/SnippetManagementUnit.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"

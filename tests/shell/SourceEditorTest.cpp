@@ -1,5 +1,5 @@
-#include "core/EditorSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/EditorSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "shell/SourceEditorUnit.h"
 #include "shell/StatusPanels.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"

@@ -6,7 +6,7 @@
 #include "codetools/ui/ConverterUnit.h"
 #include "codetools/ui/TCPIPTerminalUnit.h"
 #include "codetools/ui/UARTTerminalUnit.h"
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "tests/support/TestSupport.h"

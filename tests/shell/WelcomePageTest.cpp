@@ -4,7 +4,7 @@
 // addresses of other protocols). With VELMORA_SHOTS_DIR set, the page is
 // saved there.
 
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "shell/WebBrowserOpener.h"
 #include "shell/WelcomePageUnit.h"
 #include "tests/support/TestSupport.h"

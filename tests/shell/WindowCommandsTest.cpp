@@ -1,14 +1,14 @@
 // Commands that open windows of their own: disabled until a window registers,
 // one window or a new one per click.
 
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "shell/WindowCommands.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/WebBrowserOpener.h"
-#include "core/ApplicationSettings.h"
-#include "core/ui/FavoriteManagementUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ui/FavoriteManagementUnit.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>

@@ -2,7 +2,7 @@
 // of its screen, whatever size it asks for and wherever it would open.
 
 #include "codetools/ui/UARTTerminalUnit.h"
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
 #include "shell/ApplicationContext.h"

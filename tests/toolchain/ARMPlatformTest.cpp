@@ -1,4 +1,4 @@
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/toolchain/StartupTestSupport.h"

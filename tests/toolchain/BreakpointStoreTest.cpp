@@ -1,5 +1,5 @@
-#include "core/EmbeddedCompilerUtils.h"
-#include "core/Exceptions.h"
+#include "core/data/EmbeddedCompilerUtils.h"
+#include "core/base/Exceptions.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/BreakpointStore.h"
 

@@ -2,11 +2,11 @@
 // installed as Bin/fpcvexa) in a temporary program folder with small unit
 // containers, a resource library and a library index.
 
-#include "core/ApplicationSettings.h"
-#include "core/DataFile.h"
-#include "core/Exceptions.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/data/DataFile.h"
+#include "core/base/Exceptions.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/toolchain/StartupTestSupport.h"
 #include "toolchain/ARMPlatformManagement.h"

@@ -2,7 +2,7 @@
 // session whose written bytes are read back) and against a stand-in
 // Bin/gdb in a temporary tree that records its standard input and answers
 // each command from a numbered reply file.
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"

@@ -4,8 +4,8 @@
 #include "toolchain/DeviceDefinitionUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 
-#include "core/ResourceLibrary.h"
-#include "core/StreamIniFiles.h"
+#include "core/data/ResourceLibrary.h"
+#include "core/data/StreamIniFiles.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>

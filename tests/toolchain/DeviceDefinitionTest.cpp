@@ -1,10 +1,10 @@
 #include "toolchain/DeviceDefinitionUnit.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 
-#include "core/ComponentText.h"
-#include "core/Exceptions.h"
-#include "core/ResourceLibrary.h"
-#include "core/TovalekUtils.h"
+#include "core/data/ComponentText.h"
+#include "core/base/Exceptions.h"
+#include "core/data/ResourceLibrary.h"
+#include "core/data/TovalekUtils.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

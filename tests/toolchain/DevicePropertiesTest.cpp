@@ -1,6 +1,6 @@
-#include "core/CodeAssistSettings.h"
-#include "core/XMLParser.h"
-#include "core/XMLUtils.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/xml/XMLParser.h"
+#include "core/xml/XMLUtils.h"
 #include "toolchain/DevicePropertiesUnit.h"
 
 #include <QBuffer>

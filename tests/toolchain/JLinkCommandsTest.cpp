@@ -2,7 +2,7 @@
 // name from the correspondence, the programs of the J-Link folder, the
 // J-Flash project from the first script folder that holds it, and J-Flash
 // run for real as a stand-in that records its arguments.
-#include "core/ApplicationSettings.h"
+#include "core/settings/ApplicationSettings.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/EmbeddedFlashUtils.h"

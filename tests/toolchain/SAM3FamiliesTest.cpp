@@ -1,5 +1,5 @@
-#include "core/Exceptions.h"
-#include "core/XMLParser.h"
+#include "core/base/Exceptions.h"
+#include "core/xml/XMLParser.h"
 #include "tests/toolchain/FamilyTestSupport.h"
 #include "toolchain/DeviceFamilies.h"
 

@@ -1,7 +1,7 @@
 // Simulator scripts: loading the .sim containers of libraries, the current
 // object's copies and Passed marks, and the gdb commands a stop asks for.
-#include "core/CodeAssistSettings.h"
-#include "core/DataFile.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/data/DataFile.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/debug/EmbeddedSimulatorUtils.h"
 

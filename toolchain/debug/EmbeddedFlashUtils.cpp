@@ -1,6 +1,6 @@
 #include "toolchain/debug/EmbeddedFlashUtils.h"
 
-#include "core/ApplicationSettings.h"
+#include "core/settings/ApplicationSettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"

@@ -1,7 +1,7 @@
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/BreakpointStore.h"

@@ -1,7 +1,7 @@
 #include "toolchain/debug/JLinkDebugger.h"
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 
 namespace velmora::toolchain {
 

@@ -1,6 +1,6 @@
 #include "toolchain/debug/OpenOCDDebugger.h"
 
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 
 namespace velmora::toolchain {

@@ -1,7 +1,7 @@
 #include "toolchain/ui/BreakpointPropertiesUnit.h"
 
-#include "core/Prompter.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Prompter.h"
+#include "core/theme/ui/ThemeStyle.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

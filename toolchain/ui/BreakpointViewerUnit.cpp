@@ -1,6 +1,6 @@
 #include "toolchain/ui/BreakpointViewerUnit.h"
 
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "platform/CheckedRead.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/ui/DebugEditors.h"

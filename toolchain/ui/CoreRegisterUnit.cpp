@@ -1,6 +1,6 @@
 #include "toolchain/ui/CoreRegisterUnit.h"
 
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QHeaderView>

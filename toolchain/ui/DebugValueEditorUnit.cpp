@@ -1,6 +1,6 @@
 #include "toolchain/ui/DebugValueEditorUnit.h"
 
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "toolchain/ui/DebugWindowUnit.h"
 
-#include "core/Prompter.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Prompter.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/ui/DebugEditors.h"

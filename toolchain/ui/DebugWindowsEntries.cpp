@@ -1,7 +1,7 @@
 #include "toolchain/ui/DebugWindowsEntries.h"
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/ProjectToolWindows.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectToolWindows.h"
 #include "toolchain/ui/BreakpointViewerUnit.h"
 #include "toolchain/ui/CoreRegisterUnit.h"
 #include "toolchain/ui/DebugWindowUnit.h"

@@ -1,8 +1,8 @@
 #include "toolchain/ui/DevicePropertiesViewUtils.h"
 
-#include "core/Exceptions.h"
-#include "core/TovalekUtils.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/base/Exceptions.h"
+#include "core/data/TovalekUtils.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "toolchain/ClockLimits.h"
 #include "toolchain/DeviceFamilies.h"
 

@@ -1,8 +1,8 @@
 #include "toolchain/ui/DeviceStartupConfigurationUnit.h"
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/TovalekUtils.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/data/TovalekUtils.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/ui/DevicePropertiesViewUtils.h"
 #include "toolchain/ui/QuickDeviceStartupConfigurationUnit.h"

@@ -1,11 +1,11 @@
 #include "toolchain/ui/QuickDeviceStartupConfigurationUnit.h"
 
-#include "core/ui/ProjectToolWindows.h"
+#include "core/project/ui/ProjectToolWindows.h"
 #include <QPointer>
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/TovalekUtils.h"
-#include "core/ui/ThemeStyle.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/data/TovalekUtils.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/ui/DevicePropertiesViewUtils.h"
 #include "toolchain/ui/DeviceStartupConfigurationUnit.h"

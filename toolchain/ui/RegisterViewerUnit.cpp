@@ -1,6 +1,6 @@
 #include "toolchain/ui/RegisterViewerUnit.h"
 
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "toolchain/DeviceDefinitionUtils.h"
 #include "toolchain/ui/DebugEditors.h"
 

@@ -5,8 +5,8 @@
 
 #include "codetools/HelpMap.h"
 #include "codetools/ui/HelpViewerUnit.h"
-#include "core/DataFile.h"
-#include "core/Prompter.h"
+#include "core/data/DataFile.h"
+#include "core/base/Prompter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>

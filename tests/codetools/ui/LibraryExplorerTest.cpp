@@ -4,9 +4,9 @@
 // VELMORA_SHOTS_DIR set, the window is saved as a picture there.
 
 #include "codetools/ui/LibraryExplorerForm.h"
-#include "core/DataFile.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/ProjectToolWindows.h"
+#include "core/data/DataFile.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectToolWindows.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/ARMPlatformManagement.h"
 

@@ -4,8 +4,8 @@
 // is saved as a picture there.
 
 #include "codetools/ui/LibraryFunctionEditorForm.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/TovalekUtils.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/data/TovalekUtils.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/ui/DevicePropertiesViewUtils.h"

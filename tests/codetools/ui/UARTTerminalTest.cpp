@@ -4,8 +4,8 @@
 // set, the window is saved as a picture there.
 
 #include "codetools/ui/UARTTerminalUnit.h"
-#include "core/ApplicationSettings.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/base/Prompter.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,9 +1,9 @@
 // The road a user takes: open a project in the main window, press Compile,
 // and get the HEX file, with the build's rows in the Messages window.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DocumentManagerUnit.h"

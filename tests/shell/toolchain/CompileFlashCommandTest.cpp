@@ -3,8 +3,8 @@
 // (Shift+F9) never flashes. J-Flash is a stand-in that records its
 // arguments; the build is the real one.
 
-#include "core/ApplicationSettings.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/base/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "tests/shell/toolchain/MainWindowSessionFixture.h"

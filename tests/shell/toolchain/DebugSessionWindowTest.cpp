@@ -5,9 +5,9 @@
 // Step Into / Step move the line, a watch and the core registers follow,
 // the closing question, and Stop leaving no process behind.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "shell/ApplicationContext.h"
 #include "shell/DocumentManagerUnit.h"

@@ -8,9 +8,9 @@
 // "x", the core registers after a step, a disabled breakpoint's log message
 // silent, and a register-viewer double-click inserting into the editor.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"

@@ -6,9 +6,9 @@
 // installation tree the build made (settings and unpacked units stay in the
 // test's folder).
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/DockClient.h"
 #include "shell/MainUnit.h"

@@ -2,11 +2,11 @@
 // wizard answered through its controls, then Compile with the real compiler.
 // One device of each family that has start-up routines.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
-#include "core/ui/ProjectManagerUnit.h"
-#include "core/ui/ProjectWizardUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/project/ui/ProjectManagerUnit.h"
+#include "core/project/ui/ProjectWizardUnit.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/DockClient.h"
 #include "shell/ApplicationContext.h"

@@ -2,8 +2,8 @@
 // target file is the session's quoted ELF path, before, during and after
 // it; a command sent through the service reaches gdb and is answered.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "shell/PluginManager.h"

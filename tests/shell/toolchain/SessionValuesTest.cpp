@@ -7,8 +7,8 @@
 // value, and nothing once the session is over; Ctrl+F2 selects
 // " Registers " again and slides the Debug Window back.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
 #include "shell/ApplicationContext.h"

@@ -12,11 +12,11 @@
 // lines from the saved-line mark of the edited first line. Each stage's
 // screen is saved in VELMORA_SHOTS when that names a folder.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/DockClient.h"
-#include "core/ui/ProjectManagerUnit.h"
+#include "core/project/ui/ProjectManagerUnit.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "tests/shell/WizardAnswers.h"

@@ -4,9 +4,9 @@
 // and containers link to the installation tree the build made, while the
 // units the build unpacks land in its own Libs/.
 
-#include "core/ApplicationSettings.h"
-#include "core/DataFile.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/data/DataFile.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"

@@ -6,8 +6,8 @@
 // Also the end of a session: cm3sim stays until gdb has acknowledged the
 // reply to vKill.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"

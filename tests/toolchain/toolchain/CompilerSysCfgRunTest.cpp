@@ -6,7 +6,7 @@
 // and the registers' last written values are checked.
 
 #include "CompilerTestSupport.h"
-#include "core/EmbeddedCompilerUtils.h"
+#include "core/data/EmbeddedCompilerUtils.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/ARMPlatformManagement.h"
 

@@ -3,7 +3,7 @@
 // its unit containers unpacked into a test's own Libs folder the way a build
 // does, and the compiler and binutils run on the results.
 
-#include "core/DataFile.h"
+#include "core/data/DataFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // breakpoint hit by "continue", next/step, a watch and the core registers
 // updated, a script that ends WaitReady's polling loop through the fast
 // continue, and Stop leaving neither gdb nor cm3sim behind.
-#include "core/DataFile.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/data/DataFile.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"

@@ -3,8 +3,8 @@
 // job with the shipped tool chain (the DeviceRegisters unit of
 // Libs/Registers.ecl, loaded into every module by the compiler).
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
 #include "toolchain/ARMPlatformManagement.h"

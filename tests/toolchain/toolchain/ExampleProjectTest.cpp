@@ -1,7 +1,7 @@
 // The example project the installation ships in Examples/ (the welcome page's
 // "Open example folder") builds into a HEX file with the real tool chain.
 
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
 #include "toolchain/ARMPlatformManagement.h"

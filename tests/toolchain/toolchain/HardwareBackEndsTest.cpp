@@ -7,7 +7,7 @@
 #include "CompilerTestSupport.h"
 #include "QemuJLinkStandIn.h"
 
-#include "core/ApplicationSettings.h"
+#include "core/settings/ApplicationSettings.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/CompilerMsgUnit.h"

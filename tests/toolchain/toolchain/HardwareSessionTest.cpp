@@ -7,8 +7,8 @@
 #include "CompilerTestSupport.h"
 #include "QemuJLinkStandIn.h"
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"

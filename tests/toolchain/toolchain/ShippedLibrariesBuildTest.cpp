@@ -2,8 +2,8 @@
 // the index lists for the library uses the library's routines (its object
 // too) and builds into a HEX file with the library's unit linked in.
 
-#include "core/DataFile.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/data/DataFile.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
 #include "toolchain/ARMPlatformManagement.h"

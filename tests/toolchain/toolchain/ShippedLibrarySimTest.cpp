@@ -3,8 +3,8 @@
 // receives a byte; with the scripts of the shipped Libs/LPC13xxUART.sim
 // loaded, "continue" runs past both waits to the user's breakpoints, the
 // status register reading as the script wrote it.
-#include "core/DataFile.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/data/DataFile.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"

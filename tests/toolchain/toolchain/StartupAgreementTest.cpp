@@ -7,7 +7,7 @@
 // with the parts' own formulas equal to the ones the configuration model
 // computes. Every configuration also passes the checks the build makes.
 
-#include "core/ProjectDefinitionUnit.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
 #include "tests/toolchain/toolchain/CompilerTestSupport.h"

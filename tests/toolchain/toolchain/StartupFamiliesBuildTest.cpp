@@ -5,8 +5,8 @@
 // too. The program folder links to the installation tree the build made, the
 // unpacked units land in its own Libs/.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"

@@ -1,7 +1,7 @@
 // The breakpoint list and its properties dialog over a breakpoint store,
 // with a session driver that runs without gdb (its written lines are read
 // back): rows, pictures, the dialog's messages, and each gdb command.
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/BreakpointStore.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"

@@ -3,10 +3,10 @@
 // set, the build window and the Messages window are saved as pictures there
 // after a failed and a successful build.
 
-#include "core/DataFile.h"
-#include "core/EmbeddedCompilerUtils.h"
-#include "core/Exceptions.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/data/DataFile.h"
+#include "core/data/EmbeddedCompilerUtils.h"
+#include "core/base/Exceptions.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/CompilerWindowUnit.h"
 #include "toolchain/ui/CompilerMsgForm.h"

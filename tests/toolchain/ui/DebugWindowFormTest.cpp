@@ -1,7 +1,7 @@
 // The debug window over the session model, with a session driver that runs
 // without gdb (its written lines are read back and answered with gdb 13's
 // recorded lines): lists, watch rows, menus and each command's text.
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/debug/GdbOutputParser.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"

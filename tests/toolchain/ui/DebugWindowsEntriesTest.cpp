@@ -2,8 +2,8 @@
 // loads the register viewer with its device, closing empties it, and a
 // destroyed window leaves no entry behind.
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/ProjectToolWindows.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectToolWindows.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/ui/BreakpointViewerUnit.h"
 #include "toolchain/ui/CoreRegisterUnit.h"

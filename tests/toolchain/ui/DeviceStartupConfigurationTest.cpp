@@ -4,7 +4,7 @@
 // configuration files. With VELMORA_SHOTS_DIR set, the window with a red row
 // and the quick window are saved there as PNG files.
 
-#include "core/Prompter.h"
+#include "core/base/Prompter.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/ui/DevicePropertiesViewUtils.h"

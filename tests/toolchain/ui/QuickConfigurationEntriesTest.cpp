@@ -2,8 +2,8 @@
 // project shows its start-up properties, closing empties the window, and a
 // destroyed window leaves no entry behind.
 
-#include "core/ProjectDefinitionUnit.h"
-#include "core/ui/ProjectToolWindows.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectToolWindows.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/ARMPlatformManagement.h"
 #include "toolchain/ui/QuickDeviceStartupConfigurationUnit.h"

@@ -1,6 +1,6 @@
 // The register declarations per device rule, and the register viewer's tree
 // over a made-up definition and a shipped one.
-#include "core/ui/ThemeStyle.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "platform/InstallPaths.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/DeviceDefinitionUtils.h"
