@@ -7,8 +7,8 @@
 // The builds need the installation tree the normal build makes (cross
 // compiler, containers, resource library, device definitions, libraries).
 
-#include "codetools/PascalLanguageEngine.h"
-#include "codetools/PascalParser.h"
+#include "pascal/PascalLanguageEngine.h"
+#include "pascal/PascalParser.h"
 #include "core/settings/ApplicationSettings.h"
 #include "core/data/DataFile.h"
 #include "core/data/EmbeddedCompilerUtils.h"

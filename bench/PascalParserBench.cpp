@@ -8,7 +8,7 @@
 //     which is built here with the host fpc. The parser should be at least
 //     three times as fast on every one.
 // Usage: bench_pascal_parser [-v]   (-v lists the files with messages)
-#include "codetools/PascalParser.h"
+#include "pascal/PascalParser.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

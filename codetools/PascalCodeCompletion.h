@@ -23,7 +23,7 @@
 // not parse to its end gives no proposal while it is the edited text. The
 // editor side is a thin adaptor (shell/CodeCompletionAdaptor.h).
 
-#include "codetools/PascalLanguageEngine.h"
+#include "pascal/PascalLanguageEngine.h"
 
 #include <QList>
 #include <QString>

@@ -14,7 +14,7 @@
 // here (forward, external, a method heading) owns none. Parse errors are
 // silent; a text that ends too early gives what was read up to there.
 
-#include "codetools/PascalParser.h"
+#include "pascal/PascalParser.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "shell/DocumentManagerUnit.h"
 
-#include "codetools/PascalLanguageEngine.h"
+#include "pascal/PascalLanguageEngine.h"
 #include "core/data/EmbeddedCompilerUtils.h"
 #include "core/base/Exceptions.h"
 #include "core/base/Log.h"

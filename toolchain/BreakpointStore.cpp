@@ -1,6 +1,6 @@
 #include "toolchain/BreakpointStore.h"
 
-#include "codetools/PascalLanguageEngine.h"
+#include "pascal/PascalLanguageEngine.h"
 #include "core/data/EmbeddedCompilerUtils.h"
 
 #include <QFileInfo>

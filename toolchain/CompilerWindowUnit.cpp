@@ -1,6 +1,6 @@
 #include "toolchain/CompilerWindowUnit.h"
 
-#include "codetools/PascalLanguageEngine.h"
+#include "pascal/PascalLanguageEngine.h"
 #include "core/settings/ApplicationSettings.h"
 #include "core/settings/CodeAssistSettings.h"
 #include "core/data/DataFile.h"

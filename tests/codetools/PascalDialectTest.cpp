@@ -3,7 +3,7 @@
 // routine "After") still reaches the hooks.
 #include "codetools/PascalCodeCompletion.h"
 #include "codetools/PascalCodeExplorer.h"
-#include "codetools/PascalParser.h"
+#include "pascal/PascalParser.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and the code explorer's outline built on it.
 #include "codetools/PascalCodeCompletion.h"
 #include "codetools/PascalCodeExplorer.h"
-#include "codetools/PascalLanguageEngine.h"
+#include "pascal/PascalLanguageEngine.h"
 #include "core/base/Prompter.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // the formatted text keeps every code token, still compiles with the host
 // compiler, and a second run changes nothing.
 #include "codetools/FormatterEngine.h"
-#include "codetools/PascalLexer.h"
+#include "pascal/PascalLexer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "codetools/PascalLanguageEngine.h"
+#include "pascal/PascalLanguageEngine.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>

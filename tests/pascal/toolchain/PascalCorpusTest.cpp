@@ -4,7 +4,7 @@
 // or library when its first token after comments and directives is "unit",
 // "program" or "library"; any other file (bodies kept in .inc files, pieces of
 // declarations) is read only as part of the file that includes it.
-#include "codetools/PascalParser.h"
+#include "pascal/PascalParser.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDirIterator>

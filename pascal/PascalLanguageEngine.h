@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codetools/PascalParser.h"
+#include "pascal/PascalParser.h"
 
 #include <QList>
 #include <QSet>

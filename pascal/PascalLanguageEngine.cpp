@@ -1,4 +1,4 @@
-#include "codetools/PascalLanguageEngine.h"
+#include "pascal/PascalLanguageEngine.h"
 
 #include "core/base/AtomicSave.h"
 

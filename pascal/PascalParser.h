@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codetools/PascalLexer.h"
+#include "pascal/PascalLexer.h"
 #include "core/base/Exceptions.h"
 
 #include <QSet>

@@ -4,7 +4,7 @@
 // units. These units declare generic records, classes and routines, set
 // local switches that {$IFOPT} tests, and hide units behind {$IF}.
 
-#include "codetools/PascalLanguageEngine.h"
+#include "pascal/PascalLanguageEngine.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

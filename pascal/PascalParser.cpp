@@ -1,4 +1,4 @@
-#include "codetools/PascalParser.h"
+#include "pascal/PascalParser.h"
 
 namespace velmora::codetools {
 

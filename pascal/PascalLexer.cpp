@@ -1,4 +1,4 @@
-#include "codetools/PascalLexer.h"
+#include "pascal/PascalLexer.h"
 
 #include <QHash>
 #include <QRegularExpression>
