@@ -14,9 +14,9 @@
 #include "core/data/EmbeddedCompilerUtils.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/CompilerMsgUnit.h"
-#include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/build/CompilerWindowUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 // start, the commands, the end), the anchor.
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QCoreApplication>

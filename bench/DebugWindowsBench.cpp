@@ -4,13 +4,13 @@
 // one stop; 1,000 breakpoints refreshed in the list; the register tree of
 // the largest shipped device definition.
 #include "platform/InstallPaths.h"
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/debug/GdbOutputParser.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
-#include "toolchain/ui/BreakpointViewerUnit.h"
-#include "toolchain/ui/CoreRegisterUnit.h"
-#include "toolchain/ui/DebugWindowUnit.h"
-#include "toolchain/ui/RegisterViewerUnit.h"
+#include "toolchain/breakpoints/ui/BreakpointViewerUnit.h"
+#include "toolchain/debug/ui/CoreRegisterUnit.h"
+#include "toolchain/debug/ui/DebugWindowUnit.h"
+#include "toolchain/debug/ui/RegisterViewerUnit.h"
 
 #include <QApplication>
 #include <QDir>

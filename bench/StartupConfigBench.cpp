@@ -5,9 +5,9 @@
 // state, comment and information value), and the same with the shown tab
 // painted. Runs offscreen.
 
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/ui/DevicePropertiesViewUtils.h"
-#include "toolchain/ui/DeviceStartupConfigurationUnit.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/startup/ui/DevicePropertiesViewUtils.h"
+#include "toolchain/startup/ui/DeviceStartupConfigurationUnit.h"
 
 #include <QApplication>
 #include <QTabWidget>

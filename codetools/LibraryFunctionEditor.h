@@ -23,7 +23,7 @@
 // Results are rounded to the nearest integer, halves to even. On the call
 // text, a calculated field's placeholder stands for its computed value.
 
-#include "toolchain/DevicePropertiesUnit.h"
+#include "toolchain/startup/DevicePropertiesUnit.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/DocumentRules.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
-#include "toolchain/ui/DebugWindowUnit.h"
+#include "toolchain/debug/ui/DebugWindowUnit.h"
 
 #include <QFileInfo>
 

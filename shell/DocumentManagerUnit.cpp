@@ -9,8 +9,8 @@
 #include "shell/StatusPanels.h"
 #include "shell/WebBrowserOpener.h"
 #include "shell/Velmorix.h"
-#include "toolchain/BreakpointStore.h"
-#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
+#include "toolchain/devices/DeviceDefinitionUtils.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -13,7 +13,7 @@
 #include "shell/DocumentRules.h"
 #include "shell/EditorBar.h"
 #include "shell/SourceEditorUnit.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/base/AtomicSave.h"
 #include "core/base/Exceptions.h"
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 
 #include <QDir>
 #include <QFile>

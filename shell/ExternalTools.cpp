@@ -8,9 +8,9 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/CompilerMsgUnit.h"
-#include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/build/CompilerWindowUnit.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

@@ -12,9 +12,9 @@
 #include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 #include "shell/Velmorix.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/CompilerMsgUnit.h"
-#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/devices/DeviceDefinitionUtils.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QDir>

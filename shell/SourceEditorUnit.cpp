@@ -6,7 +6,7 @@
 #include "shell/EditorCommandRules.h"
 #include "shell/EditorHighlighters.h"
 #include "shell/StatusPanels.h"
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/debug/DebugSession.h"
 
 #include <QContextMenuEvent>

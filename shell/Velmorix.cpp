@@ -14,7 +14,7 @@
 #include "shell/MainUnit.h"
 #include "shell/ShellResources.h"
 #include "shell/SplashUnit.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 #include "shell/DocumentManagerUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/Velmorix.h"
-#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/devices/DeviceDefinitionUtils.h"
 
 #include <QAction>
 #include <QComboBox>

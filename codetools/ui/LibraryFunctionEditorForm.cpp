@@ -3,8 +3,8 @@
 #include "core/base/Log.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/theme/ui/ThemeStyle.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/ui/DevicePropertiesViewUtils.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/startup/ui/DevicePropertiesViewUtils.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

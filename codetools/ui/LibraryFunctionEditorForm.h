@@ -3,7 +3,7 @@
 // The library function editor window ("Function Editor"): the fields of a
 // routine's editor text (codetools/LibraryFunctionEditor.h) in a
 // three-column list of field rows, the configuration windows' rows
-// (toolchain/ui/DevicePropertiesViewUtils.h), recalculated at every edit;
+// (toolchain/startup/ui/DevicePropertiesViewUtils.h), recalculated at every edit;
 // Ok gives the call text. Red: a value out of its range, a calculated value
 // outside its limits or computed from a peripheral clock that is no number.
 

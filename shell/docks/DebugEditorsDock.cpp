@@ -6,7 +6,7 @@
 #include "shell/DocumentRules.h"
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
-#include "toolchain/ui/DebugEditors.h"
+#include "toolchain/debug/ui/DebugEditors.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // shows or removes the project's linker-script node through it.
 #include "core/project/ui/ProjectManagerUnit.h"
 #include "platform/ui/DockClient.h"
-#include "toolchain/ui/DeviceStartupConfigurationUnit.h"
+#include "toolchain/startup/ui/DeviceStartupConfigurationUnit.h"
 
 #include <QPointer>
 

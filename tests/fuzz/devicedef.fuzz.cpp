@@ -4,8 +4,8 @@
 // text read straight into a definition, whose register declarations are then
 // walked for its own device and for another one. Every failure must be one of
 // the program's errors.
-#include "toolchain/DeviceDefinitionUnit.h"
-#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/devices/DeviceDefinitionUnit.h"
+#include "toolchain/devices/DeviceDefinitionUtils.h"
 
 #include "core/base/Exceptions.h"
 #include "platform/InstallPaths.h"

@@ -4,7 +4,7 @@
 // start-up statements, the link mode and the linker script lines.
 #include "core/base/Exceptions.h"
 #include "core/xml/XMLParser.h"
-#include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
 
 #include <QBuffer>
 

@@ -9,7 +9,7 @@
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "shell/SourceEditorUnit.h"
-#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/devices/DeviceDefinitionUtils.h"
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "tests/support/TestSupport.h"

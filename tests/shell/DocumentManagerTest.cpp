@@ -10,9 +10,9 @@
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/shell/ShellGlobals.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/BreakpointStore.h"
-#include "toolchain/CompilerMsgUnit.h"
-#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/devices/DeviceDefinitionUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "shell/DocumentRules.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 
 #include <QDir>
 #include <QFile>

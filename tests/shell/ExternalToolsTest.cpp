@@ -13,7 +13,7 @@
 #include "shell/SourceEditorUnit.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "shell/Velmorix.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>

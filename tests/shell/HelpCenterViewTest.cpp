@@ -12,7 +12,7 @@
 #include "shell/WindowCommands.h"
 #include "tests/shell/ShellGlobals.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -23,10 +23,10 @@
 #include "shell/SourceEditorUnit.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
-#include "toolchain/debug/JLinkDebugger.h"
-#include "toolchain/ui/CompilerWindowForm.h"
+#include "toolchain/backends/JLinkDebugger.h"
+#include "toolchain/build/ui/CompilerWindowForm.h"
 
 #include <QAction>
 #include <QDir>

@@ -12,9 +12,9 @@
 #include "platform/ui/AutoHide.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/CompilerMsgUnit.h"
-#include "toolchain/CompilerWindowUnit.h"
-#include "toolchain/ui/CompilerMsgForm.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/build/CompilerWindowUnit.h"
+#include "toolchain/messages/ui/CompilerMsgForm.h"
 
 #include <Qsci/qsciscintilla.h>
 

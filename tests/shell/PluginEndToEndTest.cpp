@@ -12,8 +12,8 @@
 #include "shell/PluginManager.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/CompilerMsgUnit.h"
-#include "toolchain/ui/CompilerMsgForm.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/messages/ui/CompilerMsgForm.h"
 
 #include <QAction>
 #include <QDir>

@@ -11,10 +11,10 @@
 #include "shell/PluginManager.h"
 #include "tests/shell/ShellGlobals.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
-#include "toolchain/ui/CompilerMsgForm.h"
+#include "toolchain/messages/ui/CompilerMsgForm.h"
 
 #include <QBuffer>
 #include <QDir>

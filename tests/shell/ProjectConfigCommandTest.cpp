@@ -6,9 +6,9 @@
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/ui/DevicePropertiesViewUtils.h"
-#include "toolchain/ui/DeviceStartupConfigurationUnit.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/startup/ui/DevicePropertiesViewUtils.h"
+#include "toolchain/startup/ui/DeviceStartupConfigurationUnit.h"
 
 #include <QAction>
 #include <QApplication>

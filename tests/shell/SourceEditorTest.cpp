@@ -5,7 +5,7 @@
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/shell/ShellGlobals.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/debug/DebugSession.h"
 
 #include <Qsci/qscilexer.h>

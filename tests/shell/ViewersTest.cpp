@@ -11,7 +11,7 @@
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/shell/ShellGlobals.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>

@@ -9,8 +9,8 @@
 
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>

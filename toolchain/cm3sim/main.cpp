@@ -6,7 +6,7 @@
 #include "platform/InstallPaths.h"
 #include "toolchain/cm3sim/Cm3SimOptions.h"
 #include "toolchain/cm3sim/RspServer.h"
-#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/devices/DeviceDefinitionUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>

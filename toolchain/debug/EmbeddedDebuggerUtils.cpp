@@ -4,7 +4,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QDir>

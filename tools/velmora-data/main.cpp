@@ -6,7 +6,7 @@
 #include "core/data/DataFile.h"
 #include "core/data/TovalekUtils.h"
 #include "codetools/HelpMap.h"
-#include "toolchain/DeviceDefinitionUnit.h"
+#include "toolchain/devices/DeviceDefinitionUnit.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -8,7 +8,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/project/ui/ProjectToolWindows.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/ARMPlatformManagement.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/data/TovalekUtils.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/ui/DevicePropertiesViewUtils.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/startup/ui/DevicePropertiesViewUtils.h"
 
 #include <QApplication>
 #include <QComboBox>

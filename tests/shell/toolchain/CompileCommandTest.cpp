@@ -10,7 +10,7 @@
 #include "shell/MainUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -10,9 +10,9 @@
 #include "tests/shell/toolchain/MainWindowSessionFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
-#include "toolchain/debug/JLinkDebugger.h"
+#include "toolchain/backends/JLinkDebugger.h"
 
 #include <QAction>
 #include <QDir>

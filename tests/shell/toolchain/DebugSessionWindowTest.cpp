@@ -15,8 +15,8 @@
 #include "shell/SourceEditorUnit.h"
 #include "tests/shell/toolchain/MainWindowSessionFixture.h"
 #include "tests/support/TestSupport.h"
-#include "toolchain/BreakpointStore.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QAction>

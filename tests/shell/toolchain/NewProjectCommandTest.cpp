@@ -15,7 +15,7 @@
 #include "tests/shell/WizardAnswers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 
 #include <QAction>
 #include <QApplication>

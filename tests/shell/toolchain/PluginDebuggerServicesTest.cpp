@@ -8,7 +8,7 @@
 #include "shell/MainUnit.h"
 #include "shell/PluginManager.h"
 #include "tests/shell/toolchain/MainWindowSessionFixture.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QAction>
