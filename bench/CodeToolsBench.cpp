@@ -1,9 +1,9 @@
 // Ctrl+Space and the code explorer's rebuild on a large unit: a 20,000-line
 // unit of routines with locals, constants and variables that uses ten units
 // of about 1,000 lines each from the project folder.
-#include "codetools/PascalCodeCompletion.h"
-#include "codetools/PascalCodeExplorer.h"
-#include "codetools/ui/CodeExplorerForm.h"
+#include "codetools/completion/PascalCodeCompletion.h"
+#include "codetools/explorer/PascalCodeExplorer.h"
+#include "codetools/explorer/ui/CodeExplorerForm.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/AtomicFile.h"
 

@@ -1,7 +1,7 @@
 // The source formatter and the HTML conversion on a 20,000-line unit, beside
 // Free Pascal's ptop (fp-utils) formatting the same unit as a reference.
-#include "codetools/FormatterEngine.h"
-#include "codetools/PasToHTMLConverter.h"
+#include "codetools/formatter/FormatterEngine.h"
+#include "codetools/formatter/PasToHTMLConverter.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // index, inflating the library, reading the page template, formatting and
 // converting every example) for a library of 60 documented routines, and for
 // the shipped GPIO library.
-#include "codetools/HelpConnections.h"
+#include "codetools/help/HelpConnections.h"
 #include "core/data/DataFile.h"
 #include "platform/InstallPaths.h"
 

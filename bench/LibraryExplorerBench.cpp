@@ -2,7 +2,7 @@
 // index and 30 library descriptions of 40 routines each (four sections of
 // ten): LoadLibraries of all of them into an emptied tree, and one keystroke
 // of the routine filter on that tree (the walk and the repaint of the view).
-#include "codetools/ui/LibraryExplorerForm.h"
+#include "codetools/libraries/ui/LibraryExplorerForm.h"
 #include "core/data/DataFile.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"

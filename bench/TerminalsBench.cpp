@@ -2,7 +2,7 @@
 // with 300 MB and against 2,000 clients that connect and close at once. The
 // peers run on threads of their own with plain blocking sockets, so the
 // window's event loop is measured alone: a 10 ms timer records its worst gap.
-#include "codetools/ui/TCPIPTerminalUnit.h"
+#include "codetools/terminals/ui/TCPIPTerminalUnit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "shell/ApplicationContext.h"
 
-#include "codetools/PascalCodeCompletion.h"
+#include "codetools/completion/PascalCodeCompletion.h"
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/library/EmbeddedLibraryUtils.h"

@@ -1,7 +1,7 @@
 #include "shell/CodeCompletionAdaptor.h"
 
-#include "codetools/PascalCodeCompletion.h"
-#include "codetools/ui/CodeExplorerForm.h"
+#include "codetools/completion/PascalCodeCompletion.h"
+#include "codetools/explorer/ui/CodeExplorerForm.h"
 #include "shell/DocumentManagerUnit.h"
 #include "shell/SourceEditorUnit.h"
 

@@ -10,7 +10,7 @@
 //    declaration (its name and details, with a picture of its kind in the
 //    kind's colour); choosing a row (Enter, Tab, a click or one of
 //    "()[]., ") replaces the word at the caret by the declaration's name.
-// What to show comes from the completion engine (codetools/PascalCodeCompletion.h);
+// What to show comes from the completion engine (codetools/completion/PascalCodeCompletion.h);
 // this adaptor only turns it into Scintilla calls. The code explorer window
 // follows the documents through ConnectCodeExplorer.
 

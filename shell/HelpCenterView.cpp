@@ -1,6 +1,6 @@
 #include "shell/HelpCenterView.h"
 
-#include "codetools/ui/HelpViewerUnit.h"
+#include "codetools/help/ui/HelpViewerUnit.h"
 #include "shell/WebBrowserOpener.h"
 #include "shell/WindowCommands.h"
 

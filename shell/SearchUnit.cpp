@@ -1,6 +1,6 @@
 #include "shell/SearchUnit.h"
 
-#include "codetools/TextSearch.h"
+#include "codetools/search/TextSearch.h"
 #include "core/base/Prompter.h"
 #include "core/theme/ui/ThemeStyle.h"
 #include "shell/DocumentManagerUnit.h"

@@ -3,7 +3,7 @@
 // Search and replace in the active source document: the search state kept
 // for the run (never saved), the search, replace and confirmation dialogs,
 // and the two document operations the main window's commands call.
-// Matching is the text search engine's (codetools/TextSearch.h) over a copy
+// Matching is the text search engine's (codetools/search/TextSearch.h) over a copy
 // of the editor's text; the editor is driven by its own positions.
 
 #include "shell/SourceEditorUnit.h"

@@ -1,7 +1,7 @@
 #include "shell/SourceEditorUnit.h"
 
 #include "core/project/ProjectDefinitionUnit.h"
-#include "codetools/TextSearch.h"
+#include "codetools/search/TextSearch.h"
 #include "core/theme/ui/ThemeStyle.h"
 #include "shell/EditorCommandRules.h"
 #include "shell/EditorHighlighters.h"

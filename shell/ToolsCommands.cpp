@@ -1,9 +1,9 @@
 #include "shell/ToolsCommands.h"
 
-#include "codetools/ui/ASCIIChartUnit.h"
-#include "codetools/ui/ConverterUnit.h"
-#include "codetools/ui/TCPIPTerminalUnit.h"
-#include "codetools/ui/UARTTerminalUnit.h"
+#include "codetools/terminals/ui/ASCIIChartUnit.h"
+#include "codetools/terminals/ui/ConverterUnit.h"
+#include "codetools/terminals/ui/TCPIPTerminalUnit.h"
+#include "codetools/terminals/ui/UARTTerminalUnit.h"
 #include "shell/MainUnit.h"
 #include "shell/WindowCommands.h"
 

@@ -1,6 +1,6 @@
 // The Code Explorer window in its dock, following the documents
 // (shell/CodeCompletionAdaptor.h, ConnectCodeExplorer).
-#include "codetools/ui/CodeExplorerForm.h"
+#include "codetools/explorer/ui/CodeExplorerForm.h"
 #include "platform/ui/DockClient.h"
 #include "shell/CodeCompletionAdaptor.h"
 #include "shell/DocumentManagerUnit.h"

@@ -1,6 +1,6 @@
 // The source formatter must end on any text: a formatted result or a failed
 // format, never a crash or a hang; a successful result formats again.
-#include "codetools/FormatterEngine.h"
+#include "codetools/formatter/FormatterEngine.h"
 
 #include <cstddef>
 #include <cstdint>

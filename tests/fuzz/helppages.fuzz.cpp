@@ -3,8 +3,8 @@
 // the page), 1 a help store container and its navigation map, 2 a "strm"
 // URL on a small store, 3 a "lib" URL in a program folder without
 // libraries. Every failure must be one of the program's errors.
-#include "codetools/HelpConnections.h"
-#include "codetools/HelpMap.h"
+#include "codetools/help/HelpConnections.h"
+#include "codetools/help/HelpMap.h"
 #include "core/data/DataFile.h"
 #include "core/base/Exceptions.h"
 #include "platform/InstallPaths.h"

@@ -4,7 +4,7 @@
 // INI text, loaded, recalculated and turned into a call; otherwise the bytes
 // are a library description's component text, its tree path split as the
 // library tree splits it. Every failure must be one of the program's errors.
-#include "codetools/LibraryFunctionEditor.h"
+#include "codetools/libraries/LibraryFunctionEditor.h"
 #include "core/settings/CodeAssistSettings.h"
 #include "core/library/EmbeddedLibraryUnit.h"
 #include "core/library/EmbeddedLibraryUtils.h"

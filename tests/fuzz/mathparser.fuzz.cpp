@@ -1,7 +1,7 @@
 // The expression evaluator takes formulas from library descriptions: any text
 // must end in a code, a finite value or EMathParserError, never undefined
 // behaviour, a hang or a crash.
-#include "codetools/MathParser.h"
+#include "codetools/libraries/MathParser.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The Pascal parser must end on any text: recover from grammar errors, raise
 // at a premature end, never hang or crash; so must the completion collectors
 // and the code explorer's outline built on it.
-#include "codetools/PascalCodeCompletion.h"
-#include "codetools/PascalCodeExplorer.h"
+#include "codetools/completion/PascalCodeCompletion.h"
+#include "codetools/explorer/PascalCodeExplorer.h"
 #include "pascal/PascalLanguageEngine.h"
 #include "core/base/Prompter.h"
 

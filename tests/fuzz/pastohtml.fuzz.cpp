@@ -1,6 +1,6 @@
 // The source-to-HTML conversion must end on any text, and no "<" of the
 // source may reach the HTML unescaped.
-#include "codetools/PasToHTMLConverter.h"
+#include "codetools/formatter/PasToHTMLConverter.h"
 
 #include <cstddef>
 #include <cstdint>

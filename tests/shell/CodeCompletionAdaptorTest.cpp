@@ -2,8 +2,8 @@
 // current parameter, the identifier list of Ctrl+Space, and the code
 // explorer following a document's text.
 
-#include "codetools/PascalCodeCompletion.h"
-#include "codetools/ui/CodeExplorerForm.h"
+#include "codetools/completion/PascalCodeCompletion.h"
+#include "codetools/explorer/ui/CodeExplorerForm.h"
 #include "core/base/Prompter.h"
 #include "shell/CodeCompletionAdaptor.h"
 #include "shell/DocumentManagerUnit.h"

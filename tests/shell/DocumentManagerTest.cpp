@@ -1,4 +1,4 @@
-#include "codetools/PascalCodeCompletion.h"
+#include "codetools/completion/PascalCodeCompletion.h"
 #include "core/settings/EditorSettings.h"
 #include "core/data/EmbeddedCompilerUtils.h"
 #include "core/project/ProjectDefinitionUnit.h"

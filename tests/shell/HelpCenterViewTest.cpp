@@ -2,7 +2,7 @@
 // through the document manager: the Help Center shows the asked page of the
 // shipped help store and hands web links to the desktop's browser.
 
-#include "codetools/ui/HelpViewerUnit.h"
+#include "codetools/help/ui/HelpViewerUnit.h"
 #include "core/settings/EditorSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"

@@ -2,10 +2,10 @@
 // open once, every TCP/IP terminal command opens a further window, and the
 // windows end with the main window.
 
-#include "codetools/ui/ASCIIChartUnit.h"
-#include "codetools/ui/ConverterUnit.h"
-#include "codetools/ui/TCPIPTerminalUnit.h"
-#include "codetools/ui/UARTTerminalUnit.h"
+#include "codetools/terminals/ui/ASCIIChartUnit.h"
+#include "codetools/terminals/ui/ConverterUnit.h"
+#include "codetools/terminals/ui/TCPIPTerminalUnit.h"
+#include "codetools/terminals/ui/UARTTerminalUnit.h"
 #include "core/base/Prompter.h"
 #include "shell/ApplicationContext.h"
 #include "shell/MainUnit.h"

@@ -1,7 +1,7 @@
 // Every dialog and tool window of the program fits into the available area
 // of its screen, whatever size it asks for and wherever it would open.
 
-#include "codetools/ui/UARTTerminalUnit.h"
+#include "codetools/terminals/ui/UARTTerminalUnit.h"
 #include "core/base/Prompter.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"

@@ -5,7 +5,7 @@
 #include "core/data/ComponentText.h"
 #include "core/data/DataFile.h"
 #include "core/data/TovalekUtils.h"
-#include "codetools/HelpMap.h"
+#include "codetools/help/HelpMap.h"
 #include "toolchain/devices/DeviceDefinitionUnit.h"
 
 #include <QDir>

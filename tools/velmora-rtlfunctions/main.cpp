@@ -9,7 +9,7 @@
 //
 //   velmora-rtlfunctions <fpc rtl folder> <SYSTEMUNITS> <output>
 
-#include "codetools/PascalCodeCompletion.h"
+#include "codetools/completion/PascalCodeCompletion.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
 #include "platform/AtomicFile.h"
