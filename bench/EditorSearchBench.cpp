@@ -2,9 +2,9 @@
 // (offscreen): replace-all of 10,000 matches with the editor's update, one
 // quick-search keystroke, and a search for a text near the end.
 
-#include "shell/DocumentManagerUnit.h"
-#include "shell/SearchUnit.h"
-#include "shell/SourceEditorUnit.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/editing/SearchUnit.h"
+#include "shell/documents/SourceEditorUnit.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

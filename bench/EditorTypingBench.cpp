@@ -10,11 +10,11 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
-#include "shell/ApplicationContext.h"
-#include "shell/DocumentManagerUnit.h"
-#include "shell/EditorHighlighters.h"
-#include "shell/MainUnit.h"
-#include "shell/SourceEditorUnit.h"
+#include "shell/main/ApplicationContext.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/documents/EditorHighlighters.h"
+#include "shell/main/MainUnit.h"
+#include "shell/documents/SourceEditorUnit.h"
 
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qsciscintilla.h>

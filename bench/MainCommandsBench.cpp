@@ -8,11 +8,11 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
-#include "shell/ApplicationContext.h"
-#include "shell/CommandEnabled.h"
-#include "shell/DocumentManagerUnit.h"
-#include "shell/MainCommands.h"
-#include "shell/MainUnit.h"
+#include "shell/main/ApplicationContext.h"
+#include "shell/commands/CommandEnabled.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/commands/MainCommands.h"
+#include "shell/main/MainUnit.h"
 
 #include <QApplication>
 #include <QDir>

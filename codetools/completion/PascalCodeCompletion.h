@@ -21,7 +21,7 @@
 // Every parse runs a fresh parser; nothing is cached between openings but the
 // parameter hint of the call being typed (ParametersShown). A text that does
 // not parse to its end gives no proposal while it is the edited text. The
-// editor side is a thin adaptor (shell/CodeCompletionAdaptor.h).
+// editor side is a thin adaptor (shell/codetools/CodeCompletionAdaptor.h).
 
 #include "pascal/PascalLanguageEngine.h"
 

@@ -2,10 +2,10 @@
 // source documents of the document manager, the open project's device, and
 // the main window's start of a debug session (build, then start).
 #include "core/project/ProjectDefinitionUnit.h"
-#include "shell/DocumentManagerUnit.h"
-#include "shell/DocumentRules.h"
-#include "shell/MainUnit.h"
-#include "shell/SourceEditorUnit.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/documents/DocumentRules.h"
+#include "shell/main/MainUnit.h"
+#include "shell/documents/SourceEditorUnit.h"
 #include "toolchain/debug/ui/DebugEditors.h"
 
 #include <QAction>

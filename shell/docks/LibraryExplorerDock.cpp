@@ -5,7 +5,7 @@
 #include "codetools/libraries/ui/LibraryExplorerForm.h"
 #include "codetools/libraries/ui/LibraryFunctionEditorForm.h"
 #include "platform/ui/DockClient.h"
-#include "shell/DocumentManagerUnit.h"
+#include "shell/documents/DocumentManagerUnit.h"
 
 namespace {
 
