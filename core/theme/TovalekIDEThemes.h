@@ -2,7 +2,7 @@
 
 // The program's one colour theme: the green look that the main window and
 // nearly every dialog and tool window take when they are created. This unit
-// holds the colours only; core/ui/ThemeStyle applies them to Qt widgets.
+// holds the colours only; core/theme/ui/ThemeStyle applies them to Qt widgets.
 
 #include "core/xml/XMLUtils.h"
 

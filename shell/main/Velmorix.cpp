@@ -174,7 +174,7 @@ int runVelmorix(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
-    // Boolean texts are "1" and "0" throughout (core/XMLUtils).
+    // Boolean texts are "1" and "0" throughout (core/xml/XMLUtils).
     TVelmorixApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmorix"));
     const QStringList args = QCoreApplication::arguments();
