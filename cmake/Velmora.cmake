@@ -55,21 +55,36 @@ function(velmora_fuzzer)
   target_link_libraries(${V_NAME} PRIVATE ${V_DEPS})
 endfunction()
 
-# velmora_subsystem(NAME <target> DIR <folder> QT <components> DEPS <targets>)
-# The sources of a library are listed by fragments <folder>/sources-*.cmake,
-# one per area, each appending to VELMORA_SOURCES. A library with no sources yet
-# is an interface library, so the targets above it link already.
+# velmora_subsystem(NAME <target> DIR <layer folder> FEATURES <folders> [UI] QT <components> DEPS <targets>)
+# A layer's library is made of its feature folders: <DIR>/<feature>/sources.cmake
+# lists a feature's files, names relative to that folder, by appending them to
+# VELMORA_SOURCES. With UI the library is the layer's widget library and reads
+# <DIR>/<feature>/ui/sources.cmake instead, so every window sits in a ui/
+# folder and the model libraries build with Qt Core alone. A feature without
+# the fragment adds nothing. A library with no sources yet is an interface
+# library, so the targets above it link already. The folders are kept (global
+# property VELMORA_FEATURES_<target>) for the tests, which mirror them.
 function(velmora_subsystem)
-  cmake_parse_arguments(V "" "NAME;DIR" "QT;DEPS" ${ARGN})
-  set(VELMORA_SOURCES)
-  file(GLOB fragments CONFIGURE_DEPENDS ${V_DIR}/sources-*.cmake)
-  list(SORT fragments)
-  foreach(f ${fragments})
-    include(${f})
+  cmake_parse_arguments(V "UI" "NAME;DIR" "QT;DEPS;FEATURES" ${ARGN})
+  set(sources)
+  set(folders)
+  foreach(feature ${V_FEATURES})
+    set(folder ${feature})
+    if(V_UI)
+      set(folder ${feature}/ui)
+    endif()
+    list(APPEND folders ${folder})
+    set(fragment ${V_DIR}/${folder}/sources.cmake)
+    if(EXISTS ${fragment})
+      set(VELMORA_SOURCES)
+      include(${fragment})
+      list(TRANSFORM VELMORA_SOURCES PREPEND ${V_DIR}/${folder}/ REGEX "^[^/]")
+      list(APPEND sources ${VELMORA_SOURCES})
+    endif()
   endforeach()
-  list(TRANSFORM VELMORA_SOURCES PREPEND ${V_DIR}/ REGEX "^[^/]")
-  if(VELMORA_SOURCES)
-    velmora_library(NAME ${V_NAME} QT ${V_QT} DEPS ${V_DEPS} SOURCES ${VELMORA_SOURCES})
+  set_property(GLOBAL PROPERTY VELMORA_FEATURES_${V_NAME} ${folders})
+  if(sources)
+    velmora_library(NAME ${V_NAME} QT ${V_QT} DEPS ${V_DEPS} SOURCES ${sources})
   else()
     add_library(${V_NAME} INTERFACE)
     target_include_directories(${V_NAME} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,4 +1,4 @@
-#include "shell/Velmorix.h"
+#include "shell/main/Velmorix.h"
 
 int main(int argc, char *argv[])
 {

@@ -15,7 +15,7 @@
 // Latin-1 characters, or, when Latin-1 cannot hold it, the UTF-8 byte order
 // mark (EF BB BF) followed by the text in UTF-8.
 
-#include "core/Exceptions.h"
+#include "core/base/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>

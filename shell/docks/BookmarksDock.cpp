@@ -1,6 +1,6 @@
 // The bookmark window in its dock.
 #include "platform/ui/DockClient.h"
-#include "shell/BookmarkEditorUnit.h"
+#include "shell/editing/BookmarkEditorUnit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The breakpoint list in its dock, loaded and emptied by the project commands.
 #include "platform/ui/DockClient.h"
-#include "toolchain/ui/DebugWindowsEntries.h"
-#include "toolchain/ui/BreakpointViewerUnit.h"
+#include "toolchain/debug/ui/DebugWindowsEntries.h"
+#include "toolchain/breakpoints/ui/BreakpointViewerUnit.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The Code Explorer window in its dock, following the documents
-// (shell/CodeCompletionAdaptor.h, ConnectCodeExplorer).
-#include "codetools/ui/CodeExplorerForm.h"
+// (shell/codetools/CodeCompletionAdaptor.h, ConnectCodeExplorer).
+#include "codetools/explorer/ui/CodeExplorerForm.h"
 #include "platform/ui/DockClient.h"
-#include "shell/CodeCompletionAdaptor.h"
-#include "shell/DocumentManagerUnit.h"
+#include "shell/codetools/CodeCompletionAdaptor.h"
+#include "shell/documents/DocumentManagerUnit.h"
 
 namespace {
 

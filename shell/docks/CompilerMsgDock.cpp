@@ -1,6 +1,6 @@
 // The Messages window in its dock.
 #include "platform/ui/DockClient.h"
-#include "toolchain/ui/CompilerMsgForm.h"
+#include "toolchain/messages/ui/CompilerMsgForm.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The core register window in its dock, loaded and emptied by the project commands.
 #include "platform/ui/DockClient.h"
-#include "toolchain/ui/DebugWindowsEntries.h"
-#include "toolchain/ui/CoreRegisterUnit.h"
+#include "toolchain/debug/ui/DebugWindowsEntries.h"
+#include "toolchain/debug/ui/CoreRegisterUnit.h"
 
 namespace {
 

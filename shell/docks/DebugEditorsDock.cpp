@@ -1,12 +1,12 @@
 // The debug windows' way to the main window's editors and project: the
 // source documents of the document manager, the open project's device, and
 // the main window's start of a debug session (build, then start).
-#include "core/ProjectDefinitionUnit.h"
-#include "shell/DocumentManagerUnit.h"
-#include "shell/DocumentRules.h"
-#include "shell/MainUnit.h"
-#include "shell/SourceEditorUnit.h"
-#include "toolchain/ui/DebugEditors.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/documents/DocumentRules.h"
+#include "shell/main/MainUnit.h"
+#include "shell/documents/SourceEditorUnit.h"
+#include "toolchain/debug/ui/DebugEditors.h"
 
 #include <QAction>
 #include <QFileInfo>

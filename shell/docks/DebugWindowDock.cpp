@@ -1,7 +1,7 @@
 // The debug window in its dock, loaded and emptied by the project commands.
 #include "platform/ui/DockClient.h"
-#include "toolchain/ui/DebugWindowsEntries.h"
-#include "toolchain/ui/DebugWindowUnit.h"
+#include "toolchain/debug/ui/DebugWindowsEntries.h"
+#include "toolchain/debug/ui/DebugWindowUnit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The event log in its dock.
 #include "platform/ui/DockClient.h"
-#include "shell/EventLogUnit.h"
+#include "shell/welcome/EventLogUnit.h"
 
 namespace {
 

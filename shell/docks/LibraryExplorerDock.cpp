@@ -2,10 +2,10 @@
 // project commands, a double-clicked routine opening its library's page in
 // the Help Center. The window comes with the function editors that code
 // completion opens.
-#include "codetools/ui/LibraryExplorerForm.h"
-#include "codetools/ui/LibraryFunctionEditorForm.h"
+#include "codetools/libraries/ui/LibraryExplorerForm.h"
+#include "codetools/libraries/ui/LibraryFunctionEditorForm.h"
 #include "platform/ui/DockClient.h"
-#include "shell/DocumentManagerUnit.h"
+#include "shell/documents/DocumentManagerUnit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The macro window in its dock.
 #include "platform/ui/DockClient.h"
-#include "shell/MacroEditorUnit.h"
+#include "shell/editing/MacroEditorUnit.h"
 
 namespace {
 

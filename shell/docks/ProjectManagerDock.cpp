@@ -1,8 +1,8 @@
 // The project manager in its dock. While it exists, the configuration window
 // shows or removes the project's linker-script node through it.
-#include "core/ui/ProjectManagerUnit.h"
+#include "core/project/ui/ProjectManagerUnit.h"
 #include "platform/ui/DockClient.h"
-#include "toolchain/ui/DeviceStartupConfigurationUnit.h"
+#include "toolchain/startup/ui/DeviceStartupConfigurationUnit.h"
 
 #include <QPointer>
 

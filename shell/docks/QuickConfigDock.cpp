@@ -1,6 +1,6 @@
 // The Quick Configuration window in its dock, filled by the project commands.
 #include "platform/ui/DockClient.h"
-#include "toolchain/ui/QuickDeviceStartupConfigurationUnit.h"
+#include "toolchain/startup/ui/QuickDeviceStartupConfigurationUnit.h"
 
 namespace {
 

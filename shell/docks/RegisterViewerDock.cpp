@@ -1,7 +1,7 @@
 // The register viewer in its dock, loaded and emptied by the project commands.
 #include "platform/ui/DockClient.h"
-#include "toolchain/ui/DebugWindowsEntries.h"
-#include "toolchain/ui/RegisterViewerUnit.h"
+#include "toolchain/debug/ui/DebugWindowsEntries.h"
+#include "toolchain/debug/ui/RegisterViewerUnit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The snippet manager is a window of its own (not a dock): the "Code
 // Snippets" command makes it, or brings the open one to the front.
-#include "shell/SnippetManagementUnit.h"
-#include "shell/WindowCommands.h"
+#include "shell/snippets/SnippetManagementUnit.h"
+#include "shell/services/WindowCommands.h"
 
 namespace {
 

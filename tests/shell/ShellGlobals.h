@@ -9,7 +9,7 @@
 //     test::TShellGlobals globals;   // after `store` and `group`
 //     globals.with(&store).with(&group).set();
 
-#include "shell/ApplicationContext.h"
+#include "shell/main/ApplicationContext.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // The shell's tests run inside the program's own application object, offscreen
 // unless a display is asked for.
 
-#include "shell/Velmorix.h"
+#include "shell/main/Velmorix.h"
 
 #include <gtest/gtest.h>
 

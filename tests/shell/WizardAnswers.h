@@ -7,7 +7,7 @@
 // `afterFinish` runs right after Finish is pressed, before the command goes
 // on (a test can spoil the folder there).
 
-#include "core/ui/ProjectWizardUnit.h"
+#include "core/project/ui/ProjectWizardUnit.h"
 
 #include <QApplication>
 #include <QComboBox>

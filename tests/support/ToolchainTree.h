@@ -7,10 +7,10 @@
 // resource library while the units a build unpacks (and anything else they
 // write) land in their own folder.
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "toolchain/ARMPlatformManagement.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 //   target remote | cm3sim --flash 0x0:512K --ram 0x10000000:32K
 // gdb's remote protocol runs on standard input and output; messages go to
 // standard error.
-#include "core/Exceptions.h"
+#include "core/base/Exceptions.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/cm3sim/Cm3SimOptions.h"
 #include "toolchain/cm3sim/RspServer.h"
-#include "toolchain/DeviceDefinitionUtils.h"
+#include "toolchain/devices/DeviceDefinitionUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
-#include "toolchain/CompilerMsgUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QDir>

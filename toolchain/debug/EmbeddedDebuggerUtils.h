@@ -26,7 +26,7 @@
 // TOpenOCDDebugger (their own files) and TEmbeddedSimulator (a pipe to
 // cm3sim, no server). Qt Core only.
 
-#include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/build/CompilerWindowUnit.h"
 #include "toolchain/debug/EmbeddedSimulatorUtils.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "toolchain/debug/EmbeddedSimulatorUtils.h"
 
-#include "core/CodeAssistSettings.h"
-#include "core/ComponentText.h"
-#include "core/DataFile.h"
+#include "core/settings/CodeAssistSettings.h"
+#include "core/data/ComponentText.h"
+#include "core/data/DataFile.h"
 
 #include <QFileInfo>
 #include <QSet>

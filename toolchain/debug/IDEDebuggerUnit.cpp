@@ -1,15 +1,15 @@
 #include "toolchain/debug/IDEDebuggerUnit.h"
 
-#include "core/ApplicationSettings.h"
-#include "core/ProjectDefinitionUnit.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
 #include "platform/InstallPaths.h"
-#include "toolchain/BreakpointStore.h"
-#include "toolchain/CompilerMsgUnit.h"
-#include "toolchain/CompilerWindowUnit.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/build/CompilerWindowUnit.h"
 #include "toolchain/debug/EmbeddedDebuggerUtils.h"
-#include "toolchain/debug/JLinkDebugger.h"
-#include "toolchain/debug/OpenOCDDebugger.h"
+#include "toolchain/backends/JLinkDebugger.h"
+#include "toolchain/backends/OpenOCDDebugger.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -54,7 +54,7 @@
 //
 // Qt Core only; the windows follow the signals and the session model.
 
-#include "toolchain/BreakpointStore.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/debug/DebugSession.h"
 #include "toolchain/debug/DebugSessionModel.h"
 #include "toolchain/debug/EmbeddedSimulatorUtils.h"

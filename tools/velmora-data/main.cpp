@@ -1,12 +1,12 @@
 // velmora-data: the developer tool that makes and inspects the installation's
 // data files. Every error goes to standard error with exit status 1.
 
-#include "core/AtomicSave.h"
-#include "core/ComponentText.h"
-#include "core/DataFile.h"
-#include "core/TovalekUtils.h"
-#include "codetools/HelpMap.h"
-#include "toolchain/DeviceDefinitionUnit.h"
+#include "core/base/AtomicSave.h"
+#include "core/data/ComponentText.h"
+#include "core/data/DataFile.h"
+#include "core/data/TovalekUtils.h"
+#include "codetools/help/HelpMap.h"
+#include "toolchain/devices/DeviceDefinitionUnit.h"
 
 #include <QDir>
 #include <QDirIterator>

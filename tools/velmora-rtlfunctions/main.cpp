@@ -9,9 +9,9 @@
 //
 //   velmora-rtlfunctions <fpc rtl folder> <SYSTEMUNITS> <output>
 
-#include "codetools/PascalCodeCompletion.h"
-#include "core/ProjectDefinitionUnit.h"
-#include "core/Prompter.h"
+#include "codetools/completion/PascalCodeCompletion.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
 #include "platform/AtomicFile.h"
 
 #include <QCoreApplication>

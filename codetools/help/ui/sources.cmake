@@ -1,0 +1,3 @@
+# The Help Center window.
+list(APPEND VELMORA_SOURCES
+  HelpViewerUnit.h HelpViewerUnit.cpp)

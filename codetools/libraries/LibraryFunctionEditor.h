@@ -1,0 +1,64 @@
+#pragma once
+
+// The model of a library function editor: the fields that a library
+// routine's editor text (an INI text) describes, their calculated values and
+// the call text they give. The window (codetools/libraries/ui/LibraryFunctionEditorForm.h)
+// shows the fields as rows.
+//
+//   [EDITOR_DECLARATION]  Name=<title>  Expression=<call with [%Field%] placeholders>
+//   [EDITOR_FIELDS]       <device>|<directive>|CORTEXM3|GENERIC=<comma list of field sections>
+//   [<field>]             FieldType=SPIN|COMBOINT|COMBOSTR|COMBOBOOL|CALC (exact), Name,
+//                         Caption, Hint, Comment, Value, ValueList, IntValueList,
+//                         SysInitValueList, MinRange, MaxRange, Expression
+//
+// The list key is the most specific one present: the device name, then the
+// compiler directives (the last first), then CORTEXM3, then GENERIC. A field
+// of another type, or without one, is skipped.
+//
+// Calculated fields: "[PCLK]" stands for the peripheral clock text (empty
+// counts as 1; a text that is no integer counts as 0 and ClockFailed() is
+// set), "[Field]" for that field's IntValueList entry at its value (a field
+// without that list gives its own number). An evaluation error code ends the
+// recalculation; an evaluation that raises leaves its field as it was.
+// Results are rounded to the nearest integer, halves to even. On the call
+// text, a calculated field's placeholder stands for its computed value.
+
+#include "toolchain/startup/DevicePropertiesUnit.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora::codetools {
+
+class TFunctionEditorModel
+{
+public:
+    // Set before loading.
+    QString PCLK;
+    QString DeviceName;
+    QString CompilerDirectives; // comma text
+
+    void Load(const QString &text);
+    // True when the rows are to be refreshed (no evaluation error code).
+    bool Recalculate();
+    QString GetResult() const;
+
+    const QString &Caption() const { return m_caption; }
+    const QString &Expression() const { return m_expression; }
+    const QStringList &Formulas() const { return m_formulas; }
+    bool ClockFailed() const { return m_clockFailed; }
+    toolchain::TDeviceFunctionProperties &Page() { return m_page; }
+    const QList<toolchain::TField *> &Fields() const { return m_page.Fields.Fields; }
+
+    static QString FieldListKey(const QStringList &keys, const QString &deviceName,
+                                const QString &compilerDirectives);
+
+private:
+    toolchain::TDeviceFunctionProperties m_page;
+    QString m_caption;
+    QString m_expression;
+    QStringList m_formulas;
+    bool m_clockFailed = false;
+};
+
+} // namespace velmora::codetools

@@ -1,4 +1,0 @@
-# Code completion: the declaration collectors and the completion engine.
-list(APPEND VELMORA_SOURCES PascalCodeCompletion.h PascalCodeCompletion.cpp)
-# The code explorer's outline.
-list(APPEND VELMORA_SOURCES PascalCodeExplorer.h PascalCodeExplorer.cpp)

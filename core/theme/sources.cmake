@@ -1,0 +1,3 @@
+# The colour themes.
+list(APPEND VELMORA_SOURCES
+  TovalekIDEThemes.h TovalekIDEThemes.cpp)

@@ -1,2 +1,0 @@
-# The project options dialog.
-list(APPEND VELMORA_SOURCES ProjectOptionsUnit.h ProjectOptionsUnit.cpp)

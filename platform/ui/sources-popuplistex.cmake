@@ -1,2 +1,0 @@
-# Popup menus that report when they close.
-list(APPEND VELMORA_SOURCES PopupListEx.h PopupListEx.cpp)

@@ -1,0 +1,613 @@
+#include "shell/commands/MainCommands.h"
+
+#include "core/project/FileOpenRules.h"
+#include "core/settings/ApplicationSettings.h"
+#include "core/base/Log.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/project/ui/ProjectManagerUnit.h"
+#include "platform/ui/AutoHide.h"
+#include "shell/debugger/DebugSessionAdapter.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/documents/EditorBar.h"
+#include "shell/main/MainUnit.h"
+#include "shell/commands/ProjectSaveAs.h"
+#include "shell/documents/SourceEditorUnit.h"
+#include "shell/main/Velmorix.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
+#include "toolchain/build/CompilerWindowUnit.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+#include "toolchain/backends/JLinkDebugger.h"
+#include "toolchain/backends/OpenOCDDebugger.h"
+#include "toolchain/breakpoints/ui/BreakpointPropertiesUnit.h"
+#include "toolchain/build/ui/CompilerWindowForm.h"
+#include "toolchain/debug/ui/DebugWindowUnit.h"
+#include "toolchain/startup/ui/DeviceStartupConfigurationUnit.h"
+
+#include <QAction>
+#include <algorithm>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+
+namespace velmora::shell {
+
+namespace {
+
+// Every kind a document viewer shows, a filter each.
+const char kOpenFilter[] = "Tovalek Pascal Source file (*.tps)|*.tps|Include file (*.inc)|*.inc|"
+                           "Velmora Project (*.kvproj)|*.kvproj|Velmora Project Group (*.kvprojgrp)|*.kvprojgrp|"
+                           "FreePascal Source files (*.pp, *.pas)|*.pp;*.pas|"
+                           "HTML files (*.html, *.htm)|*.html;*.htm|"
+                           "Image files (*.bmp, *.jpg, *.png, *.gif)|*.bmp;*.jpg;*.png;*.gif|"
+                           "Text files (*.txt, *.rtf)|*.txt;*.rtf|"
+                           "C Source files (*.c, *.cpp, *.h)|*.c;*.cpp;*.h|"
+                           "Assembler Source files (*.s, *.asm)|*.s;*.asm|"
+                           "Adobe Reader Document (*.pdf)|*.pdf|"
+                           "All files (*.*)|*.*";
+const char kOpenProjectFilter[] =
+    "Velmora Project (*.kvproj)|*.kvproj|Velmora Project Group (*.kvprojgrp)|*.kvprojgrp";
+const char kProjectFilter[] = "Velmora Project (*.kvproj)|*.kvproj";
+const char kHexFilter[] = "Intel Hex files (*.hex)|*.hex";
+
+TFileChooser g_chooser;
+
+// A file dialog from a stored filter "Caption (*.ext)|*.ext|...".
+bool fileDialog(QWidget *parent, const TFileRequest &request, QString &chosen)
+{
+    QFileDialog dialog(parent, QString(), request.folder);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The dialog reads the patterns from the caption's parentheses, blank
+    // separated: they are taken from the pattern part of each pair.
+    QStringList filters;
+    const QStringList parts = request.filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString caption = parts.at(i);
+        if (const qsizetype open = caption.indexOf(QLatin1Char('(')); open > 0)
+            caption = caption.left(open).trimmed();
+        filters.append(QStringLiteral("%1 (%2)").arg(caption, QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '))));
+    }
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    chosen = dialog.selectedFiles().first();
+    return true;
+}
+
+QString askOpenFileName(QWidget *parent, const QString &filter, const QString &defaultExt, const QString &folder)
+{
+    TFileRequest request;
+    request.filter = filter;
+    request.defaultExt = defaultExt;
+    request.folder = folder;
+    QString chosen;
+    return chooseFile(parent, request, chosen) ? chosen : QString();
+}
+
+// Extensions are compared as written: "Unit1.TPS" is no source file.
+void openByExtension(TMainForm *form, const QString &fileName, bool sourcesToo)
+{
+    if (fileName.endsWith(QLatin1String(".kvproj"))) {
+        if (form->CloseEmbeddedProjects())
+            form->OpenEmbeddedProjects(false, fileName);
+    } else if (fileName.endsWith(QLatin1String(".kvprojgrp"))) {
+        if (form->CloseEmbeddedProjects())
+            form->OpenEmbeddedProjectGroup(fileName);
+    } else if (sourcesToo && fileName.endsWith(QLatin1String(".tps"))) {
+        if (TDocumentManager *dm = DocumentManager())
+            dm->OpenSource(fileName);
+    } else if (sourcesToo && fileName.endsWith(QLatin1String(".inc"))) {
+        if (TDocumentManager *dm = DocumentManager())
+            dm->OpenIncludeFile(fileName);
+    } else if (sourcesToo) {
+        // The other kinds go to their viewers as a dropped file does; the
+        // project's own source extensions count as written (".TPS" is none).
+        TDocumentManager *dm = DocumentManager();
+        const core::TDropAction action = core::DropActionForFile(fileName);
+        const bool source = action == core::TDropAction::SourceFile || action == core::TDropAction::IncludeFile ||
+                            action == core::TDropAction::SysInitFile;
+        if (dm && !source)
+            dm->DocumentDropFiles({fileName});
+        else if (dm && (fileName.endsWith(QLatin1String(".pas")) || fileName.endsWith(QLatin1String(".pp"))))
+            dm->OpenSource(fileName);
+    }
+}
+
+TDocument *activeDocument()
+{
+    TDocumentManager *dm = DocumentManager();
+    return dm ? dm->ActiveDocument() : nullptr;
+}
+
+QString activeSourceFolder()
+{
+    TDocument *doc = activeDocument();
+    if (doc && doc->DocumentClass() == dcSourceEditor && !doc->FileName.isEmpty())
+        return QFileInfo(doc->FileName).absolutePath();
+    return QString();
+}
+
+// True while a build runs: a second one would collide with its unpacked units.
+bool g_building = false;
+
+toolchain::TEmbeddedDebugger *selectedBackEnd()
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    return debugger ? debugger->SelectedDebugger() : nullptr;
+}
+
+bool flashRunning()
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    if (!debugger)
+        return false;
+    for (toolchain::TEmbeddedDebugger *backEnd : debugger->BackEnds()) {
+        if (auto *jlink = dynamic_cast<toolchain::TJLINKDebugger *>(backEnd); jlink && jlink->flashJob().isRunning())
+            return true;
+        if (auto *ocd = dynamic_cast<toolchain::TOpenOCDDebugger *>(backEnd); ocd && ocd->flashJob().isRunning())
+            return true;
+    }
+    return false;
+}
+
+// False when something was not saved; each failure was shown.
+bool saveAll(TMainForm *form)
+{
+    bool saved = true;
+    if (TDocumentManager *dm = DocumentManager())
+        saved = dm->SaveAll();
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    if (!group)
+        return saved;
+    saved = group->SaveAll() && saved;
+    // A group saved under its name: the tree and the recent list name it.
+    if (QFileInfo(group->FileName()).isFile()) {
+        if (core::TProjectManagerForm *pm = core::ProjectManagerForm())
+            pm->RenameGroupNode(group->FileName());
+        form->AddToMRU(group->FileName());
+    }
+    return saved;
+}
+
+enum class TBuildWindow { Keep, Replace };
+
+// Saves when so set, makes a new build window and builds in `mode`. A
+// compile keeps an earlier build window and shows the new one when so set;
+// the debug starts close the earlier one and do not show theirs.
+bool buildCurrentProject(TMainForm *form, int mode, TBuildWindow window)
+{
+    if (g_building || !core::CurrentProject())
+        return false;
+    const core::TSettings *settings = core::IDESettings();
+    if (settings && settings->SaveBeforeCompile)
+        saveAll(form);
+    if (window == TBuildWindow::Replace) {
+        if (toolchain::ui::TCompilerWindowForm *old = toolchain::ui::CompilerWindowForm())
+            old->close();
+    }
+    g_building = true;
+    auto *buildWindow = new toolchain::ui::TCompilerWindowForm(core::CurrentProject(), form);
+    buildWindow->setAttribute(Qt::WA_DeleteOnClose);
+    toolchain::ui::setCompilerWindowForm(buildWindow);
+    if (window == TBuildWindow::Keep && (!settings || settings->ShowCompilerWindow))
+        buildWindow->show();
+    bool ok = false;
+    try {
+        ok = buildWindow->BuildProject(mode);
+    } catch (...) {
+        g_building = false;
+        throw;
+    }
+    g_building = false;
+    return ok;
+}
+
+void selectRunPage(TMainForm *form)
+{
+    if (form->RibbonBar())
+        form->RibbonBar()->setCurrentPage(form->ribbonPage(QStringLiteral("Run")));
+}
+
+// CompileActionExecute (F9 and the "Compile Project" buttons).
+void compile(TMainForm *form)
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    if (debugger && debugger->Running()) {
+        debugger->SendCommand(QStringLiteral("continue"));
+        return;
+    }
+    if (!buildCurrentProject(form, toolchain::bmRelease, TBuildWindow::Keep))
+        return;
+    toolchain::TEmbeddedDebugger *backEnd = selectedBackEnd();
+    if (backEnd && backEnd->CanFlash() && backEnd->UseFlash && backEnd->FlashAfterCompile)
+        backEnd->WriteFlash();
+}
+
+// StartHardDebugActionExecute, and F8 on a hardware back end.
+void startHardwareDebug(TMainForm *form)
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    if (!debugger || !buildCurrentProject(form, toolchain::bmHardwareDebug, TBuildWindow::Replace))
+        return;
+    selectRunPage(form);
+    debugger->StartHardwareDebug();
+}
+
+// StartSimulationActionExecute, and F8 without the hardware first: a
+// simulator build, then the simulator session.
+void startSimulation(TMainForm *form)
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    if (!debugger || debugger->Running()
+        || !buildCurrentProject(form, toolchain::bmSimulatorDebug, TBuildWindow::Replace))
+        return;
+    selectRunPage(form);
+    debugger->StartSimulator();
+}
+
+void connectAction(TMainForm *form, const char *name, std::function<void()> handler)
+{
+    if (QAction *a = form->action(QLatin1String(name)))
+        QObject::connect(a, &QAction::triggered, form, [handler = std::move(handler)] { handler(); });
+}
+
+// "Save project as": the project selected in the project manager gets the
+// name the user chooses; its files are copied to it.
+void saveProjectAs(TMainForm *form)
+{
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    core::TProjectManagerForm *pm = core::ProjectManagerForm();
+    core::TIDEProject *project = pm ? pm->SelectedProject() : nullptr;
+    if (!group || !project)
+        return;
+    const QString guid = project->GUID();
+    // 1.
+    if (!group->QuerySaveProject(guid))
+        return;
+    // 2.
+    TFileRequest request;
+    request.save = true;
+    request.filter = QLatin1String(kProjectFilter);
+    request.defaultExt = QStringLiteral("kvproj");
+    request.folder = project->GetProjectDir();
+    request.fileName = project->GetProjectFileName();
+    QString chosen;
+    if (!chooseFile(form, request, chosen) || chosen.isEmpty())
+        return;
+    // 3. Any of the files it writes counts.
+    const QStringList targets = SaveProjectAsTargets(chosen);
+    const bool exists = std::any_of(targets.begin(), targets.end(), [](const QString &f) { return QFileInfo::exists(f); });
+    if (exists && core::ask(core::PromptKind::Confirmation, ApplicationTitle,
+                            QStringLiteral("Project already exists. Do you want to overwrite it ?"),
+                            core::PromptButtons::YesNo) != core::PromptAnswer::Yes)
+        return;
+    // 4. to 6. All files or none; a failure is shown.
+    const QString oldProgramName = QFileInfo(project->GetProgramFile()).completeBaseName();
+    const QString error = CopyProjectFiles(project->FileName(), chosen, oldProgramName);
+    if (!error.isEmpty()) {
+        core::showError(ApplicationTitle, error);
+        return;
+    }
+    group->SetGroupModified(true);
+    // 7.
+    project->SetFileName(chosen);
+    if (TDocumentManager *dm = DocumentManager(); dm && QFileInfo::exists(project->GetProgramFile()))
+        dm->OpenSourceFile(project->GetProgramFile());
+    pm->Tree()->setUpdatesEnabled(false);
+    pm->RenameProjectNodes(guid, chosen);
+    pm->Tree()->setUpdatesEnabled(true);
+}
+
+// The breakpoint the gutter menu's item carries, while the store holds it.
+toolchain::TBreakPoint *breakpointOf(const QAction *item)
+{
+    toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
+    auto *bp = static_cast<toolchain::TBreakPoint *>(item->data().value<void *>());
+    return store && bp && store->Contains(bp) ? bp : nullptr;
+}
+
+// The store announces each change; the debug session sends gdb the
+// breakpoints it has numbers for, and the editors and the list repaint.
+void BPActivationItemClick(QAction *item)
+{
+    toolchain::TBreakPoint *bp = breakpointOf(item);
+    if (!bp || bp->State == toolchain::TBreakPoint::bsNoCode)
+        return;
+    toolchain::BreakpointStore()->SetState(bp, bp->State == toolchain::TBreakPoint::bsDisabled
+                                                   ? toolchain::TBreakPoint::bsActive
+                                                   : toolchain::TBreakPoint::bsDisabled);
+}
+
+void BPPropertiesItemClick(TMainForm *form, QAction *item)
+{
+    toolchain::TBreakPoint *bp = breakpointOf(item);
+    if (!bp || bp->State == toolchain::TBreakPoint::bsNoCode)
+        return;
+    toolchain::ui::TBreakpointPropertiesForm dialog(form);
+    dialog.PrepareEdit(*bp);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
+    if (!store || !store->Contains(bp))
+        return;
+    const toolchain::ui::TBreakpointFields fields = dialog.Fields();
+    bp->Condition = fields.Condition;
+    bp->HitCount = fields.HitCount;
+    bp->Actions = fields.Actions();
+    bp->LogMessage = fields.LogText;
+    store->NotifyChanged(bp);
+}
+
+} // namespace
+
+void setFileChooser(TFileChooser chooser)
+{
+    g_chooser = std::move(chooser);
+}
+
+bool chooseFile(QWidget *parent, const TFileRequest &request, QString &chosen)
+{
+    if (g_chooser)
+        return g_chooser(request, chosen);
+    return fileDialog(parent, request, chosen);
+}
+
+bool MainCommandsBusy(const TMainForm *form)
+{
+    return g_building || form->ProjectOperationRunning() || flashRunning();
+}
+
+TCommandState CurrentCommandState(const TMainForm *form)
+{
+    TCommandState s;
+    if (const core::TIDEProjectGroup *group = core::ProjectGroup()) {
+        s.GroupOpened = group->Opened();
+        s.ProjectCount = group->ProjectCount();
+        s.GroupModified = group->IsModified();
+    }
+    // Without a project none is selected (nor is the project manager made
+    // to say so).
+    if (s.ProjectCount > 0)
+        if (const core::TProjectManagerForm *pm = core::ProjectManagerForm())
+            s.ProjectSelected = pm->SelectedProject() != nullptr;
+    if (const core::TIDEProject *project = core::CurrentProject()) {
+        s.HasCurrentProject = true;
+        s.ManualSysInit = project->ManualSysInit();
+    }
+    if (TEditorBar *bar = form->EditorBar()) {
+        for (int i = 0; i < bar->count(); ++i) {
+            const IEditorBarDocument *document = bar->document(i);
+            if (!document || document->DocumentClass() != dcWelcomePage)
+                s.HasDocumentTab = true;
+            if (document && document->DocumentClass() == dcSourceEditor)
+                s.HasSourceEditorTab = true;
+        }
+    }
+    if (TDocumentManager *dm = DocumentManager()) {
+        for (int i = 0; i < dm->DocumentCount() && !s.DocumentModified; ++i)
+            s.DocumentModified = dm->GetDocument(i)->Modified;
+        if (TDocument *active = dm->ActiveDocument()) {
+            s.ActiveDocumentClass = active->DocumentClass();
+            s.ActiveSourceKind = active->SourceKind();
+        }
+    }
+    if (const toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger()) {
+        s.SessionRunning = debugger->Running();
+        if (const toolchain::TEmbeddedDebugger *backEnd = debugger->SelectedDebugger()) {
+            s.HardwareBackEnd = true;
+            s.BackEndCanFlash = backEnd->CanFlash();
+            s.UseFlash = backEnd->UseFlash;
+        }
+    }
+    s.Busy = MainCommandsBusy(form);
+    return s;
+}
+
+void InstallCommandRules(TMainForm *form)
+{
+    for (int i = 0; i < int(TMainCommand::Count); ++i) {
+        const auto command = TMainCommand(i);
+        QAction *action = form->action(CommandActionName(command));
+        if (!action)
+            continue;
+        form->ActionUpdater()->setEnabledRule(
+            action, [form, command] { return CommandEnabled(command, CurrentCommandState(form)); });
+    }
+}
+
+void InstallOpenCommands(TMainForm *form)
+{
+    connectAction(form, "OpenProjectButton", [form] {
+        const QString file =
+            askOpenFileName(form, QLatin1String(kOpenFilter), QStringLiteral("tps"), activeSourceFolder());
+        if (!file.isEmpty())
+            openByExtension(form, file, true);
+    });
+    connectAction(form, "OpenDocumentsButton", [form] {
+        const QString file =
+            askOpenFileName(form, QLatin1String(kOpenProjectFilter), QStringLiteral("kvproj"), QString());
+        if (!file.isEmpty())
+            openByExtension(form, file, false);
+    });
+}
+
+void InstallFileCommands(TMainForm *form)
+{
+    connectAction(form, "NewUnitButton", [] {
+        if (TDocumentManager *dm = DocumentManager())
+            dm->NewUnit();
+    });
+    connectAction(form, "AddExistingProjectAction", [form] {
+        const QString file = askOpenFileName(form, QLatin1String(kProjectFilter), QStringLiteral("kvproj"), QString());
+        if (!file.isEmpty())
+            form->OpenEmbeddedProjects(true, file);
+    });
+    connectAction(form, "SaveAction", [] {
+        if (TDocument *document = activeDocument(); document && document->DocumentClass() == dcSourceEditor)
+            document->Save();
+    });
+    connectAction(form, "SaveDocumentAsAction", [] {
+        TDocument *document = activeDocument();
+        if (!document || document->DocumentClass() != dcSourceEditor)
+            return;
+        // Unnamed, the document asks for its new name; a cancel keeps the
+        // old one.
+        const bool named = document->Named;
+        document->Named = false;
+        if (!document->Save())
+            document->Named = named;
+    });
+    connectAction(form, "SaveAllAction", [form] { saveAll(form); });
+    connectAction(form, "SaveProjectAsAction", [form] { saveProjectAs(form); });
+}
+
+void InstallBuildCommands(TMainForm *form)
+{
+    connectAction(form, "CompileAction", [form] { compile(form); });
+    connectAction(form, "CompileProjectAction", [form] { compile(form); });
+    // Never flashes.
+    connectAction(form, "BuildAction",
+                  [form] { buildCurrentProject(form, toolchain::bmRelease, TBuildWindow::Keep); });
+    // "Startup Config": the start-up configuration window of the current project.
+    connectAction(form, "ShowProjectConfigAction", [form] {
+        if (toolchain::TARMPlatform *platform = toolchain::TARMPlatform::of(core::CurrentProject()))
+            toolchain::ui::ShowConfiguration(*platform, form);
+    });
+}
+
+void InstallDebugCommands(TMainForm *form)
+{
+    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    if (!debugger)
+        return;
+    // The hardware back end of the settings; the label names the active one.
+    if (const core::TSettings *settings = core::IDESettings())
+        debugger->SelectDebugger(settings->DebuggerSettings.SolutionName);
+    QObject::connect(debugger, &toolchain::TIDEDebugger::activeDebuggerChanged, form, [form](const QString &name) {
+        if (QLabel *label = form->DebuggerNameLabel())
+            label->setText(name);
+    });
+    // The Run page's flash group shows when the selected back end wants it.
+    const auto showFlashGroup = [form](toolchain::TEmbeddedDebugger *backEnd) {
+        if (QWidget *group = form->ribbonGroup(QStringLiteral("Run"), QStringLiteral("Flash Memory Options")))
+            group->setVisible(backEnd && backEnd->ShowFlashToolBar);
+    };
+    QObject::connect(debugger, &toolchain::TIDEDebugger::selectedDebuggerChanged, form, showFlashGroup);
+    showFlashGroup(debugger->SelectedDebugger());
+    // F8: during a session it steps over; else, with the hardware first,
+    // on the selected hardware back end; otherwise (and without one) on the
+    // simulator, which runs every device of the installation.
+    connectAction(form, "StartDebuggingSessionAction", [form, debugger] {
+        if (debugger->Running()) {
+            debugger->SendCommand(QStringLiteral("next"));
+            return;
+        }
+        const core::TSettings *settings = core::IDESettings();
+        if (settings && settings->DebuggerSettings.HardDebugPriority && debugger->SelectedDebugger()) {
+            startHardwareDebug(form);
+            return;
+        }
+        startSimulation(form);
+    });
+    connectAction(form, "StartSimulationAction", [form] { startSimulation(form); });
+    connectAction(form, "StartHardDebugAction", [form] { startHardwareDebug(form); });
+    connectAction(form, "StopDebugAction", [form, debugger] {
+        if (debugger->Running()) {
+            debugger->StopSession();
+            if (QLabel *label = form->DebuggerNameLabel())
+                label->setText(QStringLiteral("none"));
+        }
+        TDebugSessionAdapter::ClearExecutionLines();
+        // The Debug Window's reset: " Registers " selected, the values gone.
+        if (toolchain::ui::TDebugWindowForm *watches = toolchain::ui::DebugWindowForm())
+            watches->ResetValues();
+        else
+            debugger->Model().Reset();
+        // Slid out for the session, it goes back to its side bar.
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        if (autoHide && autoHide->openDock() && autoHide->openDock() == form->dockClient(QStringLiteral("DebugWindowForm")))
+            autoHide->slideIn();
+    });
+    // A session starts: its values before the user, as the Debug Window
+    // shows them (slid out of its side bar, or its dock raised).
+    QObject::connect(debugger, &toolchain::TIDEDebugger::sessionStateChanged, form, [form](bool running) {
+        if (running)
+            form->ShowDockForm(form->dockClient(QStringLiteral("DebugWindowForm")));
+    });
+    const struct {
+        const char *action;
+        const char *command;
+    } steps[] = {{"StepDebugAction", "next"},
+                 {"StepIntoDebugAction", "step"},
+                 {"NextLineDebugAction", "stepi"},
+                 {"ContinueDebugAction", "continue"}};
+    for (const auto &step : steps) {
+        const QString command = QLatin1String(step.command);
+        connectAction(form, step.action, [debugger, command] {
+            if (debugger->Running())
+                debugger->SendCommand(command);
+        });
+    }
+}
+
+void InstallFlashCommands(TMainForm *form)
+{
+    connectAction(form, "FlashEraseAction", [] {
+        if (toolchain::TEmbeddedDebugger *backEnd = selectedBackEnd())
+            backEnd->EraseFlash();
+    });
+    connectAction(form, "FlashVerifyAction", [] {
+        if (toolchain::TEmbeddedDebugger *backEnd = selectedBackEnd())
+            backEnd->VerifyFlash();
+    });
+    // The project's HEX file, when it is there; else nothing.
+    connectAction(form, "FlashWriteAction", [] {
+        toolchain::TEmbeddedDebugger *backEnd = selectedBackEnd();
+        const core::TIDEProject *project = core::CurrentProject();
+        if (backEnd && project && QFileInfo::exists(toolchain::ProjectOutputFile(*project, QStringLiteral("hex"))))
+            backEnd->WriteFlash();
+    });
+    connectAction(form, "FlashReadAction", [form] {
+        toolchain::TEmbeddedDebugger *backEnd = selectedBackEnd();
+        const core::TIDEProject *project = core::CurrentProject();
+        if (!backEnd || !project)
+            return;
+        TFileRequest request;
+        request.save = true;
+        request.filter = QLatin1String(kHexFilter);
+        request.defaultExt = QStringLiteral("hex");
+        request.folder = project->GetProjectDir();
+        request.fileName = QFileInfo(project->FileName()).completeBaseName() + QStringLiteral(".hex");
+        QString chosen;
+        if (chooseFile(form, request, chosen) && !chosen.isEmpty())
+            backEnd->ReadFlash(chosen);
+    });
+}
+
+void InstallBreakpointMenu(TMainForm *form)
+{
+    QMenu *menu = form->BreakpointPopupMenu();
+    if (!menu)
+        return;
+    QAction *activation = menu->findChild<QAction *>(QStringLiteral("BPActivationItem"));
+    QAction *properties = menu->findChild<QAction *>(QStringLiteral("BPPropertiesItem"));
+    if (activation)
+        QObject::connect(activation, &QAction::triggered, form, [activation] { BPActivationItemClick(activation); });
+    if (properties)
+        QObject::connect(properties, &QAction::triggered, form,
+                         [form, properties] { BPPropertiesItemClick(form, properties); });
+    TEditorMenus menus = EditorMenus();
+    menus.BreakpointPopupMenu = menu;
+    menus.BPActivationItem = activation;
+    menus.BPPropertiesItem = properties;
+    setEditorMenus(menus);
+}
+
+} // namespace velmora::shell

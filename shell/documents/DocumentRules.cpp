@@ -1,0 +1,502 @@
+#include "shell/documents/DocumentRules.h"
+
+#include "core/base/AtomicSave.h"
+#include "core/base/Exceptions.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+
+namespace velmora::shell {
+
+// ---------------------------------------------------------------------------
+
+QString DocumentFileName(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1String("://")))
+        return name;
+    QString path = name;
+    if (path.contains(QLatin1Char('\\')) && !QFileInfo::exists(path)) {
+        const QString slashed = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (QFileInfo::exists(slashed))
+            path = slashed;
+    }
+    const QFileInfo info(path);
+    if (info.isAbsolute() || info.exists())
+        return QDir::cleanPath(info.absoluteFilePath());
+    return name;
+}
+
+bool SameDocumentName(const QString &a, const QString &b)
+{
+    const QString x = DocumentFileName(a);
+    const QString y = DocumentFileName(b);
+    if (x == y)
+        return true;
+    const QString cx = QFileInfo(x).canonicalFilePath();
+    const QString cy = QFileInfo(y).canonicalFilePath();
+    return !cx.isEmpty() && cx == cy;
+}
+
+QString UntitledName(int counter, const QString &extension)
+{
+    return QStringLiteral("Untitled") + QString::number(counter) + extension;
+}
+
+// ---------------------------------------------------------------------------
+
+QStringList ProgramTemplate(const QString &comment, const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).completeBaseName();
+    return {QStringLiteral("program ") + name + QLatin1Char(';'),
+            QString(),
+            QStringLiteral("{ ") + comment + QStringLiteral(" }"),
+            QString(),
+            QStringLiteral("uses"),
+            QStringLiteral("  SysInit, GlobalTypes;"),
+            QString(),
+            QStringLiteral("begin"),
+            // The start-up unit's initialization sets the clocks up already.
+            QStringLiteral("  // your code here !"),
+            QString(),
+            QStringLiteral("end.")};
+}
+
+QStringList UnitTemplate(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).completeBaseName();
+    return {QStringLiteral("unit ") + name + QLatin1Char(';'),
+            QString(),
+            QStringLiteral("interface"),
+            QString(),
+            QStringLiteral("  // your code here !"),
+            QString(),
+            QStringLiteral("implementation"),
+            QString(),
+            QStringLiteral("  // your code here !"),
+            QString(),
+            QStringLiteral("end.")};
+}
+
+bool RenameUnitClause(QStringList &lines, const QString &unitName)
+{
+    static const QRegularExpression mask(QStringLiteral("\\A.*unit.*;.*\\z"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+    for (QString &line : lines) {
+        if (mask.match(line).hasMatch()) {
+            line = QStringLiteral("unit ") + unitName + QLatin1Char(';');
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+QString LineEndText(TLineEnd lineEnd)
+{
+    switch (lineEnd) {
+    case TLineEnd::Lf: return QStringLiteral("\n");
+    case TLineEnd::Cr: return QStringLiteral("\r");
+    case TLineEnd::CrLf: break;
+    }
+    return QStringLiteral("\r\n");
+}
+
+TSourceText DecodeSourceBytes(const QByteArray &bytes)
+{
+    TSourceText result;
+    QByteArray body = bytes;
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        body = bytes.mid(3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(body);
+    if (utf8.hasError()) {
+        // A BOM followed by bytes that are no UTF-8 is Latin-1 text as a whole.
+        result.Text = QString::fromLatin1(bytes);
+        result.Encoding = TTextEncoding::Latin1;
+    } else {
+        result.Text = text;
+        result.Encoding = bom ? TTextEncoding::Utf8Bom : TTextEncoding::Utf8;
+    }
+    const int lf = int(result.Text.indexOf(QLatin1Char('\n')));
+    if (lf > 0 && result.Text.at(lf - 1) == QLatin1Char('\r'))
+        result.LineEnd = TLineEnd::CrLf;
+    else if (lf >= 0)
+        result.LineEnd = TLineEnd::Lf;
+    else if (result.Text.contains(QLatin1Char('\r')))
+        result.LineEnd = TLineEnd::Cr;
+    return result;
+}
+
+TSourceText ReadSourceFile(const QString &fileName)
+{
+    return DecodeSourceBytes(core::LoadBytesFromFile(fileName, platform::SourceFileRead));
+}
+
+QByteArray EncodeSourceText(const QString &text, TTextEncoding &encoding)
+{
+    if (encoding == TTextEncoding::Latin1) {
+        const bool fits = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 256; });
+        if (fits)
+            return text.toLatin1();
+        encoding = TTextEncoding::Utf8;
+    }
+    QByteArray bytes = text.toUtf8();
+    if (encoding == TTextEncoding::Utf8Bom)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
+}
+
+void WriteSourceFile(const QString &fileName, const QString &text, TTextEncoding &encoding)
+{
+    TTextEncoding used = encoding;
+    const QByteArray bytes = EncodeSourceText(text, used);
+    core::SaveBytesToFile(fileName, bytes);
+    encoding = used;
+}
+
+QStringList SplitLines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = text.split(breaks);
+    // A final line break ends the last line; it does not start another.
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+
+QString TextSizeText(qint64 length)
+{
+    if (length <= 0)
+        return QString();
+    double size = double(length) / 1024.0;
+    QString unit = QStringLiteral("Kb");
+    if (size > 999) {
+        size /= 1024.0;
+        unit = QStringLiteral("Mb");
+    }
+    return QString::number(size, 'f', 2) + QLatin1Char(' ') + unit;
+}
+
+QString CaretPositionText(int line, int column)
+{
+    if (line < 1 || column < 1)
+        return QString();
+    return QString::asprintf("%6d:%3d", line, column);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+QString withoutBlanks(const QString &s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (QChar c : s)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            r.append(c);
+    return r;
+}
+
+QString routineName(const QString &rest)
+{
+    int end = 0;
+    while (end < rest.size() && rest.at(end) != QLatin1Char(' ') && rest.at(end) != QLatin1Char('(') &&
+           rest.at(end) != QLatin1Char(';'))
+        ++end;
+    return rest.left(end);
+}
+
+} // namespace
+
+int FindDeclarationJump(const QStringList &lines, int caretLine)
+{
+    if (caretLine < 0 || caretLine >= lines.size())
+        return -1;
+    int implementation = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().toLower().startsWith(QLatin1String("implementation"))) {
+            implementation = i;
+            break;
+        }
+    }
+    if (implementation < 0 || implementation == caretLine)
+        return -1;
+
+    const QString current = lines.at(caretLine).trimmed();
+    const QString lower = current.toLower();
+    QString keyword;
+    for (const char *k : {"procedure ", "function "}) {
+        if (lower.contains(QLatin1String(k))) {
+            keyword = QLatin1String(k);
+            break;
+        }
+    }
+    if (keyword.isEmpty())
+        return -1;
+    const QString rest = current.mid(lower.indexOf(keyword) + keyword.size());
+
+    const auto firstContaining = [&lines](const QString &target, int from) {
+        const QString t = target.toLower();
+        for (int i = std::max(from, 0); i < lines.size(); ++i)
+            if (lines.at(i).toLower().contains(t))
+                return i;
+        return -1;
+    };
+
+    if (caretLine < implementation) {
+        // From the declaration to the body.
+        const QString name = routineName(rest);
+        QString className;
+        for (int i = caretLine - 1; i >= 0; --i) {
+            const QString packed = withoutBlanks(lines.at(i));
+            const QString packedLower = packed.toLower();
+            // The end of a class above: the routine is not one of its methods.
+            if (packedLower == QLatin1String("end;") || packedLower == QLatin1String("end"))
+                break;
+            if (packedLower.contains(QLatin1String("=class(")) || packedLower.contains(QLatin1String("=class;"))) {
+                className = packed.left(packed.indexOf(QLatin1Char('=')));
+                break;
+            }
+        }
+        if (!className.isEmpty())
+            return firstContaining(keyword + className + QLatin1Char('.') + name, 0);
+        return firstContaining(keyword + name, implementation);
+    }
+
+    // From the body to the declaration.
+    const int dot = int(rest.indexOf(QLatin1Char('.')));
+    if (dot >= 0) {
+        const QString className = rest.left(dot).toLower();
+        const QString target = (keyword + routineName(rest.mid(dot + 1))).toLower();
+        bool inClass = false;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (inClass) {
+                if (lines.at(i).trimmed().toLower().contains(target))
+                    return i;
+            } else if (withoutBlanks(lines.at(i)).toLower().contains(className + QLatin1String("=class"))) {
+                inClass = true;
+            }
+        }
+        return -1;
+    }
+    return firstContaining(keyword + routineName(rest), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+enum TRegionKind { rkKeyword, rkRegion, rkDocumentation };
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// A directive word right after "{$", matched as a whole word.
+bool directiveIs(QStringView text, int at, const QLatin1String &word, Qt::CaseSensitivity cs)
+{
+    if (QStringView(text).mid(at, word.size()).compare(word, cs) != 0)
+        return false;
+    const int after = at + int(word.size());
+    return after >= text.size() || !isIdentChar(text.at(after));
+}
+
+} // namespace
+
+TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
+{
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QList<int> &open = state.Open;
+    const int lineStartDepth = int(open.size());
+    int lineMinDepth = lineStartDepth;
+    const auto openRegion = [&](TRegionKind kind) { open.append(kind); };
+    const auto closeRegion = [&](TRegionKind kind) {
+        for (int i = int(open.size()) - 1; i >= 0; --i) {
+            if (open.at(i) == kind) {
+                open.resize(i);
+                lineMinDepth = std::min(lineMinDepth, int(open.size()));
+                return;
+            }
+        }
+    };
+
+    enum { Normal, BraceComment, ParenComment, LineComment, String };
+    int lexer = state.Lexer;
+    const QStringView text = line;
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        switch (lexer) {
+        case Normal:
+            if (c == QLatin1Char('{')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('$')) {
+                    const int at = i + 2;
+                    if (directiveIs(text, at, QLatin1String("REGION"), cs))
+                        openRegion(rkRegion);
+                    else if (directiveIs(text, at, QLatin1String("ENDREGION"), cs))
+                        closeRegion(rkRegion);
+                    else if (directiveIs(text, at, QLatin1String("DOCUMENTATION"), cs))
+                        openRegion(rkDocumentation);
+                    else if (directiveIs(text, at, QLatin1String("ENDDOCUMENTATION"), cs))
+                        closeRegion(rkDocumentation);
+                }
+                lexer = BraceComment;
+                ++i;
+            } else if (c == QLatin1Char('(') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+                lexer = ParenComment;
+                i += 2;
+            } else if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('/')) {
+                lexer = LineComment;
+                i += 2;
+            } else if (c == QLatin1Char('\'')) {
+                lexer = String;
+                ++i;
+            } else if (isIdentStart(c)) {
+                int e = i + 1;
+                while (e < n && isIdentChar(text.at(e)))
+                    ++e;
+                const QStringView word = QStringView(text).mid(i, e - i);
+                // "&begin" is an identifier, not a keyword.
+                const bool escaped = i > 0 && text.at(i - 1) == QLatin1Char('&');
+                // Only words of three to five letters can be keywords.
+                if (!escaped && word.size() >= 3 && word.size() <= 5) {
+                    if (word.compare(QLatin1String("end"), cs) == 0)
+                        closeRegion(rkKeyword);
+                    else if (word.compare(QLatin1String("begin"), cs) == 0 ||
+                             word.compare(QLatin1String("case"), cs) == 0 ||
+                             word.compare(QLatin1String("try"), cs) == 0 ||
+                             word.compare(QLatin1String("asm"), cs) == 0)
+                        openRegion(rkKeyword);
+                }
+                i = e;
+            } else if (c.isDigit()) {
+                // Numbers such as 1E5 hold no keyword.
+                while (i < n && isIdentChar(text.at(i)))
+                    ++i;
+            } else {
+                ++i;
+            }
+            break;
+        case BraceComment:
+            if (c == QLatin1Char('}'))
+                lexer = Normal;
+            ++i;
+            break;
+        case ParenComment:
+            if (c == QLatin1Char('*') && i + 1 < n && text.at(i + 1) == QLatin1Char(')')) {
+                lexer = Normal;
+                i += 2;
+            } else {
+                ++i;
+            }
+            break;
+        case LineComment:
+            ++i;
+            break;
+        case String:
+            if (c == QLatin1Char('\''))
+                lexer = Normal;
+            ++i;
+            break;
+        }
+    }
+    // Line comments and strings end with the line.
+    state.Lexer = lexer == LineComment || lexer == String ? int(Normal) : lexer;
+
+    const int endDepth = int(open.size());
+    TFoldLevel l;
+    if (endDepth > lineMinDepth && lineMinDepth < lineStartDepth) {
+        // "end else begin": the line closes one region and opens the next.
+        l.Depth = lineMinDepth;
+        l.Header = true;
+    } else {
+        // A closing line stays inside the region it closes.
+        l.Depth = lineStartDepth;
+        l.Header = endDepth > lineStartDepth;
+    }
+    return l;
+}
+
+QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, QList<TFoldLineState> *lineStarts)
+{
+    QList<TFoldLevel> levels;
+    TFoldLineState state;
+    const int n = int(text.size());
+    int from = 0;
+    for (;;) {
+        int eol = from;
+        while (eol < n && text.at(eol) != QLatin1Char('\r') && text.at(eol) != QLatin1Char('\n'))
+            ++eol;
+        if (lineStarts)
+            lineStarts->append(state);
+        levels.append(ScanFoldLine(QStringView(text).mid(from, eol - from), state, caseSensitive));
+        if (eol >= n)
+            break;
+        from = eol + (text.at(eol) == QLatin1Char('\r') && eol + 1 < n && text.at(eol + 1) == QLatin1Char('\n') ? 2 : 1);
+    }
+    return levels;
+}
+
+// ---------------------------------------------------------------------------
+
+TDebugLineLook DebugLineLook(bool executionLine, bool markedLine, const toolchain::TBreakPoint *bp)
+{
+    constexpr int red = 0xFF0000, blue = 0x0000FF, white = 0xFFFFFF, gray = 0x808080, lime = 0x00FF00,
+                  silver = 0xC0C0C0, black = 0x000000;
+    TDebugLineLook look;
+    if (bp) {
+        switch (bp->State) {
+        case toolchain::TBreakPoint::bsNoCode: look.Image = diBreakpointNoCode; break;
+        case toolchain::TBreakPoint::bsDisabled: look.Image = diBreakpointDisabled; break;
+        default: look.Image = executionLine ? diBreakpointOnExecutionLine : diBreakpoint; break;
+        }
+    } else if (executionLine || markedLine) {
+        look.Image = diExecutionLine;
+    }
+
+    if (executionLine) {
+        look.Background = bp ? red : blue;
+        look.Foreground = white;
+    } else if (bp) {
+        switch (bp->State) {
+        case toolchain::TBreakPoint::bsNoCode:
+            look.Background = gray;
+            look.Foreground = lime;
+            break;
+        case toolchain::TBreakPoint::bsDisabled:
+            look.Background = silver;
+            look.Foreground = black;
+            break;
+        default:
+            look.Background = red;
+            look.Foreground = white;
+            break;
+        }
+    } else if (markedLine) {
+        look.Background = red;
+        look.Foreground = white;
+    }
+    return look;
+}
+
+} // namespace velmora::shell

@@ -1,0 +1,54 @@
+#include "shell/main/DialogPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace velmora::shell {
+
+core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &caption, const QString &text,
+                                        core::PromptButtons buttons)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (kind) {
+    case core::PromptKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case core::PromptKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case core::PromptKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case core::PromptKind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (buttons) {
+    case core::PromptButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case core::PromptButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case core::PromptButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case core::PromptButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return core::PromptAnswer::Ok;
+    case QMessageBox::Yes:
+        return core::PromptAnswer::Yes;
+    case QMessageBox::No:
+        return core::PromptAnswer::No;
+    default:
+        return core::PromptAnswer::Cancel;
+    }
+}
+
+} // namespace velmora::shell

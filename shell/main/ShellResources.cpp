@@ -1,0 +1,192 @@
+#include "shell/main/ShellResources.h"
+
+#include <QFile>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+static void initVelmoraResources()
+{
+    Q_INIT_RESOURCE(velmora);
+    Q_INIT_RESOURCE(velmora_pictures);
+}
+
+namespace velmora::shell {
+
+void initShellResources()
+{
+    static const bool done = [] {
+        initVelmoraResources();
+        return true;
+    }();
+    (void)done;
+}
+
+namespace {
+
+QImage renderSvg(QSvgRenderer &renderer, const QSize &wanted)
+{
+    const QSize size = wanted.isEmpty() ? renderer.defaultSize() : wanted;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p);
+    return image;
+}
+
+constexpr int IconSizes[] = {16, 24, 32, 48, 64};
+
+bool isIconSize(const QSize &size)
+{
+    return size.width() == size.height() && std::find(std::begin(IconSizes), std::end(IconSizes), size.width()) != std::end(IconSizes);
+}
+
+// An icon drawn when it is first painted or asked for a picture: the
+// ribbon's pages and menus hold many more icons than the first paint shows.
+// It gives what an icon holding the picture at each of IconSizes gives; a
+// request at one of those sizes draws that size only (an icon holding the one
+// picture answers it alike), any other draws them all. Every copy of the icon
+// shares the drawings.
+class TDrawnOnUseIconEngine : public QIconEngine
+{
+public:
+    explicit TDrawnOnUseIconEngine(const QString &path) : m_d(std::make_shared<Drawings>())
+    {
+        m_d->path = path;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        if (dpr == 1.0 && isIconSize(rect.size()))
+            painter->drawPixmap(rect, drawnAt(rect.width()).pixmap(rect.size(), mode, state));
+        else
+            all().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return isIconSize(size) ? size : all().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return isIconSize(size) ? drawnAt(size.width()).pixmap(size, mode, state) : all().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // `size` is in device pixels here.
+        if (scale == 1.0)
+            return pixmap(size, mode, state);
+        return all().pixmap(scale > 0 ? size / scale : size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return all().availableSizes(mode, state);
+    }
+    // Known before it is drawn: the file is one of the compiled-in pictures.
+    bool isNull() override { return m_d->failed; }
+    QString key() const override { return QStringLiteral("TDrawnOnUseIconEngine"); }
+    QIconEngine *clone() const override { return new TDrawnOnUseIconEngine(*this); }
+
+private:
+    struct Drawings {
+        QString path;
+        std::unique_ptr<QSvgRenderer> renderer;
+        QHash<int, QPixmap> pictures;
+        QHash<int, QIcon> single;
+        QIcon all;
+        bool failed = false;
+    };
+
+    QPixmap picture(int size)
+    {
+        Drawings &d = *m_d;
+        auto it = d.pictures.constFind(size);
+        if (it != d.pictures.constEnd())
+            return *it;
+        if (!d.renderer)
+            d.renderer = std::make_unique<QSvgRenderer>(d.path);
+        QPixmap drawn;
+        if (d.renderer->isValid())
+            drawn = QPixmap::fromImage(renderSvg(*d.renderer, QSize(size, size)));
+        else
+            d.failed = true;
+        d.pictures.insert(size, drawn);
+        return drawn;
+    }
+    const QIcon &drawnAt(int size)
+    {
+        auto it = m_d->single.find(size);
+        if (it == m_d->single.end()) {
+            QIcon icon;
+            if (const QPixmap p = picture(size); !p.isNull())
+                icon.addPixmap(p);
+            it = m_d->single.insert(size, icon);
+        }
+        return *it;
+    }
+    const QIcon &all()
+    {
+        if (m_d->all.isNull() && !m_d->failed)
+            for (int size : IconSizes)
+                if (const QPixmap p = picture(size); !p.isNull())
+                    m_d->all.addPixmap(p);
+        return m_d->all;
+    }
+
+    std::shared_ptr<Drawings> m_d;
+};
+
+} // namespace
+
+QImage renderSvg(const QString &path, const QSize &wanted)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    return renderSvg(renderer, wanted);
+}
+
+QIcon shellIcon(const QString &name)
+{
+    initShellResources();
+    static QHash<QString, QIcon> cache;
+    auto it = cache.constFind(name);
+    if (it != cache.constEnd())
+        return *it;
+    QIcon icon;
+    const QString path = QStringLiteral(":/velmora/icons/%1.svg").arg(name);
+    if (QFile::exists(path))
+        icon = QIcon(new TDrawnOnUseIconEngine(path));
+    cache.insert(name, icon);
+    return icon;
+}
+
+QImage renderPicture(const QString &name, const QSize &size)
+{
+    initShellResources();
+    static const QHash<QString, QString> files = {
+        {QStringLiteral("SPLASH_IMG"), QStringLiteral(":/velmora/images/splash.svg")},
+        {QStringLiteral("TITLE_IMG"), QStringLiteral(":/velmora/images/title.svg")},
+        {QStringLiteral("ICON_IMG"), QStringLiteral(":/velmora/images/icon.svg")},
+        {QStringLiteral("WELCOME_IMG"), QStringLiteral(":/velmora/images/welcome.svg")},
+    };
+    const QString path = files.value(name);
+    if (path.isEmpty())
+        return {};
+    // Drawn at build time at its usual size.
+    if (name == QLatin1String("SPLASH_IMG")) {
+        QImage drawn(QStringLiteral(":/velmora/pictures/splash.png"));
+        if (!drawn.isNull() && (size.isEmpty() || drawn.size() == size))
+            return drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return renderSvg(path, size);
+}
+
+} // namespace velmora::shell

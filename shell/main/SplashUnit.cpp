@@ -1,0 +1,144 @@
+#include "shell/main/SplashUnit.h"
+
+#include "shell/main/ShellResources.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace velmora::shell {
+
+namespace {
+QPointer<TSplashForm> g_splash;
+
+// One row of BlendBitmaps, each channel's two terms rounded down.
+void blendRow(uchar *__restrict t, const uchar *__restrict s, int bytes, int a)
+{
+    int i = 0;
+    if (a >= 0 && a <= 100) {
+        // Both terms are at most 25500, where (x * 41944) >> 22 is x div
+        // 100; in fixed runs of 16 the compiler does each run at once.
+        const auto div100 = [](quint16 x) { return quint16(quint16((quint32(x) * 41944u) >> 16) >> 6); };
+        const quint16 keep = quint16(100 - a);
+        const quint16 add = quint16(a);
+        constexpr int Run = 16;
+        for (; i + Run <= bytes; i += Run)
+            for (int j = 0; j < Run; ++j)
+                t[i + j] = uchar(div100(quint16(t[i + j] * keep)) + div100(quint16(s[i + j] * add)));
+    }
+    for (; i < bytes; ++i)
+        t[i] = uchar(t[i] * (100 - a) / 100 + a * s[i] / 100);
+}
+} // namespace
+
+TSplashForm *SplashForm()
+{
+    return g_splash.data();
+}
+
+void setSplashForm(TSplashForm *form)
+{
+    g_splash = form;
+}
+
+void BlendBitmaps(QImage &target, QImage &source, int percentage)
+{
+    target = target.convertToFormat(QImage::Format_RGB888);
+    source = source.convertToFormat(QImage::Format_RGB888);
+    const int rows = std::min(source.height(), target.height());
+    const int bytes = 3 * std::min(source.width(), target.width());
+    for (int y = 0; y < rows; ++y)
+        blendRow(target.scanLine(y), source.constScanLine(y), bytes, percentage);
+}
+
+void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap)
+{
+    QImage shot;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        shot = screen->grabWindow(0, left, top, width, height).toImage();
+    if (shot.size() != QSize(width, height)) {
+        QImage sized(width, height, QImage::Format_RGB888);
+        sized.fill(Qt::black);
+        if (!shot.isNull()) {
+            QPainter p(&sized);
+            p.drawImage(0, 0, shot);
+        }
+        shot = sized;
+    }
+    bitmap = shot.convertToFormat(QImage::Format_RGB888);
+}
+
+QImage TSplashForm::splashPicture()
+{
+    return renderPicture(QStringLiteral("SPLASH_IMG"), QSize(PictureWidth, PictureHeight));
+}
+
+TSplashForm::TSplashForm(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("SplashForm"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_image = new QLabel(this);
+    m_image->setObjectName(QStringLiteral("SplashImage"));
+    m_picture = splashPicture();
+    m_image->setPixmap(QPixmap::fromImage(m_picture));
+    m_image->setFixedSize(PictureWidth, PictureHeight);
+    layout->addWidget(m_image);
+    setFixedSize(PictureWidth, PictureHeight);
+}
+
+TSplashForm *ShowSplash(int holdMs, const std::function<void()> &duringHold, qint64 *idleMs)
+{
+    auto *splash = new TSplashForm;
+    // Centred on the screen.
+    QRect screen(0, 0, 1024, 768);
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        screen = s->geometry();
+    const int left = qRound(screen.width() / 2.0 - splash->width() / 2.0) + screen.left();
+    const int top = qRound(screen.height() / 2.0 - splash->height() / 2.0) + screen.top();
+    splash->move(left, top);
+
+    // First look like the screen behind, then fade the picture in.
+    // Drawn once, by the form; in the blend's format for every step.
+    const QImage picture = splash->Picture().convertToFormat(QImage::Format_RGB888);
+    QImage capture;
+    CaptureScreenRect(left, top, splash->width(), splash->height(), capture);
+    splash->SplashImage()->setPixmap(QPixmap::fromImage(capture));
+    splash->show();
+    splash->repaint();
+    for (int k = 1; k <= TSplashForm::FadeSteps; ++k) {
+        QImage frame = picture;
+        QImage behind = capture;
+        BlendBitmaps(frame, behind, 100 - (k * 100 / TSplashForm::FadeSteps));
+        splash->SplashImage()->setPixmap(QPixmap::fromImage(frame));
+        splash->SplashImage()->setVisible(true);
+        splash->SplashImage()->repaint();
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer hold;
+    hold.start();
+    if (duringHold) {
+        try {
+            duringHold();
+        } catch (...) {
+            delete splash;
+            throw;
+        }
+    }
+    const qint64 idleUs = std::max<qint64>(0, qint64(holdMs) * 1000 - hold.nsecsElapsed() / 1000);
+    if (idleMs)
+        *idleMs = idleUs / 1000;
+    QThread::usleep(ulong(idleUs));
+    return splash;
+}
+
+} // namespace velmora::shell

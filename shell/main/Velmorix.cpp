@@ -1,0 +1,286 @@
+#include "shell/main/Velmorix.h"
+
+#include "core/base/Exceptions.h"
+#include "core/base/Log.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "core/xml/XMLParser.h"
+#include "core/xml/XMLUtils.h"
+#include "platform/InstallPaths.h"
+#include "platform/SingleInstance.h"
+#include "platform/ui/WindowGeometry.h"
+#include "shell/main/ApplicationContext.h"
+#include "shell/main/DialogPrompter.h"
+#include "shell/main/MainUnit.h"
+#include "shell/main/ShellResources.h"
+#include "shell/main/SplashUnit.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+
+#include <functional>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QLayout>
+#include <QTimer>
+
+#include <memory>
+
+namespace velmora::shell {
+
+namespace {
+
+std::function<void()> &exceptionHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// The last resort for an error no command caught: it is logged, the
+// window's clean-up runs, and the user is shown what went wrong.
+void reportUnhandled(const QString &what)
+{
+    core::logWarning(what);
+    if (exceptionHandler())
+        exceptionHandler()();
+    core::showError(ApplicationTitle, what);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TVelmorixApplication::TVelmorixApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Every dialog and tool window fits into the screen's available area.
+    platform::ui::keepWindowsOnScreen();
+}
+
+bool TVelmorixApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const core::EVelmoraException &e) {
+        reportUnhandled(e.message());
+    } catch (const std::exception &e) {
+        reportUnhandled(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportUnhandled(QStringLiteral("unknown error"));
+    }
+    return false;
+}
+
+void TVelmorixApplication::setExceptionHandler(std::function<void()> handler)
+{
+    exceptionHandler() = std::move(handler);
+}
+
+// ---------------------------------------------------------------------------
+
+QString handOverFilePath()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("velmorix");
+    return platform::programPath(name + QStringLiteral(".xml"));
+}
+
+namespace {
+void writeHandOver(const QString &fileName, const QString &app, const QString &frm)
+{
+    core::TXMLParser doc;
+    core::TXMLItem *root = doc.GetRoot();
+    root->SetName(QStringLiteral("Status"));
+    core::AddXMLValueItem(QStringLiteral("HWNDApp"), QStringLiteral("Value"), app, root);
+    core::AddXMLValueItem(QStringLiteral("HWNDFrm"), QStringLiteral("Value"), frm, root);
+    doc.SaveToFile(fileName);
+}
+} // namespace
+
+void writeHandOverFile(const QString &fileName, const THandOverInfo &info)
+{
+    writeHandOver(fileName, QString::number(info.processId), info.serverName);
+}
+
+void clearHandOverFile(const QString &fileName)
+{
+    writeHandOver(fileName, QString(), QString());
+}
+
+THandOverInfo readHandOverFile(const QString &fileName)
+{
+    THandOverInfo info;
+    if (!QFileInfo::exists(fileName))
+        return info;
+    try {
+        core::TXMLParser doc;
+        doc.LoadFromFile(fileName, platform::HandOverFileRead);
+        core::TXMLItem *root = doc.GetRoot();
+        bool ok = false;
+        const qint64 pid =
+            core::ReadXMLString(root, QStringLiteral("HWNDApp"), QStringLiteral("Value"), QString()).toLongLong(&ok);
+        if (ok && pid > 0) {
+            info.processId = pid;
+            info.serverName = core::ReadXMLString(root, QStringLiteral("HWNDFrm"), QStringLiteral("Value"), QString());
+        }
+    } catch (const core::EVelmoraException &) {
+        return THandOverInfo();
+    }
+    return info;
+}
+
+// ---------------------------------------------------------------------------
+
+QString tellSingleInstanceState(const QString &serverName, const QString &whyNoFolder, bool listening)
+{
+    QString text;
+    if (serverName.isEmpty())
+        text = QStringLiteral("No private folder for the single-instance socket (%1): "
+                              "a second start will not find this instance")
+                   .arg(whyNoFolder);
+    else if (!listening)
+        text = QStringLiteral("Another start may not find this instance (%1)").arg(serverName);
+    if (!text.isEmpty()) {
+        core::logWarning(text);
+        toolchain::AddMessage(QString(), QString(), text, toolchain::MsgFailure);
+    }
+    return text;
+}
+
+namespace {
+
+// A second start: hand the file to the running instance found on
+// `serverName` and end.
+int handOver(const QString &serverName, const QString &argument)
+{
+    const THandOverInfo info = readHandOverFile(handOverFilePath());
+    // Missing or emptied file, or the values of a run that ended abnormally.
+    if (!info.valid() || !platform::processAlive(info.processId))
+        return 0;
+    QString fileName = argument;
+    // The running instance has its own working folder.
+    if (!fileName.isEmpty())
+        fileName = QFileInfo(fileName).absoluteFilePath();
+    // Only to the server found in our own socket folder, whatever the file
+    // names: the file is no proof of who listens.
+    platform::handOverToInstance(serverName, fileName);
+    return 0;
+}
+
+} // namespace
+
+int runVelmorix(int argc, char **argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // Boolean texts are "1" and "0" throughout (core/xml/XMLUtils).
+    TVelmorixApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmorix"));
+    const QStringList args = QCoreApplication::arguments();
+    const QString argument = args.size() > 1 ? args.at(1) : QString();
+
+    // Single-instance test: a server of our own user in our own socket
+    // folder. Another user's server is no instance: this start is the first.
+    QString noFolder;
+    const QString serverName = platform::singleInstanceSocketPath(platform::programDir(), &noFolder);
+    if (!serverName.isEmpty() && platform::isInstanceRunning(serverName))
+        return handOver(serverName, argument);
+
+    // First instance.
+    QApplication::setApplicationDisplayName(ApplicationTitle);
+    TDialogPrompter dialogs;
+    core::setPrompter(&dialogs);
+    initShellResources();
+    platform::TSingleInstanceServer server(serverName);
+    const bool listening = !serverName.isEmpty() && server.listen();
+
+    // The global objects, then the splash while the main window is made.
+    std::unique_ptr<TApplicationContext> context;
+    std::unique_ptr<TMainForm> mainForm;
+    const bool timing = !qEnvironmentVariableIsEmpty("VELMORA_STARTUP_TIMING");
+    qint64 splashMs = 0;
+    qint64 idleMs = 0;
+    try {
+        context = std::make_unique<TApplicationContext>();
+        QElapsedTimer splashClock;
+        splashClock.start();
+        // The main window is made during the splash's hold, which lasts its
+        // four seconds after the fade or as long as the window takes; its
+        // welcome page too, so that the window shows with it.
+        setSplashForm(ShowSplash(
+            TSplashForm::HoldMs,
+            [&] {
+                mainForm = std::make_unique<TMainForm>(argument);
+                mainForm->FormShow();
+                // Styled and laid out, as showing it would do.
+                mainForm->ensurePolished();
+                if (QLayout *layout = mainForm->layout())
+                    layout->activate();
+            },
+            &idleMs));
+        splashMs = splashClock.elapsed();
+    } catch (const core::EVelmoraException &e) {
+        delete SplashForm();
+        core::showError(ApplicationTitle, e.message());
+        core::setPrompter(nullptr);
+        return 1;
+    }
+    delete SplashForm();
+    setSplashForm(nullptr);
+
+    QObject::connect(&server, &platform::TSingleInstanceServer::handOverReceived, mainForm.get(),
+                     &TMainForm::WMInstanceOpenFile);
+    // The hand-over file once the window has painted (its flush to disk is
+    // nothing the window waits for), or after a second at the latest. Until
+    // then a second start reads the previous run's values, as it does while
+    // the main window is made.
+    auto handOverWritten = std::make_shared<bool>(false);
+    const auto writeOwnHandOver = [serverName, handOverWritten] {
+        if (*handOverWritten)
+            return;
+        *handOverWritten = true;
+        try {
+            writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), serverName});
+        } catch (const core::EVelmoraException &e) {
+            core::logWarning(e.message());
+        }
+    };
+    QObject::connect(mainForm.get(), &TMainForm::FirstPainted, mainForm.get(), writeOwnHandOver);
+    QTimer::singleShot(1000, mainForm.get(), writeOwnHandOver);
+
+    mainForm->show();
+    // Told in the window's Messages, after the start's project is open (its
+    // opening empties the Messages).
+    QMetaObject::invokeMethod(
+        mainForm.get(), [=] { tellSingleInstanceState(serverName, noFolder, listening); }, Qt::QueuedConnection);
+    // Reported once the window is on screen and the posted work is done: a
+    // project still being opened (the command line's) is waited for, since
+    // the window refuses to close in the middle of it.
+    std::function<void()> report;
+    if (timing) {
+        report = [&] {
+            if (mainForm->ProjectOperationRunning()) {
+                QTimer::singleShot(5, mainForm.get(), report);
+                return;
+            }
+            const core::TIDEProject *project = core::CurrentProject();
+            QTextStream(stdout) << "velmorix: main window shown after " << clock.elapsed() << " ms ("
+                                << splashMs << " ms of them in the splash, " << idleMs
+                                << " ms of them idle in its hold), "
+                                << (project ? QStringLiteral("project ") + project->FileName()
+                                            : QStringLiteral("no project"))
+                                << "\n";
+            if (!mainForm->close())
+                QCoreApplication::exit(1);
+        };
+        QTimer::singleShot(0, mainForm.get(), report);
+    }
+    const int status = app.exec();
+    mainForm.reset();
+    context.reset();
+    core::setPrompter(nullptr);
+    return status;
+}
+
+} // namespace velmora::shell

@@ -1,2 +1,0 @@
-# The snippet manager and its snippet dialog.
-list(APPEND VELMORA_SOURCES SnippetManagementUnit.h SnippetManagementUnit.cpp)

@@ -1,0 +1,271 @@
+#include "shell/tools/ExternalTools.h"
+
+#include "core/base/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/settings/ToolsSettings.h"
+#include "platform/InstallPaths.h"
+#include "platform/ui/RibbonBar.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/main/MainUnit.h"
+#include "shell/documents/SourceEditorUnit.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/build/CompilerWindowUnit.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+
+namespace velmora::shell {
+
+namespace {
+
+TToolStarter &starter()
+{
+    static TToolStarter s;
+    return s;
+}
+
+struct TLoaded {
+    QList<QPointer<TToolAction>> Tools;
+    QPointer<QAction> Separator;
+    QPointer<platform::ui::TRibbonGroup> Group;
+};
+
+TLoaded &loaded()
+{
+    static TLoaded l;
+    return l;
+}
+
+platform::ui::TRibbonGroup *toolsGroup(TMainForm *form)
+{
+    TLoaded &l = loaded();
+    if (!l.Group)
+        for (platform::ui::TRibbonGroup *g : form->findChildren<platform::ui::TRibbonGroup *>())
+            if (g->caption() == QLatin1String("External Tools") || g->caption() == QLatin1String("Ext. Tools"))
+                l.Group = g;
+    return l.Group;
+}
+
+void launchFromSender(QObject *sender)
+{
+    if (auto *tool = qobject_cast<TToolAction *>(sender))
+        LaunchTool(*tool);
+}
+
+// A key without Ctrl, Alt or Meta that enters or removes text in an editor.
+bool typesText(const QKeyCombination &key)
+{
+    if (key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        return key.key() < Qt::Key_Escape; // the keys of characters
+    }
+}
+
+QString shortcutText(const QKeySequence &shortcut)
+{
+    return shortcut.toString(QKeySequence::PortableText);
+}
+
+} // namespace
+
+TToolMacroContext CurrentToolMacroContext()
+{
+    TToolMacroContext c;
+    if (core::TIDEProject *p = core::CurrentProject()) {
+        c.HasProject = true;
+        c.HexFile = toolchain::ProjectOutputFile(*p, QStringLiteral("hex"));
+        c.ProjectFile = p->FileName();
+        c.ProgramFile = p->GetProgramFile();
+        c.Device = p->Device();
+        if (toolchain::TARMPlatform *platform = toolchain::TARMPlatform::of(p))
+            c.Clock = platform->Properties().Crystal.Value;
+    }
+    if (TDocumentManager *d = DocumentManager())
+        if (TDocument *doc = d->ActiveDocument())
+            if (TSourceEditor *editor = doc->GetEditor()) {
+                c.HasEditor = true;
+                c.UnitFile = doc->FileName;
+                c.UnitCode = editor->text();
+                c.Selection = editor->selectedText();
+            }
+    return c;
+}
+
+QString ExpandToolMacros(const QString &text, const TToolMacroContext &c)
+{
+    const struct {
+        QLatin1String macro;
+        bool available;
+        const QString &value;
+    } macros[] = {
+        {QLatin1String("%FULL_HEX_FILENAME%"), c.HasProject, c.HexFile},
+        {QLatin1String("%FULL_PROJECT_FILENAME%"), c.HasProject, c.ProjectFile},
+        {QLatin1String("%PROGRAM_UNIT_FILENAME%"), c.HasProject, c.ProgramFile},
+        {QLatin1String("%PROJECT_CLOCK%"), c.HasProject, c.Clock},
+        {QLatin1String("%DEVICE_NAME%"), c.HasProject, c.Device},
+        {QLatin1String("%CURRENT_UNIT_FILENAME%"), c.HasEditor, c.UnitFile},
+        {QLatin1String("%CURRENT_UNIT_CODE%"), c.HasEditor, c.UnitCode},
+        {QLatin1String("%SELECTED_CODE%"), c.HasEditor, c.Selection},
+    };
+    QString out;
+    int i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        if (text.at(i) == QLatin1Char('%'))
+            for (const auto &m : macros)
+                if (m.available && QStringView(text).mid(i).startsWith(m.macro)) {
+                    out += m.value;
+                    i += m.macro.size();
+                    replaced = true;
+                    break;
+                }
+        if (!replaced)
+            out += text.at(i++);
+    }
+    return out;
+}
+
+QStringList ExpandToolArguments(const QString &params, const TToolMacroContext &context)
+{
+    QStringList arguments = QProcess::splitCommand(params);
+    for (QString &a : arguments)
+        a = ExpandToolMacros(a, context);
+    return arguments;
+}
+
+void setToolStarter(TToolStarter s)
+{
+    starter() = std::move(s);
+}
+
+bool LaunchTool(const TToolAction &tool)
+{
+    const QStringList arguments =
+        tool.Parameters.isEmpty() ? QStringList() : ExpandToolArguments(tool.Parameters, CurrentToolMacroContext());
+    const bool started = starter() ? starter()(tool.ToolPath, arguments)
+                                   : QProcess::startDetached(tool.ToolPath, arguments);
+    if (!started)
+        core::showError(QStringLiteral("External Tools"), QStringLiteral("Unable to start the tool ") + tool.ToolName);
+    return started;
+}
+
+QString ToolShortcutRefusal(const QKeySequence &shortcut, const QList<core::TToolObject> &others)
+{
+    if (shortcut.isEmpty())
+        return {};
+    if (typesText(shortcut[0]))
+        return QStringLiteral("The shortcut %1 types text. Choose a key with Ctrl or Alt, or a function key.")
+            .arg(shortcutText(shortcut));
+    if (TMainForm *form = MainForm())
+        for (const QAction *command : form->commandActions())
+            if (command->shortcuts().contains(shortcut))
+                return QStringLiteral("The shortcut %1 is already used by \"%2\".")
+                    .arg(shortcutText(shortcut), command->text().remove(QLatin1Char('&')).simplified());
+    for (const core::TToolObject &tool : others)
+        if (!tool.Shortcut.isEmpty() &&
+            QKeySequence::fromString(tool.Shortcut, QKeySequence::PortableText) == shortcut)
+            return QStringLiteral("The shortcut %1 is already used by the tool \"%2\".")
+                .arg(shortcutText(shortcut), tool.Name);
+    return {};
+}
+
+void RemoveTools(TMainForm *form)
+{
+    TLoaded &l = loaded();
+    for (const QPointer<TToolAction> &t : l.Tools)
+        delete t.data();
+    l.Tools.clear();
+    delete l.Separator.data();
+    if (platform::ui::TRibbonGroup *g = toolsGroup(form))
+        g->clear();
+}
+
+QList<TToolAction *> LoadedTools()
+{
+    QList<TToolAction *> list;
+    for (const QPointer<TToolAction> &t : loaded().Tools)
+        if (t)
+            list << t.data();
+    return list;
+}
+
+void LoadTools(TMainForm *form, const QString &fileName)
+{
+    platform::ui::TRibbonGroup *group = toolsGroup(form);
+    if (group)
+        group->hide();
+    RemoveTools(form);
+    const QString file = fileName.isEmpty() ? platform::programPath(QString::fromLatin1(core::kToolsFile)) : fileName;
+    if (!QFileInfo::exists(file))
+        return;
+    QFileIconProvider icons;
+    QMenu *menu = EditorMenus().EditorPopupMenu;
+    TLoaded &l = loaded();
+    int ribbonTools = 0;
+    QList<core::TToolObject> accepted;
+    QStringList faults;
+    const QList<core::TToolObject> tools = core::LoadTools(file, &faults);
+    for (const QString &fault : faults)
+        toolchain::AddMessageLater(fault, toolchain::MsgFailure);
+    for (const core::TToolObject &t : tools) {
+        if ((t.Visibility != 0 && t.Visibility != 1) || !QFileInfo(t.FullPath).isFile())
+            continue;
+        if (t.Visibility == 1 && !menu)
+            continue;
+        auto *action = new TToolAction(t.Name, form);
+        action->ToolName = t.Name;
+        action->ToolPath = t.FullPath;
+        action->Parameters = t.Params;
+        action->MenuItem = t.Visibility == 1;
+        action->setIcon(icons.icon(QFileInfo(t.FullPath)));
+        const QKeySequence shortcut = QKeySequence::fromString(t.Shortcut, QKeySequence::PortableText);
+        const QString refused = ToolShortcutRefusal(shortcut, accepted);
+        if (!refused.isEmpty())
+            toolchain::AddMessageLater(QStringLiteral("%1: the tool \"%2\" has no shortcut. %3")
+                                           .arg(QLatin1String(core::kToolsFile), t.Name, refused),
+                                       toolchain::MsgFailure);
+        else if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        accepted << t;
+        if (!refused.isEmpty())
+            accepted.last().Shortcut.clear();
+        QObject::connect(action, &QAction::triggered, action, [action] { launchFromSender(action); });
+        l.Tools << action;
+        if (t.Visibility == 0) {
+            action->setToolTip(t.Shortcut.isEmpty() ? t.Name
+                                                    : t.Name + QStringLiteral("  (") + t.Shortcut + QLatin1Char(')'));
+            form->addAction(action);
+            if (group) {
+                group->show();
+                group->setCaption(ribbonTools == 0 ? QStringLiteral("Ext. Tools") : QStringLiteral("External Tools"));
+                group->addLargeButton(action);
+            }
+            ++ribbonTools;
+        } else {
+            if (!l.Separator) {
+                l.Separator = new QAction(menu);
+                l.Separator->setSeparator(true);
+                l.Separator->setText(QStringLiteral("-"));
+                l.Separator->setToolTip(QStringLiteral("Tools"));
+                menu->addAction(l.Separator);
+            }
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            menu->addAction(action);
+        }
+    }
+}
+
+} // namespace velmora::shell

@@ -1,0 +1,331 @@
+// The library function editor: which field list it takes, the fields and
+// rows it makes, the calculated fields, editing, the call text it gives, and
+// the factory code completion calls. With VELMORA_SHOTS_DIR set, the window
+// is saved as a picture there.
+
+#include "codetools/libraries/ui/LibraryFunctionEditorForm.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/data/TovalekUtils.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/startup/ui/DevicePropertiesViewUtils.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace velmora;
+using namespace velmora::codetools;
+using namespace velmora::codetools::ui;
+using toolchain::TField;
+using toolchain::ui::TFieldRowModel;
+using toolchain::ui::TListSubItem;
+
+namespace {
+
+// A UART set-up: a baud list (COMBOINT), a divider list (COMBOSTR with
+// numbers), a spin edit, a flag, and two calculated fields, one dividing by
+// the spin edit.
+const char kUart[] =
+    "[EDITOR_DECLARATION]\n"
+    "Name=UART set-up\n"
+    "Expression=UART_Init([%BAUD%], [%DIV%], [%FIFO%], [%ON%], [%RATE%]\n"
+    "[EDITOR_FIELDS]\n"
+    "GENERIC=NOTHING\n"
+    "CORTEXM3=F_BAUD,F_DIV,F_FIFO,F_ON,F_RATE,F_BYSPIN,F_NOTYPE,F_ODD\n"
+    "[F_BAUD]\n"
+    "FieldType=COMBOINT\nName=BAUD\nCaption=Baud rate\nComment=bits per second\nValue=9600\n"
+    "ValueList=4800,9600,115200\nSysInitValueList=4800,9600,115200\n"
+    "[F_DIV]\n"
+    "FieldType=COMBOSTR\nName=DIV\nCaption=Divider\nValue=2\n"
+    "ValueList=\"by 1\",\"by 2\",\"by 4\"\nIntValueList=1,2,4\nSysInitValueList=DIV_1,DIV_2,DIV_4\n"
+    "[F_FIFO]\n"
+    "FieldType=SPIN\nName=FIFO\nCaption=FIFO level\nValue=8\n"
+    "[F_ON]\n"
+    "FieldType=COMBOBOOL\nName=ON\nCaption=Enabled\nValue=1\n"
+    "[F_RATE]\n"
+    "FieldType=CALC\nName=RATE\nCaption=Clock\nExpression=[PCLK] / [DIV]\nMinRange=100\n"
+    "[F_BYSPIN]\n"
+    "FieldType=CALC\nName=BYSPIN\nCaption=Per FIFO entry\nExpression=[PCLK] / [FIFO]\n"
+    "[F_NOTYPE]\n"
+    "Name=NOTYPE\nCaption=No type\n"
+    "[F_ODD]\n"
+    "FieldType=spin\nName=ODD\nCaption=Lower case type\n";
+
+TListSubItem *row(TLibraryFunctionEditorForm &form, const QString &name)
+{
+    for (TListSubItem *item : form.Rows()->subItems())
+        if (item->Data->Name == name)
+            return item;
+    return nullptr;
+}
+
+QString shown(TLibraryFunctionEditorForm &form, const QString &name, int column = TFieldRowModel::ValueColumn)
+{
+    return form.Rows()->indexOf(row(form, name), column).data().toString();
+}
+
+QColor colour(TLibraryFunctionEditorForm &form, const QString &name)
+{
+    return form.Rows()->indexOf(row(form, name)).data(Qt::ForegroundRole).value<QColor>();
+}
+
+TField *field(TLibraryFunctionEditorForm &form, const QString &name)
+{
+    return toolchain::TDeviceFunctionProperties::FindField(form.Model().Page().Fields, name);
+}
+
+void shot(QWidget &w, const char *name)
+{
+    const QString shots = qEnvironmentVariable("VELMORA_SHOTS_DIR");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    w.grab().save(QDir(shots).filePath(QString::fromLatin1(name)));
+}
+
+} // namespace
+
+TEST(LibraryFunctionEditor, LoadsFieldsRowsAndComputedValues)
+{
+    TLibraryFunctionEditorForm form;
+    form.Model().PCLK = QStringLiteral("480");
+    form.Model().DeviceName = QStringLiteral("LPC1768");
+    form.SetSubCaption(QStringLiteral("Function :  UART_Init"));
+    form.LoadEditor(QString::fromLatin1(kUart));
+    EXPECT_EQ(form.MainCaption(), "UART set-up");
+    QStringList names;
+    for (TField *f : form.Model().Fields())
+        names << f->Name;
+    // No type and a type in other letters are skipped.
+    EXPECT_EQ(names, QStringList({"BAUD", "DIV", "FIFO", "ON", "RATE", "BYSPIN"}));
+    EXPECT_EQ(form.Model().Formulas(), QStringList({"RATE=[PCLK] / [DIV]", "BYSPIN=[PCLK] / [FIFO]"}));
+    const TField *fifo = field(form, "FIFO");
+    EXPECT_EQ(fifo->Kind, toolchain::fkSpin);
+    EXPECT_EQ(fifo->MaxValue, 100);
+    EXPECT_EQ(field(form, "ON")->DisplayItems, QStringList({"False", "True"}));
+    EXPECT_EQ(field(form, "DIV")->Values, QStringList({"1", "2", "4"}));
+    EXPECT_EQ(field(form, "RATE")->InfoMin, 100);
+    EXPECT_EQ(field(form, "RATE")->Value, "0");
+
+    EXPECT_EQ(shown(form, "BAUD"), "9600");
+    EXPECT_EQ(shown(form, "DIV"), "by 4");
+    EXPECT_EQ(shown(form, "ON"), "True");
+    EXPECT_EQ(shown(form, "BAUD", TFieldRowModel::CommentColumn), "bits per second");
+    EXPECT_EQ(shown(form, "BAUD", TFieldRowModel::PropertiesColumn), "Baud rate");
+    // 480 / 4; a spin field in a formula gives its number: 480 / 8.
+    EXPECT_EQ(shown(form, "RATE"), "120");
+    EXPECT_EQ(shown(form, "BYSPIN"), "60");
+    EXPECT_EQ(field(form, "RATE")->InfoMax, 480);
+    EXPECT_EQ(colour(form, "RATE"), QColor(Qt::black));
+    EXPECT_EQ(form.Rows()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Properties");
+
+    EXPECT_EQ(form.GetResult(), "UART_Init(9600, DIV_4, 8, 1, 120");
+
+    form.show();
+    form.List()->setCurrentIndex(form.Rows()->indexOf(row(form, "DIV")));
+    QCoreApplication::processEvents();
+    shot(form, "h4-function-editor.png");
+}
+
+TEST(LibraryFunctionEditor, RecalculationRules)
+{
+    const struct {
+        const char *pclk;
+        const char *formulas; // RATE, then NEXT
+        const char *rate;
+        const char *next;
+        bool red;
+    } cases[] = {
+        {"480", "[PCLK] / [DIV]|[PCLK]", "120", "480", false},
+        {"", "[PCLK] * 1000 + [pclk]|[PCLK]", "0", "0", false},        // an unknown run is left in: code, stop
+        {"", "[PCLK] * 7|[PCLK]", "7", "1", true},                      // empty counts as 1; 7 > 1: red
+        {"5", "[PCLK] / 2|[PCLK] * 7 / 2", "2", "18", false},           // halves to even: 2.5, 17.5
+        {"1234567", "[PCLK]|[PCLK] + 1", "1 234 567", "1 234 568", false},
+        {"480", "[PCLK] / 0|[PCLK]", "0", "0", false},                  // a code stops the rest
+        {"480", "[PCLK] div 0|[PCLK]", "0", "480", false},              // a raise goes on
+        {"480", "[PCLK] / [FIFO]|[PCLK] shl 70", "0", "0", false},      // empty spin text: code
+        {"12 MHz", "[PCLK] + 5|[PCLK]", "5", "0", true},                // no integer: 0, red
+        {"99", "[PCLK] + 1|[PCLK] + 1000", "100", "1 099", true},       // above the clock: red
+    };
+    for (const auto &c : cases) {
+        const QStringList f = QString::fromLatin1(c.formulas).split('|');
+        QString text = QStringLiteral("[EDITOR_FIELDS]\nGENERIC=D,F,R,N\n"
+                                      "[D]\nFieldType=COMBOSTR\nName=DIV\nValue=2\nValueList=a,b,c\nIntValueList=1,2,4\n"
+                                      "[F]\nFieldType=SPIN\nName=FIFO\nValue=\n"
+                                      "[R]\nFieldType=CALC\nName=RATE\nMinRange=0\nExpression=%1\n"
+                                      "[N]\nFieldType=CALC\nName=NEXT\nMinRange=-1000\nExpression=%2\n")
+                           .arg(f[0], f[1]);
+        TLibraryFunctionEditorForm form;
+        form.Model().PCLK = QString::fromLatin1(c.pclk);
+        form.LoadEditor(text);
+        EXPECT_EQ(shown(form, "RATE"), QString::fromLatin1(c.rate)) << c.pclk << " " << c.formulas;
+        EXPECT_EQ(shown(form, "NEXT"), QString::fromLatin1(c.next)) << c.pclk << " " << c.formulas;
+        EXPECT_EQ(colour(form, "RATE") == QColor(Qt::red), c.red) << c.pclk << " " << c.formulas;
+    }
+}
+
+TEST(LibraryFunctionEditor, EditingRecalculatesAndMarksRangeStates)
+{
+    TLibraryFunctionEditorForm form;
+    form.Model().PCLK = QStringLiteral("480");
+    form.LoadEditor(QString::fromLatin1(kUart));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    // A list: the value column, the field and the computed rows follow.
+    auto *div = qobject_cast<QComboBox *>(form.List()->editorOf(row(form, "DIV"), true));
+    ASSERT_NE(div, nullptr);
+    div->setCurrentIndex(0);
+    emit div->activated(0);
+    EXPECT_EQ(field(form, "DIV")->Value, "0");
+    EXPECT_EQ(shown(form, "DIV"), "by 1");
+    EXPECT_EQ(shown(form, "RATE"), "480");
+    div->setCurrentIndex(1);
+    emit div->activated(1);
+    EXPECT_EQ(shown(form, "RATE"), "240");
+    EXPECT_EQ(colour(form, "RATE"), QColor(Qt::black));
+
+    // A spin edit may leave 0-100: red, and its number still counts.
+    auto *spin = qobject_cast<QSpinBox *>(form.List()->editorOf(row(form, "FIFO"), true));
+    ASSERT_NE(spin, nullptr);
+    auto *fifo = spin->findChild<QLineEdit *>();
+    ASSERT_NE(fifo, nullptr);
+    fifo->selectAll();
+    QTest::keyClicks(fifo, QStringLiteral("150"));
+    EXPECT_EQ(field(form, "FIFO")->State, toolchain::fsOutOfRange);
+    EXPECT_EQ(shown(form, "FIFO"), "150");
+    EXPECT_EQ(colour(form, "FIFO"), QColor(Qt::red));
+    EXPECT_EQ(shown(form, "BYSPIN"), "3"); // 480 / 150 = 3.2
+    shot(form, "h4-function-editor-out-of-range.png");
+    fifo->selectAll();
+    QTest::keyClick(fifo, Qt::Key_Backspace);
+    EXPECT_EQ(field(form, "FIFO")->State, toolchain::fsErroneous);
+    EXPECT_EQ(shown(form, "FIFO"), "");
+    EXPECT_EQ(colour(form, "FIFO"), QColor(Qt::red));
+    EXPECT_EQ(shown(form, "BYSPIN"), "3") << "an empty number stops the recalculation";
+    QTest::keyClicks(fifo, QStringLiteral("2"));
+    EXPECT_EQ(colour(form, "FIFO"), QColor(Qt::black));
+    EXPECT_EQ(shown(form, "BYSPIN"), "240");
+
+    // A computed value below its minimum is red; above the clock too.
+    form.Model().PCLK = QStringLiteral("150");
+    form.Recalculate();
+    EXPECT_EQ(shown(form, "RATE"), "75");
+    EXPECT_EQ(colour(form, "RATE"), QColor(Qt::red));
+    EXPECT_EQ(form.GetResult(), "UART_Init(9600, DIV_2, 2, 1, 75");
+}
+
+// The factory code completion calls: the clock of the routine's section
+// from the project's start-up configuration, Ok gives the call text.
+TEST(LibraryFunctionEditor, FactoryTakesThePeripheralClockOfTheSection)
+{
+    test::TempInstallTree tree;
+    test::writeFile(tree.file(QStringLiteral("McuDefs/LPC1768.def")),
+                    qCompress(test::readFile(test::dataPath(QStringLiteral("startup/LPC1768.def.txt")))).mid(4));
+    core::setProjectPlatformFactory(toolchain::CreateARMPlatform);
+    struct Unregister {
+        ~Unregister()
+        {
+            core::setCurrentProject(nullptr);
+            core::setProjectPlatformFactory({});
+        }
+    } unregister;
+    core::TIDEProject project;
+    project.Clear();
+    project.SetDevice(QStringLiteral("LPC1768"));
+    toolchain::TARMPlatform::of(&project)->SelectDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    const QString uart0 = TLibraryFunctionEditorFactory::PeripheralClock(QStringLiteral("UART0"));
+    bool ok = false;
+    EXPECT_GT(uart0.toLongLong(&ok), 0) << uart0.toStdString();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(TLibraryFunctionEditorFactory::PeripheralClock(QStringLiteral("NOSUCH")), "0");
+
+    TFunctionEditorRequest request;
+    request.DeviceName = QStringLiteral("LPC1768");
+    request.SectionName = QStringLiteral("UART0");
+    request.CallName = QStringLiteral("UART_Init");
+    request.SubCaption = QStringLiteral("Function :  UART_Init");
+    request.Description = QString::fromLatin1(kUart).split('\n');
+    TLibraryFunctionEditorFactory factory;
+    QString subCaption;
+    QTimer::singleShot(0, [&subCaption] {
+        auto *form = qobject_cast<TLibraryFunctionEditorForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        subCaption = form->SubCaption();
+        form->OkButton()->click();
+    });
+    const std::optional<QString> result = factory.Edit(request);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(subCaption, "Function :  UART_Init");
+    EXPECT_EQ(*result, QStringLiteral("UART_Init(9600, DIV_4, 8, 1, %1").arg(uart0.toLongLong() / 4));
+
+    QTimer::singleShot(0, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            static_cast<QDialog *>(w)->reject();
+    });
+    EXPECT_FALSE(factory.Edit(request).has_value());
+}
+
+// As a user meets it: in a program for the LPC1343 the parameter hint of the
+// shipped UART library's UART_Init offers its editor; Ok inserts the divisor
+// the editor computed from the UART's peripheral clock, and ");".
+TEST(LibraryFunctionEditor, CompletionOpensTheShippedEditorAndInsertsTheCall)
+{
+    test::TempInstallTree tree;
+    for (const char *file : {"libvexa.rcc", "Libs/libinfos.dat", "Libs/LPC13xxUART.lib", "McuDefs/LPC1343.def"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_INSTALL_TREE "/") + QLatin1String(file),
+                                tree.file(QLatin1String(file))))
+            << file;
+    core::setProjectPlatformFactory(toolchain::CreateARMPlatform);
+    struct Unregister {
+        ~Unregister()
+        {
+            setFunctionEditorFactory(nullptr);
+            core::setCurrentProject(nullptr);
+            core::setProjectPlatformFactory({});
+        }
+    } unregister;
+    core::TIDEProject project;
+    project.Clear();
+    project.SetDevice(QStringLiteral("LPC1343"));
+    toolchain::TARMPlatform::of(&project)->SelectDevice(QStringLiteral("LPC1343"));
+    project.SetFileName(tree.file(QStringLiteral("User/Echo/Echo.kvproj")));
+    core::setCurrentProject(&project);
+    InstallFunctionEditorFactory();
+    // The user gave the UART its clock (the divider starts disabled).
+    TField *divider = toolchain::TDeviceStartupProperties::FindField(
+        toolchain::TARMPlatform::of(&project)->Properties().PeripheralClockPage, QStringLiteral("_PCLK_UART0"));
+    ASSERT_NE(divider, nullptr);
+    divider->Value = divider->EditValue = QStringLiteral("1");
+    const QString pclk = TLibraryFunctionEditorFactory::PeripheralClock(QStringLiteral("UART0"));
+    ASSERT_GT(pclk.toLongLong(), 0) << pclk.toStdString();
+
+    const QString text = QStringLiteral("program Echo;\nuses SysInit, LPC13xxUART;\nbegin\n  UART_Init(\nend.\n");
+    TCodeCompletionEngine engine;
+    engine.SetCaretLine(4);
+    const TParameterHint hint = engine.ExecuteParameters(text, QStringLiteral("  UART_Init("), 12);
+    ASSERT_TRUE(hint.Show);
+    ASSERT_TRUE(hint.EditorAvailable);
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        auto *form = qobject_cast<TLibraryFunctionEditorForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        caption = form->MainCaption() + " | " + form->SubCaption();
+        form->OkButton()->click();
+    });
+    const QString inserted = engine.LaunchFunctionEditor();
+    EXPECT_EQ(caption, "UART baud rate | Function :  UART_Init");
+    const long double divisor = std::nearbyint(pclk.toLongLong() / (16.0L * 9600));
+    EXPECT_EQ(inserted, QString::number(qint64(divisor)) + ");");
+}

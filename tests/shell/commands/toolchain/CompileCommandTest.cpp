@@ -1,0 +1,108 @@
+// The road a user takes: open a project in the main window, press Compile,
+// and get the HEX file, with the build's rows in the Messages window.
+
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "platform/InstallPaths.h"
+#include "shell/main/ApplicationContext.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/main/MainUnit.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+const char kBlink[] = "program Blink;\r\n"
+                      "\r\n"
+                      "uses\r\n"
+                      "  SysInit, LPC17xxGPIO;\r\n"
+                      "\r\n"
+                      "const\r\n"
+                      "  LED = 1 shl 18;\r\n"
+                      "\r\n"
+                      "begin\r\n"
+                      "  GPIO_SetDir(GPIO_PORT1, LED, GPIO_OUTPUT);\r\n"
+                      "  while True do\r\n"
+                      "    GPIO_Toggle(GPIO_PORT1, LED);\r\n"
+                      "end.\r\n";
+
+// A program folder of the test's own whose tool chain, containers, device
+// definitions and resource library link to the installation tree the build
+// made; settings and unpacked units stay in the test's folder.
+class CompileCommandTest : public ::testing::Test
+{
+protected:
+    test::ToolchainTree programTree;
+    QTemporaryDir projectDir;
+    core::RecordingPrompter prompter;
+
+    void SetUp() override
+    {
+        programTree.copyFromTree({"EditorSettings.xml", "Tools.xml", "CodeAssist.xml"});
+    }
+};
+
+} // namespace
+
+TEST_F(CompileCommandTest, CompileFromTheRibbonBuildsTheOpenProject)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral(VELMORA_INSTALL_TREE "/Bin/fpcvexa")).exists());
+    const QString folder = projectDir.path() + QLatin1Char('/');
+    test::writeFile(folder + QStringLiteral("Blink.tps"), kBlink);
+    {
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
+    }
+
+    auto context = std::make_unique<shell::TApplicationContext>();
+    // The Messages window lives in the program's docks; its list is what counts.
+    toolchain::TCompilerMessages messagesList;
+    if (!toolchain::CompilerMessages())
+        toolchain::setCompilerMessages(&messagesList);
+    core::IDESettings()->ShowCompilerWindow = false;
+    auto form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
+    form->show();
+    QElapsedTimer opened;
+    opened.start();
+    while (!core::CurrentProject() && opened.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    // The program file opened with the project.
+    ASSERT_NE(shell::DocumentManager()->FindDocument(folder + QStringLiteral("Blink.tps")), nullptr);
+
+    QAction *compile = form->action(QStringLiteral("CompileAction"));
+    ASSERT_NE(compile, nullptr);
+    form->ActionUpdater()->updateNow();
+    ASSERT_TRUE(compile->isEnabled());
+    compile->trigger();
+
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Blink.hex")).isFile());
+    toolchain::TCompilerMessages *messages = toolchain::CompilerMessages();
+    ASSERT_NE(messages, nullptr);
+    ASSERT_GT(messages->count(), 0);
+    EXPECT_EQ(messages->rows().last().Text, QStringLiteral("Blink.kvproj was compiled successfully !"));
+    EXPECT_EQ(messages->rows().last().Kind, toolchain::MsgSuccess);
+    EXPECT_TRUE(QDir(programTree.root() + QStringLiteral("Libs")).entryList({"*.ppu", "*.o"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(prompter.questions().isEmpty()) << prompter.texts().join('\n').toStdString();
+    form->close();
+    if (toolchain::CompilerMessages() == &messagesList)
+        toolchain::setCompilerMessages(nullptr);
+}

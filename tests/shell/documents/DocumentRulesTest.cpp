@@ -1,0 +1,294 @@
+#include "core/base/Exceptions.h"
+#include "shell/documents/DocumentRules.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::shell;
+
+TEST(DocumentRulesTest, FilesOpenByTheirExtensionInAnyLetterCase)
+{
+    const struct {
+        const char *name;
+        TDropAction action;
+    } cases[] = {
+        {"/p/x.tps", TDropAction::SourceFile},       {"/p/x.PAS", TDropAction::SourceFile},
+        {"/p/x.pp", TDropAction::SourceFile},        {"/p/x.Inc", TDropAction::IncludeFile},
+        {"/p/manual.pdf", TDropAction::ShellOpen},   {"/p/a.JPG", TDropAction::Image},
+        {"/p/a.gif", TDropAction::Image},            {"/p/page.htm", TDropAction::WebPage},
+        {"/p/notes.txt", TDropAction::PlainText},    {"/p/notes.rtf", TDropAction::RichText},
+        {"/p/main.c", TDropAction::SourceViewer},    {"/p/boot.S", TDropAction::SourceViewer},
+        {"/p/P.sysinit", TDropAction::SysInitFile},  {"/p/x.xyz", TDropAction::Ignore},
+        {"/p/Makefile", TDropAction::Ignore},        {"/p/x.ld", TDropAction::Ignore},
+        {"/p.tps/readme", TDropAction::Ignore},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DropActionForFile(QString::fromLatin1(c.name)), c.action) << c.name;
+}
+
+TEST(DocumentRulesTest, SameDocumentIsTheSameFileWithItsExactName)
+{
+    QTemporaryDir dir;
+    const QString unit = dir.filePath(QStringLiteral("Unit1.tps"));
+    const QString upper = dir.filePath(QStringLiteral("UNIT1.TPS"));
+    test::writeFile(unit, "unit Unit1;");
+    test::writeFile(upper, "unit UNIT1;");
+    QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+    QFile::link(unit, dir.filePath(QStringLiteral("sub/link.tps")));
+
+    EXPECT_TRUE(SameDocumentName(unit, dir.path() + QStringLiteral("/sub/../Unit1.tps")));
+    EXPECT_TRUE(SameDocumentName(unit, dir.filePath(QStringLiteral("sub/link.tps"))));
+    // Letter case makes another file on this system.
+    EXPECT_FALSE(SameDocumentName(unit, upper));
+    EXPECT_FALSE(SameDocumentName(unit, dir.filePath(QStringLiteral("unit1.tps"))));
+    // Names that are no file compare as texts.
+    EXPECT_TRUE(SameDocumentName(QStringLiteral("Welcome Page"), QStringLiteral("Welcome Page")));
+    EXPECT_FALSE(SameDocumentName(QStringLiteral("Untitled1.tps"), QStringLiteral("untitled1.tps")));
+    EXPECT_EQ(DocumentFileName(dir.path() + QStringLiteral("/./sub/../Unit1.tps")), unit);
+}
+
+TEST(DocumentRulesTest, NewTextsComeFromTheirTemplates)
+{
+    const QStringList program = ProgramTemplate(QStringLiteral("LPC1768"), QStringLiteral("/work/Blink/Blink.tps"));
+    EXPECT_EQ(program, (QStringList{"program Blink;", "", "{ LPC1768 }", "", "uses", "  SysInit, GlobalTypes;", "",
+                                    "begin", "  // your code here !", "", "end."}));
+    const QStringList unit = UnitTemplate(UntitledName(3, QStringLiteral(".tps")));
+    EXPECT_EQ(unit, (QStringList{"unit Untitled3;", "", "interface", "", "  // your code here !", "", "implementation",
+                                 "", "  // your code here !", "", "end."}));
+}
+
+TEST(DocumentRulesTest, SavingAUnitRenamesTheFirstLineLikeAUnitClause)
+{
+    QStringList lines{"{ helpers }", "Unit Untitled1 ;", "interface", "end."};
+    ASSERT_TRUE(RenameUnitClause(lines, QStringLiteral("Motors")));
+    EXPECT_EQ(lines, (QStringList{"{ helpers }", "unit Motors;", "interface", "end."}));
+
+    // Any line with "unit" and a later semicolon counts, comments too.
+    QStringList comment{"// this unit; does it", "unit Old;"};
+    ASSERT_TRUE(RenameUnitClause(comment, QStringLiteral("New")));
+    EXPECT_EQ(comment.first(), QStringLiteral("unit New;"));
+    EXPECT_EQ(comment.last(), QStringLiteral("unit Old;"));
+
+    QStringList none{"interface", "unit Motors", "; end."};
+    EXPECT_FALSE(RenameUnitClause(none, QStringLiteral("X")));
+    EXPECT_EQ(none, (QStringList{"interface", "unit Motors", "; end."}));
+}
+
+TEST(DocumentRulesTest, SourceFilesKeepTheirEncodingAndLineEnds)
+{
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        TTextEncoding encoding;
+        TLineEnd lineEnd;
+        QString text;
+    } cases[] = {
+        {"utf-8 crlf", QByteArray("x := '\xC3\xA9';\r\ny;\r\n"), TTextEncoding::Utf8, TLineEnd::CrLf,
+         QStringLiteral("x := '\u00E9';\r\ny;\r\n")},
+        {"latin-1 lf", QByteArray("x := '\xE9';\ny;\n"), TTextEncoding::Latin1, TLineEnd::Lf,
+         QStringLiteral("x := '\u00E9';\ny;\n")},
+        {"bom", QByteArray("\xEF\xBB\xBFunit A;\n"), TTextEncoding::Utf8Bom, TLineEnd::Lf, QStringLiteral("unit A;\n")},
+        {"one line", QByteArray("end."), TTextEncoding::Utf8, TLineEnd::CrLf, QStringLiteral("end.")},
+        {"cr", QByteArray("a\rb"), TTextEncoding::Utf8, TLineEnd::Cr, QStringLiteral("a\rb")},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const TSourceText s = DecodeSourceBytes(c.bytes);
+        EXPECT_EQ(s.Encoding, c.encoding) << c.label;
+        EXPECT_EQ(s.LineEnd, c.lineEnd) << c.label;
+        EXPECT_EQ(s.Text, c.text) << c.label;
+        const QString file = dir.filePath(QStringLiteral("round.tps"));
+        TTextEncoding encoding = s.Encoding;
+        WriteSourceFile(file, s.Text, encoding);
+        EXPECT_EQ(test::readFile(file), c.bytes) << c.label;
+    }
+
+    // A Latin-1 text that took a character Latin-1 cannot hold is written as
+    // UTF-8 rather than losing it.
+    TTextEncoding encoding = TTextEncoding::Latin1;
+    EXPECT_EQ(EncodeSourceText(QStringLiteral("s := '\u20AC';"), encoding), QByteArray("s := '\xE2\x82\xAC';"));
+    EXPECT_EQ(encoding, TTextEncoding::Utf8);
+
+    EXPECT_EQ(SplitLines(QStringLiteral("a\r\nb\nc\rd\r\n")), (QStringList{"a", "b", "c", "d"}));
+}
+
+TEST(DocumentRulesTest, AFailedWriteRaisesAndLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("keep.tps"));
+    test::writeFile(file, "old");
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    // A folder stands where the file's folder should be a folder of its own.
+    const QString blocked = dir.filePath(QStringLiteral("keep.tps/inner.tps"));
+    EXPECT_THROW(WriteSourceFile(blocked, QStringLiteral("new"), encoding), core::EFileError);
+    EXPECT_EQ(test::readFile(file), QByteArray("old"));
+    EXPECT_THROW(ReadSourceFile(dir.filePath(QStringLiteral("missing.tps"))), core::EFileError);
+}
+
+// A source file saved on a full or read-only disk: the error names the file
+// and the system's reason, the old text stays and no temporary file is left.
+TEST(DocumentRulesTest, FullOrReadOnlyDiskKeepsTheOldSource)
+{
+    test::SmallDisk disk;
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString file = disk.file(QStringLiteral("Blink.tps"));
+    test::writeFile(file, "program Blink; begin end.");
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    disk.fill();
+    for (const char *reason : {"No space left on device", "Read-only file system"}) {
+        if (QLatin1String(reason).startsWith(QLatin1String("Read-only")))
+            ASSERT_TRUE(disk.remountReadOnly());
+        try {
+            WriteSourceFile(file, QStringLiteral("program Blink;\r\nbegin\r\nend."), encoding);
+            ADD_FAILURE() << "the save reported success";
+        } catch (const core::EFileError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot create file \"%1\". %2").arg(file, QLatin1String(reason)));
+        }
+        EXPECT_EQ(test::readFile(file), QByteArray("program Blink; begin end."));
+        EXPECT_EQ(disk.entries(), QStringList{QStringLiteral("Blink.tps")});
+    }
+}
+
+TEST(DocumentRulesTest, StatusTexts)
+{
+    const struct {
+        qint64 length;
+        const char *text;
+    } sizes[] = {{0, ""}, {1536, "1.50 Kb"}, {1000000, "976.56 Kb"}, {1022976, "999.00 Kb"},
+                 {1024000, "0.98 Mb"}, {2000000, "1.91 Mb"}};
+    for (const auto &s : sizes)
+        EXPECT_EQ(TextSizeText(s.length), QString::fromLatin1(s.text)) << s.length;
+    EXPECT_EQ(CaretPositionText(12, 5), QStringLiteral("    12:  5"));
+    EXPECT_EQ(CaretPositionText(123456, 1234), QStringLiteral("123456:1234"));
+    EXPECT_EQ(CaretPositionText(0, 5), QString());
+    EXPECT_EQ(CaretPositionText(3, 0), QString());
+}
+
+namespace {
+QStringList motorsLines()
+{
+    return SplitLines(QString::fromLatin1(test::readFile(test::dataPath(QStringLiteral("documents/Motors.tps")))));
+}
+} // namespace
+
+TEST(DocumentRulesTest, DeclarationAndImplementationJump)
+{
+    const QStringList lines = motorsLines();
+    ASSERT_EQ(lines.at(9).trimmed(), QStringLiteral("procedure Start;"));
+    const struct {
+        int caret;
+        int target;
+        const char *what;
+    } cases[] = {
+        {9, 19, "method declaration to its body, any letter case"},
+        {19, 9, "method body back to the declaration inside its class"},
+        {10, 29, "function of the class"},
+        {29, 10, "function body to its declaration"},
+        {13, 34, "plain routine to its body after the implementation line"},
+        {34, 13, "plain routine body to its declaration"},
+        {15, -1, "the implementation line itself"},
+        {22, -1, "a line without a routine"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FindDeclarationJump(lines, c.caret), c.target) << c.what;
+
+    QStringList noImplementation = lines;
+    noImplementation[15] = QStringLiteral("{ no section here }");
+    EXPECT_EQ(FindDeclarationJump(noImplementation, 9), -1);
+}
+
+TEST(DocumentRulesTest, FoldRegionsNestAndSkipCommentsAndStrings)
+{
+    const QString text = QStringLiteral(
+        "procedure A;\n"                  // 0
+        "begin\n"                         // 1 opens
+        "  // begin in a comment\n"       // 2
+        "  s := 'end begin';\n"           // 3
+        "  case x of\n"                   // 4 opens
+        "    1: { end } y := 2;\n"        // 5
+        "  end;\n"                        // 6 closes case
+        "  if a then begin b end else begin\n" // 7 closes one, opens one
+        "    try c; finally d; end;\n"    // 8 try..end on one line
+        "  end;\n"                        // 9
+        "  asm\n"                         // 10 opens
+        "    nop\n"                       // 11
+        "  END;\n"                        // 12 any letter case
+        "end;\n"                          // 13
+        "{$REGION 'setup'}\n"             // 14 opens
+        "(* begin *) x := Begin_;\n"      // 15
+        "{$ENDREGION}\n"                  // 16
+        "type R = record a: Integer; end;\n" // 17 an end with nothing open
+        "{$DOCUMENTATION}\n"              // 18
+        "text\n"                          // 19
+        "{$ENDDOCUMENTATION}");           // 20
+    const QList<TFoldLevel> levels = ComputeFoldLevels(text, false);
+    ASSERT_EQ(levels.size(), 21);
+    const int depth[] = {0, 0, 1, 1, 1, 2, 2, 1, 2, 2, 1, 2, 2, 1, 0, 1, 1, 0, 0, 1, 1};
+    const bool header[] = {false, true, false, false, true, false, false, true, false, false, true,
+                           false, false, false, true, false, false, false, true, false, false};
+    for (int i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(levels.at(i).Depth, depth[i]) << "line " << i;
+        EXPECT_EQ(levels.at(i).Header, header[i]) << "line " << i;
+    }
+
+    // Case-sensitive folding knows only the keywords as written.
+    const QList<TFoldLevel> exact = ComputeFoldLevels(QStringLiteral("BEGIN\nx\nEND;\nbegin\ny\nend;"), true);
+    EXPECT_FALSE(exact.at(0).Header);
+    EXPECT_TRUE(exact.at(3).Header);
+
+    // "end else begin" alone on its line ends one fold and starts the next.
+    const QList<TFoldLevel> branch = ComputeFoldLevels(QStringLiteral("begin\nx\nend else begin\ny\nend;"), false);
+    EXPECT_EQ(branch.at(2), (TFoldLevel{0, true}));
+    EXPECT_EQ(branch.at(4), (TFoldLevel{1, false}));
+}
+
+TEST(DocumentRulesTest, DebuggerLineLooks)
+{
+    toolchain::TBreakPoint active;
+    toolchain::TBreakPoint noCode;
+    noCode.State = toolchain::TBreakPoint::bsNoCode;
+    toolchain::TBreakPoint disabled;
+    disabled.State = toolchain::TBreakPoint::bsDisabled;
+    const struct {
+        bool execution;
+        bool marked;
+        const toolchain::TBreakPoint *bp;
+        TDebugLineLook look;
+    } cases[] = {
+        {true, false, &active, {0xFF0000, 0xFFFFFF, diBreakpointOnExecutionLine}},
+        {true, false, nullptr, {0x0000FF, 0xFFFFFF, diExecutionLine}},
+        {false, false, &active, {0xFF0000, 0xFFFFFF, diBreakpoint}},
+        {false, false, &noCode, {0x808080, 0x00FF00, diBreakpointNoCode}},
+        {false, false, &disabled, {0xC0C0C0, 0x000000, diBreakpointDisabled}},
+        {false, true, nullptr, {0xFF0000, 0xFFFFFF, diExecutionLine}},
+        {false, true, &disabled, {0xC0C0C0, 0x000000, diBreakpointDisabled}},
+        {true, false, &noCode, {0xFF0000, 0xFFFFFF, diBreakpointNoCode}},
+        {false, false, nullptr, {-1, -1, -1}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(DebugLineLook(cases[i].execution, cases[i].marked, cases[i].bp), cases[i].look) << "case " << i;
+}
+
+TEST(DocumentRulesTest, OnlyRegularSourceFilesAreRead)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Unit1.pas"));
+    for (const auto kind : {test::HostileFile::LinkToDevZero, test::HostileFile::Fifo,
+                            test::HostileFile::LinkToFifo}) {
+        SCOPED_TRACE(test::HostileFile::name(kind));
+        test::HostileFile hostile(file, kind, "unit Unit1;");
+        try {
+            ReadSourceFile(file);
+            ADD_FAILURE() << "read";
+        } catch (const core::EFileError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(file));
+        }
+        EXPECT_FALSE(hostile.releasedAReader());
+    }
+}

@@ -1,0 +1,908 @@
+#include "core/settings/ApplicationSettings.h"
+#include "core/data/DataFile.h"
+#include "core/backup/BackupUtils.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "core/base/Prompter.h"
+#include "shell/main/ApplicationContext.h"
+#include "shell/main/DockForms.h"
+#include "shell/documents/DocumentManagerUnit.h"
+#include "shell/main/MainUnit.h"
+#include "shell/documents/SourceEditorUnit.h"
+#include "shell/main/Velmorix.h"
+#include "platform/ui/AutoHide.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/build/CompilerWindowUnit.h"
+#include "toolchain/messages/ui/CompilerMsgForm.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::shell;
+using core::PromptAnswer;
+
+namespace {
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    test::TempInstallTree tree;
+    std::unique_ptr<TApplicationContext> context = std::make_unique<TApplicationContext>();
+    core::RecordingPrompter prompter;
+
+    std::unique_ptr<TMainForm> makeForm(const QString &commandLineFile = QString())
+    {
+        auto form = std::make_unique<TMainForm>(commandLineFile);
+        form->resize(1280, 800);
+        form->show();
+        EXPECT_TRUE(test::waitExposed(form.get()));
+        return form;
+    }
+
+    // A saved project of its own folder.
+    QString makeProject(const QString &name)
+    {
+        const QString dir = tree.file(QStringLiteral("work/") + name);
+        QDir().mkpath(dir);
+        const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".kvproj");
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(file);
+        return file;
+    }
+
+    void writeRecentProjects(const QStringList &files)
+    {
+        core::TSettings settings;
+        settings.SaveRecentProjects(files);
+    }
+
+    static QStringList tabGroup(TMainForm &form, platform::ui::TDockClient *dock)
+    {
+        QStringList names{dock->formName()};
+        for (QDockWidget *d : form.tabifiedDockWidgets(dock))
+            names.append(d->objectName());
+        names.sort();
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, FirstStartDocksEveryToolWindowIntoItsPanel)
+{
+    ASSERT_FALSE(QFileInfo::exists(TMainForm::DockInfosFileName()));
+    auto form = makeForm();
+    EXPECT_EQ(MainForm(), form.get());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Velmora"));
+    for (const TDockFormInfo &info : DockForms) {
+        platform::ui::TDockClient *dock = form->dockClient(info.index);
+        ASSERT_TRUE(dock) << info.formName;
+        EXPECT_EQ(dock->formName(), QString::fromLatin1(info.formName));
+        EXPECT_EQ(dock->windowTitle(), QString::fromLatin1(info.caption));
+        EXPECT_EQ(form->dockWidgetArea(dock), info.panel) << info.formName;
+        EXPECT_FALSE(dock->isFloating()) << info.formName;
+        EXPECT_TRUE(dock->shown()) << info.formName;
+        // The View buttons mirror the windows.
+        EXPECT_TRUE(form->viewButton(info.index)->isChecked()) << info.formName;
+        EXPECT_EQ(form->viewButton(info.index)->data().toInt(), info.viewTag);
+        // No window has its content yet: an empty page with its caption.
+        auto *caption = dock->content()->findChild<QLabel *>();
+        ASSERT_TRUE(caption) << info.formName;
+        EXPECT_EQ(caption->text(), QString::fromLatin1(info.caption));
+    }
+    // Each sits in the side bar of its panel's edge, in the order of the table.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    ASSERT_TRUE(autoHide);
+    QList<platform::ui::TDockClient *> left, right, bottom;
+    for (const TDockFormInfo &info : DockForms) {
+        platform::ui::TDockClient *dock = form->dockClient(info.index);
+        EXPECT_TRUE(autoHide->isAutoHidden(dock)) << info.formName;
+        EXPECT_TRUE(autoHide->sideBar(info.panel)->tab(dock)) << info.formName;
+        (info.panel == Qt::LeftDockWidgetArea ? left : info.panel == Qt::RightDockWidgetArea ? right : bottom)
+            .append(dock);
+    }
+    EXPECT_EQ(autoHide->sideBar(Qt::LeftDockWidgetArea)->docks(), left);
+    EXPECT_EQ(autoHide->sideBar(Qt::RightDockWidgetArea)->docks(), right);
+    EXPECT_EQ(autoHide->sideBar(Qt::BottomDockWidgetArea)->docks(), bottom);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(2)), DefaultRightPanelWidth);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(4)), DefaultLeftPanelWidth);
+    EXPECT_EQ(autoHide->slideSize(form->dockClient(1)), DefaultBottomPanelHeight);
+    // Pinned, the windows of a panel share it as tabs.
+    for (const TDockFormInfo &info : DockForms)
+        autoHide->setAutoHide(form->dockClient(info.index), false);
+    test::runEventLoop(20);
+    const auto group = [&](int index) { return tabGroup(*form, form->dockClient(index)); };
+    EXPECT_EQ(group(1), (QStringList{QStringLiteral("CompilerMsgForm"), QStringLiteral("EventLogForm")}));
+    EXPECT_EQ(group(2), (QStringList{QStringLiteral("CodeExplorerForm"), QStringLiteral("LibraryExplorerForm"),
+                                     QStringLiteral("MacroEditorForm")}));
+    EXPECT_EQ(group(5), (QStringList{QStringLiteral("BookMarkEditorForm"),
+                                     QStringLiteral("QuickDeviceStartupConfigurationForm")}));
+    EXPECT_EQ(group(7).size(), 4);
+    // The right panel is 400 pixels wide, the left one 300.
+    EXPECT_NEAR(form->dockClient(2)->width(), DefaultRightPanelWidth, 10);
+    EXPECT_NEAR(form->dockClient(4)->width(), DefaultLeftPanelWidth, 10);
+
+    // The ribbon: Start first, Addins never shown, groups waiting for content hidden.
+    platform::ui::TRibbonBar *ribbon = form->RibbonBar();
+    EXPECT_EQ(ribbon->currentPage(), form->ribbonPage(QStringLiteral("Start")));
+    EXPECT_FALSE(ribbon->isTabVisible(ribbon->indexOf(form->ribbonPage(QStringLiteral("Addins")))));
+    EXPECT_TRUE(form->ribbonGroup(QStringLiteral("Tools"), QStringLiteral("External Tools"))->isHidden());
+    EXPECT_TRUE(form->ribbonGroup(QStringLiteral("Run"), QStringLiteral("Flash Memory Options"))->isHidden());
+}
+
+TEST_F(MainFormTest, ViewButtonsShowAndHideTheirWindows)
+{
+    auto form = makeForm();
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    for (const TDockFormInfo &info : DockForms) {
+        QAction *button = form->viewButton(info.index);
+        platform::ui::TDockClient *dock = form->dockClient(info.index);
+        // At first every window waits in a side bar: the first press shows it.
+        ASSERT_TRUE(autoHide->isAutoHidden(dock)) << info.formName;
+        EXPECT_TRUE(button->isChecked()) << info.formName;
+        button->trigger();
+        EXPECT_EQ(autoHide->openDock(), dock) << info.formName;
+        EXPECT_TRUE(dock->shown()) << info.formName;
+        EXPECT_TRUE(button->isChecked()) << info.formName;
+        // In view, the press hides it.
+        button->trigger();
+        EXPECT_FALSE(dock->shown()) << info.formName;
+        EXPECT_TRUE(dock->isHidden()) << info.formName;
+        EXPECT_FALSE(button->isChecked()) << info.formName;
+        button->trigger();
+        EXPECT_TRUE(dock->shown()) << info.formName;
+        EXPECT_TRUE(button->isChecked()) << info.formName;
+        // Closed by its own close button: the View button follows.
+        dock->close();
+        EXPECT_FALSE(button->isChecked()) << info.formName;
+        button->trigger();
+        EXPECT_TRUE(dock->isVisible()) << info.formName;
+    }
+}
+
+TEST_F(MainFormTest, LayoutIsSavedOnCloseAndRestoredAtTheNextStart)
+{
+    {
+        auto form = makeForm();
+        form->viewButton(11)->trigger(); // Events Log out of its side bar,
+        form->viewButton(11)->trigger(); // then hidden
+        form->addDockWidget(Qt::RightDockWidgetArea, form->dockClient(6)); // Bookmarks to the right
+        EXPECT_TRUE(form->close());
+    }
+    ASSERT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("DockInfos.ini"))));
+    auto form = makeForm();
+    EXPECT_TRUE(form->dockClient(11)->isHidden());
+    EXPECT_FALSE(form->viewButton(11)->isChecked());
+    EXPECT_TRUE(form->viewButton(1)->isChecked());
+    EXPECT_EQ(form->dockWidgetArea(form->dockClient(6)), Qt::RightDockWidgetArea);
+    EXPECT_EQ(form->dockWidgetArea(form->dockClient(5)), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(MainFormTest, DamagedLayoutFileGivesTheDefaultLayout)
+{
+    test::writeFile(tree.file(QStringLiteral("DockInfos.ini")), "[MainDockServer]\r\nVersion=1\r\nState=AAAA\r\n");
+    auto form = makeForm();
+    for (const TDockFormInfo &info : DockForms) {
+        EXPECT_EQ(form->dockWidgetArea(form->dockClient(info.index)), info.panel) << info.formName;
+        EXPECT_TRUE(form->viewButton(info.index)->isChecked()) << info.formName;
+    }
+}
+
+TEST_F(MainFormTest, RegisteredWindowGoesIntoItsDock)
+{
+    platform::ui::registerDockForm(QStringLiteral("CodeExplorerForm"), [](QWidget *parent) {
+        auto *w = new QLabel(QStringLiteral("the code explorer"), parent);
+        w->setObjectName(QStringLiteral("RealCodeExplorer"));
+        return w;
+    });
+    auto form = makeForm();
+    platform::ui::registerDockForm(QStringLiteral("CodeExplorerForm"), {});
+    EXPECT_EQ(form->dockClient(QStringLiteral("CodeExplorerForm"))->content()->objectName(),
+              QStringLiteral("RealCodeExplorer"));
+    EXPECT_EQ(form->dockClient(QStringLiteral("LibraryExplorerForm"))->content()->objectName(),
+              QStringLiteral("EmptyDockPage"));
+}
+
+TEST_F(MainFormTest, ErrorsReachingTheEventLoopAreShownAndRemoveTheUnpackedUnits)
+{
+    // A build that has unpacked units into its own folder; the installation
+    // tree's Libs/ is not the build's to clean.
+    for (const char *f : {"Libs/system.ppu", "Libs/keep.tps", "Libs/sub/deep.ppu"})
+        test::writeFile(tree.file(QString::fromLatin1(f)), "x");
+    core::TDataFile(tree.file(QStringLiteral("Libs/SysCfg.ecl"))).WriteStream(QStringLiteral("LPC1768"), QStringLiteral("RELEASE_SHORT_ppuFile"), QByteArray("ppu"));
+    core::TIDEProject project;
+    project.SetFileName(tree.file(QStringLiteral("work/Blink/Blink.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    QDir().mkpath(tree.file(QStringLiteral("work/Blink")));
+    toolchain::TBuildJob job(&project);
+    ASSERT_TRUE(job.ExtractSysCfgUnit(toolchain::bmRelease));
+    const QString units = job.unitFolder();
+    ASSERT_TRUE(QFileInfo::exists(units + QStringLiteral("SysCfg.ppu")));
+
+    auto form = makeForm();
+    QTimer::singleShot(0, form.get(), [] { throw core::EFileError(QStringLiteral("a failed build")); });
+    test::runEventLoop(20);
+    EXPECT_FALSE(QFileInfo::exists(units));
+    for (const char *f : {"Libs/system.ppu", "Libs/keep.tps", "Libs/sub/deep.ppu"})
+        EXPECT_TRUE(QFileInfo::exists(tree.file(QString::fromLatin1(f)))) << f;
+    // The error is shown (and the window stays).
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_EQ(prompter.questions().first().kind, core::PromptKind::Error);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("a failed build")});
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainFormTest, ClosingWithAModifiedProjectAsksToSaveIt)
+{
+    const QString file = makeProject(QStringLiteral("Blinky"));
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, file);
+    core::TIDEProject *project = core::CurrentProject();
+    ASSERT_TRUE(project);
+    project->SetDevice(QStringLiteral("LPC1343"));
+    ASSERT_TRUE(project->Modified());
+    const QString question =
+        QStringLiteral("Project \"Blinky\" has been changed. Do you want to save changes ?");
+
+    // Cancel keeps everything open, but the layout is written.
+    prompter.queue(PromptAnswer::Cancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(prompter.texts(), QStringList{question});
+    EXPECT_EQ(core::CurrentProject(), project);
+    EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("DockInfos.ini"))));
+
+    // Yes saves the project and closes.
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(prompter.texts(), QStringList{question});
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+    EXPECT_TRUE(test::readFile(file).contains("LPC1343"));
+}
+
+TEST_F(MainFormTest, CancelAtAnyCloseQuestionKeepsEveryDocumentOpen)
+{
+    // The project's program modified, an unmodified unit beside it (its tab
+    // closes without a question) and a modified project: a Cancel at the
+    // document's question or at the project's leaves every tab as it was.
+    const QString file = makeProject(QStringLiteral("Blinky"));
+    const QString program = tree.file(QStringLiteral("work/Blinky/Blinky.tps"));
+    const QString unit = tree.file(QStringLiteral("work/Blinky/Leds.tps"));
+    test::writeFile(program, "program Blinky;\r\nbegin\r\nend.\r\n");
+    test::writeFile(unit, "unit Leds;\r\nend.\r\n");
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, file);
+    ASSERT_TRUE(core::CurrentProject());
+    TDocumentManager *documents = DocumentManager();
+    ASSERT_TRUE(documents->OpenSource(unit));
+    TDocument *edited = documents->FindDocument(program);
+    ASSERT_TRUE(edited);
+    edited->GetEditor()->insertAt(QStringLiteral("{ edited }"), 0, 0);
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+    const int tabs = documents->DocumentCount();
+
+    for (const QList<PromptAnswer> &answers :
+         {QList<PromptAnswer>{PromptAnswer::Cancel}, QList<PromptAnswer>{PromptAnswer::Yes, PromptAnswer::Cancel}}) {
+        prompter.clear();
+        for (PromptAnswer answer : answers)
+            prompter.queue(answer);
+        EXPECT_FALSE(form->close());
+        EXPECT_EQ(prompter.questions().size(), answers.size());
+        EXPECT_EQ(documents->DocumentCount(), tabs);
+        EXPECT_TRUE(documents->FindDocument(unit));
+        ASSERT_EQ(documents->FindDocument(program), edited);
+        EXPECT_TRUE(edited->Modified);
+        EXPECT_TRUE(edited->GetSourceEditorForm()->Text().startsWith(QStringLiteral("{ edited }")));
+        EXPECT_FALSE(test::readFile(program).startsWith("{ edited }"));
+        EXPECT_EQ(core::CurrentProject()->FileName(), file);
+    }
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(test::readFile(program).startsWith("{ edited }"));
+}
+
+// A save question is modal, so events still arrive while it waits: a second
+// start hands a file over, the user closes the window, the idle rules run.
+TEST_F(MainFormTest, ProjectCommandsWaitWhileASaveQuestionIsOpen)
+{
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, first);
+    ASSERT_TRUE(core::CurrentProject());
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+
+    struct WhileAsking : core::IPrompter {
+        TMainForm *form = nullptr;
+        QString second;
+        QStringList questions;
+        bool running = false;
+        QStringList enabled;
+        core::PromptAnswer ask(core::PromptKind, const QString &, const QString &text,
+                               core::PromptButtons) override
+        {
+            questions.append(text);
+            if (questions.size() == 1) {
+                running = form->ProjectOperationRunning();
+                form->ActionUpdater()->updateNow();
+                for (const char *name : {"OpenProjectButton", "OpenDocumentsButton", "CompileAction"})
+                    if (form->action(QLatin1String(name))->isEnabled())
+                        enabled.append(QLatin1String(name));
+                form->WMInstanceOpenFile(second);
+                form->OpenEmbeddedProjectGroup(second);
+                EXPECT_FALSE(form->close());
+            }
+            return core::PromptAnswer::Cancel;
+        }
+    } asking;
+    asking.form = form.get();
+    asking.second = second;
+    core::IPrompter *previous = core::setPrompter(&asking);
+    EXPECT_FALSE(form->CloseEmbeddedProjects());
+    core::setPrompter(previous);
+
+    EXPECT_TRUE(asking.running);
+    EXPECT_TRUE(asking.enabled.isEmpty()) << asking.enabled.join(' ').toStdString();
+    // Nothing ran inside the question: no second question, same project.
+    EXPECT_EQ(asking.questions.size(), 1) << asking.questions.join('\n').toStdString();
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_EQ(core::CurrentProject()->FileName(), first);
+    EXPECT_FALSE(form->ProjectOperationRunning());
+    form->ActionUpdater()->updateNow();
+    EXPECT_TRUE(form->action(QStringLiteral("OpenProjectButton"))->isEnabled());
+    EXPECT_TRUE(form->action(QStringLiteral("CompileAction"))->isEnabled());
+}
+
+TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
+{
+    const QString project = makeProject(QStringLiteral("Last"));
+    const QString capitals = tree.file(QStringLiteral("work/Last/Copy.KVPROJ"));
+    QFile::copy(project, capitals);
+    struct Case {
+        const char *what;
+        QString first;
+        bool openLastProject;
+        bool opened;
+    } cases[] = {
+        {"set", project, true, true},
+        {"not set", project, false, false},
+        {"deleted from disk", tree.file(QStringLiteral("work/Gone/Gone.kvproj")), true, false},
+        {"extension in capitals", capitals, true, false},
+    };
+    for (const Case &c : cases) {
+        core::IDESettings()->OpenLastProject = c.openLastProject;
+        core::IDESettings()->SaveSettings();
+        writeRecentProjects({c.first, project});
+        auto form = makeForm();
+        core::TIDEProject *current = core::CurrentProject();
+        EXPECT_EQ(current != nullptr, c.opened) << c.what;
+        if (current && c.opened) {
+            EXPECT_EQ(current->FileName(), project) << c.what;
+        }
+        EXPECT_EQ(form->RecentProjects().first(), c.first) << c.what;
+        ASSERT_TRUE(form->close()) << c.what;
+    }
+}
+
+TEST_F(MainFormTest, HandedOverFilesAreOpenedByTheirExtension)
+{
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+    const QString capitals = tree.file(QStringLiteral("work/Second/Second.KVPROJ"));
+    QFile::copy(second, capitals);
+    core::IDESettings()->OpenLastProject = false;
+    core::IDESettings()->SaveSettings();
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, first);
+    ASSERT_TRUE(core::CurrentProject());
+
+    // Not opened: a missing file, a capital extension, no file at all.
+    for (const QString &f : {tree.file(QStringLiteral("work/none.kvproj")), capitals, QString()}) {
+        form->WMInstanceOpenFile(f);
+        EXPECT_EQ(core::CurrentProject()->FileName(), first) << f.toStdString();
+    }
+    // Nor what is no regular file, though it bears a project's name: the
+    // open projects stay, nothing is asked, nobody waits on the FIFO.
+    for (const auto kind : {test::HostileFile::Fifo, test::HostileFile::LinkToFifo,
+                            test::HostileFile::LinkToDevZero}) {
+        const QString f = tree.file(QStringLiteral("work/x.kvproj"));
+        test::HostileFile hostile(f, kind, test::readFile(second));
+        form->WMInstanceOpenFile(f);
+        ASSERT_TRUE(core::CurrentProject()) << test::HostileFile::name(kind);
+        EXPECT_EQ(core::CurrentProject()->FileName(), first) << test::HostileFile::name(kind);
+        EXPECT_FALSE(hostile.releasedAReader()) << test::HostileFile::name(kind);
+    }
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('\n')).toStdString();
+    // A project replaces the open ones, after their save prompts.
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+    prompter.queue(PromptAnswer::Cancel);
+    form->WMInstanceOpenFile(second);
+    EXPECT_EQ(core::CurrentProject()->FileName(), first);
+    prompter.queue(PromptAnswer::No);
+    form->WMInstanceOpenFile(second);
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_EQ(core::CurrentProject()->FileName(), second);
+    EXPECT_EQ(prompter.texts().size(), 2);
+    EXPECT_EQ(form->RecentProjects().first(), second);
+    EXPECT_TRUE(test::readFile(tree.file(QStringLiteral("MRU.xml"))).contains("Second.kvproj"));
+}
+
+TEST_F(MainFormTest, CommandLineProjectIsOpenedOnceTheEventLoopRuns)
+{
+    const QString project = makeProject(QStringLiteral("Cmd"));
+    TMainForm form(project);
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+    form.show();
+    test::runEventLoop(10);
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_EQ(core::CurrentProject()->FileName(), project);
+    EXPECT_EQ(form.RibbonBar()->currentPage(), form.ribbonPage(QStringLiteral("Project")));
+}
+
+TEST_F(MainFormTest, ARelativeCommandLineProjectIsKeptWithItsFullPath)
+{
+    // Started in the installation's folder with work/Rel/Rel.kvproj: the
+    // project, its backup list and the recent list hold the full path, and
+    // the project opened again by another name is listed once.
+    const QString project = makeProject(QStringLiteral("Rel"));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tree.path()));
+    {
+        TMainForm form(QStringLiteral("work/Rel/Rel.kvproj"));
+        form.show();
+        test::runEventLoop(10);
+        QDir::setCurrent(before);
+        ASSERT_TRUE(core::CurrentProject());
+        EXPECT_EQ(core::CurrentProject()->FileName(), project);
+        EXPECT_EQ(core::TBackupList::defaultFor(core::CurrentProject()->FileName()).Files.first(), project);
+        EXPECT_EQ(form.RecentProjects(), QStringList{project});
+
+        ASSERT_TRUE(QFile::link(tree.file(QStringLiteral("work")), tree.file(QStringLiteral("link"))));
+        ASSERT_TRUE(form.CloseEmbeddedProjects());
+        form.OpenEmbeddedProjects(false, tree.file(QStringLiteral("link/Rel/../Rel/Rel.kvproj")));
+        ASSERT_TRUE(core::CurrentProject());
+        EXPECT_EQ(form.RecentProjects().size(), 1) << form.RecentProjects().join(' ').toStdString();
+        EXPECT_EQ(form.RecentProjects().first(), tree.file(QStringLiteral("link/Rel/Rel.kvproj")));
+    }
+    QDir::setCurrent(before);
+}
+
+TEST_F(MainFormTest, DestroyingTheWindowEmptiesTheHandOverFile)
+{
+    writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), QStringLiteral("s")});
+    makeForm().reset();
+    EXPECT_FALSE(readHandOverFile(handOverFilePath()).valid());
+    EXPECT_TRUE(QFileInfo::exists(handOverFilePath()));
+}
+
+namespace {
+
+// A document as the tab bar sees it; it removes its tab when it closes,
+// unless its save prompt was cancelled.
+struct FakeDocument : IEditorBarDocument {
+    TEditorBar *bar;
+    int kind;
+    bool cancelClose = false;
+    QStringList *log;
+    QString name;
+    FakeDocument(TEditorBar *b, int k, QString n, QStringList *l) : bar(b), kind(k), log(l), name(std::move(n)) {}
+    int DocumentClass() const override { return kind; }
+    void Activate() override { log->append(QStringLiteral("activate ") + name); }
+    void Close() override
+    {
+        log->append(QStringLiteral("close ") + name);
+        if (!cancelClose)
+            bar->removeTab(bar->indexOfDocument(this));
+    }
+    void RefreshRecentProjects() override { log->append(QStringLiteral("recent ") + name); }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, EditorBarActivatesAndClosesTheDocumentsOfItsTabs)
+{
+    auto form = makeForm();
+    TEditorBar *bar = form->EditorBar();
+    EXPECT_TRUE(bar->isHidden());
+    QStringList log;
+    FakeDocument welcome(bar, 0, QStringLiteral("welcome"), &log);
+    FakeDocument unit(bar, 1, QStringLiteral("unit"), &log);
+    bar->addDocumentTab(QStringLiteral("Welcome"), &welcome);
+    EXPECT_TRUE(bar->isVisible());
+    bar->addDocumentTab(QStringLiteral("Unit1.tps"), &unit);
+    log.clear();
+
+    bar->setCurrentIndex(1);
+    EXPECT_EQ(log, QStringList{QStringLiteral("activate unit")});
+    log.clear();
+    bar->setCurrentIndex(0);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("activate welcome"), QStringLiteral("recent welcome")}));
+    log.clear();
+    form->WMRefreshWelcomeMRU();
+    EXPECT_EQ(log, QStringList{QStringLiteral("recent welcome")});
+
+    // A cancelled close keeps the tab; the last tab closed hides the bar.
+    unit.cancelClose = true;
+    log.clear();
+    form->EditorBarTabClosed(1);
+    EXPECT_EQ(log, QStringList{QStringLiteral("close unit")});
+    EXPECT_EQ(bar->count(), 2);
+    unit.cancelClose = false;
+    form->EditorBarTabClosed(1);
+    EXPECT_TRUE(bar->isVisible());
+    form->EditorBarTabClosed(0);
+    EXPECT_EQ(bar->count(), 0);
+    EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(MainFormTest, FirstWindowStaysInsideTheWorkAreaOfItsScreen)
+{
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(test::waitExposed(&form));
+    test::runEventLoop(20);
+    const QRect available = form.screen()->availableGeometry();
+    // The whole window, frame and status bar included.
+    EXPECT_TRUE(available.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y() << " " << form.frameGeometry().width()
+        << "x" << form.frameGeometry().height();
+    EXPECT_LE(form.maximumHeight(), available.height());
+    const QRect status(form.mapToGlobal(form.statusBar()->geometry().topLeft()), form.statusBar()->size());
+    EXPECT_TRUE(available.contains(status));
+    // It has the room it may have.
+    EXPECT_GE(form.frameGeometry().height(), available.height() - 2);
+}
+
+TEST_F(MainFormTest, DockSizesAndSideBarsSurviveARestart)
+{
+    const auto pinnedWidth = [](TMainForm &form, int index) { return form.dockClient(index)->width(); };
+    {
+        auto form = makeForm();
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        // The project manager pinned and widened to 258, the code explorer
+        // pinned at 200; the rest stays at the edges.
+        autoHide->setAutoHide(form->dockClient(4), false);
+        autoHide->setAutoHide(form->dockClient(2), false);
+        test::runEventLoop(20);
+        form->resizeDocks({form->dockClient(4), form->dockClient(2)}, {258, 200}, Qt::Horizontal);
+        ASSERT_TRUE(test::waitUntil([&] { return pinnedWidth(*form, 4) == 258 && pinnedWidth(*form, 2) == 200; }))
+            << pinnedWidth(*form, 4) << " " << pinnedWidth(*form, 2);
+        autoHide->setAutoHide(form->dockClient(1), true, 175);
+        EXPECT_TRUE(form->close());
+    }
+    // The next start, and one more without touching anything: nothing moves.
+    for (int run = 0; run < 2; ++run) {
+        auto form = makeForm();
+        test::runEventLoop(20);
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        EXPECT_NEAR(pinnedWidth(*form, 4), 258, 2) << "run " << run;
+        EXPECT_NEAR(pinnedWidth(*form, 2), 200, 2) << "run " << run;
+        EXPECT_FALSE(autoHide->isAutoHidden(form->dockClient(4)));
+        EXPECT_TRUE(form->dockClient(4)->isVisible());
+        EXPECT_TRUE(autoHide->isAutoHidden(form->dockClient(0)));
+        EXPECT_EQ(autoHide->slideSize(form->dockClient(0)), DefaultRightPanelWidth);
+        EXPECT_EQ(autoHide->slideSize(form->dockClient(1)), 175);
+        EXPECT_TRUE(form->viewButton(0)->isChecked());
+        EXPECT_TRUE(form->viewButton(4)->isChecked());
+        EXPECT_TRUE(form->close());
+    }
+}
+
+TEST_F(MainFormTest, DefaultLayoutLeavesTheWindowToTheEditor)
+{
+    auto form = makeForm();
+    test::runEventLoop(20);
+    // Every tool window waits at an edge: the work area takes nearly all of
+    // the room between the ribbon and the status bar.
+    const QRect work = form->WorkArea()->geometry();
+    const int between = form->statusBar()->geometry().top() - form->RibbonBar()->geometry().bottom();
+    EXPECT_GE(work.width(), form->width() - 2 * 40) << work.width();
+    EXPECT_GE(work.height(), between - 40) << work.height();
+
+    // A tab slides its window out over the editor; the work area keeps its size.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *projects = form->dockClient(4);
+    QAbstractButton *tab = autoHide->sideBar(Qt::LeftDockWidgetArea)->tab(projects);
+    ASSERT_TRUE(tab);
+    test::mouseClick(tab, QPoint(4, 4));
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled(); }));
+    EXPECT_EQ(autoHide->openDock(), projects);
+    EXPECT_EQ(autoHide->panel()->width(), DefaultLeftPanelWidth);
+    EXPECT_TRUE(autoHide->panel()->geometry().intersects(work));
+    EXPECT_EQ(form->WorkArea()->geometry(), work);
+    if (const QString shots = qEnvironmentVariable("VELMORA_SHOTS"); !shots.isEmpty()) {
+        form->grab().save(shots + QStringLiteral("/slid-out.png"));
+    }
+}
+
+TEST_F(MainFormTest, EveryWindowPinnedKeepsItsPanelSizesOverRestarts)
+{
+    // The layout of a user who pinned every window: panels of 300, 400 and
+    // 140 pixels around the work area.
+    // A panel's size: that of its widest (tallest) window on screen (the
+    // windows behind a tab are moved out of the window).
+    const auto sizes = [](TMainForm &form) {
+        QList<int> panel{0, 0, 0};
+        for (const TDockFormInfo &info : DockForms) {
+            platform::ui::TDockClient *dock = form.dockClient(info.index);
+            if (!dock->isVisible() || !form.rect().contains(dock->geometry()))
+                continue;
+            const int i = info.panel == Qt::LeftDockWidgetArea ? 0 : info.panel == Qt::RightDockWidgetArea ? 1 : 2;
+            panel[i] = std::max(panel[i], i == 2 ? dock->height() : dock->width());
+        }
+        return panel;
+    };
+    QList<int> before;
+    {
+        auto form = makeForm();
+        for (const TDockFormInfo &info : DockForms)
+            form->AutoHide()->setAutoHide(form->dockClient(info.index), false);
+        test::runEventLoop(20);
+        form->resizeDocks({form->dockClient(4), form->dockClient(2)}, {DefaultLeftPanelWidth, DefaultRightPanelWidth},
+                          Qt::Horizontal);
+        form->resizeDocks({form->dockClient(1)}, {DefaultBottomPanelHeight}, Qt::Vertical);
+        test::runEventLoop(20);
+        before = sizes(*form);
+        EXPECT_TRUE(form->close());
+    }
+    for (int run = 0; run < 2; ++run) {
+        auto form = makeForm();
+        test::runEventLoop(20);
+        const QList<int> now = sizes(*form);
+        for (int i = 0; i < now.size(); ++i)
+            EXPECT_NEAR(now[i], before[i], 2) << "run " << run << ", panel " << i;
+        EXPECT_TRUE(form->AutoHide()->autoHidden().isEmpty());
+        EXPECT_TRUE(form->close());
+    }
+}
+
+TEST_F(MainFormTest, WindowGeometryIsRestoredBeforeTheWindowIsShown)
+{
+    QRect saved;
+    {
+        TMainForm form;
+        form.setGeometry(120, 90, 700, 520);
+        form.show();
+        ASSERT_TRUE(test::waitExposed(&form));
+        test::runEventLoop(20);
+        saved = form.geometry();
+        EXPECT_TRUE(form.close());
+    }
+    // The next window has that place and size from its creation on, so the
+    // panels are laid out once, at their final size.
+    TMainForm form;
+    EXPECT_EQ(form.geometry().size(), saved.size());
+    form.show();
+    ASSERT_TRUE(test::waitExposed(&form));
+    test::runEventLoop(20);
+    EXPECT_EQ(form.geometry(), saved);
+}
+
+// At start the welcome page opens when the settings ask for it, first in the
+// tab bar, and a file given on the command line opens after it and is the
+// active tab; with the setting off there is no welcome page.
+TEST_F(MainFormTest, WelcomePageAtStartComesBeforeTheCommandLineFile)
+{
+    const QString unit = tree.file(QStringLiteral("work/Start.tps"));
+    QDir().mkpath(QFileInfo(unit).path());
+    test::writeFile(unit, "unit Start;\r\ninterface\r\nimplementation\r\nend.\r\n");
+    std::unique_ptr<TMainForm> form;
+    for (const bool welcome : {true, false}) {
+        SCOPED_TRACE(welcome ? "welcome page on" : "welcome page off");
+        form.reset();
+        context.reset();
+        context = std::make_unique<TApplicationContext>();
+        core::IDESettings()->ShowWelcomePage = welcome;
+        core::IDESettings()->SaveSettings(); // the window reads them at creation
+        // As the program starts: shown, then the welcome page, then the
+        // posted command-line file.
+        form = std::make_unique<TMainForm>(unit);
+        form->show();
+        form->FormShow();
+        QCoreApplication::processEvents();
+        TDocumentManager *documents = DocumentManager();
+        ASSERT_NE(documents, nullptr);
+        ASSERT_EQ(documents->DocumentCount(), welcome ? 2 : 1);
+        if (welcome)
+            EXPECT_EQ(documents->GetDocument(0)->DocumentClass(), dcWelcomePage);
+        ASSERT_NE(documents->ActiveDocument(), nullptr);
+        EXPECT_EQ(documents->ActiveDocument()->FileName, unit);
+        EXPECT_EQ(form->action(QStringLiteral("ShowWelcomePageAction"))->isChecked(), welcome);
+    }
+    form.reset();
+}
+
+TEST_F(MainFormTest, FailureRowsShowTheMessagesWindowAndItsRowsLeadTheCaret)
+{
+    platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), [](QWidget *parent) -> QWidget * {
+        return new toolchain::ui::TCompilerMsgForm(parent);
+    });
+    auto form = makeForm();
+    platform::ui::registerDockForm(QStringLiteral("CompilerMsgForm"), {});
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *messages = form->dockClient(QStringLiteral("CompilerMsgForm"));
+    ASSERT_TRUE(autoHide && messages && toolchain::CompilerMessages());
+    ASSERT_TRUE(autoHide->isAutoHidden(messages));
+
+    // Other kinds leave it in its side bar; a failure slides it out.
+    for (const int kind : {toolchain::MsgPlain, toolchain::MsgNote, toolchain::MsgWarning, toolchain::MsgSuccess})
+        toolchain::AddMessage(QString(), QString(), QStringLiteral("row"), kind);
+    test::runEventLoop(20);
+    EXPECT_EQ(autoHide->openDock(), nullptr);
+    toolchain::AddMessage(QString(), QString(), QStringLiteral("Compilation aborted."), toolchain::MsgFailure);
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled(); }));
+    EXPECT_EQ(autoHide->openDock(), messages);
+    autoHide->slideIn();
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
+
+    // Pinned behind the Events Log in its tab group: raised.
+    autoHide->setAutoHide(messages, false);
+    autoHide->setAutoHide(form->dockClient(QStringLiteral("EventLogForm")), false);
+    form->dockClient(QStringLiteral("EventLogForm"))->raise();
+    test::runEventLoop(20);
+    ASSERT_TRUE(messages->visibleRegion().isEmpty());
+    toolchain::AddMessage(QString(), QString(), QStringLiteral("Debugger initalization failure."),
+                          toolchain::MsgFailure);
+    test::runEventLoop(20);
+    EXPECT_FALSE(messages->visibleRegion().isEmpty());
+
+    // A located row puts the caret on its line and column, in view.
+    const QString unit = tree.file(QStringLiteral("work/Lead.tps"));
+    QDir().mkpath(QFileInfo(unit).path());
+    QByteArray text = "unit Lead;\r\ninterface\r\nimplementation\r\n";
+    for (int i = 0; i < 200; ++i)
+        text += "  // filler\r\n";
+    text += "  X := Y + 1;\r\nend.\r\n";
+    test::writeFile(unit, text);
+    TDocument *document = DocumentManager()->OpenSource(unit);
+    ASSERT_TRUE(document && document->GetSourceEditorForm());
+    QsciScintilla *editor = document->GetEditor();
+    editor->setCursorPosition(0, 0);
+    editor->setFirstVisibleLine(0);
+    toolchain::GotoMessageRow({QStringLiteral("204 / 8"), QStringLiteral("lead.tps"), QStringLiteral("Error: x"), 0});
+    int line = -1, index = -1;
+    editor->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 203);
+    EXPECT_EQ(index, 7);
+    EXPECT_EQ(document->GetSourceEditorForm()->MarkedLine(), 204);
+    EXPECT_LE(editor->firstVisibleLine(), 203);
+    EXPECT_GT(editor->firstVisibleLine() + editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), 203);
+    form.reset();
+}
+
+namespace {
+
+// Registers, while it lives, a content for each named tool window that counts
+// how often it is made.
+class CountedToolWindows
+{
+public:
+    explicit CountedToolWindows(const QStringList &names) : m_names(names)
+    {
+        for (const QString &name : m_names)
+            platform::ui::registerDockForm(name, [this, name](QWidget *parent) {
+                ++made[name];
+                auto *w = new QLabel(QStringLiteral("the real ") + name, parent);
+                w->setObjectName(QStringLiteral("Real") + name);
+                return w;
+            });
+    }
+    ~CountedToolWindows()
+    {
+        for (const QString &name : m_names)
+            platform::ui::registerDockForm(name, {});
+    }
+    QHash<QString, int> made;
+
+private:
+    QStringList m_names;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, SideBarWindowsShowTheirContentOnTheFirstClickAndAreAllMadeAfterTheFirstPaint)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    const QStringList names{QStringLiteral("CodeExplorerForm"), QStringLiteral("LibraryExplorerForm"),
+                            QStringLiteral("BookMarkEditorForm"), QStringLiteral("EventLogForm")};
+    CountedToolWindows windows(names);
+    auto form = std::make_unique<TMainForm>();
+    form->resize(1280, 800);
+    form->show();
+    // The first start: every window waits in its side bar.
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *explorer = form->dockClient(QStringLiteral("CodeExplorerForm"));
+    ASSERT_TRUE(autoHide->isAutoHidden(explorer));
+
+    // Its ribbon command on the first click slides it out with its content.
+    QAction *view = form->viewButton(2);
+    ASSERT_EQ(dockFormIndexOfTag(view->data().toInt()), 2);
+    view->trigger();
+    EXPECT_EQ(autoHide->openDock(), explorer);
+    ASSERT_TRUE(explorer->content());
+    EXPECT_EQ(explorer->content()->objectName(), QStringLiteral("RealCodeExplorerForm"));
+    EXPECT_TRUE(explorer->content()->isVisible());
+    EXPECT_TRUE(autoHide->panel()->isAncestorOf(explorer->content()));
+
+    // The others are made by the time the window has painted and the work
+    // posted meanwhile is done: each once, none left waiting.
+    ASSERT_TRUE(test::waitExposed(form.get()));
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const TDockFormInfo &info : DockForms)
+            if (form->dockClient(info.index)->contentPending())
+                return false;
+        return true;
+    }));
+    for (const QString &name : names) {
+        EXPECT_EQ(windows.made.value(name), 1) << qPrintable(name);
+        EXPECT_EQ(form->dockClient(name)->content()->objectName(), QStringLiteral("Real") + name);
+    }
+    // Slid back, the content returns to its dock.
+    autoHide->slideIn();
+    ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
+    EXPECT_EQ(explorer->content()->parentWidget(), explorer);
+    EXPECT_EQ(windows.made.value(QStringLiteral("CodeExplorerForm")), 1);
+}
+
+TEST_F(MainFormTest, WindowsInViewHaveTheirContentAtTheFirstPaintAndHiddenOnesWhenShown)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    // A layout with the code explorer pinned in its panel and the event log
+    // closed.
+    {
+        auto form = makeForm();
+        form->AutoHide()->setAutoHide(form->dockClient(QStringLiteral("CodeExplorerForm")), false);
+        form->AutoHide()->setAutoHide(form->dockClient(QStringLiteral("EventLogForm")), false);
+        form->dockClient(QStringLiteral("EventLogForm"))->close();
+        test::runEventLoop(20);
+        ASSERT_TRUE(form->close());
+    }
+    CountedToolWindows windows({QStringLiteral("CodeExplorerForm"), QStringLiteral("EventLogForm")});
+    auto form = std::make_unique<TMainForm>();
+    form->resize(1280, 800);
+    // Nothing of the events posted by the show has run yet: the window in
+    // view shows its content in the first paint.
+    form->show();
+    platform::ui::TDockClient *explorer = form->dockClient(QStringLiteral("CodeExplorerForm"));
+    platform::ui::TDockClient *log = form->dockClient(QStringLiteral("EventLogForm"));
+    ASSERT_TRUE(explorer->isVisible());
+    EXPECT_FALSE(explorer->contentPending());
+    EXPECT_EQ(explorer->widget() ? explorer->widget()->objectName() : QString(),
+              QStringLiteral("RealCodeExplorerForm"));
+    EXPECT_TRUE(explorer->widget() && explorer->widget()->isVisible());
+    EXPECT_FALSE(log->isVisible());
+    EXPECT_FALSE(form->viewButton(11)->isChecked());
+    // The windows the restored layout keeps in the side bars wait for the
+    // first paint, though the layout took them out of the bars and put them
+    // back as the window showed.
+    platform::ui::TDockClient *library = form->dockClient(QStringLiteral("LibraryExplorerForm"));
+    ASSERT_TRUE(form->AutoHide()->isAutoHidden(library));
+    EXPECT_TRUE(library->contentPending());
+
+    // The closed window, opened by its ribbon command, is shown with its
+    // content at once.
+    form->viewButton(11)->trigger();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(log->widget() ? log->widget()->objectName() : QString(), QStringLiteral("RealEventLogForm"));
+    EXPECT_TRUE(log->widget() && log->widget()->isVisible());
+    EXPECT_EQ(windows.made.value(QStringLiteral("EventLogForm")), 1);
+    EXPECT_EQ(windows.made.value(QStringLiteral("CodeExplorerForm")), 1);
+}

@@ -1,0 +1,86 @@
+// The program's icons are drawn when first used; they must look as the icon
+// holding each size drawn at once looked.
+
+#include "shell/main/ShellResources.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <gtest/gtest.h>
+
+using namespace velmora::shell;
+
+namespace {
+
+QIcon drawnAtOnce(const QString &name)
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(renderSvg(QStringLiteral(":/velmora/icons/%1.svg").arg(name), QSize(size, size))));
+    return icon;
+}
+
+QImage painted(const QIcon &icon, const QRect &rect, QIcon::Mode mode)
+{
+    QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    icon.paint(&p, rect, Qt::AlignCenter, mode);
+    return image;
+}
+
+} // namespace
+
+TEST(ShellIcons, DrawnOnUseLookAsTheIconOfEverySize)
+{
+    initShellResources();
+    const QIcon::Mode modes[] = {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected};
+    // Asked first at a size of the set, then at others, and the other way
+    // round: what was drawn for one request must not change another.
+    const struct {
+        const char *icon;
+        QList<int> sizes;
+    } cases[] = {
+        {"compile", {32, 16, 20, 12, 64, 40, 96}},
+        {"save", {20, 16, 32, 24, 48}},
+        {"project-manager", {16, 12, 24, 100, 64}},
+        {"welcome-page", {100, 12, 16}},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.icon);
+        const QIcon reference = drawnAtOnce(name);
+        const QIcon icon = shellIcon(name);
+        ASSERT_FALSE(icon.isNull()) << c.icon;
+        for (int size : c.sizes) {
+            const QSize s(size, size);
+            EXPECT_EQ(icon.actualSize(s), reference.actualSize(s)) << c.icon << " " << size;
+            for (QIcon::Mode mode : modes) {
+                for (QIcon::State state : {QIcon::Off, QIcon::On})
+                    EXPECT_EQ(icon.pixmap(s, mode, state).toImage(), reference.pixmap(s, mode, state).toImage())
+                        << c.icon << " " << size << " mode " << mode << " state " << state;
+                const QRect rect(3, 5, size < 70 ? size : 70, size < 70 ? size : 70);
+                EXPECT_EQ(painted(icon, rect, mode), painted(reference, rect, mode)) << c.icon << " " << size;
+            }
+        }
+        // A copy shares what the icon drew, and gives the same.
+        const QIcon copy = shellIcon(name);
+        EXPECT_EQ(copy.pixmap(QSize(32, 32)).toImage(), reference.pixmap(QSize(32, 32)).toImage());
+        EXPECT_EQ(icon.availableSizes(), reference.availableSizes()) << c.icon;
+    }
+    EXPECT_TRUE(shellIcon(QStringLiteral("no-such-icon")).isNull());
+}
+
+TEST(ShellPictures, TheSplashDrawnAtBuildTimeIsItsPictureDrawnNow)
+{
+    // Read from the build's PNG at its own size, drawn from the SVG at any other.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/velmora/pictures/splash.png")));
+    const QImage splash = renderPicture(QStringLiteral("SPLASH_IMG"), QSize(540, 320));
+    ASSERT_EQ(splash.size(), QSize(540, 320));
+    const QImage drawn = renderSvg(QStringLiteral(":/velmora/images/splash.svg"), QSize(540, 320));
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(splash.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
+    EXPECT_EQ(renderPicture(QStringLiteral("SPLASH_IMG"), QSize(270, 160)).size(), QSize(270, 160));
+}

@@ -1,0 +1,346 @@
+// The built program as a user runs it, on a virtual X display of its own
+// (Xvfb at 1366x768, which reports the free display it took through
+// -displayfd) driven by keys (xdotool), on a fresh copy of the installation
+// tree with its default settings files and nothing set in code:
+// - a project made by the new-project wizard: an edit, then F8 saves, builds
+//   for the simulator and shows the execution line on main's first line;
+// - the Blink project: F9 builds the HEX file; F8 starts the simulator
+//   session on main; a gutter click sets a breakpoint that F9 (continue)
+//   reaches; F7 steps into the routine; Ctrl+F2 stops, leaving neither gdb
+//   nor cm3sim.
+// The execution line is read from the screen: its blue band, measured in
+// lines from the saved-line mark of the edited first line. Each stage's
+// screen is saved in VELMORA_SHOTS when that names a folder.
+
+#include "core/settings/ApplicationSettings.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "platform/InstallPaths.h"
+#include "platform/ui/DockClient.h"
+#include "core/project/ui/ProjectManagerUnit.h"
+#include "shell/main/ApplicationContext.h"
+#include "shell/main/MainUnit.h"
+#include "tests/shell/WizardAnswers.h"
+#include "tests/shell/MainWindowSessionFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+QByteArray procFile(qint64 pid, const char *name)
+{
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The living descendants of this process whose program is `name`.
+QList<qint64> running(const char *name)
+{
+    QList<qint64> found;
+    for (qint64 pid : test::descendants())
+        if (procFile(pid, "comm").trimmed() == name)
+            found << pid;
+    return found;
+}
+
+// Rows of a screen that hold a band of one colour: the first and last row
+// with at least `least` pixels of exactly that colour (-1 when none).
+struct TBand {
+    int top = -1;
+    int bottom = -1;
+    int left = -1; // the first such pixel of the top row
+    bool found() const { return top >= 0; }
+};
+TBand band(const QImage &screen, QRgb colour, int least)
+{
+    TBand b;
+    for (int y = 0; y < screen.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < screen.width(); ++x)
+            if ((screen.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                ++count;
+        if (count >= least) {
+            if (b.top < 0) {
+                b.top = y;
+                for (int x = 0; x < screen.width() && b.left < 0; ++x)
+                    if ((screen.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                        b.left = x;
+            }
+            b.bottom = y;
+        } else if (b.top >= 0) {
+            break;
+        }
+    }
+    return b;
+}
+
+class VelmorixEndToEndTest : public test::MainWindowSessionFixture
+{
+protected:
+    QProcess server;  // Xvfb
+    QProcess program; // velmorix
+    QProcessEnvironment display; // DISPLAY of the program's X server
+    QTemporaryDir screens;
+
+    void SetUp() override
+    {
+        MainWindowSessionFixture::SetUp();
+        for (const char *tool : {"Xvfb", "xdotool", "import"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        ASSERT_TRUE(QFileInfo(QStringLiteral(VELMORA_INSTALL_TREE "/velmorix")).isExecutable());
+        // The installation's default settings and nothing else.
+        for (const char *file : {"Settings.xml", "DebuggerSettings.xml", "CompilerSettings.xml"})
+            ASSERT_FALSE(QFileInfo::exists(programDir.filePath(QLatin1String(file)))) << file;
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(10000)) {
+                program.kill();
+                program.waitForFinished(5000);
+            }
+        }
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(5000)) {
+                server.kill();
+                server.waitForFinished(5000);
+            }
+        }
+        MainWindowSessionFixture::TearDown();
+    }
+
+    // Xvfb on the first free display, which it writes on its standard output.
+    void startDisplay()
+    {
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_TRUE(server.waitForStarted(10000));
+        QByteArray number;
+        ASSERT_TRUE(test::waitFor([&] {
+            server.waitForReadyRead(100);
+            number += server.readAllStandardOutput();
+            return number.contains('\n') || server.state() == QProcess::NotRunning;
+        }, 20000));
+        bool ok = false;
+        const int n = number.trimmed().toInt(&ok);
+        ASSERT_TRUE(ok) << "Xvfb reported no display: " << number.constData();
+        display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
+    }
+
+    // velmorix opening `project`; its main window's id.
+    QString startProgram(const QString &project)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_HOME"), programDir.path());
+        env.insert(QStringLiteral("DISPLAY"), display.value(QStringLiteral("DISPLAY")));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(VELMORA_INSTALL_TREE "/velmorix"), {project});
+        EXPECT_TRUE(program.waitForStarted(10000));
+        QString window;
+        EXPECT_TRUE(test::waitFor([&] {
+            window = QString::fromLatin1(x(QStringLiteral("xdotool"),
+                                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), QStringLiteral("^Velmora$")}))
+                         .section(QLatin1Char('\n'), 0, 0)
+                         .trimmed();
+            return !window.isEmpty();
+        }, 30000));
+        // The hand-over file is written just before the event loop runs,
+        // which then opens the project with its program in the editor.
+        EXPECT_TRUE(test::waitFor(
+            [&] { return QFileInfo::exists(programDir.filePath(QStringLiteral("velmorix.xml"))); }, 30000));
+        QThread::msleep(1500);
+        return window;
+    }
+
+    // Runs an X client on the program's display; its standard output.
+    QByteArray x(const QString &tool, const QStringList &arguments)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.value(QStringLiteral("DISPLAY")));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        p.setProcessEnvironment(env);
+        p.start(tool, arguments);
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return p.readAllStandardOutput();
+    }
+    void key(const QString &window, const QString &keys)
+    {
+        x(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+    QImage screen()
+    {
+        const QString file = screens.filePath(QStringLiteral("screen.png"));
+        QFile::remove(file);
+        x(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        return QImage(file);
+    }
+    void shot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            screen().save(folder + QStringLiteral("/velmorix-%1.png").arg(name));
+    }
+    // The execution line on the screen, counted from line 1 whose
+    // saved-line mark (a green bar in the editor's margin) gives the top
+    // and the height of a line: the blue band of the execution line, or on
+    // a breakpoint's (red) line the yellow arrow over the breakpoint's
+    // ball; 0 while there is none.
+    int executionLine()
+    {
+        const QImage s = screen();
+        const TBand first = band(s, qRgb(0x00, 0xFF, 0x00), 2);
+        TBand line = band(s, qRgb(0x00, 0x00, 0xFF), 200);
+        if (!line.found())
+            line = band(s, qRgb(0xFF, 0xF0, 0x60), 2);
+        if (!first.found() || !line.found())
+            return 0;
+        const int height = first.bottom - first.top + 1;
+        if (height < 8)
+            return 0;
+        return ((line.top + line.bottom) / 2 - first.top) / height + 1;
+    }
+    bool executionLineReaches(int wanted, int &seen, int ms = 30000)
+    {
+        return test::waitFor([&] { return (seen = executionLine()) == wanted; }, ms);
+    }
+};
+
+} // namespace
+
+TEST_F(VelmorixEndToEndTest, AWizardProjectReachesMainWithF8)
+{
+    // The new-project wizard of the program's own code, answered through
+    // its controls, makes the project in a run of the main window.
+    QString answered;
+    {
+        auto context = std::make_unique<shell::TApplicationContext>();
+        platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), [](QWidget *parent) -> QWidget * {
+            return new core::TProjectManagerForm(parent);
+        });
+        auto form = std::make_unique<shell::TMainForm>();
+        form->show();
+        QAction *newProject = form->action(QStringLiteral("NewProjectButton"));
+        ASSERT_NE(newProject, nullptr);
+        form->ActionUpdater()->updateNow();
+        test::answerWizard(QStringLiteral("Blink"), projectDir.path(), QStringLiteral("LPC1768"),
+                           QStringLiteral("12000000"), &answered);
+        newProject->trigger();
+        form->close();
+        form.reset();
+        platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), {});
+    }
+    ASSERT_EQ(answered, QStringLiteral("finished LPC1768"));
+    const QString folder = projectDir.path() + QLatin1Char('/');
+    QStringList lines = QString::fromUtf8(test::readFile(folder + QStringLiteral("Blink.tps"))).split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        l = l.trimmed();
+    // main's first line: its "begin".
+    const int mainLine = int(lines.lastIndexOf(QStringLiteral("begin"))) + 1;
+    ASSERT_GT(mainLine, 1);
+
+    startDisplay();
+    const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"));
+    ASSERT_FALSE(window.isEmpty());
+    shot(QStringLiteral("wizard-1-opened"));
+    key(window, QStringLiteral("ctrl+Home"));
+    x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
+
+    // F8: saved, built for the simulator, the session stops on main.
+    key(window, QStringLiteral("F8"));
+    EXPECT_TRUE(test::waitFor([] { return !running("gdb").isEmpty() && !running("cm3sim").isEmpty(); }, 60000))
+        << "no session";
+    int seen = 0;
+    EXPECT_TRUE(executionLineReaches(mainLine, seen)) << "execution line " << seen << ", main at " << mainLine;
+    shot(QStringLiteral("wizard-2-at-main"));
+    EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.tps")).startsWith("{ edited } program Blink;"));
+
+    key(window, QStringLiteral("ctrl+F2"));
+    EXPECT_TRUE(test::waitFor([] { return running("gdb").isEmpty() && running("cm3sim").isEmpty(); }, 15000))
+        << "gdb or cm3sim left";
+    EXPECT_TRUE(test::waitFor([&] { return executionLine() == 0; }, 10000)) << "the execution line stays";
+}
+
+TEST_F(VelmorixEndToEndTest, BuildDebugStepAndStopFromTheKeyboard)
+{
+    const QString folder = writeBlinkProject();
+    startDisplay();
+    const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"));
+    ASSERT_FALSE(window.isEmpty());
+    shot(QStringLiteral("1-opened"));
+
+    // An edit: a comment typed at the program's first line (the editor
+    // has the focus once the program file is open).
+    key(window, QStringLiteral("ctrl+Home"));
+    x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
+
+    // F9: saved first (SaveBeforeCompile), then the HEX file.
+    const QString hex = folder + QStringLiteral("Blink.hex");
+    key(window, QStringLiteral("F9"));
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
+    EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.tps")).startsWith("{ edited } program Blink;"));
+    QThread::msleep(500);
+    shot(QStringLiteral("2-compiled"));
+
+    // F8: the simulator session runs gdb over cm3sim, stopped on main.
+    key(window, QStringLiteral("F8"));
+    EXPECT_TRUE(test::waitFor([] { return !running("gdb").isEmpty() && !running("cm3sim").isEmpty(); }, 60000))
+        << "no session";
+    int seen = 0;
+    EXPECT_TRUE(executionLineReaches(14, seen)) << "execution line " << seen;
+    shot(QStringLiteral("3-session"));
+    // A breakpoint clicked into the gutter at Bump(2) (line 17: three lines
+    // below main's band), F9 runs to it while the session lasts, F7 steps
+    // into Bump.
+    const QImage atMain = screen();
+    const TBand mainBand = band(atMain, qRgb(0x00, 0x00, 0xFF), 200);
+    const TBand first = band(atMain, qRgb(0x00, 0xFF, 0x00), 2);
+    ASSERT_TRUE(mainBand.found() && first.found());
+    const int height = first.bottom - first.top + 1;
+    const int y17 = mainBand.top + 3 * height + height / 2;
+    x(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(first.left + 1),
+                                  QString::number(y17), QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(500);
+    key(window, QStringLiteral("F9"));
+    EXPECT_TRUE(executionLineReaches(17, seen)) << "execution line " << seen;
+    shot(QStringLiteral("4-at-breakpoint"));
+    key(window, QStringLiteral("F7"));
+    EXPECT_TRUE(executionLineReaches(10, seen)) << "execution line " << seen;
+    shot(QStringLiteral("5-stepped-into"));
+
+    // Ctrl+F2: neither gdb nor cm3sim stays.
+    key(window, QStringLiteral("ctrl+F2"));
+    EXPECT_TRUE(test::waitFor([] { return running("gdb").isEmpty() && running("cm3sim").isEmpty(); }, 15000))
+        << "gdb or cm3sim left";
+    QThread::msleep(1000);
+    shot(QStringLiteral("6-stopped"));
+}

@@ -1,0 +1,178 @@
+// The build window over a whole build with a stand-in compiler
+// (tests/data/build/stub-compiler.sh as Bin/fpcvexa). With VELMORA_SHOTS_DIR
+// set, the build window and the Messages window are saved as pictures there
+// after a failed and a successful build.
+
+#include "core/data/DataFile.h"
+#include "core/data/EmbeddedCompilerUtils.h"
+#include "core/base/Exceptions.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/build/CompilerWindowUnit.h"
+#include "toolchain/messages/ui/CompilerMsgForm.h"
+#include "toolchain/build/ui/CompilerWindowForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::toolchain;
+using namespace velmora::toolchain::ui;
+
+namespace {
+
+const char kHex[] = ":10000000000102030405060708090A0B0C0D0E0F78\n"
+                    ":10001000000102030405060708090A0B0C0D0E0F68\n"
+                    ":00000001FF\n";
+
+class CompilerWindowFormTest : public ::testing::Test
+{
+protected:
+    test::TempInstallTree tree;
+    QTemporaryDir projectDir;
+    core::TIDEProject project;
+    QString root;
+    QString folder;
+
+    void SetUp() override
+    {
+        root = QDir::cleanPath(tree.path()) + '/';
+        folder = QDir::cleanPath(projectDir.path()) + '/';
+        const QString stub = root + "Bin/fpcvexa";
+        ASSERT_TRUE(QFile::copy(test::dataPath("build/stub-compiler.sh"), stub));
+        QFile::setPermissions(stub, QFile::permissions(stub) | QFile::ExeOwner);
+        for (const char *tool : {"as", "ar", "ld", "objcopy", "objdump", "strip"})
+            test::writeFile(root + "Bin/" + tool, "");
+        core::TDataFile(root + "Libs/SysCfg.ecl").WriteStream("LPC1768", "RELEASE_SHORT_ppuFile", "ppu");
+
+        project.SetFileName(folder + "Blink.kvproj");
+        project.SetDevice("LPC1768");
+        project.SetManualSysInit(true);
+        QStringList sysinit = {"unit SysInit;", "interface", "implementation", "end."};
+        core::AddSysInitHeader(sysinit);
+        test::writeFile(folder + "Blink.sysinit", sysinit.join("\r\n").toLatin1() + "\r\n");
+        test::writeFile(folder + "Blink.tps", "program Blink;\r\nuses SysInit;\r\nbegin\r\nend.\r\n");
+    }
+
+    void stubOutput(const QByteArray &text) { test::writeFile(root + "Bin/stub-output.txt", text); }
+
+    static void shot(QWidget &w, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("VELMORA_SHOTS_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        w.grab().save(QDir(dir).filePath(QString::fromLatin1(name)));
+    }
+};
+
+} // namespace
+
+TEST_F(CompilerWindowFormTest, SuccessfulBuildShowsTheHexSizeAndCloses)
+{
+    TCompilerMsgForm messages;
+    messages.resize(760, 200);
+    messages.show();
+    stubOutput("Target OS: Embedded\nCompiling Blink.tps\nCompiling SysInit.tps\nAssembling sysinit\n"
+               "Assembling blink\nLinking Blink\n42 lines compiled, 0.1 sec\n");
+    test::writeFile(root + "Bin/stub-hex.txt", kHex);
+
+    QPointer<TCompilerWindowForm> window = new TCompilerWindowForm(&project);
+    setCompilerWindowForm(window);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->pictureIndex(), 0);
+    EXPECT_FALSE(window->Timer()->isActive());
+    window->show();
+
+    ASSERT_TRUE(window->BuildProject(bmRelease));
+    EXPECT_EQ(window->ActionLabel()->text(), "Compilation completed.");
+    EXPECT_EQ(window->TaskLabel()->text(), "Hex file size: 32 bytes.");
+    EXPECT_EQ(window->pictureIndex(), 1);
+    EXPECT_EQ(window->CompileProgress()->value(), 100);
+    EXPECT_TRUE(window->Timer()->isActive());
+    EXPECT_EQ(window->Timer()->interval(), 1000);
+    EXPECT_FALSE(window->mask().isEmpty());
+    EXPECT_FALSE(window->mask().contains(QPoint(0, 0))); // rounded corner
+    EXPECT_EQ(messages.messages()->rows().last().Text, "Blink.kvproj was compiled successfully !");
+    QApplication::processEvents();
+    shot(*window, "build-window-success.png");
+    shot(messages, "messages-success.png");
+
+    // The timer closes and frees the window, and the global goes with it.
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+    EXPECT_EQ(CompilerWindowForm(), nullptr);
+}
+
+TEST_F(CompilerWindowFormTest, FailedBuildsShowTheFailure)
+{
+    TCompilerMsgForm messages;
+    messages.resize(760, 200);
+    messages.show();
+    stubOutput("Target OS: Embedded\n"
+               "Compiling Blink.tps\n"
+               "Blink.tps(13,20) Error: Identifier not found \"GPIO_SetDirection\"\n"
+               "Blink.tps(16,33) Error: Incompatible type for arg no. 2: Got \"Constant String\", "
+               "expected \"LongWord\"\n"
+               "Blink.tps(19) Fatal: There were 2 errors compiling module, stopping\n"
+               "Fatal: Compilation aborted\n");
+
+    QPointer<TCompilerWindowForm> window = new TCompilerWindowForm(&project);
+    window->show();
+    EXPECT_FALSE(window->BuildProject(bmRelease));
+    EXPECT_EQ(window->ActionLabel()->text(), "Compilation aborted.");
+    EXPECT_EQ(window->TaskLabel()->text(), "There are 2 error(s) !");
+    EXPECT_EQ(window->pictureIndex(), 2);
+    EXPECT_TRUE(window->Timer()->isActive());
+    QApplication::processEvents();
+    shot(*window, "build-window-failure.png");
+    shot(messages, "messages-failure.png");
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+
+    // A tool-chain failure: its own texts, and the window still goes.
+    QFile::remove(root + "Bin/fpcvexa");
+    window = new TCompilerWindowForm(&project);
+    EXPECT_FALSE(window->BuildProject(bmRelease));
+    EXPECT_EQ(window->ActionLabel()->text(), "Initialization ...");
+    EXPECT_EQ(window->TaskLabel()->text(), "Error.");
+    EXPECT_EQ(window->pictureIndex(), 2);
+    EXPECT_EQ(messages.messages()->rows().last().Text,
+              "Error: Freepascal compiler was not found. Compilation aborted.");
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+}
+
+TEST_F(CompilerWindowFormTest, AnExceptionShowsItsReasonAndCloses)
+{
+    // The build raises after the compiler ran: the build number is no number.
+    TCompilerMsgForm messages;
+    messages.resize(760, 200);
+    messages.show();
+    test::writeFile(root + "Bin/stub-hex.txt", kHex);
+    project.SetUseVersion(true);
+    project.SetAutoIncrementBuild(true);
+    project.SetBuildNumber("4x");
+
+    QPointer<TCompilerWindowForm> window = new TCompilerWindowForm(&project);
+    window->show();
+    EXPECT_THROW(window->BuildProject(bmRelease), core::EVelmoraException);
+    EXPECT_EQ(window->ActionLabel()->text(), "Compilation aborted.");
+    EXPECT_EQ(window->TaskLabel()->text(), "'4x' is not a valid integer value");
+    EXPECT_EQ(window->pictureIndex(), 2);
+    EXPECT_TRUE(window->Timer()->isActive());
+    EXPECT_EQ(messages.messages()->rows().last().Text,
+              "Error: '4x' is not a valid integer value. Compilation aborted.");
+    EXPECT_EQ(messages.messages()->rows().last().Kind, MsgFailure);
+    QApplication::processEvents();
+    shot(*window, "build-window-exception.png");
+    shot(messages, "messages-exception.png");
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+}

@@ -1,0 +1,696 @@
+// Simulator sessions with the real gdb and cm3sim of the installation
+// tree. The first: stops.pas built for the LPC1768, run to main's first line, a
+// breakpoint hit by "continue", next/step, a watch and the core registers
+// updated, a script that ends WaitReady's polling loop through the fast
+// continue, and Stop leaving neither gdb nor cm3sim behind.
+#include "core/data/DataFile.h"
+#include "core/project/ProjectDefinitionUnit.h"
+#include "platform/InstallPaths.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <csignal>
+#include <iostream>
+
+using namespace velmora;
+using namespace velmora::toolchain;
+
+namespace {
+
+QString treeFile(const QString &relative)
+{
+    return QDir(QStringLiteral(VELMORA_INSTALL_TREE)).filePath(relative);
+}
+
+using test::descendants;
+using test::waitFor;
+
+// Builds source for the LPC1768 with debug information into dir, the
+// folders of unitDirs on the unit path.
+void buildForLpc1768(const QString &compiler, const QStringList &unitDirs, const QString &dir, const QString &source)
+{
+    QStringList args{QStringLiteral("-Tembedded"), QStringLiteral("-Parm"), QStringLiteral("-WpLPC1768")};
+    for (const QString &unitDir : unitDirs)
+        args << QStringLiteral("-Fu") + unitDir;
+    args << QStringLiteral("-g") << QStringLiteral("-FE") + dir << source;
+    QProcess fpc;
+    fpc.setWorkingDirectory(dir);
+    fpc.setProcessChannelMode(QProcess::MergedChannels);
+    fpc.start(compiler, args);
+    ASSERT_TRUE(fpc.waitForFinished(60000));
+    ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
+}
+
+} // namespace
+
+TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(treeFile(QStringLiteral("Bin/gdb"))));
+    ASSERT_TRUE(QFileInfo::exists(treeFile(QStringLiteral("Bin/cm3sim"))));
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("stops.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("stops.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        debugger.Model().AddWatch(QStringLiteral("Counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+        // WaitReady polls Status (0x40004000) until bit 0 is set: its script sets it.
+        TSimObject script;
+        script.FunctionName = QStringLiteral("WaitReady");
+        script.ContextFunctionName = QStringLiteral("WAITREADY");
+        TSimAction action;
+        action.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+        action.RegisterName = QStringLiteral("Status");
+        action.RegisterAddress = QStringLiteral("$40004000");
+        action.Value = QStringLiteral("1");
+        action.LineNumber = 20;
+        script.SimActions.append(action);
+        debugger.SimScripts().Append(script);
+
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; });
+        };
+
+        QElapsedTimer clock;
+        clock.start();
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(24)) << "stop line " << debugger.StopLine();
+        const qint64 toMain = clock.elapsed();
+        EXPECT_LT(toMain, 5000);
+        std::cout << "[ FIGURE ] start of the session to main's first line: " << toMain << " ms" << std::endl;
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QStringLiteral("0"));
+        EXPECT_FALSE(debugger.Model().RegisterValue(QStringLiteral("pc")).isEmpty());
+
+        // A breakpoint set while the session runs, hit by continue.
+        TBreakPoint *bp = store.AddBreakpoint(27, true, source);
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(27)) << "stop line " << debugger.StopLine();
+        EXPECT_NE(bp->GdbNumber, -1);
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QStringLiteral("2")) << "Bump(1) added 2";
+        const QString pcAt27 = debugger.Model().RegisterValue(QStringLiteral("pc"));
+
+        // step enters Bump (its "begin"), next moves to its first statement.
+        debugger.SendCommand(QStringLiteral("step"));
+        ASSERT_TRUE(stoppedAt(13)) << "stop line " << debugger.StopLine();
+        EXPECT_NE(debugger.Model().RegisterValue(QStringLiteral("pc")), pcAt27);
+        debugger.SendCommand(QStringLiteral("next"));
+        ASSERT_TRUE(stoppedAt(14)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(debugger.Model().RegisterValue(QStringLiteral("r0")).size(), 9);
+
+        // Over WaitReady's loop to line 29: the script ends the polling
+        // (Status reads 0 before, 1 after).
+        auto status = [&] {
+            QString value;
+            bool answered = false;
+            debugger.Request(QStringLiteral("x/1xw"), QStringLiteral("0x40004000"), [&](const TDebugAnswer &a) {
+                answered = true;
+                value = a.Memory.isEmpty() ? QStringLiteral("none") : a.Memory.first().Value.trimmed();
+            });
+            EXPECT_FALSE(answered) << "a handler never runs inside the call that sent its request";
+            waitFor([&] { return answered; });
+            return value;
+        };
+        EXPECT_EQ(status(), QStringLiteral("0x00000000"));
+        store.AddBreakpoint(29, true, source);
+        ASSERT_TRUE(waitFor([&] { return debugger.QueuedCommands() == 0; }));
+        QElapsedTimer overLoop;
+        overLoop.start();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(29)) << "stop line " << debugger.StopLine();
+        std::cout << "[ FIGURE ] continue through a polling loop its script ends: " << overLoop.elapsed() << " ms"
+                  << std::endl;
+        EXPECT_FALSE(debugger.SimulatorRunning());
+        EXPECT_EQ(status(), QStringLiteral("0x00000001"));
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QStringLiteral("6"));
+
+        EXPECT_GE(descendants().size(), 2) << "gdb and cm3sim run";
+        debugger.StopSession();
+        EXPECT_FALSE(debugger.Running());
+        EXPECT_EQ(debugger.StopLine(), -1);
+        // gdb is gone when Stop returns; cm3sim ends with its pipe.
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+        QStringList rows;
+        for (const TMessageRow &m : messages.rows())
+            rows << m.Text;
+        EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    }
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
+// Step and next from the start-up stop on main's "begin": the line calls the
+// units' initialisation (code without line information, which gdb cannot
+// unwind out of on its own); both commands go on to main's first statement,
+// the registers with them.
+TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatementAndTreatCallsApart)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("stops.pas"));
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("stops.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    for (const char *command : {"step", "next"}) {
+        SCOPED_TRACE(command);
+        TIDEDebugger debugger;
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+        };
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(24)) << "stop line " << debugger.StopLine();
+        const QString pcAtBegin = debugger.Model().RegisterValue(QStringLiteral("pc"));
+        stops.clear();
+        debugger.SendCommand(QLatin1String(command));
+        ASSERT_TRUE(stoppedAt(25)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(stops, QList<int>{25});
+        EXPECT_NE(debugger.Model().RegisterValue(QStringLiteral("pc")), pcAtBegin);
+        // And on from there as usual.
+        debugger.SendCommand(QLatin1String(command));
+        ASSERT_TRUE(stoppedAt(26)) << "stop line " << debugger.StopLine();
+        // On a call: next goes over it, step into the routine (its begin).
+        debugger.SendCommand(QLatin1String(command));
+        const int afterCall = QLatin1String(command) == QLatin1String("next") ? 27 : 13;
+        ASSERT_TRUE(stoppedAt(afterCall)) << "stop line " << debugger.StopLine();
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+    QStringList rows;
+    for (const TMessageRow &m : messages.rows())
+        rows << m.Text;
+    EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
+// The same on gdb's recorded answers (step-begin.out), without gdb: after a
+// step or next that stops at a routine's first instruction without source
+// (as "info symbol $pc" shows), the driver runs back to lr; a return to the start of a line is the stop, a return to
+// the middle of one steps on with the same command.
+TEST(DebugSimulatorSession, AStepEndingWithoutSourceReturnsToTheCaller)
+{
+    const QByteArray recordedAnswers = test::readFile(test::dataPath(QStringLiteral("gdb/step-begin.out")));
+    const qsizetype prompt = recordedAnswers.indexOf("(gdb) ") + 6;
+    const qsizetype symbolEnd = recordedAnswers.indexOf("(gdb) ", prompt) + 6;
+    ASSERT_GT(prompt, 6);
+    ASSERT_GT(symbolEnd, prompt);
+    const QByteArray stepAnswer = recordedAnswers.left(prompt);
+    const QByteArray symbolAnswer = recordedAnswers.mid(prompt, symbolEnd - prompt);
+    auto written = [](TIDEDebugger &d) {
+        QStringList lines;
+        for (const QByteArray &l : d.TakeWrittenBytes().split('\n'))
+            if (!l.isEmpty())
+                lines << QString::fromUtf8(l).trimmed();
+        return lines;
+    };
+    const struct {
+        const char *command;
+        QByteArray back;     // gdb's answer to "advance *$lr"
+        QStringList then;    // what the driver writes next
+        QList<int> stops;
+    } cases[] = {
+        {"step", recordedAnswers.mid(symbolEnd), {QStringLiteral("info registers")}, {25}},
+        {"next", recordedAnswers.mid(symbolEnd), {QStringLiteral("info registers")}, {25}},
+        // Back in the middle of main's "begin": the step goes on.
+        {"next", "main () at stops.pas:24\n\032\032/p/stops.pas:24:393:middle:0x12c\n(gdb) ",
+         {QStringLiteral("next")}, {}},
+        // A breakpoint on the way back is the stop, wherever in its line.
+        {"step", "\nBreakpoint 2, BUMP (STEP=1) at stops.pas:14\n\032\032/p/stops.pas:14:270:middle:0xd4\n(gdb) ",
+         {QStringLiteral("info registers")}, {14}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        TIDEDebugger debugger;
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        debugger.BeginDetachedSession(true);
+        debugger.FeedOutput("(gdb) ");
+        debugger.SendCommand(QLatin1String(c.command));
+        EXPECT_EQ(written(debugger), QStringList{QLatin1String(c.command)});
+        debugger.FeedOutput(stepAnswer);
+        EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info symbol $pc")});
+        debugger.FeedOutput(symbolAnswer);
+        EXPECT_EQ(written(debugger), QStringList{QStringLiteral("advance *$lr")});
+        EXPECT_TRUE(stops.isEmpty());
+        debugger.FeedOutput(c.back);
+        EXPECT_EQ(written(debugger), c.then);
+        EXPECT_EQ(stops, c.stops);
+        debugger.StopSession();
+    }
+    // A step that ends in source is shown as it is; one that ends with
+    // neither source nor a routine's entry (an error) sends nothing more.
+    TIDEDebugger debugger;
+    debugger.BeginDetachedSession(true);
+    debugger.FeedOutput("(gdb) ");
+    debugger.SendCommand(QStringLiteral("step"));
+    written(debugger);
+    debugger.FeedOutput("\032\032/p/stops.pas:26:415:beg:0x140\n(gdb) ");
+    EXPECT_EQ(debugger.StopLine(), 26);
+    EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info registers")});
+    debugger.SendCommand(QStringLiteral("next"));
+    debugger.FeedOutput("(gdb) ");
+    written(debugger);
+    debugger.FeedOutput("The program is not being run.\n(gdb) ");
+    EXPECT_TRUE(written(debugger).isEmpty());
+    // Inside such a routine (not at its first instruction) lr is no return
+    // address: the stop stays where gdb made it.
+    debugger.SendCommand(QStringLiteral("step"));
+    written(debugger);
+    debugger.FeedOutput("Single stepping until exit from function FPC_INITIALIZEUNITS,\nwhich has no line number "
+                        "information.\n0x00000196 in SYSTEM_$$_FPC_CPUINIT ()\n(gdb) ");
+    EXPECT_EQ(written(debugger), QStringList{QStringLiteral("info symbol $pc")});
+    debugger.FeedOutput("SYSTEM_$$_FPC_CPUINIT + 6 in section .text\n(gdb) ");
+    EXPECT_TRUE(written(debugger).isEmpty());
+    EXPECT_EQ(debugger.StopLine(), 26);
+    debugger.StopSession();
+}
+
+// The fast continue's figure: from "continue" at main to a user breakpoint
+// behind a loop of 55,556 turns of 18 instructions (1,000,008 instructions
+// in cm3sim): the figure, under a second on a quiet machine.
+TEST(DebugSimulatorSession, ContinuesAMillionInstructionsToABreakpointAtFullSpeed)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("loop.pas"));
+    test::writeFile(source, "program Loop;\r\n\r\nvar\r\n  Counter: LongWord;\r\n  I: LongWord;\r\n\r\n"
+                            "begin\r\n  Counter := 0;\r\n  for I := 1 to 55556 do\r\n    Counter := Counter + I;\r\n"
+                            "  Counter := Counter + 1;\r\nend.\r\n");
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("loop.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        debugger.Model().AddWatch(QStringLiteral("Counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; });
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(7)) << "stop line " << debugger.StopLine();
+        store.AddBreakpoint(11, true, source);
+        ASSERT_TRUE(waitFor([&] { return debugger.QueuedCommands() == 0; }));
+        QElapsedTimer clock;
+        clock.start();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(11)) << "stop line " << debugger.StopLine();
+        const qint64 ms = clock.elapsed();
+        std::cout << "[ FIGURE ] continue through 1,000,008 instructions to a breakpoint: " << ms << " ms" << std::endl;
+        // Target 1 s on a quiet machine (the figure); a stepping loop would take minutes.
+        EXPECT_LT(ms, 3000);
+        // 1 + ... + 55556
+        EXPECT_EQ(debugger.Model().Watches().first().DecValue, QString::number(55556ull * 55557ull / 2));
+        debugger.StopSession();
+    }
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
+// The shipped library's wait: a program built against the debug unit of
+// Libs/LPC17xxGPIO.ecl waits for pins of two ports at both levels; with the
+// scripts of the shipped Libs/LPC17xxGPIO.sim loaded, "continue" runs past
+// every wait to the user's breakpoints, the pins reading as waited for.
+TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    const QString container = treeFile(QStringLiteral("Libs/LPC17xxGPIO.ecl"));
+    const QString simFile = treeFile(QStringLiteral("Libs/LPC17xxGPIO.sim"));
+    ASSERT_TRUE(QFileInfo::exists(container));
+    ASSERT_TRUE(QFileInfo::exists(simFile));
+
+    QTemporaryDir work;
+    {
+        core::TDataFile ecl(container);
+        for (const char *kind : {"ppu", "o"}) {
+            QByteArray data;
+            ASSERT_GT(ecl.ReadStream(QStringLiteral("LPC1768"), QStringLiteral("DEBUG_SHORT_%1File").arg(QLatin1String(kind)), data), 0);
+            test::writeFile(work.filePath(QStringLiteral("LPC17xxGPIO.") + QLatin1String(kind)), data);
+        }
+    }
+    const QString source = work.filePath(QStringLiteral("waitpin.pas"));
+    test::writeFile(source, "program WaitPin;\r\n\r\nuses\r\n  LPC17xxGPIO;\r\n\r\nbegin\r\n"
+                            "  GPIO_SetDir(GPIO_PORT2, 1 shl 10, GPIO_INPUT);\r\n"
+                            "  GPIO_WaitForPin(GPIO_PORT2, 10, 1);\r\n"
+                            "  GPIO_WaitForPin(GPIO_PORT2, 10, 0);\r\n"
+                            "  GPIO_WaitForPin(GPIO_PORT0, 3, 1);\r\n"
+                            "  GPIO_SetDir(GPIO_PORT2, 1 shl 10, GPIO_OUTPUT);\r\nend.\r\n");
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units, work.path()}, work.path(), source));
+
+    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("waitpin.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        ASSERT_EQ(debugger.SimScripts().LoadSimFile(QStringLiteral("LPC1768"), simFile), QString());
+        ASSERT_EQ(debugger.SimScripts().Objects().size(), 1);
+        EXPECT_EQ(debugger.SimScripts().Objects().first().ContextFunctionName, QStringLiteral("GPIO_WAITFORPIN"));
+
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; });
+        };
+        auto word = [&](const char *address) {
+            QString value;
+            bool answered = false;
+            debugger.Request(QStringLiteral("x/1xw"), QLatin1String(address), [&](const TDebugAnswer &a) {
+                answered = true;
+                value = a.Memory.isEmpty() ? QStringLiteral("none") : a.Memory.first().Value.trimmed();
+            });
+            waitFor([&] { return answered; });
+            return value;
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(6)) << "stop line " << debugger.StopLine();
+        store.AddBreakpoint(9, true, source);
+        store.AddBreakpoint(11, true, source);
+        ASSERT_TRUE(waitFor([&] { return debugger.QueuedCommands() == 0; }));
+
+        // Past the wait for P2.10 high.
+        QElapsedTimer clock;
+        clock.start();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(9)) << "stop line " << debugger.StopLine();
+        std::cout << "[ FIGURE ] continue through GPIO_WaitForPin to a breakpoint: " << clock.elapsed() << " ms"
+                  << std::endl;
+        EXPECT_EQ(word("0x2009C054"), QStringLiteral("0xffffffff")) << "FIO2PIN";
+
+        // Past the waits for P2.10 low and P0.3 high (the script's turns
+        // run on, and start again after the last).
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(11)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(word("0x2009C054"), QStringLiteral("0x00000000")) << "FIO2PIN";
+        EXPECT_EQ(word("0x2009C014"), QStringLiteral("0xffffffff")) << "FIO0PIN";
+        EXPECT_FALSE(debugger.SimulatorRunning());
+
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+        QStringList rows;
+        for (const TMessageRow &m : messages.rows())
+            rows << m.Text;
+        EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    }
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
+namespace {
+
+// A program of tests/data/gdb built for the LPC1768 into a folder of its
+// own, the current project over it, and the Messages rows, for a session on
+// the installation's gdb and cm3sim.
+class TProgramSession
+{
+public:
+    bool skipped = false;
+    QTemporaryDir work;
+    QString source;
+    core::TIDEProject project;
+    TCompilerMessages messages;
+
+    void build(const char *program)
+    {
+        const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+        skipped = !QFileInfo::exists(compiler);
+        if (skipped)
+            return;
+        const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+        source = work.filePath(QLatin1String(program) + QStringLiteral(".pas"));
+        test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/") + QLatin1String(program) + QStringLiteral(".pas"))));
+        ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
+        platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
+        project.SetFileName(work.filePath(QLatin1String(program) + QStringLiteral(".kvproj")));
+        project.SetDevice(QStringLiteral("LPC1768"));
+        core::setCurrentProject(&project);
+        setCompilerMessages(&messages);
+    }
+    ~TProgramSession()
+    {
+        setCompilerMessages(nullptr);
+        core::setCurrentProject(nullptr);
+        platform::setProgramDirOverride(QString());
+    }
+    QStringList rows() const
+    {
+        QStringList r;
+        for (const TMessageRow &m : messages.rows())
+            r << m.Text;
+        return r;
+    }
+};
+
+} // namespace
+
+// Breakpoint conditions are Pascal on the real gdb and cm3sim (counting.pas:
+// line 15 sums the counter into Total, line 17 follows the loop): "=" compares
+// (the counter is never set by the condition: Total proves every value the
+// program computed), "<>", "and", "or", "not" work; a condition gdb refuses
+// gives a row naming the breakpoint and gdb's reason, and the breakpoint
+// keeps the condition gdb kept.
+TEST(DebugSimulatorSession, ConditionsArePascalAndARefusedOneIsTold)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("counting"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const QString &source = program.source;
+    TCompilerMessages &messages = program.messages;
+    const auto rows = [&] { return program.rows(); };
+    TBreakpointStore store;
+    TIDEDebugger debugger;
+    debugger.setBreakpointStore(&store);
+    const auto stoppedAt = [&](int line) {
+        return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+    };
+    // COUNTER and TOTAL as the program has them now.
+    const auto values = [&] {
+        QStringList seen;
+        for (const char *name : {"COUNTER", "TOTAL"}) {
+            bool answered = false;
+            debugger.Request(QStringLiteral("print"), QLatin1String(name), [&](const TDebugAnswer &a) {
+                answered = true;
+                for (const QString &l : a.Lines)
+                    if (l.contains(QStringLiteral(" = ")))
+                        seen << l.section(QStringLiteral(" = "), 1).trimmed();
+            });
+            waitFor([&] { return answered; });
+        }
+        return seen.join(QLatin1Char(' '));
+    };
+    const auto sum = [](int n) { return QString::number(n * (n + 1) / 2); };
+    TBreakPoint *inLoop = store.AddBreakpoint(15, true, source);
+    TBreakPoint *after = store.AddBreakpoint(17, true, source);
+
+    // "=" compares: one stop, at 105; a syntax error is told and keeps it.
+    inLoop->Condition = QStringLiteral("Counter = 105");
+    debugger.StartSimulator();
+    ASSERT_TRUE(stoppedAt(9)) << "stop line " << debugger.StopLine();
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("105 ") + sum(104));
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+    inLoop->Condition = QStringLiteral("Counter = = 7");
+    store.NotifyChanged(inLoop);
+    ASSERT_TRUE(waitFor([&] { return !rows().isEmpty() && debugger.QueuedCommands() == 0; })) << "no row";
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_TRUE(rows().first().startsWith(QStringLiteral(
+        "Error during debugging process: the condition \"Counter = = 7\" of the breakpoint at counting.pas:15 is refused: ")))
+        << rows().first().toStdString();
+    EXPECT_TRUE(rows().first().contains(QStringLiteral("syntax error"))) << rows().first().toStdString();
+    EXPECT_EQ(inLoop->Condition, QStringLiteral("Counter = 105"));
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(17)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("300 ") + sum(300));
+    debugger.StopSession();
+    messages.Clear();
+
+    // ">" first at 4, then "not", "and", "<>", "or" on from there.
+    inLoop->Condition = QStringLiteral("Counter > 3");
+    debugger.StartSimulator();
+    ASSERT_TRUE(stoppedAt(9)) << "stop line " << debugger.StopLine();
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("4 ") + sum(3));
+    inLoop->Condition = QStringLiteral("not (Counter < 20) and (Counter <> 20) or (Counter = 400)");
+    store.NotifyChanged(inLoop);
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(stoppedAt(15)) << "stop line " << debugger.StopLine();
+    EXPECT_EQ(values(), QStringLiteral("21 ") + sum(20));
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('\n').toStdString();
+    debugger.StopSession();
+    EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    Q_UNUSED(after);
+}
+
+// Breakpoints changed while the program runs (spin.pas counts in a loop
+// without end, line 11): gdb is interrupted,
+// the change is made and the program goes on, with no stop shown; an added
+// breakpoint in the loop is hit, a removed one lets the program run on, and
+// Stop during the run ends gdb and cm3sim.
+TEST(DebugSimulatorSession, BreakpointsChangedWhileRunningTakeEffect)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("spin"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const QString &source = program.source;
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        QList<int> stops;
+        QObject::connect(&debugger, &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        const auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 10000);
+        };
+        // Running, and staying so for a while.
+        const auto runsOn = [&] {
+            if (!waitFor([&] { return debugger.TargetRunning() && debugger.QueuedCommands() == 1; }, 10000))
+                return false;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return debugger.TargetRunning() && debugger.StopLine() == -1;
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(8)) << "stop line " << debugger.StopLine();
+        stops.clear();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(runsOn()) << "stop line " << debugger.StopLine();
+
+        // Added in the loop: hit.
+        QElapsedTimer clock;
+        clock.start();
+        TBreakPoint *bp = store.AddBreakpoint(11, true, source);
+        ASSERT_TRUE(stoppedAt(11)) << "stop line " << debugger.StopLine();
+        std::cout << "[ FIGURE ] breakpoint added while running to its stop: " << clock.elapsed() << " ms" << std::endl;
+        EXPECT_EQ(stops, QList<int>{11}) << "only the breakpoint's stop is shown";
+        EXPECT_GT(bp->GdbNumber, 1);
+        EXPECT_EQ(debugger.Interrupts(), 1);
+
+        // Removed while running (a condition never true keeps it from
+        // stopping the loop before): the program runs on.
+        bp->Condition = QStringLiteral("Counter < 0");
+        store.NotifyChanged(bp);
+        stops.clear();
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(runsOn());
+        store.DeleteBreakpoint(bp);
+        EXPECT_TRUE(runsOn()) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(debugger.Interrupts(), 2);
+        // A breakpoint disabled and enabled while running, elsewhere: the
+        // program still runs on.
+        TBreakPoint *other = store.AddBreakpoint(9, true, source);
+        EXPECT_TRUE(runsOn());
+        store.SetState(other, TBreakPoint::bsDisabled);
+        EXPECT_TRUE(runsOn());
+        EXPECT_TRUE(stops.isEmpty()) << stops.size();
+        EXPECT_EQ(debugger.Interrupts(), 4);
+
+        // Stop during the run: neither gdb nor cm3sim stays.
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+    EXPECT_TRUE(program.rows().isEmpty()) << program.rows().join('\n').toStdString();
+}
+
+// The simulator dies in the middle of the session, stopped or running: the
+// session ends with a row naming the simulator and gdb's words, and gdb goes.
+TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("spin"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    const auto simulators = [] {
+        QList<qint64> found;
+        for (qint64 pid : descendants()) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "cm3sim")
+                found << pid;
+        }
+        return found;
+    };
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        program.messages.Clear();
+        TIDEDebugger debugger;
+        debugger.StartSimulator();
+        ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 8 && debugger.QueuedCommands() == 0; }));
+        if (running) {
+            debugger.SendCommand(QStringLiteral("continue"));
+            ASSERT_TRUE(waitFor([&] { return debugger.TargetRunning(); }));
+        }
+        const QList<qint64> sims = simulators();
+        ASSERT_EQ(sims.size(), 1);
+        ::kill(pid_t(sims.first()), SIGKILL);
+        if (!running)
+            debugger.SendCommand(QStringLiteral("next"));
+        ASSERT_TRUE(waitFor([&] { return !debugger.Running(); })) << "the session goes on";
+        const QStringList rows = program.rows();
+        ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+        EXPECT_TRUE(rows.first().startsWith(
+            QStringLiteral("Error during debugging process: the simulator (cm3sim) ended during the session: Remote ")))
+            << rows.first().toStdString();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+}

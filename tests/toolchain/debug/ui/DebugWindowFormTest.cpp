@@ -1,0 +1,263 @@
+// The debug window over the session model, with a session driver that runs
+// without gdb (its written lines are read back and answered with gdb 13's
+// recorded lines): lists, watch rows, menus and each command's text.
+#include "core/base/Prompter.h"
+#include "tests/support/TestSupport.h"
+#include "toolchain/debug/GdbOutputParser.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
+#include "toolchain/debug/ui/DebugEditors.h"
+#include "toolchain/debug/ui/DebugWindowUnit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::toolchain;
+using namespace velmora::toolchain::ui;
+
+namespace {
+
+struct FakeEditors : IDebugEditors {
+    QString device = QStringLiteral("LPC9999");
+    int hardwareStarts = 0;
+    int simulatorStarts = 0;
+    QString projectDevice() const override { return device; }
+    void startHardwareSession() override { ++hardwareStarts; }
+    void startSimulatorSession() override { ++simulatorStarts; }
+    bool projectOpen() const override { return true; }
+    QString activeSourceFile() const override { return {}; }
+    QString activeSourceText() const override { return {}; }
+    bool insertInActiveSource(const QString &) override { return false; }
+    bool showSourceTopLine(const QString &, int) override { return false; }
+    void repaintSource(const QString &) override {}
+};
+
+QStringList written(TIDEDebugger &d, QList<QByteArray> answers = {})
+{
+    QStringList lines;
+    for (int guard = 0; guard < 100; ++guard) {
+        const QByteArray bytes = d.TakeWrittenBytes();
+        if (bytes.isEmpty())
+            break;
+        for (const QByteArray &l : bytes.split('\n'))
+            if (!l.trimmed().isEmpty())
+                lines << QString::fromUtf8(l.trimmed());
+        d.FeedOutput(answers.isEmpty() ? QByteArray("(gdb) ") : answers.takeFirst() + "\n(gdb) ");
+    }
+    return lines;
+}
+
+QStringList rowText(const QAbstractItemModel *m, int row)
+{
+    QStringList out;
+    for (int c = 0; c < m->columnCount(); ++c)
+        out << m->data(m->index(row, c)).toString();
+    return out;
+}
+
+class DebugWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::writeFile(tree.file(QStringLiteral("McuDefs/LPC9999.def")),
+                        qCompress(test::readFile(test::dataPath(QStringLiteral("devices/LPC9999.txt")))).mid(4));
+        setDebugEditors(&editors);
+    }
+    void TearDown() override { setDebugEditors(nullptr); }
+
+    test::TempInstallTree tree;
+    FakeEditors editors;
+    TIDEDebugger debugger;
+    core::RecordingPrompter prompter;
+};
+
+TEST(DebugWindowLists, GlobalVariablesFromInfoVarRows)
+{
+    const QStringList variables = {
+        QStringLiteral("0x10000054  U_$P$BLINK_$$_COUNTER="),
+        QStringLiteral("0x10000058  U_$LEDS_$$_STATE="),
+        QStringLiteral("0x1000005c  U_$P$BLINK_$$_COUNTER="),           // a name once
+        QStringLiteral("0x10000060  FPC_THREADVAR_RELOCATE="),           // not a program's or unit's
+        QStringLiteral("0x10000054 <U_$P$BLINK_$$_COUNTER>=0x00000000"), // an "x" row
+        QStringLiteral("junk=0x1"),
+        QStringLiteral("0x100000bc  U_$P$BLINK_$$_FLAGS="),              // gdb's lower-case digits
+    };
+    EXPECT_EQ(GlobalVariableList(variables), (QStringList{"COUNTER=0x10000054", "STATE=0x10000058", "FLAGS=0x100000BC"}));
+}
+
+TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
+{
+    TDebugWindowForm form(nullptr, &debugger);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Debug Window"));
+    QStringList hints;
+    for (QAction *a : form.actions7())
+        hints << a->toolTip();
+    EXPECT_EQ(hints, (QStringList{"Start a simulation", "Start hardware debug session", "Stop the debugger",
+                                  "Step by Step", "Step Into (by machine instruction)", "Go to the next line",
+                                  "Continue"}));
+    const QList<QAction *> actions = form.actions7();
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_FALSE(actions[1]->isEnabled()) << "no hardware back end selected";
+    for (int i = 2; i < 7; ++i)
+        EXPECT_FALSE(actions[i]->isEnabled()) << i;
+    EXPECT_EQ(form.tabs()->tabText(0), QStringLiteral(" Registers "));
+    EXPECT_EQ(form.tabs()->tabText(1), QStringLiteral(" Global vars "));
+    EXPECT_EQ(form.tabs()->tabText(2), QStringLiteral(" Local vars "));
+    const QAbstractItemModel *m = form.view()->model();
+    QStringList header;
+    for (int c = 0; c < 4; ++c)
+        header << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(header, (QStringList{"Name", "Address", "Hex Value", "Dec Value"}));
+    QStringList menu;
+    for (QAction *a : form.menu()->actions())
+        menu << a->text();
+    EXPECT_EQ(menu, (QStringList{"Modify Value", "Delete"}));
+
+    // "Start a simulation" starts the simulator session (the main window's
+    // build and start).
+    actions[0]->trigger();
+    EXPECT_EQ(editors.simulatorStarts, 1);
+    EXPECT_TRUE(prompter.texts().isEmpty());
+
+    // The register list: the device name as stored; "$" dropped.
+    form.LoadRegisterList();
+    EXPECT_EQ(form.RegisterListLines(),
+              (QStringList{"CORE_ID=0xE000ED00", "T0TCR=0x40004004", "T1TCR=0x40008004"}));
+    EXPECT_EQ(form.combo()->count(), 3);
+    editors.device = QStringLiteral("lpc9999");
+    form.LoadRegisterList();
+    EXPECT_EQ(form.RegisterListLines(), (QStringList{"CORE_ID=0xE000ED00", "T0TCR=0x40004004"}));
+    editors.device = QStringLiteral("LPC0000");
+    form.LoadRegisterList();
+    EXPECT_TRUE(form.RegisterListLines().isEmpty()) << "no definition, no list";
+    test::writeFile(tree.file(QStringLiteral("McuDefs/LPC9998.def")), "not a zlib stream");
+    editors.device = QStringLiteral("LPC9998");
+    form.LoadRegisterList();
+    EXPECT_TRUE(form.RegisterListLines().isEmpty()) << "a damaged definition, no list";
+    EXPECT_EQ(form.combo()->count(), 0);
+    editors.device = QStringLiteral("LPC9999");
+    form.LoadRegisterList();
+
+    // The same register twice is one row.
+    form.combo()->setCurrentText(QStringLiteral("T0TCR"));
+    form.AddWatch();
+    form.AddWatch();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(rowText(m, 0), (QStringList{"T0TCR", "0x40004004", "$00000000", "0"}));
+
+    // A local watch: the combo box is editable, the name an identifier.
+    form.tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
+    EXPECT_TRUE(form.combo()->isEditable());
+    form.combo()->setEditText(QStringLiteral("1st"));
+    form.AddWatch();
+    EXPECT_EQ(m->rowCount(), 1);
+    form.combo()->setEditText(QStringLiteral("twice"));
+    form.AddWatch();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(rowText(m, 1), (QStringList{"TWICE", "<unknown>", "$00000000", "0"}));
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0"}) << "the local list until gdb answers";
+
+    form.ClearAll();
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_TRUE(debugger.Model().LocalVariables().isEmpty());
+    EXPECT_EQ(form.combo()->count(), 0);
+}
+
+TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
+{
+    TDebugWindowForm form(nullptr, &debugger);
+    const QAbstractItemModel *m = form.view()->model();
+    form.LoadRegisterList();
+    form.combo()->setCurrentText(QStringLiteral("CORE_ID"));
+    form.AddWatch(); // before the session: numbered at its launch
+    debugger.BeginDetachedSession(false);
+    debugger.FeedOutput("(gdb) ");
+    written(debugger);
+    form.updateActions();
+    for (int i = 2; i < 7; ++i)
+        EXPECT_TRUE(form.actions7()[i]->isEnabled()) << i;
+    EXPECT_FALSE(form.actions7()[0]->isEnabled());
+
+    // A register watch added during the session: gdb numbers its display
+    // and its answer's value shows at once.
+    form.combo()->setCurrentText(QStringLiteral("T0TCR"));
+    form.AddWatch();
+    EXPECT_EQ(written(debugger, {"2: *0x40004004 = 5"}), QStringList{"display *0x40004004"});
+    ASSERT_EQ(debugger.Model().Watches().at(1).DisplayNumber, 2);
+    EXPECT_EQ(rowText(m, 1), (QStringList{"T0TCR", "0x40004004", "$00000005", "5"}));
+
+    // A global variable from the "info var" rows, added and displayed.
+    debugger.Model().Apply(TGdbOutputParser::parseLine("0x10000054  U_$P$BLINK_$$_COUNTER"));
+    form.tabs()->setCurrentIndex(1);
+    ASSERT_EQ(form.combo()->count(), 1);
+    EXPECT_EQ(form.combo()->itemText(0), QStringLiteral("COUNTER"));
+    form.AddWatch();
+    EXPECT_EQ(written(debugger, {"3: *0x10000054 = 0"}), QStringList{"display *0x10000054"});
+
+    // A local watch gets no display.
+    form.tabs()->setCurrentIndex(2);
+    form.combo()->setEditText(QStringLiteral("twice"));
+    form.AddWatch();
+    EXPECT_TRUE(written(debugger).isEmpty());
+    ASSERT_EQ(m->rowCount(), 4);
+
+    // The next stop: display rows and the local answer change their rows only.
+    QSignalSpy changes(m, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+    QList<TGdbRecord> records = TGdbOutputParser::parseLine("3: *0x10000054 = 7");
+    records += TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2");
+    debugger.Model().Apply(records);
+    EXPECT_EQ(rowText(m, 2), (QStringList{"COUNTER", "0x10000054", "$00000007", "7"}));
+    EXPECT_EQ(rowText(m, 3), (QStringList{"TWICE", "0x10007F94", "$2", "2"})) << "gdb's %x as it is";
+    QList<int> rows;
+    for (const QList<QVariant> &c : changes)
+        rows << c.at(0).toModelIndex().row();
+    EXPECT_EQ(rows, (QList<int>{2, 3}));
+    EXPECT_EQ(resets.size(), 0);
+    // The local list holds the address gdb gave, one line per watch.
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0x10007F94"});
+    debugger.Model().Apply(TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f84:HEX=2"));
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0x10007F84"});
+    debugger.Model().Apply(TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2"));
+    // A malformed display row changes nothing.
+    changes.clear();
+    debugger.Model().Apply(TGdbOutputParser::parseLine("9: *0x1 = 5"));
+    EXPECT_TRUE(changes.isEmpty());
+
+    // Modify: the value, then "set"; a local watch without address is refused.
+    ASSERT_TRUE(form.ModifyWatch(2, QStringLiteral("48879")));
+    EXPECT_EQ(rowText(m, 2), (QStringList{"COUNTER", "0x10000054", "$0000BEEF", "48879"}));
+    EXPECT_EQ(written(debugger), QStringList{"set *((int *) 0x10000054) = 48879"});
+    debugger.Model().Watches()[3].Address = QStringLiteral("0");
+    prompter.clear();
+    EXPECT_FALSE(form.ModifyWatch(3, QStringLiteral("5")));
+    EXPECT_EQ(prompter.questions().size(), 1);
+    EXPECT_TRUE(written(debugger).isEmpty()) << "nothing is written to address 0";
+
+    // Delete ends a display by its number; a local watch has none.
+    form.DeleteWatch(1);
+    EXPECT_EQ(written(debugger), QStringList{"undisplay 2"});
+    form.DeleteWatch(2);
+    EXPECT_TRUE(written(debugger).isEmpty());
+    EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_TRUE(debugger.Model().LocalVariables().isEmpty()) << "a deleted local watch leaves the local list";
+
+    // The stepping buttons.
+    for (int i = 3; i < 7; ++i)
+        form.actions7()[i]->trigger();
+    EXPECT_EQ(written(debugger), (QStringList{"step", "stepi", "next", "continue"}));
+
+    form.ResetValues();
+    EXPECT_EQ(rowText(m, 1), (QStringList{"COUNTER", "0x10000054", "$00000000", "0"}));
+    EXPECT_EQ(form.tabs()->currentIndex(), 0);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The start-up configuration against its family's limits: every family's
+// shipped defaults (12 MHz crystal) pass; a setting past a limit is found on
+// the field whose row shows it, with the limit and its source; the check of
+// the committed values leaves the values being edited alone.
+
+#include "tests/toolchain/startup/FamilyTestSupport.h"
+#include "toolchain/startup/ClockLimits.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace velmora::toolchain;
+
+namespace {
+
+QString listed(const QList<TConfigurationProblem> &problems)
+{
+    QStringList out;
+    for (const TConfigurationProblem &p : problems)
+        out << p.Field + QStringLiteral(": ") + p.Text;
+    return out.join('\n');
+}
+
+const char *const kDevices[] = {"LPC1311", "LPC1343", "LPC1347", "LPC1517", "LPC1549",
+                                "LPC1751", "LPC1768", "LPC1769", "LPC1778", "LPC1788",
+                                "ATSAM3S1A", "ATSAM3S4C", "ATSAM3X8E", "ATSAM3A8C"};
+
+TEST(ClockLimits, EveryFamilysDefaultsPassTheChecks)
+{
+    for (const char *device : kDevices) {
+        SCOPED_TRACE(device);
+        FamilyConfiguration c(device, "12000000");
+        const QList<TConfigurationProblem> problems = CheckCommittedConfiguration(c.p);
+        EXPECT_TRUE(problems.isEmpty()) << s(listed(problems));
+    }
+}
+
+struct ProblemCase
+{
+    const char *device;
+    FieldValues values;
+    const char *field; // the row that shows it
+    const char *text;  // part of the reason
+};
+
+const ProblemCase kProblems[] = {
+    // 12 MHz x 2 x 2 / 1 = 48 MHz, far below the PLL0's range.
+    {"LPC1768", {{"PLLMUL", "2"}, {"PLLDIV", "1"}, {"CLKDIV", "1"}}, "FCCO_INFO",
+     "Current Controlled Clock 48 000 000 Hz: outside 275 000 000 to 550 000 000 Hz (UM10360, PLL0 FCCO)"},
+    {"LPC1768", {{"PLLMUL", "5"}}, "PLLMUL", "PLL Multiplier 5: outside 6 to 512 (UM10360, PLL0 multiplier M)"},
+    {"LPC1768", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "1"}}, "CCLK_INFO",
+     "Core Clock 150 000 000 Hz: above 100 000 000 Hz (UM10360, CPU clock)"},
+    // 75 MHz with one flash clock: the part needs four.
+    {"LPC1768", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "3"}, {"FLASHTIM", "0"}}, "FLASHTIM",
+     "Flash Acceleration Timing Access Clock x 1 at 75 000 000 Hz: needs 4 clocks or more (UM10360, FLASHCFG)"},
+    {"LPC1769", {{"PLLMUL", "15"}, {"PLLDIV", "1"}, {"CLKDIV", "2"}, {"FLASHTIM", "3"}}, "FLASHTIM",
+     "needs 5 clocks or more"},
+    {"LPC1768", {{"FLASHTIM", "6"}}, "FLASHTIM", "Clock x 7: reserved"},
+    {"LPC1768", {{"_PCLK_CAN1", "2"}}, "_PCLK_CAN2", "need the same divider"},
+    {"LPC1768", {{"OSCRANGE", "1"}}, "OSCRANGE", "15 to 25 MHz: the crystal of 12 000 000 Hz is outside it"},
+    {"LPC1768", {{"OSCEN", "0"}}, "OSCEN", "the PLL clock source is the main oscillator"},
+    {"LPC1343", {{"CLKDIV", "0"}}, "CLKDIV", "System Clock Divider Disabled: stops the system clock"},
+    {"LPC1343", {{"PLLMUL", "2"}, {"PLLDIV", "1"}}, "FCCO_INFO", "48 000 000 Hz: outside 156 000 000"},
+    {"LPC1343", {{"PLLMUL", "6"}, {"PLLDIV", "2"}, {"CLKDIV", "1"}, {"FLASHCFG", "2"}}, "FLASHCFG",
+     "Clock x 2 at 72 000 000 Hz: needs 3 clocks or more (UM10375, FLASHCFG)"},
+    {"LPC1343", {{"PLLMUL", "9"}, {"PLLDIV", "1"}}, "CLKOUT_INFO", "108 000 000 Hz: above 100 000 000 Hz"},
+    {"LPC1343", {{"_PCLK_UART0", "1"}, {"PLLMUL", "8"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}}, "_PCLK_UART0",
+     "UART0 Clock Divider 96 000 000 Hz: above 72 000 000 Hz"},
+    {"LPC1549", {{"CLKDIV", "0"}}, "CLKDIV", "stops the system clock"},
+    {"LPC1549", {{"PLLMUL", "6"}, {"PLLDIV", "2"}, {"CLKDIV", "1"}, {"FLASHCFG", "2"}}, "FLASHCFG",
+     "needs 3 clocks or more (UM10736, FLASHCFG)"},
+    {"LPC1788", {{"PCLKDIV", "0"}}, "PCLKDIV", "Peripheral Clock Divider Disabled: stops the peripheral clock"},
+    {"LPC1788", {{"CLKDIV", "0"}}, "CLKDIV", "stops the CPU clock"},
+    {"LPC1788", {{"PWRBOOST", "1"}}, "PWRBOOST", "the boost must be on"},
+    {"LPC1788", {{"PLL0MUL", "2"}, {"PLL0DIV", "1"}}, "FCCO_INFO", "(UM10470, PLL0 FCCO)"},
+    {"LPC1788", {{"FLASHCFG", "4"}}, "FLASHCFG", "Clock x 4 at 120 000 000 Hz: needs 5 clocks"},
+    // The former SAM3 defaults: a 2.4 MHz PLL input.
+    {"ATSAM3S4C", {{"PLLMUL", "25"}, {"PLLDIV", "5"}}, "PLLDIV",
+     "PLL Divider 2 400 000 Hz: outside 3 500 000 to 20 000 000 Hz (SAM3S data sheet, PLLA input)"},
+    {"ATSAM3S4C", {{"EFC0_FWS", "1"}}, "EFC0_FWS", "needs 3 clocks or more"},
+    {"ATSAM3X8E", {{"PLLMUL", "25"}, {"PLLDIV", "5"}}, "PLLA_INFO", "(SAM3X data sheet, PLLA output)"},
+    {"ATSAM3X8E", {{"EFC1_FWS", "3"}}, "EFC1_FWS", "Flash Wait State (FWS) 3 at 84 000 000 Hz: needs 5 clocks"},
+    {"ATSAM3X8E", {{"CLKDIV", "0"}}, "CCLK_INFO", "Master Clock 168 000 000 Hz: above 84 000 000 Hz"},
+    // A memory value of more than 32 bits while the IDE writes the script.
+    {"LPC1768", {{"LINKER_SCRIPT", "1"}, {"IROM0_START", "$123456789"}}, "IROM0_START",
+     "ROM Start $123456789: more than 32 bits"},
+};
+
+TEST(ClockLimits, ASettingPastALimitIsNamedOnItsRowWithTheLimit)
+{
+    for (const ProblemCase &pc : kProblems) {
+        SCOPED_TRACE(std::string(pc.device) + " " + pc.field);
+        FamilyConfiguration c(pc.device, "12000000", pc.values);
+        const QList<TConfigurationProblem> problems = CheckCommittedConfiguration(c.p);
+        bool found = false;
+        for (const TConfigurationProblem &p : problems)
+            found = found || (p.Field == QLatin1String(pc.field) && p.Text.contains(QLatin1String(pc.text)));
+        EXPECT_TRUE(found) << s(listed(problems));
+    }
+}
+
+TEST(ClockLimits, TheCrystalIsHeldAgainstTheOscillator)
+{
+    FamilyConfiguration lpc("LPC1768", "30000000");
+    EXPECT_TRUE(listed(CheckCommittedConfiguration(lpc.p)).contains(
+        "XTAL: Oscillator 30 000 000 Hz: outside 1 000 000 to 25 000 000 Hz (UM10360, main oscillator)"));
+    FamilyConfiguration sam("ATSAM3X8E", "2000000");
+    EXPECT_TRUE(listed(CheckCommittedConfiguration(sam.p)).contains("XTAL: Oscillator 2 000 000 Hz"));
+}
+
+TEST(ClockLimits, TheCommittedCheckLeavesTheEditValuesAlone)
+{
+    FamilyConfiguration c("LPC1768", "12000000");
+    c.field("PLLMUL")->Value = QStringLiteral("2");
+    c.field("PLLMUL")->EditValue = QStringLiteral("12");
+    c.field("LINKER_SCRIPT")->Value = QStringLiteral("1");
+    c.field("LINKER_SCRIPT")->EditValue = QStringLiteral("0");
+    UpdateMemoryAreasLock(c.p);
+    c.p.ComputeInfo(c.p);
+    const QString fcco = c.editValue("FCCO_INFO");
+    EXPECT_FALSE(CheckCommittedConfiguration(c.p).isEmpty());
+    EXPECT_EQ(c.editValue("PLLMUL"), "12");
+    EXPECT_EQ(c.editValue("FCCO_INFO"), fcco);
+    EXPECT_FALSE(c.field("IROM0_START")->Enabled);
+    // The edit values themselves pass.
+    EXPECT_TRUE(CheckStartupConfiguration(c.p).isEmpty()) << s(listed(CheckStartupConfiguration(c.p)));
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+// The chip runs at the speed the window shows: for one device of each family
+// and several configurations (the defaults, the fastest the family allows,
+// dividers at their limits), the project is built through the build job,
+// run under gdb in cm3sim up to the main program, and the clock registers
+// read there are held against the configuration: each register field as the
+// configuration sets it, and the frequencies worked out from the registers
+// with the parts' own formulas equal to the ones the configuration model
+// computes. Every configuration also passes the checks the build makes.
+
+#include "core/project/ProjectDefinitionUnit.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
+#include "tests/toolchain/CompilerTestSupport.h"
+#include "tests/toolchain/GdbSession.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
+#include "toolchain/startup/ClockLimits.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
+#include "toolchain/build/CompilerWindowUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::toolchain;
+using velmora::test::compiler::annotatedLine;
+using velmora::test::compiler::gdbProgram;
+using velmora::test::compiler::GdbSession;
+using velmora::test::compiler::simulatorProgram;
+
+namespace {
+
+// Line 8 runs after the start-up unit's initialization.
+const char kProgram[] = "program Main;\r\n"
+                        "\r\n"
+                        "uses\r\n"
+                        "  SysInit;\r\n"
+                        "\r\n"
+                        "var Counter: LongWord;\r\n"
+                        "begin\r\n"
+                        "  Counter := 1;\r\n"
+                        "  while True do\r\n"
+                        "    Inc(Counter);\r\n"
+                        "end.\r\n";
+constexpr int kMainLine = 8;
+
+using Values = std::vector<std::pair<const char *, const char *>>;
+
+struct AgreementCase
+{
+    const char *device;
+    const char *label;
+    Values values; // changed from the defaults (12 MHz crystal)
+};
+
+const AgreementCase kCases[] = {
+    {"LPC1343", "defaults", {}},
+    {"LPC1343", "slowest_divider", {{"CLKDIV", "11"}, {"FLASHCFG", "1"}}},
+    {"LPC1343", "post_divider_4", {{"PLLMUL", "2"}, {"PLLDIV", "4"}, {"FLASHCFG", "2"}}},
+    {"LPC1549", "defaults", {}},
+    {"LPC1549", "divider_255", {{"CLKDIV", "255"}, {"FLASHCFG", "1"}}},
+    {"LPC1549", "post_divider_4", {{"PLLMUL", "3"}, {"PLLDIV", "4"}, {"FLASHCFG", "2"}}},
+    {"LPC1768", "defaults", {}},
+    {"LPC1768", "fastest", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}, {"FLASHTIM", "4"}}},
+    // The largest N whose products the model still computes in 32 bits;
+    // six flash clocks, more than 1.2 MHz needs.
+    {"LPC1768", "dividers_at_limits", {{"PLLMUL", "88"}, {"PLLDIV", "7"}, {"CLKDIV", "255"}, {"FLASHTIM", "5"}}},
+    {"LPC1788", "defaults", {}},
+    {"LPC1788", "divider_31", {{"CLKDIV", "31"}, {"PCLKDIV", "4"}, {"FLASHCFG", "1"}}},
+    {"LPC1788", "post_divider_8",
+     {{"PLL0MUL", "1"}, {"PLL0DIV", "8"}, {"PWRBOOST", "1"}, {"PCLKDIV", "1"}, {"FLASHCFG", "1"}}},
+    {"ATSAM3S4C", "defaults", {}},
+    {"ATSAM3S4C", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}}},
+    {"ATSAM3S4C", "divider_3", {{"PLLMUL", "29"}, {"CLKDIV", "2"}, {"EFC0_FWS", "1"}}},
+    {"ATSAM3X8E", "defaults", {}},
+    {"ATSAM3X8E", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}, {"EFC1_FWS", "0"}}},
+    {"ATSAM3X8E", "no_divider", {{"PLLMUL", "6"}, {"CLKDIV", "0"}}},
+};
+
+void PrintTo(const AgreementCase &c, std::ostream *os)
+{
+    *os << c.device << " " << c.label;
+}
+
+// What the configuration asks of one register field.
+struct Expected
+{
+    const char *name;
+    quint32 address;
+    int shift;
+    quint32 mask; // of the field, after the shift
+    quint32 value;
+};
+
+// A clock the model computes and the same clock worked out from the registers.
+struct Clock
+{
+    const char *field; // the model's information field
+    qint64 fromRegisters;
+};
+
+using Registers = std::map<quint32, quint32>;
+
+quint32 reg(const Registers &r, quint32 address)
+{
+    const auto it = r.find(address);
+    return it == r.end() ? 0 : it->second;
+}
+
+int log2Of(int v)
+{
+    int n = 0;
+    while (v > 1) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+class Model
+{
+public:
+    explicit Model(TDeviceStartupProperties &p) : m_p(p) {}
+    int value(const char *name) const
+    {
+        for (TFields *page : m_p.configurationPages())
+            if (TField *f = TDeviceStartupProperties::FindField(*page, QLatin1String(name)))
+                return f->Value.toInt();
+        ADD_FAILURE() << "no field " << name;
+        return 0;
+    }
+    qint64 info(const char *name) const
+    {
+        return TDeviceStartupProperties::FindField(m_p.MainClockPage, QLatin1String(name))->EditValue.toLongLong();
+    }
+    qint64 crystal() const { return m_p.Crystal.Value.toLongLong(); }
+
+private:
+    TDeviceStartupProperties &m_p;
+};
+
+const int kNxpDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
+
+// Per family: the register fields the configuration sets, and the clocks.
+struct FamilyView
+{
+    std::vector<Expected> expected;
+    std::vector<quint32> read; // every address to read
+    std::function<std::vector<Clock>(const Registers &, qint64 crystal)> clocks;
+};
+
+FamilyView lpc1343(const Model &m)
+{
+    const quint32 syscon = 0x40048000, flash = 0x4003C010;
+    FamilyView v;
+    v.expected = {
+        {"SYSPLLCTRL.MSEL", syscon + 0x008, 0, 0x1F, quint32(m.value("PLLMUL") - 1)},
+        {"SYSPLLCTRL.PSEL", syscon + 0x008, 5, 0x3, quint32(log2Of(m.value("PLLDIV")))},
+        {"SYSPLLCLKSEL", syscon + 0x040, 0, 0x3, quint32(m.value("PLLSRC"))},
+        {"MAINCLKSEL", syscon + 0x070, 0, 0x3, quint32(m.value("MAINCLKSRC"))},
+        {"SYSAHBCLKDIV", syscon + 0x078, 0, 0xFF, quint32(kNxpDivisors[m.value("CLKDIV")])},
+    };
+    if (m.value("FLASHCFG") != 0)
+        v.expected.push_back({"FLASHCFG.FLASHTIM", flash, 0, 0x3, quint32(m.value("FLASHCFG") - 1)});
+    v.read = {syscon + 0x008, syscon + 0x040, syscon + 0x070, syscon + 0x078, flash};
+    v.clocks = [syscon](const Registers &r, qint64 x) {
+        const quint32 pll = reg(r, syscon + 0x008);
+        const qint64 out = x * ((pll & 0x1F) + 1);
+        const qint64 fcco = out * 2 * (1 << ((pll >> 5) & 3));
+        const quint32 div = reg(r, syscon + 0x078) & 0xFF;
+        return std::vector<Clock>{{"CLKOUT_INFO", out}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? out / div : 0}};
+    };
+    return v;
+}
+
+FamilyView lpc1549(const Model &m)
+{
+    const quint32 syscon = 0x40074000;
+    FamilyView v;
+    v.expected = {
+        {"SYSPLLCTRL.MSEL", syscon + 0x198, 0, 0x3F, quint32(m.value("PLLMUL") - 1)},
+        {"SYSPLLCTRL.PSEL", syscon + 0x198, 6, 0x3, quint32(log2Of(m.value("PLLDIV")))},
+        {"SYSPLLCLKSEL", syscon + 0x0A0, 0, 0x3, quint32(m.value("PLLSRC"))},
+        // "PLL Output Clock": MAINCLKSELB 2.
+        {"MAINCLKSELB", syscon + 0x084, 0, 0x3, 2},
+        {"SYSAHBCLKDIV", syscon + 0x0C0, 0, 0xFF, quint32(m.value("CLKDIV"))},
+    };
+    EXPECT_EQ(m.value("MAINCLKSRC"), 4);
+    if (m.value("FLASHCFG") != 0)
+        v.expected.push_back({"FLASHCFG.FLASHTIM", syscon + 0x124, 12, 0x3, quint32(m.value("FLASHCFG") - 1)});
+    v.read = {syscon + 0x198, syscon + 0x0A0, syscon + 0x084, syscon + 0x0C0, syscon + 0x124};
+    v.clocks = [syscon](const Registers &r, qint64 x) {
+        const quint32 pll = reg(r, syscon + 0x198);
+        const qint64 out = x * ((pll & 0x3F) + 1);
+        const qint64 fcco = out * 2 * (1 << ((pll >> 6) & 3));
+        const quint32 div = reg(r, syscon + 0x0C0) & 0xFF;
+        return std::vector<Clock>{{"CLKOUT_INFO", out}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? out / div : 0}};
+    };
+    return v;
+}
+
+FamilyView lpc1768(const Model &m)
+{
+    const quint32 sc = 0x400FC000;
+    FamilyView v;
+    v.expected = {
+        {"PLL0CFG.MSEL", sc + 0x084, 0, 0x7FFF, quint32(m.value("PLLMUL") - 1)},
+        {"PLL0CFG.NSEL", sc + 0x084, 16, 0xFF, quint32(m.value("PLLDIV") - 1)},
+        {"CCLKCFG", sc + 0x104, 0, 0xFF, quint32(m.value("CLKDIV"))},
+        {"CLKSRCSEL", sc + 0x10C, 0, 0x3, quint32(m.value("CLKSRC"))},
+        {"FLASHCFG.FLASHTIM", sc + 0x000, 12, 0xF, quint32(m.value("FLASHTIM"))},
+    };
+    v.read = {sc + 0x084, sc + 0x104, sc + 0x10C, sc + 0x000};
+    v.clocks = [sc](const Registers &r, qint64 x) {
+        const quint32 cfg = reg(r, sc + 0x084);
+        const qint64 fcco = 2 * x * ((cfg & 0x7FFF) + 1) / (((cfg >> 16) & 0xFF) + 1);
+        return std::vector<Clock>{{"FCCO_INFO", fcco}, {"CCLK_INFO", fcco / ((reg(r, sc + 0x104) & 0xFF) + 1)}};
+    };
+    return v;
+}
+
+FamilyView lpc1788(const Model &m)
+{
+    const quint32 sc = 0x400FC000;
+    FamilyView v;
+    v.expected = {
+        {"PLL0CFG.MSEL", sc + 0x084, 0, 0x1F, quint32(m.value("PLL0MUL") - 1)},
+        {"PLL0CFG.PSEL", sc + 0x084, 5, 0x3, quint32(log2Of(m.value("PLL0DIV")))},
+        {"CLKSRCSEL", sc + 0x10C, 0, 0x1, quint32(m.value("PLL0SRC"))},
+        {"CCLKSEL.CCLKDIV", sc + 0x104, 0, 0x1F, quint32(m.value("CLKDIV"))},
+        {"CCLKSEL.CCLKSEL", sc + 0x104, 8, 0x1, quint32(m.value("MAINCLKSRC"))},
+        {"PCLKSEL", sc + 0x1A8, 0, 0x1F, quint32(m.value("PCLKDIV"))},
+        {"PBOOST", sc + 0x1B0, 0, 0x3, m.value("PWRBOOST") == 0 ? 3u : 0u},
+    };
+    if (m.value("FLASHCFG") != 0)
+        v.expected.push_back({"FLASHCFG.FLASHTIM", sc + 0x000, 12, 0xF, quint32(m.value("FLASHCFG") - 1)});
+    v.read = {sc + 0x084, sc + 0x10C, sc + 0x104, sc + 0x1A8, sc + 0x1B0, sc + 0x000};
+    v.clocks = [sc](const Registers &r, qint64 x) {
+        const quint32 cfg = reg(r, sc + 0x084);
+        const qint64 out = x * ((cfg & 0x1F) + 1);
+        const qint64 fcco = out * 2 * (1 << ((cfg >> 5) & 3));
+        const quint32 div = reg(r, sc + 0x104) & 0x1F;
+        return std::vector<Clock>{{"FCCO_INFO", fcco}, {"CCLK_INFO", div ? out / div : 0}};
+    };
+    return v;
+}
+
+FamilyView sam3(const Model &m, bool sam3x)
+{
+    const quint32 pmc = sam3x ? 0x400E0600 : 0x400E0400;
+    // PMC_MCKR.PRES of each divider entry, and the divisor of each PRES.
+    static const quint32 kPres[] = {0, 1, 7, 2, 3, 4, 5, 6};
+    FamilyView v;
+    v.expected = {
+        {"CKGR_PLLAR.MULA", pmc + 0x28, 16, 0x7FF, quint32(m.value("PLLMUL"))},
+        {"CKGR_PLLAR.DIVA", pmc + 0x28, 0, 0xFF, quint32(m.value("PLLDIV"))},
+        {"PMC_MCKR.CSS", pmc + 0x30, 0, 0x3, quint32(m.value("CLKSRC"))},
+        {"PMC_MCKR.PRES", pmc + 0x30, 4, 0x7, kPres[m.value("CLKDIV")]},
+        {"EEFC0_FMR.FWS", 0x400E0A00, 8, 0xF, quint32(m.value("EFC0_FWS"))},
+    };
+    if (sam3x)
+        v.expected.push_back({"EEFC1_FMR.FWS", 0x400E0C00, 8, 0xF, quint32(m.value("EFC1_FWS"))});
+    v.read = {pmc + 0x28, pmc + 0x30, 0x400E0A00, 0x400E0C00};
+    v.clocks = [pmc](const Registers &r, qint64 x) {
+        static const int kDivisor[] = {1, 2, 4, 8, 16, 32, 64, 3};
+        const quint32 pll = reg(r, pmc + 0x28);
+        const qint64 plla = x / (pll & 0xFF) * (((pll >> 16) & 0x7FF) + 1);
+        const qint64 mck = plla / kDivisor[(reg(r, pmc + 0x30) >> 4) & 7];
+        return std::vector<Clock>{{"PLLA_INFO", plla}, {"CCLK_INFO", mck}};
+    };
+    return v;
+}
+
+FamilyView viewOf(const QString &device, const Model &m)
+{
+    if (device.startsWith(QLatin1String("LPC13")))
+        return lpc1343(m);
+    if (device.startsWith(QLatin1String("LPC15")))
+        return lpc1549(m);
+    if (device.startsWith(QLatin1String("LPC176")))
+        return lpc1768(m);
+    if (device.startsWith(QLatin1String("LPC178")))
+        return lpc1788(m);
+    return sam3(m, device.startsWith(QLatin1String("ATSAM3X")));
+}
+
+class StartupAgreement : public ::testing::TestWithParam<AgreementCase>
+{
+protected:
+    test::ToolchainTree programTree;
+    test::ToolchainModels models;
+
+    void SetUp() override
+    {
+        const QString tree = QStringLiteral(VELMORA_INSTALL_TREE);
+        if (!QFileInfo::exists(tree + QStringLiteral("/Bin/fpcvexa")))
+            GTEST_SKIP() << "no compiler in " << tree.toStdString();
+        ASSERT_FALSE(gdbProgram().isEmpty()) << "gdb-multiarch is missing";
+    }
+
+    QString rows() const
+    {
+        QStringList out;
+        for (const TMessageRow &r : models.messages.rows())
+            out << r.Text;
+        return out.join('\n');
+    }
+};
+
+} // namespace
+
+TEST_P(StartupAgreement, RegistersAtMainAreWhatTheConfigurationShows)
+{
+    const AgreementCase &c = GetParam();
+    const QString device = QLatin1String(c.device);
+    QTemporaryDir projectDir;
+    const QString folder = QDir::cleanPath(projectDir.path()) + '/';
+    auto project = std::make_unique<core::TIDEProject>();
+    project->SetDevice(device);
+    TARMPlatform *platform = TARMPlatform::of(project.get());
+    platform->SelectDevice(device);
+    TDeviceStartupProperties &p = platform->Properties();
+    for (const auto &[name, value] : c.values) {
+        TField *f = nullptr;
+        for (TFields *page : p.configurationPages())
+            if (!f)
+                f = TDeviceStartupProperties::FindField(*page, QLatin1String(name));
+        ASSERT_NE(f, nullptr) << name;
+        f->Value = f->EditValue = QLatin1String(value);
+    }
+    // The configuration is one the checks let through (the window shows no
+    // red row, the build goes on).
+    const QList<TConfigurationProblem> problems = CheckCommittedConfiguration(p);
+    for (const TConfigurationProblem &problem : problems)
+        ADD_FAILURE() << problem.Text.toStdString();
+    // What the window shows.
+    p.ComputeInfo(p);
+    project->SetFileName(folder + "Main.kvproj");
+    project->SaveToFile(project->FileName());
+    const QString source = folder + "Main.tps";
+    test::writeFile(source, kProgram);
+
+    TBuildJob job(project.get());
+    ASSERT_TRUE(job.BuildProject(bmSimulatorDebug)) << rows().toStdString();
+
+    GdbSession gdb(folder + "Main.elf");
+    QString out = gdb.command(QStringLiteral("target remote | ") + simulatorProgram() + QStringLiteral(" --device ") +
+                              device);
+    ASSERT_TRUE(out.contains(QLatin1String("Remote debugging using"))) << out.toStdString();
+    out = gdb.command(QStringLiteral("load"));
+    ASSERT_TRUE(out.contains(QLatin1String("Transfer rate"))) << out.toStdString();
+    gdb.command(QStringLiteral("break Main.tps:%1").arg(kMainLine));
+    out = gdb.command(QStringLiteral("continue"));
+    ASSERT_EQ(annotatedLine(out, source), kMainLine) << out.toStdString();
+
+    const Model model(p);
+    const FamilyView view = viewOf(device, model);
+    Registers registers;
+    for (const quint32 address : view.read) {
+        out = gdb.command(QStringLiteral("x/1xw 0x%1").arg(address, 0, 16));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("0x%1:\\s+0x([0-9a-f]+)").arg(address, 0, 16)).match(out);
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        registers[address] = m.captured(1).toUInt(nullptr, 16);
+    }
+    for (const Expected &e : view.expected)
+        EXPECT_EQ((reg(registers, e.address) >> e.shift) & e.mask, e.value)
+            << e.name << " = 0x" << std::hex << reg(registers, e.address);
+    for (const Clock &clock : view.clocks(registers, model.crystal()))
+        EXPECT_EQ(clock.fromRegisters, model.info(clock.field)) << clock.field;
+
+    gdb.command(QStringLiteral("kill"));
+    gdb.command(QStringLiteral("quit"));
+    EXPECT_TRUE(gdb.finish());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StartupAgreement, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.device) + "_" + info.param.label; });

@@ -1,0 +1,75 @@
+#pragma once
+
+// "Breakpoint properties...": adds a breakpoint by line number, or edits the
+// condition, hit count, actions and log message of one.
+
+#include "toolchain/breakpoints/BreakpointStore.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace velmora::toolchain::ui {
+
+// What the dialog edits (line breaks of the texts removed).
+struct TBreakpointFields {
+    int Line = 0;
+    QString Condition;
+    int HitCount = 0;
+    bool Break = true;
+    bool LogMessage = false;
+    QString LogText;
+
+    // baBreak when "Break" is checked, plus baLogMessage when "Log message" is.
+    quint8 Actions() const;
+    static TBreakpointFields of(const TBreakPoint &bp);
+};
+
+class TBreakpointPropertiesForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TBreakpointPropertiesForm(QWidget *parent = nullptr);
+
+    // Adding: the file's name without folder is shown, the line field is
+    // enabled up to `lineCount`; Ok refuses a line the store already has.
+    void PrepareAdd(const QString &fullFileName, int lineCount, TBreakpointStore *store);
+    // Editing: the fields of the breakpoint; the line stays disabled.
+    void PrepareEdit(const TBreakPoint &bp);
+
+    TBreakpointFields Fields() const;
+    const QString &FullFileName() const { return m_fullFileName; }
+
+    QLineEdit *fileNameField() const { return m_fileName; }
+    QSpinBox *lineField() const { return m_line; }
+    QLineEdit *conditionField() const { return m_condition; }
+    QSpinBox *hitCountField() const { return m_hitCount; }
+    QCheckBox *breakBox() const { return m_break; }
+    QCheckBox *logBox() const { return m_log; }
+    QLineEdit *logField() const { return m_logText; }
+    QPushButton *okButton() const { return m_ok; }
+
+private:
+    void okClicked();
+
+    QString m_fullFileName; // '' when editing
+    QPointer<TBreakpointStore> m_store;
+    QLineEdit *m_fileName;
+    QSpinBox *m_line;
+    QLineEdit *m_condition;
+    QSpinBox *m_hitCount;
+    QCheckBox *m_break;
+    QCheckBox *m_log;
+    QLineEdit *m_logText;
+    QPushButton *m_ok;
+    QPushButton *m_cancel;
+};
+
+// One line of text for gdb: line breaks become blanks.
+QString singleLine(const QString &text);
+
+} // namespace velmora::toolchain::ui

@@ -1,0 +1,176 @@
+#include "toolchain/build/ui/CompilerWindowForm.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRegion>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace velmora::toolchain::ui {
+
+namespace {
+
+QPointer<TCompilerWindowForm> g_window;
+
+constexpr int PictureSize = 40;
+
+QPixmap drawPicture(int index)
+{
+    QPixmap p(PictureSize, PictureSize);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = index == 1 ? QColor(0x2E, 0x9D, 0x3A) : index == 2 ? QColor(0xD3, 0x2F, 0x2F)
+                                                                          : QColor(0x2D, 0x6C, 0xC0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QRectF(2, 2, PictureSize - 4, PictureSize - 4));
+    QPen pen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    if (index == 1) {
+        QPainterPath tick;
+        tick.moveTo(11, 21);
+        tick.lineTo(17, 27);
+        tick.lineTo(29, 13);
+        painter.drawPath(tick);
+    } else if (index == 2) {
+        painter.drawLine(QPointF(13, 13), QPointF(27, 27));
+        painter.drawLine(QPointF(27, 13), QPointF(13, 27));
+    } else {
+        // Three dots: work in progress.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        for (int i = 0; i < 3; ++i)
+            painter.drawEllipse(QRectF(9 + i * 9, 17.5, 5, 5));
+    }
+    return p;
+}
+
+} // namespace
+
+QPixmap TCompilerWindowForm::picture(int index)
+{
+    static const QPixmap pictures[3] = {drawPicture(0), drawPicture(1), drawPicture(2)};
+    return pictures[qBound(0, index, 2)];
+}
+
+TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("CompilerWindowForm"));
+    setWindowTitle(QStringLiteral("Compilation"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    m_job = new TBuildJob(project, this);
+    m_compileImage = new QLabel(this);
+    m_compileImage->setFixedSize(PictureSize, PictureSize);
+    m_actionLabel = new QLabel(this);
+    QFont bold = m_actionLabel->font();
+    bold.setBold(true);
+    m_actionLabel->setFont(bold);
+    m_taskLabel = new QLabel(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(10);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(m_actionLabel);
+    texts->addWidget(m_taskLabel);
+    texts->addWidget(m_progress);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(12);
+    layout->addWidget(m_compileImage, 0, Qt::AlignVCenter);
+    layout->addLayout(texts, 1);
+    setFixedSize(360, 84);
+
+    showPicture(TBuildJob::picWorking);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_timer.stop();
+        close();
+    });
+
+    connect(m_job, &TBuildJob::actionChanged, m_actionLabel, &QLabel::setText);
+    connect(m_job, &TBuildJob::taskChanged, m_taskLabel, &QLabel::setText);
+    connect(m_job, &TBuildJob::pictureChanged, this, &TCompilerWindowForm::showPicture);
+    connect(m_job, &TBuildJob::progressChanged, m_progress, &QProgressBar::setValue);
+    connect(m_job, &TBuildJob::focusRequested, this, [this] {
+        if (isVisible())
+            activateWindow();
+    });
+    connect(m_job, &TBuildJob::closeRequested, this, [this](int interval) {
+        m_timer.setInterval(interval);
+        m_timer.start();
+    });
+    centreOnScreen();
+}
+
+TCompilerWindowForm::~TCompilerWindowForm()
+{
+    if (g_window == this)
+        g_window = nullptr;
+}
+
+bool TCompilerWindowForm::BuildProject(int mode)
+{
+    return m_job->BuildProject(mode);
+}
+
+void TCompilerWindowForm::showPicture(int index)
+{
+    m_pictureIndex = index;
+    m_compileImage->setPixmap(picture(index));
+}
+
+void TCompilerWindowForm::centreOnScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void TCompilerWindowForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Rounded corners: a 7 by 7 corner ellipse.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), 3.5, 3.5);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+void TCompilerWindowForm::closeEvent(QCloseEvent *event)
+{
+    if (g_window == this)
+        g_window = nullptr;
+    QWidget::closeEvent(event);
+}
+
+TCompilerWindowForm *CompilerWindowForm()
+{
+    return g_window.data();
+}
+
+void setCompilerWindowForm(TCompilerWindowForm *form)
+{
+    g_window = form;
+}
+
+} // namespace velmora::toolchain::ui

@@ -1,0 +1,69 @@
+#pragma once
+
+// The build window: a small borderless window, on top and centred on the
+// screen, that shows a build's phase, sub-task, picture and progress while
+// its build job runs, and closes and frees itself through its timer once the
+// job has ended.
+
+#include "toolchain/build/CompilerWindowUnit.h"
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+namespace velmora::core {
+class TIDEProject;
+}
+
+namespace velmora::toolchain::ui {
+
+class TCompilerWindowForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // The window builds `project`, or the current project when it is null.
+    explicit TCompilerWindowForm(core::TIDEProject *project = nullptr, QWidget *parent = nullptr);
+    ~TCompilerWindowForm() override;
+
+    // Runs the whole build (modes of TBuildMode) while the window shows it;
+    // true only when the HEX file was produced. The window closes itself
+    // afterwards. Exceptions of the build are raised here.
+    bool BuildProject(int mode);
+
+    TBuildJob *job() const { return m_job; }
+    QLabel *ActionLabel() const { return m_actionLabel; }
+    QLabel *TaskLabel() const { return m_taskLabel; }
+    QLabel *CompileImage() const { return m_compileImage; }
+    QProgressBar *CompileProgress() const { return m_progress; }
+    QTimer *Timer() { return &m_timer; }
+    int pictureIndex() const { return m_pictureIndex; }
+
+    // The three pictures: 0 working, 1 success, 2 failure.
+    static QPixmap picture(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showPicture(int index);
+    void centreOnScreen();
+
+    TBuildJob *m_job;
+    QLabel *m_compileImage;
+    QLabel *m_actionLabel;
+    QLabel *m_taskLabel;
+    QProgressBar *m_progress;
+    QTimer m_timer;
+    int m_pictureIndex = 0;
+};
+
+// The build window of the running build (nullptr while none exists); the
+// command that creates the window sets it, closing the window clears it.
+TCompilerWindowForm *CompilerWindowForm();
+void setCompilerWindowForm(TCompilerWindowForm *form);
+
+} // namespace velmora::toolchain::ui

@@ -1,0 +1,3 @@
+# The build window.
+list(APPEND VELMORA_SOURCES
+  CompilerWindowForm.h CompilerWindowForm.cpp)

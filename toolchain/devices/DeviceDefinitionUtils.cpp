@@ -1,0 +1,170 @@
+#include "toolchain/devices/DeviceDefinitionUtils.h"
+
+#include "core/base/Exceptions.h"
+#include "core/base/Log.h"
+#include "core/data/ResourceLibrary.h"
+#include "core/data/TovalekUtils.h"
+#include "platform/InstallPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace velmora::toolchain {
+
+namespace {
+
+TWebPageOpener &webPageOpener()
+{
+    static TWebPageOpener opener;
+    return opener;
+}
+
+QString definitionFileName(const QString &device)
+{
+    return device.toUpper() + QStringLiteral(".def");
+}
+
+QString mcuDefsFolder()
+{
+    return platform::programPath(QStringLiteral("McuDefs"));
+}
+
+// "$" + eight upper-case hexadecimal digits.
+QString memoryValue(const QString &stored)
+{
+    if (stored == QLatin1String("0"))
+        return QStringLiteral("$00000000");
+    const quint32 value = core::HexToInt(stored);
+    return QLatin1Char('$') + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+bool IsValidDeviceName(const QString &device)
+{
+    if (device.isEmpty())
+        return false;
+    for (QChar c : device) {
+        const ushort u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString FindDeviceDefinitionFile(const QString &device)
+{
+    if (!IsValidDeviceName(device))
+        return QString();
+    const QDir folder(mcuDefsFolder());
+    const QString wanted = definitionFileName(device);
+    const QFileInfo exact(folder.filePath(wanted));
+    if (exact.isFile())
+        return exact.filePath();
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName().compare(wanted, Qt::CaseInsensitive) == 0)
+            return entry.filePath();
+    }
+    return QString();
+}
+
+TDeviceDefinition LoadDeviceDefinition(const QString &device)
+{
+    const QString file = FindDeviceDefinitionFile(device);
+    if (file.isEmpty()) {
+        // The message of the file reader for the file the device would have.
+        const QString expected = IsValidDeviceName(device) ? QDir(mcuDefsFolder()).filePath(definitionFileName(device))
+                                                           : device;
+        throw core::EFileError(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(expected));
+    }
+    return LoadDeviceDefinitionFile(file);
+}
+
+void SetWebPageOpener(TWebPageOpener opener)
+{
+    webPageOpener() = std::move(opener);
+}
+
+namespace {
+
+void openAddress(const QString &address)
+{
+    if (webPageOpener())
+        webPageOpener()(address);
+    else
+        core::logWarning(QStringLiteral("no document manager to open %1").arg(address));
+}
+
+} // namespace
+
+void OpenDeviceDatasheet(const QString &device)
+{
+    openAddress(LoadDeviceDefinition(device).DatasheetAddress);
+}
+
+void OpenDeviceUserManual(const QString &device)
+{
+    openAddress(LoadDeviceDefinition(device).UserManualAddress);
+}
+
+bool HasDeviceDatasheet(const QString &device)
+{
+    const QString file = FindDeviceDefinitionFile(device);
+    return !file.isEmpty() && !LoadDeviceDefinitionFile(file).DatasheetAddress.isEmpty();
+}
+
+bool HasDeviceUserManual(const QString &device)
+{
+    const QString file = FindDeviceDefinitionFile(device);
+    return !file.isEmpty() && !LoadDeviceDefinitionFile(file).UserManualAddress.isEmpty();
+}
+
+QString GetDeviceCompilerDirectives(const QString &device)
+{
+    const QString file = FindDeviceDefinitionFile(device);
+    if (file.isEmpty())
+        return QString();
+    return LoadDeviceDefinitionFile(file).CompilerDirectives;
+}
+
+void GetDeviceMemoryMap(const QString &device, QString &romStart, QString &romSize, QString &ramStart,
+                        QString &ramSize)
+{
+    const QString file = FindDeviceDefinitionFile(device);
+    if (file.isEmpty())
+        return;
+    const TMemoryMap map = LoadDeviceDefinitionFile(file).MemoryMap;
+    // Converted first, so that a bad value leaves every output as it was.
+    const QString values[] = {memoryValue(map.ROMStart), memoryValue(map.ROMSize), memoryValue(map.RAMStart),
+                              memoryValue(map.RAMSize)};
+    romStart = values[0];
+    romSize = values[1];
+    ramStart = values[2];
+    ramSize = values[3];
+}
+
+QString TargetDevicesFromText(const QString &text)
+{
+    QStringList names;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.startsWith(QLatin1Char('[')))
+            continue;
+        const int close = line.indexOf(QLatin1Char(']'));
+        names << (close < 0 ? QString() : line.mid(1, close - 1));
+    }
+    return names.join(QLatin1Char(','));
+}
+
+QString GetTargetDevices()
+{
+    const std::optional<QString> text = core::ReadResourceText(QStringLiteral("TARGETUNITS"));
+    return text ? TargetDevicesFromText(*text) : QString();
+}
+
+} // namespace velmora::toolchain

@@ -1,0 +1,3 @@
+# The compiler's and the tools' messages read into rows.
+list(APPEND VELMORA_SOURCES
+  CompilerMsgUnit.h CompilerMsgUnit.cpp)

@@ -1,0 +1,3 @@
+# The Messages window.
+list(APPEND VELMORA_SOURCES
+  CompilerMsgForm.h CompilerMsgForm.cpp)

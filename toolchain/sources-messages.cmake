@@ -1,1 +1,0 @@
-list(APPEND VELMORA_SOURCES CompilerMsgUnit.h CompilerMsgUnit.cpp)

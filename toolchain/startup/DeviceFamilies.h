@@ -1,0 +1,90 @@
+#pragma once
+
+// What every device family provides to the start-up configuration: the four
+// routines SelectFamily installs, the arithmetic and statement layout all
+// families share, and the memory areas page every family adds the same way.
+
+#include "core/base/Exceptions.h"
+#include "toolchain/startup/DevicePropertiesUnit.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+namespace velmora::toolchain {
+
+// An integer division by zero (or the one quotient that does not fit) in a
+// family computation.
+class EFamilyArithmeticError : public core::EVelmoraException
+{
+public:
+    using core::EVelmoraException::EVelmoraException;
+};
+
+enum class TDeviceFamilyId { LPC1300, LPC1500, LPC1760, LPC1780, SAM3S, SAM3X };
+
+struct TDeviceFamilyRoutines
+{
+    TDeviceStartupProperties::TBuildPagesProc BuildPages;
+    TDeviceStartupProperties::TComputeInfoProc ComputeInfo;
+    TDeviceStartupProperties::TGetPeripheralClockProc GetPeripheralClock;
+    TDeviceStartupProperties::TGenerateStartupCodeProc GenerateStartupCode;
+    TDeviceStartupProperties::TCheckClocksProc CheckClocks;
+};
+
+// The routines of a family.
+TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family);
+
+// Family arithmetic: values are read as decimal 32-bit signed integers
+// (core::EConvertError otherwise), products wrap round in 32 bits, quotients
+// truncate toward zero. A division by zero raises EFamilyArithmeticError.
+qint32 familyInt(const QString &text);
+qint32 familyAdd(qint32 a, qint32 b);
+qint32 familyMul(qint32 a, qint32 b);
+qint32 familyDiv(qint32 a, qint32 b);
+// familyInt, giving fallback for a text that is not a number.
+qint32 familyIntDef(const QString &text, qint32 fallback);
+
+// The field of the page the family built; a missing one raises
+// core::EVelmoraException naming it.
+TField &familyField(const TFields &page, const QString &name);
+
+// Short forms the family files share: a field's committed and edit values,
+// an edit value set from a number, and the main clock fields the quick page
+// lists.
+const QString &familyValue(const TFields &page, const char *name);
+const QString &familyEditValue(const TFields &page, const char *name);
+void setFamilyEditValue(const TFields &page, const char *name, qint32 value);
+void addQuickPageFields(TDeviceStartupProperties &properties,
+                        std::initializer_list<const char *> mainClockFields);
+
+// The main oscillator range field of the main clock page, alike in the LPC
+// families.
+void addOscillatorRangeField(TDeviceStartupProperties &properties);
+
+// The divider field "_PCLK_<peripheral>" of the peripheral clock page, or
+// nullptr where the family has none for the peripheral.
+const TField *findPeripheralDivider(const TDeviceStartupProperties &properties,
+                                    const QString &peripheral);
+
+// What a statement is given, checked so that a damaged value stops the
+// generation (core::EConvertError) instead of writing a start-up unit that
+// does not compile: a number as it is held, and the constant of a list
+// field's entry (an index past the constants raises core::EListError).
+const QString &familyNumber(const QString &text);
+QString familyConstant(const TField &field);
+QString familyConstant(const TFields &page, const char *name);
+
+// Statement layout of the generated start-up code.
+enum class TStatementBreak { None, After, Before };
+void appendStatement(QString &code, const QString &statement, TStatementBreak lineBreak);
+
+// The memory areas page: four memory fields from the device's memory map,
+// the link mode and the reset button.
+void AddMemoryAreasPage(TDeviceStartupProperties &properties);
+// The memory fields are enabled exactly in the automatic link mode.
+void UpdateMemoryAreasLock(TDeviceStartupProperties &properties);
+// Asks, then puts the device's memory map back into the memory edit values.
+void ResetMemoryAreas(TDeviceStartupProperties &properties);
+
+} // namespace velmora::toolchain

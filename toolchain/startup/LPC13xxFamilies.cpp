@@ -1,0 +1,301 @@
+#include "toolchain/startup/LPC13xxFamilies.h"
+
+#include "toolchain/startup/ClockLimits.h"
+
+#include "core/data/TovalekUtils.h"
+#include "core/xml/XMLParser.h"
+
+namespace velmora::toolchain {
+
+namespace {
+
+using P = TDeviceStartupProperties;
+
+// Lists both families use (constants first, then the entries shown).
+const QString kOscillatorConstants = QStringLiteral("_OSC_INTERNAL_RC,_OSC_SYSTEM");
+const QString kOscillatorEntries =
+    QStringLiteral("\"Internal RC Oscillator\",\"System Oscillator(External)\"");
+const QString kDividerEntries = QStringLiteral(
+    "Disabled,\"Main Clock / 1\",\"Main Clock / 2\",\"Main Clock / 3\",\"Main Clock / 4\","
+    "\"Main Clock / 6\",\"Main Clock / 8\",\"Main Clock / 10\",\"Main Clock / 16\","
+    "\"Main Clock / 24\",\"Main Clock / 32\",\"Main Clock / 64\"");
+const QString kPeripheralDividerConstants = QStringLiteral(
+    "_PCLK_DISABLED,_PCLK_DIV1,_PCLK_DIV2,_PCLK_DIV3,_PCLK_DIV4,_PCLK_DIV6,_PCLK_DIV8,"
+    "_PCLK_DIV10,_PCLK_DIV16,_PCLK_DIV24,_PCLK_DIV32,_PCLK_DIV64");
+const QString kSystemDividerConstants = QStringLiteral(
+    "_SYSCLK_DISABLED,_SYSCLK_DIV1,_SYSCLK_DIV2,_SYSCLK_DIV3,_SYSCLK_DIV4,_SYSCLK_DIV6,"
+    "_SYSCLK_DIV8,_SYSCLK_DIV10,_SYSCLK_DIV16,_SYSCLK_DIV24,_SYSCLK_DIV32,_SYSCLK_DIV64");
+// The divisor of each divider entry; entry 0 (disabled) has none.
+const qint32 kDividerDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
+constexpr int kDividerEntryCount = int(sizeof kDividerDivisors / sizeof kDividerDivisors[0]);
+
+const QString kMainClockSettings = QStringLiteral("Main Clock Settings");
+const QString kInformations = QStringLiteral("Informations");
+const QString kPeripheralClock = QStringLiteral("Peripheral Clock");
+
+enum class Family { LPC1300, LPC1500 };
+
+// The divisor of a divider entry that has one (1 to 11), 0 otherwise.
+qint32 entryDivisor(const QString &entry)
+{
+    const qint32 index = familyIntDef(entry, -1);
+    return index >= 1 && index < kDividerEntryCount ? kDividerDivisors[index] : 0;
+}
+
+// X * M from the edit values.
+qint32 mainClockOutput(P &p)
+{
+    const qint32 x = familyInt(p.Crystal.Value);
+    const qint32 m = familyInt(familyEditValue(p.MainClockPage, "PLLMUL"));
+    return familyMul(x, m);
+}
+
+QString peripheralComment(P &p, TField &field)
+{
+    const qint32 divisor = entryDivisor(field.EditValue);
+    if (divisor == 0)
+        return QString();
+    return QStringLiteral("PCLK = ") +
+           core::GroupDigits(QString::number(familyDiv(mainClockOutput(p), divisor))) +
+           QStringLiteral(" Hz");
+}
+
+void addDivider(P &p, const char *peripheral)
+{
+    const QString element = QStringLiteral("PCLK_") + QLatin1String(peripheral);
+    p.AddComboStrField(p.PeripheralClockPage, QLatin1Char('_') + element, true, kPeripheralClock,
+                       QLatin1String(peripheral) + QStringLiteral(" Clock Divider"), {}, {},
+                       peripheralComment, kPeripheralDividerConstants, kDividerEntries,
+                       QStringLiteral("0"), element, QStringLiteral("Divider"), QString());
+}
+
+void buildPages(P &p, Family family)
+{
+    TFields &main = p.MainClockPage;
+    main.Enabled = true;
+    main.Caption = QStringLiteral("Main Clock Configuration");
+    const QString pll = QStringLiteral("Phase Locked Loop");
+    const QString dividers = QStringLiteral("1,2,4,8");
+    p.AddSpinField(main, QStringLiteral("PLLMUL"), true, pll, QStringLiteral("PLL Multiplier"), {},
+                   {}, {}, 1, 64, 1, QStringLiteral("6"), QStringLiteral("PLL"),
+                   QStringLiteral("Multiplier"), QStringLiteral("Value"));
+    p.AddComboIntField(main, QStringLiteral("PLLDIV"), true, pll, QStringLiteral("PLL Divider"), {},
+                       {}, {}, dividers, dividers, QStringLiteral("2"), QStringLiteral("PLL"),
+                       QStringLiteral("Divider"), QStringLiteral("Value"));
+    p.AddComboStrField(main, QStringLiteral("PLLSRC"), true, pll,
+                       QStringLiteral("PLL Clock Source"), {}, {}, {}, kOscillatorConstants,
+                       kOscillatorEntries, QStringLiteral("1"), QStringLiteral("PLL"),
+                       QStringLiteral("Source"), QStringLiteral("Value"));
+    addOscillatorRangeField(p);
+    if (family == Family::LPC1300) {
+        p.AddComboStrField(main, QStringLiteral("MAINCLKSRC"), true, kMainClockSettings,
+                           QStringLiteral("Main Clock Source"), {}, {}, {},
+                           QStringLiteral("_MAINCLK_INTERNAL_RC,_MAINCLK_SYSTEM_OSC,"
+                                          "_MAINCLK_WATCHDOG_OSC,_MAINCLK_PLL_OUTPUT"),
+                           QStringLiteral("\"Internal RC Oscillator\",\"System Oscillator(External)\","
+                                          "\"Watchdog Oscillator\",\"PLL Output Clock\""),
+                           QStringLiteral("3"), QStringLiteral("SETTINGS"),
+                           QStringLiteral("MAIN_CLK_SOURCE"), QStringLiteral("Value"));
+        p.AddComboStrField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
+                           QStringLiteral("System Clock Divider"), {}, {}, {},
+                           kSystemDividerConstants, kDividerEntries, QStringLiteral("1"),
+                           QStringLiteral("SETTINGS"), QStringLiteral("CLK_DIVIDER"),
+                           QStringLiteral("Value"));
+    } else {
+        p.AddComboStrField(
+            main, QStringLiteral("MAINCLKSRC"), true, kMainClockSettings,
+            QStringLiteral("Main Clock Source"), {}, {}, {},
+            QStringLiteral("_MAINCLK_INTERNAL_RC_MAINCLKSELA,_MAINCLK_SYSTEM_MAINCLKSELA,"
+                           "_MAINCLK_WATCHDOG_MAINCLKSELA,_MAINCLK_PLL_INPUT,_MAINCLK_PLL_OUTPUT,"
+                           "_MAINCLK_RTC_OSC"),
+            QStringLiteral("\"Internal RC Oscillator (MAINCLKSELA)\","
+                           "\"System Oscillator(External)(MAINCLKSELA)\","
+                           "\"Watchdog Oscillator (MAINCLKSELA)\",\"PLL Input Clock\","
+                           "\"PLL Output Clock\",\"RTC Oscillator\""),
+            QStringLiteral("4"), QStringLiteral("SETTINGS"), QStringLiteral("MAIN_CLK_SOURCE"),
+            QStringLiteral("Value"));
+        p.AddSpinField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
+                       QStringLiteral("System Clock Divider"), {}, {}, {}, 0, 255, 1,
+                       QStringLiteral("1"), QStringLiteral("SETTINGS"),
+                       QStringLiteral("CLK_DIVIDER"), QStringLiteral("Value"));
+    }
+    p.AddCalcField(main, QStringLiteral("CCLK_INFO"), true, kInformations,
+                   QStringLiteral("System Clock"), {},
+                   QStringLiteral("CPU Clock, Peripherals Clock"), {}, 0, 72000000);
+    p.AddCalcField(main, QStringLiteral("CLKOUT_INFO"), true, kInformations,
+                   QStringLiteral("Main Clock Output"), {}, {}, {}, 0, 100000000);
+    p.AddCalcField(main, QStringLiteral("FCCO_INFO"), true, kInformations,
+                   QStringLiteral("Current Controlled Clock"), {},
+                   QStringLiteral("Current Controlled Clock FCCO"), {}, 156000000, 320000000);
+
+    TFields &peripheral = p.PeripheralClockPage;
+    peripheral.Enabled = true;
+    peripheral.Caption = QStringLiteral("Peripheral Clock Configuration");
+    if (family == Family::LPC1300) {
+        addDivider(p, "SSP0");
+        if (p.StartupResource == QLatin1String("STARTUP_LPC13U00"))
+            addDivider(p, "SSP1");
+        addDivider(p, "UART0");
+        addDivider(p, "WDT");
+    } else {
+        p.AddCalcField(peripheral, QStringLiteral("PCLK_INFO"), true, kPeripheralClock,
+                       kPeripheralClock, {}, {}, {}, 0,
+                       qint32(clockLimits(TDeviceFamilyId::LPC1500).peripheralClock.max));
+        p.AddComboStrField(peripheral, QStringLiteral("_PCLK_UART"), true, kPeripheralClock,
+                           QStringLiteral("UART Clock Divider"), {}, {}, peripheralComment,
+                           kPeripheralDividerConstants, kDividerEntries, QStringLiteral("0"),
+                           QStringLiteral("PCLK_UART"), QStringLiteral("Divider"), QString());
+    }
+
+    TFields &flash = p.FlashPage;
+    flash.Enabled = true;
+    flash.Caption = QStringLiteral("Flash Acceleration Settings");
+    p.AddComboStrField(flash, QStringLiteral("FLASHCFG"), true, QStringLiteral("Flash Acceleration"),
+                       QStringLiteral("Flash Acceleration Timing Access"), {}, {}, {},
+                       QStringLiteral(",_FLASH_ACCESS_1_CLOCK,_FLASH_ACCESS_2_CLOCKS,"
+                                      "_FLASH_ACCESS_3_CLOCKS"),
+                       QStringLiteral("\"Default (Clock x 3)\",\"Clock x 1\",\"Clock x 2\","
+                                      "\"Clock x 3\""),
+                       QStringLiteral("0"), QStringLiteral("FLASH_ACCEL"), QStringLiteral("Timing"),
+                       QStringLiteral("Value"));
+
+    AddMemoryAreasPage(p);
+    addQuickPageFields(p, {"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "CLKOUT_INFO", "FCCO_INFO"});
+}
+
+// CLKOUT_INFO and FCCO_INFO, the part both families compute alike.
+void computeOutputs(P &p)
+{
+    const TFields &main = p.MainClockPage;
+    const qint32 output = mainClockOutput(p);
+    setFamilyEditValue(main, "CLKOUT_INFO", output);
+    const qint32 postDivider = familyInt(familyEditValue(main, "PLLDIV"));
+    setFamilyEditValue(main, "FCCO_INFO", familyMul(familyMul(output, 2), postDivider));
+}
+
+void lpc1300ComputeInfo(P &p)
+{
+    const TFields &main = p.MainClockPage;
+    // A disabled divider (entry 0) leaves the system clock as it was.
+    const QString &d = familyEditValue(main, "CLKDIV");
+    if (d != QLatin1String("0")) {
+        const qint32 index = familyInt(d);
+        if (index < 0 || index >= kDividerEntryCount)
+            throw core::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        setFamilyEditValue(main, "CCLK_INFO", familyDiv(mainClockOutput(p), kDividerDivisors[index]));
+    }
+    computeOutputs(p);
+    UpdateMemoryAreasLock(p);
+}
+
+void lpc1500ComputeInfo(P &p)
+{
+    const TFields &main = p.MainClockPage;
+    const QString &d = familyEditValue(main, "CLKDIV");
+    if (d != QLatin1String("0")) {
+        const qint32 clock = familyDiv(mainClockOutput(p), familyInt(d));
+        setFamilyEditValue(main, "CCLK_INFO", clock);
+        setFamilyEditValue(p.PeripheralClockPage, "PCLK_INFO", clock);
+    }
+    computeOutputs(p);
+    UpdateMemoryAreasLock(p);
+}
+
+QString lpc1300GetPeripheralClock(const QString &peripheral, P &p)
+{
+    const TField *field = findPeripheralDivider(p, peripheral);
+    if (field == nullptr)
+        return QStringLiteral("0");
+    const qint32 divisor = entryDivisor(field->EditValue);
+    if (divisor == 0)
+        return QString();
+    const qint32 output = familyIntDef(familyEditValue(p.MainClockPage, "CLKOUT_INFO"), 0);
+    return QString::number(familyDiv(output, divisor));
+}
+
+QString lpc1500GetPeripheralClock(const QString &, P &p)
+{
+    return familyEditValue(p.PeripheralClockPage, "PCLK_INFO");
+}
+
+// Statements 1 to 5, alike in both families.
+QString clockStatements(P &p)
+{
+    const TFields &main = p.MainClockPage;
+    QString code;
+    auto after = [&code](const QString &statement) {
+        appendStatement(code, statement, TStatementBreak::After);
+    };
+    after(QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + familyNumber(p.Crystal.Value) +
+          QStringLiteral(", ") + familyConstant(main, "OSCRANGE") + QStringLiteral(");"));
+    after(QStringLiteral("  SYSCFG_SetSystemPLLClockSource(") + familyConstant(main, "PLLSRC") +
+          QStringLiteral(");"));
+    after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyNumber(familyValue(main, "PLLMUL")) +
+          QStringLiteral(", ") + familyNumber(familyValue(main, "PLLDIV")) + QStringLiteral(");"));
+    after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
+    after(QStringLiteral("  SYSCFG_SetMainClockSource(") + familyConstant(main, "MAINCLKSRC") +
+          QStringLiteral(");"));
+    return code;
+}
+
+void appendFlashStatement(QString &code, P &p)
+{
+    if (familyValue(p.FlashPage, "FLASHCFG") != QLatin1String("0"))
+        appendStatement(code,
+                        QStringLiteral("  SYSCFG_SetFlashAccelerator(") +
+                            familyConstant(p.FlashPage, "FLASHCFG") + QStringLiteral(");"),
+                        TStatementBreak::Before);
+}
+
+QString lpc1300GenerateStartupCode(P &p)
+{
+    QString code = clockStatements(p);
+    appendStatement(code,
+                    QStringLiteral("  SYSCFG_SetSystemClockDivider(") +
+                        familyConstant(p.MainClockPage, "CLKDIV") + QStringLiteral(");"),
+                    TStatementBreak::After);
+    appendStatement(code, QStringLiteral("  SYSCFG_DeviceStartup;"), TStatementBreak::None);
+    for (const TField *field : p.PeripheralClockPage.Fields) {
+        if (field->Value == QLatin1String("0"))
+            continue;
+        appendStatement(code,
+                        QStringLiteral("  SYSCFG_SetPeripheralClockDivider(") + field->Name +
+                            QStringLiteral(", ") + familyConstant(*field) + QStringLiteral(");"),
+                        TStatementBreak::Before);
+    }
+    appendFlashStatement(code, p);
+    return code;
+}
+
+QString lpc1500GenerateStartupCode(P &p)
+{
+    QString code = clockStatements(p);
+    appendStatement(code,
+                    QStringLiteral("  SYSCFG_SetSystemClockDivider(") +
+                        familyNumber(familyValue(p.MainClockPage, "CLKDIV")) + QStringLiteral(");"),
+                    TStatementBreak::After);
+    if (familyValue(p.PeripheralClockPage, "_PCLK_UART") != QLatin1String("0"))
+        appendStatement(code,
+                        QStringLiteral("  SYSCFG_SetPeripheralClockDivider(_PCLK_UART, ") +
+                            familyConstant(p.PeripheralClockPage, "_PCLK_UART") + QStringLiteral(");"),
+                        TStatementBreak::After);
+    appendStatement(code, QStringLiteral("  SYSCFG_DeviceStartup;"), TStatementBreak::None);
+    appendFlashStatement(code, p);
+    return code;
+}
+
+} // namespace
+
+TDeviceFamilyRoutines LPC1300FamilyRoutines()
+{
+    return {[](P &p) { buildPages(p, Family::LPC1300); }, lpc1300ComputeInfo,
+            lpc1300GetPeripheralClock, lpc1300GenerateStartupCode};
+}
+
+TDeviceFamilyRoutines LPC1500FamilyRoutines()
+{
+    return {[](P &p) { buildPages(p, Family::LPC1500); }, lpc1500ComputeInfo,
+            lpc1500GetPeripheralClock, lpc1500GenerateStartupCode};
+}
+
+} // namespace velmora::toolchain

@@ -1,0 +1,180 @@
+#include "toolchain/startup/SAM3Families.h"
+
+#include "toolchain/startup/ClockLimits.h"
+
+namespace velmora::toolchain {
+
+namespace {
+
+using P = TDeviceStartupProperties;
+
+enum class Family { SAM3S, SAM3X };
+
+const QString kMainClockSettings = QStringLiteral("Main Clock Settings");
+const QString kInformations = QStringLiteral("Informations");
+
+// The divisor of each master clock divider entry.
+const qint32 kClockDivisors[] = {1, 2, 3, 4, 8, 16, 32, 64};
+constexpr int kClockDividerCount = int(sizeof kClockDivisors / sizeof kClockDivisors[0]);
+
+// The value ComputeInfo shows when the clocks cannot be computed.
+constexpr qint32 kNoClock = -999999;
+
+// One embedded flash controller: its access mode and wait states.
+void addFlashController(P &p, int controller, bool sam3x)
+{
+    const QString efc = QStringLiteral("EFC%1").arg(controller);
+    const QString group = QStringLiteral("Flash Controller %1  (%2)").arg(controller).arg(efc);
+    p.AddComboStrField(p.FlashPage, efc + QStringLiteral("_FAM"), true, group,
+                       QStringLiteral("Flash Access Mode (FAM)"), {}, {}, {},
+                       QStringLiteral("_FLASH_READ_ACCESS_128BIT,_FLASH_READ_ACCESS_64BIT"),
+                       QStringLiteral("\"128-bit access in Read Mode\",\"64-bit access in Read Mode\""),
+                       QStringLiteral("0"), efc, QStringLiteral("FAM"), QStringLiteral("Value"));
+    p.AddSpinField(p.FlashPage, efc + QStringLiteral("_FWS"), true, group,
+                   QStringLiteral("Flash Wait State (FWS)"), {}, {}, {}, 0, 15, 1,
+                   QString::fromLatin1(sam3x ? "4" : "3"), efc, QStringLiteral("FWS"), QStringLiteral("Value"));
+}
+
+void buildPages(P &p, Family family)
+{
+    const bool sam3x = family == Family::SAM3X;
+    TFields &main = p.MainClockPage;
+    main.Enabled = true;
+    main.Caption = QStringLiteral("Main Clock Configuration");
+    const QString pll = QStringLiteral("Phase Locked Loop");
+    p.AddSpinField(main, QStringLiteral("PLLMUL"), true, pll, QStringLiteral("PLL Multiplier"), {},
+                   {}, {}, 0, 2047, 1, QString::fromLatin1(sam3x ? "13" : "31"), QStringLiteral("PLL"),
+                   QStringLiteral("Multiplier"), QStringLiteral("Value"));
+    p.AddSpinField(main, QStringLiteral("PLLDIV"), true, pll, QStringLiteral("PLL Divider"), {}, {},
+                   {}, 1, 255, 1, QString::fromLatin1(sam3x ? "1" : "3"), QStringLiteral("PLL"),
+                   QStringLiteral("Divider"), QStringLiteral("Value"));
+    p.AddSpinField(main, QStringLiteral("PLLCOUNT"), true, pll, QStringLiteral("PLL Lock Counter"),
+                   {}, {}, {}, 0, 63, 1, QStringLiteral("28"), QStringLiteral("PLL"),
+                   QStringLiteral("LockCount"), QStringLiteral("Value"));
+    // Saved as the attribute "Disabled" of the element WDT; no constants.
+    p.AddComboStrField(main, QStringLiteral("WDTDIS"), true, kMainClockSettings,
+                       QStringLiteral("Disable WatchDog"), {}, {}, {}, QString(),
+                       QStringLiteral("False,True"), QStringLiteral("1"), QStringLiteral("WDT"),
+                       QStringLiteral("Disabled"), QString());
+    p.AddComboStrField(main, QStringLiteral("OSCSRC"), true, kMainClockSettings,
+                       QStringLiteral("Oscillator Source"), {}, {}, {},
+                       QStringLiteral("_OSC_INTERNAL_RC,_OSC_EXTERNAL"),
+                       QStringLiteral("\"Internal RC OScillator\",\"External Oscillator\""),
+                       QStringLiteral("1"), QStringLiteral("SETTINGS"), QStringLiteral("OSCSRC"),
+                       QStringLiteral("Value"));
+    p.AddComboStrField(main, QStringLiteral("IRCOSC"), true, kMainClockSettings,
+                       QStringLiteral("Internal RC Oscillator Value"), {}, {}, {},
+                       QStringLiteral("_OSC_INTERNAL_RC_4MHZ,_OSC_INTERNAL_RC_8MHZ,"
+                                      "_OSC_INTERNAL_RC_12MHZ"),
+                       QStringLiteral("\"Fast 4 MHz RC Oscillator\",\"Fast 8 MHz RC Oscillator\","
+                                      "\"Fast 12 MHz RC Oscillator\""),
+                       QStringLiteral("2"), QStringLiteral("SETTINGS"), QStringLiteral("IRCOSC"),
+                       QStringLiteral("Value"));
+    p.AddComboStrField(main, QStringLiteral("CLKSRC"), true, kMainClockSettings,
+                       QStringLiteral("Master Clock Source"), {}, {}, {},
+                       QStringLiteral("_CLK_SLOW_CLOCK,_CLK_MAIN_CLOCK,_CLK_PLLA_OUTPUT,"
+                                      "_CLK_UPLL_OUTPUT"),
+                       QStringLiteral("\"Slow Clock\",\"Main Clock (Oscillator)\","
+                                      "\"PLLA Output Clock\",\"USB PLL Output Clock\""),
+                       QStringLiteral("2"), QStringLiteral("SETTINGS"),
+                       QStringLiteral("CLK_SOURCE"), QStringLiteral("Value"));
+    p.AddComboStrField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
+                       QStringLiteral("Master Clock Divider"), {}, {}, {},
+                       QStringLiteral("_CLK_DIV1,_CLK_DIV2,_CLK_DIV3,_CLK_DIV4,_CLK_DIV8,"
+                                      "_CLK_DIV16,_CLK_DIV32,_CLK_DIV64"),
+                       QStringLiteral("\"No Divider\",\"Clock / 2\",\"Clock / 3\",\"Clock / 4\","
+                                      "\"Clock / 8\",\"Clock / 16\",\"Clock / 32\",\"Clock / 64\""),
+                       QStringLiteral("1"), QStringLiteral("SETTINGS"),
+                       QStringLiteral("CLK_DIVIDER"), QStringLiteral("Value"));
+    p.AddCalcField(main, QStringLiteral("CCLK_INFO"), true, kInformations,
+                   QStringLiteral("Master Clock"), {}, QStringLiteral("Mater Clock MCK"), {}, 0,
+                   sam3x ? 84000000 : 64000000);
+    const TClockLimit &plla = clockLimits(sam3x ? TDeviceFamilyId::SAM3X : TDeviceFamilyId::SAM3S).pllOscillator;
+    p.AddCalcField(main, QStringLiteral("PLLA_INFO"), true, kInformations,
+                   QStringLiteral("PLLA Output Clock"), {}, {}, {}, qint32(plla.min), qint32(plla.max));
+
+    TFields &flash = p.FlashPage;
+    flash.Enabled = true;
+    flash.Caption = QStringLiteral("Flash Controller Configuration");
+    addFlashController(p, 0, sam3x);
+    if (sam3x)
+        addFlashController(p, 1, sam3x);
+
+    AddMemoryAreasPage(p);
+    addQuickPageFields(p, {"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "PLLA_INFO"});
+}
+
+void computeInfo(P &p)
+{
+    const TFields &main = p.MainClockPage;
+    try {
+        const qint32 entry = familyInt(familyEditValue(main, "CLKDIV"));
+        const qint32 divisor = entry >= 0 && entry < kClockDividerCount ? kClockDivisors[entry] : 1;
+        const qint32 x = familyInt(p.Crystal.Value);
+        const qint32 n = familyInt(familyEditValue(main, "PLLDIV"));
+        const qint32 m = familyInt(familyEditValue(main, "PLLMUL"));
+        const qint32 pllInput = familyDiv(x, n);
+        const qint32 plla = familyMul(pllInput, familyAdd(m, 1));
+        setFamilyEditValue(main, "CCLK_INFO", familyDiv(plla, divisor));
+        setFamilyEditValue(main, "PLLA_INFO", plla);
+    } catch (const core::EVelmoraException &) {
+        // A damaged value or a zero divider: the window shows the guard value.
+        setFamilyEditValue(main, "CCLK_INFO", kNoClock);
+    }
+    UpdateMemoryAreasLock(p);
+}
+
+QString getPeripheralClock(const QString &, P &p)
+{
+    return familyEditValue(p.MainClockPage, "CCLK_INFO");
+}
+
+QString generateStartupCode(P &p, Family family)
+{
+    const TFields &main = p.MainClockPage;
+    const TFields &flash = p.FlashPage;
+    QString code;
+    auto after = [&code](const QString &statement) {
+        appendStatement(code, statement, TStatementBreak::After);
+    };
+    after(QStringLiteral("  SYSCFG_InitializeFlashController0(") + familyConstant(flash, "EFC0_FAM") +
+          QStringLiteral(", ") + familyNumber(familyValue(flash, "EFC0_FWS")) + QStringLiteral(");"));
+    if (family == Family::SAM3X)
+        after(QStringLiteral("  SYSCFG_InitializeFlashController1(") +
+              familyConstant(flash, "EFC1_FAM") + QStringLiteral(", ") +
+              familyNumber(familyValue(flash, "EFC1_FWS")) + QStringLiteral(");"));
+    if (familyValue(main, "WDTDIS") == QLatin1String("1"))
+        after(QStringLiteral("  SYSCFG_DisableWatchdog;"));
+    // The internal RC oscillator is named by its frequency constant.
+    const QString oscillator = familyValue(main, "OSCSRC") == QLatin1String("0")
+                                   ? familyConstant(main, "IRCOSC")
+                                   : familyNumber(p.Crystal.Value);
+    after(QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + oscillator + QStringLiteral(", ") +
+          familyConstant(main, "OSCSRC") + QStringLiteral(");"));
+    after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyNumber(familyValue(main, "PLLMUL")) +
+          QStringLiteral(", ") + familyNumber(familyValue(main, "PLLDIV")) + QStringLiteral(");"));
+    after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
+    if (familyValue(main, "CLKDIV") != QLatin1String("0"))
+        after(QStringLiteral("  SYSCFG_SetSystemClockDivider(") + familyConstant(main, "CLKDIV") +
+              QStringLiteral(");"));
+    after(QStringLiteral("  SYSCFG_SetSystemClockSource(") + familyConstant(main, "CLKSRC") +
+          QStringLiteral(");"));
+    appendStatement(code, QStringLiteral("  SYSCFG_DeviceStartup;"), TStatementBreak::None);
+    return code;
+}
+
+} // namespace
+
+TDeviceFamilyRoutines SAM3SFamilyRoutines()
+{
+    return {[](P &p) { buildPages(p, Family::SAM3S); }, computeInfo, getPeripheralClock,
+            [](P &p) { return generateStartupCode(p, Family::SAM3S); }};
+}
+
+TDeviceFamilyRoutines SAM3XFamilyRoutines()
+{
+    return {[](P &p) { buildPages(p, Family::SAM3X); }, computeInfo, getPeripheralClock,
+            [](P &p) { return generateStartupCode(p, Family::SAM3X); }};
+}
+
+} // namespace velmora::toolchain
