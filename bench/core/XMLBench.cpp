@@ -201,6 +201,7 @@ void BM_QDomDocument_Save(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * documentBytes().size());
 }
 BENCHMARK(BM_QDomDocument_Save)->Unit(benchmark::kMillisecond);
+#endif
 
 double threadCpuMs()
 {
@@ -216,6 +217,7 @@ double median(QList<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
+#ifdef VELMORA_BENCH_QDOM
 // Both loads of one document in each round, their order swapped from round
 // to round so neither always runs on the heap and caches the other left;
 // one round first warms up and is not counted. Times are the thread's CPU
@@ -279,6 +281,70 @@ void BM_LoadAgainstQDom(benchmark::State &state)
 // installed vk.xml.
 BENCHMARK(BM_LoadAgainstQDom)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(21);
 #endif
+
+// One tag with n attributes beside the same n attributes spread over n tags
+// of one each, alternating in each round: a reader that checks each new name
+// against a list of the names before it grows with n squared on the wide tag
+// alone. (QDomDocument is no anchor here: it does.) wide_ms and narrow_ms are
+// the medians of the thread's CPU time, ratio the median of wide / narrow.
+QByteArray attributeBytes(int n, bool wide)
+{
+    QByteArray b = "<?xml version=\"1.0\"?>\n<Root>";
+    if (wide)
+        b += "<R";
+    for (int i = 0; i < n; ++i) {
+        if (!wide)
+            b += "<R";
+        b += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+        if (!wide)
+            b += "/>";
+    }
+    if (wide)
+        b += "/>";
+    b += "</Root>\n";
+    return b;
+}
+
+void BM_WideTag(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QByteArray wide = attributeBytes(n, true);
+    const QByteArray narrow = attributeBytes(n, false);
+    auto load = [](const QByteArray &bytes) {
+        const double start = threadCpuMs();
+        {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            TXMLParser doc;
+            doc.LoadFromStream(buffer);
+            benchmark::DoNotOptimize(doc.GetRoot()->Count());
+        }
+        return threadCpuMs() - start;
+    };
+    QList<double> wideMs, narrowMs, ratios;
+    int round = 0;
+    for (auto _ : state) {
+        double w, o;
+        if (round++ % 2) {
+            o = load(narrow);
+            w = load(wide);
+        } else {
+            w = load(wide);
+            o = load(narrow);
+        }
+        wideMs.append(w);
+        narrowMs.append(o);
+        ratios.append(w / o);
+    }
+    state.counters["wide_ms"] = median(wideMs);
+    state.counters["narrow_ms"] = median(narrowMs);
+    state.counters["ratio"] = median(ratios);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_WideTag)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->Iterations(11)
+    ->Complexity(benchmark::oN);
+
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -519,9 +518,10 @@ TEST_F(GroupFixture, UserFileNameAndWriteFailures)
 }
 
 // Hostile files with many children where lists are read (200,000 under
-// OPENED_FILES, 20,000 under SEARCH and a section): each numbered child is
-// found in one pass over its parent, not by a search per index.
-TEST_F(GroupFixture, HugeListsReadInLinearTime)
+// OPENED_FILES, 20,000 under SEARCH and a section) are read whole. Each
+// numbered child is found in one pass over its parent, not by a search per
+// index; how the time grows with the count is bench_project's.
+TEST_F(GroupFixture, HugeListsAreReadWhole)
 {
     writeFile(path(QStringLiteral("U.tps")), "unit U;");
     auto children = [](int n, const char *prefix, const char *first, const char *last) {
@@ -542,17 +542,12 @@ TEST_F(GroupFixture, HugeListsReadInLinearTime)
                                                   children(users, "Item", "U.tps", "U.tps") +
                                                   "</OPENED_FILES></USER_CONFIG>\r\n");
 
-    QElapsedTimer clock;
-    clock.start();
     TIDEProjectGroup group;
     group.Reset();
     TIDEProject *p = group.AddProjectFromFile(file);
     ASSERT_NE(p, nullptr);
     group.SelectProject(p->GUID());
     group.LoadUserFile();
-    const qint64 elapsed = clock.elapsed();
-    // Generous for sanitizer builds; the quadratic reading took minutes.
-    EXPECT_LT(elapsed, 5000) << "reading is quadratic in the number of children";
 
     ASSERT_EQ(p->SearchPaths().size(), paths);
     EXPECT_EQ(p->SearchPaths().first(), QStringLiteral("first"));

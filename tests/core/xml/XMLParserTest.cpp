@@ -3,7 +3,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -391,9 +390,10 @@ TEST(XMLParser, AttributeValuesWithLineBreaksRoundTrip)
     }
 }
 
-// A tag with many attributes reads in one pass (repeated names are looked up
-// in a table, not in the list read so far).
-TEST(XMLParser, ManyAttributesReadInLinearTime)
+// A tag with many attributes is read whole, a repeated name keeping its first
+// place (names are looked up in a table, not in the list read so far; the
+// time it takes beside QDomDocument is bench_xml's wide case).
+TEST(XMLParser, ManyAttributesAreReadWhole)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.xml"));
@@ -402,11 +402,8 @@ TEST(XMLParser, ManyAttributesReadInLinearTime)
         bytes += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
     bytes += " A5=\"again\" a7=\"\"/>\r\n";
     writeFile(path, bytes);
-    QElapsedTimer clock;
-    clock.start();
     TXMLParser doc;
     doc.LoadFromFile(path);
-    EXPECT_LT(clock.elapsed(), 5000) << "quadratic in the number of attributes";
     ASSERT_EQ(doc.GetRoot()->Count(), 1);
     const QStringList &params = doc.GetRoot()->GetItem(0)->Params();
     ASSERT_EQ(params.size(), 100000); // a7="" is two quote characters, a value
