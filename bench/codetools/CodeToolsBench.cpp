@@ -1,6 +1,7 @@
 // Ctrl+Space and the code explorer's rebuild on a large unit: a 20,000-line
 // unit of routines with locals, constants and variables that uses ten units
 // of about 1,000 lines each from the project folder.
+#include "bench/support/BenchMain.h"
 #include "codetools/completion/PascalCodeCompletion.h"
 #include "codetools/explorer/PascalCodeExplorer.h"
 #include "codetools/explorer/ui/CodeExplorerForm.h"
@@ -69,8 +70,7 @@ struct TProjectFixture {
 
 TProjectFixture &fixture()
 {
-    static TProjectFixture f;
-    return f;
+    return velmora::bench::sharedFixture<TProjectFixture>();
 }
 
 void BM_CtrlSpaceList(benchmark::State &state)
@@ -112,14 +112,3 @@ void BM_ExplorerWindowRebuild(benchmark::State &state)
 BENCHMARK(BM_ExplorerWindowRebuild)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

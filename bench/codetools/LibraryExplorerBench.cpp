@@ -2,6 +2,7 @@
 // index and 30 library descriptions of 40 routines each (four sections of
 // ten): LoadLibraries of all of them into an emptied tree, and one keystroke
 // of the routine filter on that tree (the walk and the repaint of the view).
+#include "bench/support/BenchMain.h"
 #include "codetools/libraries/ui/LibraryExplorerForm.h"
 #include "core/data/DataFile.h"
 #include "core/project/ProjectDefinitionUnit.h"
@@ -75,8 +76,7 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    return velmora::bench::sharedFixture<Fixture>();
 }
 
 void BM_LoadLibraries(benchmark::State &state)
@@ -112,13 +112,3 @@ void BM_FilterKeystroke(benchmark::State &state)
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

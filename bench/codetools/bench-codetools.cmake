@@ -3,5 +3,5 @@
 # unit (target under 30 ms), outline alone and through the window.
 if(TARGET velmora_codetools_ui)
   add_executable(bench_codetools ${CMAKE_CURRENT_LIST_DIR}/CodeToolsBench.cpp)
-  target_link_libraries(bench_codetools PRIVATE velmora_codetools_ui benchmark::benchmark)
+  target_link_libraries(bench_codetools PRIVATE velmora_codetools_ui velmora_bench_main)
 endif()

@@ -4,5 +4,5 @@
 # 2,000 clients connecting and closing (the count must come back to 0).
 if(TARGET velmora_codetools_ui)
   add_executable(bench_terminals ${CMAKE_CURRENT_LIST_DIR}/TerminalsBench.cpp)
-  target_link_libraries(bench_terminals PRIVATE velmora_codetools_ui benchmark::benchmark)
+  target_link_libraries(bench_terminals PRIVATE velmora_codetools_ui velmora_bench_main)
 endif()

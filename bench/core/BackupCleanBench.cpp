@@ -162,13 +162,3 @@ BENCHMARK(BM_BackupListRead)->RangeMultiplier(10)->Range(2000, 200000)->Unit(ben
     ->Complexity(benchmark::oN);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

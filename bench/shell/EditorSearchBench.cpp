@@ -2,6 +2,7 @@
 // (offscreen): replace-all of 10,000 matches with the editor's update, one
 // quick-search keystroke, and a search for a text near the end.
 
+#include "bench/support/BenchMain.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/editing/SearchUnit.h"
 #include "shell/documents/SourceEditorUnit.h"
@@ -41,8 +42,7 @@ struct Fixture {
 
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    return velmora::bench::sharedFixture<Fixture>();
 }
 
 void BM_ReplaceAll10000(benchmark::State &state)
@@ -102,14 +102,3 @@ void BM_FindTextNearTheEnd(benchmark::State &state)
 BENCHMARK(BM_FindTextNearTheEnd)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

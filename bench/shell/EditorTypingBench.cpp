@@ -7,6 +7,7 @@
 // both the same file, lexer and font in an already shown window. Targets: a character at most 1.5 times
 // the plain editor's cost (and under 16 ms), opening at most 1.5 times.
 
+#include "bench/support/BenchMainWindow.h"
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
@@ -35,15 +36,6 @@ using namespace velmora;
 
 namespace {
 
-class TQuietPrompter : public core::IPrompter
-{
-public:
-    core::PromptAnswer ask(core::PromptKind, const QString &, const QString &, core::PromptButtons buttons) override
-    {
-        return buttons == core::PromptButtons::Ok ? core::PromptAnswer::Ok : core::PromptAnswer::No;
-    }
-};
-
 QByteArray generatedUnit()
 {
     QByteArray text = "unit Generated;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\n";
@@ -56,61 +48,25 @@ QByteArray generatedUnit()
     return text;
 }
 
-struct TWindow {
-    QTemporaryDir home;
-    TQuietPrompter prompter;
-    std::unique_ptr<shell::TApplicationContext> context;
-    std::unique_ptr<shell::TMainForm> form;
-    QString project;
+struct TWindow : bench::TBenchMainWindow {
     QString unit;
     QByteArray text = generatedUnit();
 
-    TWindow()
+    TWindow() : TBenchMainWindow(QSize(1366, 768))
     {
-        qputenv("VELMORA_HOME", home.path().toUtf8());
-        core::setPrompter(&prompter);
-        context = std::make_unique<shell::TApplicationContext>();
-        form = std::make_unique<shell::TMainForm>();
-        form->resize(1366, 768);
-        form->show();
-        QCoreApplication::processEvents();
-        project = home.filePath(QStringLiteral("work/Blink.kvproj"));
-        QDir().mkpath(home.filePath(QStringLiteral("work")));
-        core::TIDEProject p;
-        p.Clear();
-        p.SetDevice(QStringLiteral("LPC1768"));
-        p.SaveToFile(project);
-        QFile main(home.filePath(QStringLiteral("work/Blink.tps")));
-        if (main.open(QIODevice::WriteOnly))
-            main.write("program Blink;\r\nbegin\r\nend.\r\n");
-        main.close();
         unit = home.filePath(QStringLiteral("work/Generated.tps"));
-        QFile f(unit);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(text);
-        f.close();
+        bench::writeFile(unit, text);
         form->OpenEmbeddedProjects(false, project);
         for (int i = 0; form->dockClient(i); ++i)
             form->ShowDockForm(form->dockClient(i));
         QCoreApplication::processEvents();
     }
-    ~TWindow()
-    {
-        shell::DocumentManager()->CloseAll();
-        form->CloseEmbeddedProjects();
-        form.reset();
-        context.reset();
-        core::setPrompter(nullptr);
-    }
+    ~TWindow() override { shell::DocumentManager()->CloseAll(); }
 };
-
-std::unique_ptr<TWindow> g_window;
 
 TWindow &window()
 {
-    if (!g_window)
-        g_window = std::make_unique<TWindow>();
-    return *g_window;
+    return bench::sharedFixture<TWindow>();
 }
 
 // A plain editor as an application would set one up: the Pascal lexer in
@@ -399,15 +355,3 @@ void BM_OpenA50000LineUnitAtItsSavedViewToFirstPaint(benchmark::State &state)
 BENCHMARK(BM_OpenA50000LineUnitAtItsSavedViewToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
-}

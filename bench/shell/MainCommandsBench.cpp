@@ -5,6 +5,7 @@
 // to the last tab painted. Targets: an idle pass under 1 ms, the opening
 // under 500 ms.
 
+#include "bench/support/BenchMainWindow.h"
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
@@ -26,46 +27,10 @@ using namespace velmora;
 
 namespace {
 
-// Every save question answered No, every message taken silently.
-class TQuietPrompter : public core::IPrompter
-{
-public:
-    core::PromptAnswer ask(core::PromptKind, const QString &, const QString &, core::PromptButtons buttons) override
-    {
-        return buttons == core::PromptButtons::Ok ? core::PromptAnswer::Ok : core::PromptAnswer::No;
-    }
-};
-
-void writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
-struct TWindow {
-    QTemporaryDir home;
-    TQuietPrompter prompter;
-    std::unique_ptr<shell::TApplicationContext> context;
-    std::unique_ptr<shell::TMainForm> form;
-    QString project;
-
+// Blink with 20 units, reopened from its per-user file.
+struct TWindow : bench::TBenchMainWindow {
     TWindow()
     {
-        qputenv("VELMORA_HOME", home.path().toUtf8());
-        core::setPrompter(&prompter);
-        context = std::make_unique<shell::TApplicationContext>();
-        form = std::make_unique<shell::TMainForm>();
-        form->show();
-        QCoreApplication::processEvents();
-        // Blink with 20 units, reopened from its per-user file.
-        project = home.filePath(QStringLiteral("work/Blink.kvproj"));
-        QDir().mkpath(home.filePath(QStringLiteral("work")));
-        core::TIDEProject p;
-        p.Clear();
-        p.SetDevice(QStringLiteral("LPC1768"));
-        p.SaveToFile(project);
-        writeFile(home.filePath(QStringLiteral("work/Blink.tps")), "program Blink;\r\nbegin\r\nend.\r\n");
         form->OpenEmbeddedProjects(false, project);
         for (int i = 1; i <= 20; ++i) {
             QByteArray unit = "unit Unit" + QByteArray::number(i) + ";\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\n";
@@ -73,29 +38,16 @@ struct TWindow {
                 unit += "procedure P" + QByteArray::number(line) + ";\r\nbegin\r\nend;\r\n";
             unit += "end.\r\n";
             const QString file = home.filePath(QStringLiteral("work/Unit%1.tps").arg(i));
-            writeFile(file, unit);
+            bench::writeFile(file, unit);
             shell::DocumentManager()->OpenSource(file);
         }
         form->CloseEmbeddedProjects();
     }
-    ~TWindow()
-    {
-        form->CloseEmbeddedProjects();
-        form.reset();
-        context.reset();
-        core::setPrompter(nullptr);
-    }
 };
-
-// Made at first use and gone before the application object: a window
-// outliving it (a function's static) crashed the end of the run.
-std::unique_ptr<TWindow> g_window;
 
 TWindow &window()
 {
-    if (!g_window)
-        g_window = std::make_unique<TWindow>();
-    return *g_window;
+    return bench::sharedFixture<TWindow>();
 }
 
 void BM_CommandEnabledEveryCommand(benchmark::State &state)
@@ -151,15 +103,3 @@ void BM_OpenProjectReopening20Files(benchmark::State &state)
 BENCHMARK(BM_OpenProjectReopening20Files)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    return 0;
-}

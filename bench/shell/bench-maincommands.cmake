@@ -3,6 +3,6 @@
 # is painted.
 if(VELMORA_BUILD_GUI)
   add_executable(bench_maincommands ${CMAKE_CURRENT_LIST_DIR}/MainCommandsBench.cpp)
-  target_link_libraries(bench_maincommands PRIVATE velmora_shell benchmark::benchmark)
+  target_link_libraries(bench_maincommands PRIVATE velmora_bench_main_window)
   velmora_warnings(bench_maincommands)
 endif()
