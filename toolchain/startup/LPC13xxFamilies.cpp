@@ -289,13 +289,13 @@ QString lpc1500GenerateStartupCode(P &p)
 TDeviceFamilyRoutines LPC1300FamilyRoutines()
 {
     return {[](P &p) { buildPages(p, Family::LPC1300); }, lpc1300ComputeInfo,
-            lpc1300GetPeripheralClock, lpc1300GenerateStartupCode};
+            lpc1300GetPeripheralClock, lpc1300GenerateStartupCode, nullptr};
 }
 
 TDeviceFamilyRoutines LPC1500FamilyRoutines()
 {
     return {[](P &p) { buildPages(p, Family::LPC1500); }, lpc1500ComputeInfo,
-            lpc1500GetPeripheralClock, lpc1500GenerateStartupCode};
+            lpc1500GetPeripheralClock, lpc1500GenerateStartupCode, nullptr};
 }
 
 } // namespace velmora::toolchain

@@ -357,13 +357,13 @@ QString lpc1780GenerateStartupCode(P &p)
 TDeviceFamilyRoutines LPC1760FamilyRoutines()
 {
     return {lpc1760BuildPages, lpc1760ComputeInfo, lpc1760GetPeripheralClock,
-            lpc1760GenerateStartupCode};
+            lpc1760GenerateStartupCode, nullptr};
 }
 
 TDeviceFamilyRoutines LPC1780FamilyRoutines()
 {
     return {lpc1780BuildPages, lpc1780ComputeInfo, lpc1780GetPeripheralClock,
-            lpc1780GenerateStartupCode};
+            lpc1780GenerateStartupCode, nullptr};
 }
 
 } // namespace velmora::toolchain

@@ -168,13 +168,13 @@ QString generateStartupCode(P &p, Family family)
 TDeviceFamilyRoutines SAM3SFamilyRoutines()
 {
     return {[](P &p) { buildPages(p, Family::SAM3S); }, computeInfo, getPeripheralClock,
-            [](P &p) { return generateStartupCode(p, Family::SAM3S); }};
+            [](P &p) { return generateStartupCode(p, Family::SAM3S); }, nullptr};
 }
 
 TDeviceFamilyRoutines SAM3XFamilyRoutines()
 {
     return {[](P &p) { buildPages(p, Family::SAM3X); }, computeInfo, getPeripheralClock,
-            [](P &p) { return generateStartupCode(p, Family::SAM3X); }};
+            [](P &p) { return generateStartupCode(p, Family::SAM3X); }, nullptr};
 }
 
 } // namespace velmora::toolchain

@@ -163,8 +163,9 @@ TEST(CompletionCollectors, CallScanAndWords)
         EXPECT_EQ(TCodeCompletionEngine::CallAtCaret(line, c.column < 0 ? int(line.size()) : c.column, &n),
                   QString::fromUtf8(c.name))
             << c.line;
-        if (*c.name)
+        if (*c.name) {
             EXPECT_EQ(n, c.index) << c.line;
+        }
     }
     EXPECT_EQ(TCodeCompletionEngine::WordAtCaret(QStringLiteral("  GPIO_Se"), 9), QStringLiteral("GPIO_Se"));
     EXPECT_EQ(TCodeCompletionEngine::WordAtCaret(QStringLiteral("  Ab cd"), 3), QStringLiteral("Ab"));

@@ -113,7 +113,8 @@ TEST(PascalDialect, FreePascalFormsParseAndKeepWhatFollows)
          "    property Cells[const Col, Row: Integer; Sheet: Byte]: string read GetCell write SetCell;\n"
          "    property Flag: Boolean index 3 read GetFlag write SetFlag stored False default True;\n"
          "    property Count: Integer read FCount nodefault;\n"
-         "  end;\n"},
+         "  end;\n",
+         nullptr},
         {"external and public forms", "fpc",
          "procedure E1; external 'libc' name 'e1';\n"
          "procedure E2; cdecl; external name 'e2';\n"
@@ -159,7 +160,8 @@ TEST(PascalDialect, FreePascalFormsParseAndKeepWhatFollows)
          "  TRegs = record\n    IS: LongWord;\n    AS, Other: Word;\n    Table: array[1..61] of Byte; static;\n  end;\n"
          "  PF = ^File;\n"
          "  TNested = procedure(Sender: TObject) is nested;\n"
-         "  TCFunction = function: LongInt cdecl;\n"},
+         "  TCFunction = function: LongInt cdecl;\n",
+         nullptr},
         {"inline asm", "objfpc",
          "procedure A;\n",
          "procedure A; assembler; nostackframe;\nasm\n  cmp r0, r1\n  beq @End\n  mov r0, #0\n@End:\n  bx lr\nend;\n"
@@ -167,7 +169,8 @@ TEST(PascalDialect, FreePascalFormsParseAndKeepWhatFollows)
         {"macros", "objfpc",
          "{$macro on}\n{$define maybe_packed := packed}\n{$define extdecl := cdecl}\n"
          "type\n  TP = maybe_packed record a: Byte; end;\n"
-         "procedure Ext(x: Integer); extdecl; external 'lib';\n"},
+         "procedure Ext(x: Integer); extdecl; external 'lib';\n",
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

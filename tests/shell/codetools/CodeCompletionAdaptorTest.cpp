@@ -106,8 +106,9 @@ TEST_F(CodeCompletionAdaptorTest, ParenthesisShowsTheTipAndACommaMovesItsHighlig
     emit form->CancelProposals();
     EXPECT_FALSE(form->Editor()->isCallTipActive());
     for (QWidget *w : form->Editor()->findChildren<QWidget *>())
-        if (w->isWindow())
+        if (w->isWindow()) {
             EXPECT_FALSE(w->isVisible()) << w->metaObject()->className() << " " << int(w->windowType());
+        }
     EXPECT_FALSE(engine.ParametersShown);
     // Ctrl+Shift+Space brings it back at once, on the second parameter.
     key(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);

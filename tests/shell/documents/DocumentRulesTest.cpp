@@ -142,8 +142,9 @@ TEST(DocumentRulesTest, FullOrReadOnlyDiskKeepsTheOldSource)
     TTextEncoding encoding = TTextEncoding::Utf8;
     disk.fill();
     for (const char *reason : {"No space left on device", "Read-only file system"}) {
-        if (QLatin1String(reason).startsWith(QLatin1String("Read-only")))
+        if (QLatin1String(reason).startsWith(QLatin1String("Read-only"))) {
             ASSERT_TRUE(disk.remountReadOnly());
+        }
         try {
             WriteSourceFile(file, QStringLiteral("program Blink;\r\nbegin\r\nend."), encoding);
             ADD_FAILURE() << "the save reported success";

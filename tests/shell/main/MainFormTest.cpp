@@ -721,8 +721,9 @@ TEST_F(MainFormTest, WelcomePageAtStartComesBeforeTheCommandLineFile)
         TDocumentManager *documents = DocumentManager();
         ASSERT_NE(documents, nullptr);
         ASSERT_EQ(documents->DocumentCount(), welcome ? 2 : 1);
-        if (welcome)
+        if (welcome) {
             EXPECT_EQ(documents->GetDocument(0)->DocumentClass(), dcWelcomePage);
+        }
         ASSERT_NE(documents->ActiveDocument(), nullptr);
         EXPECT_EQ(documents->ActiveDocument()->FileName, unit);
         EXPECT_EQ(form->action(QStringLiteral("ShowWelcomePageAction"))->isChecked(), welcome);

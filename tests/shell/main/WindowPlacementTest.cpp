@@ -77,8 +77,9 @@ TEST(WindowPlacement, DialogsAndToolWindowsOfAnySizeFitTheScreen)
         dialog.setGeometry(c.asked);
         dialog.show();
         expectInside(dialog, c.what);
-        if (c.asked.width() < area.width())
+        if (c.asked.width() < area.width()) {
             EXPECT_EQ(dialog.size(), c.asked.size()) << c.what; // moved, not shrunk
+        }
     }
     // A tool window (not a dialog) too.
     codetools::ui::TUARTTerminalForm terminal;

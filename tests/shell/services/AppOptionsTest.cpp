@@ -330,8 +330,9 @@ TEST(AppOptions, DebuggingPageListsAndSelection)
         // Every target device is offered; another device empties the J-Link name.
         const QStringList devices =
             toolchain::GetTargetDevices().split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (haveLibrary)
+        if (haveLibrary) {
             EXPECT_GT(devices.size(), 1);
+        }
         EXPECT_EQ(d.TargetDeviceBox->count(), devices.size());
         if (devices.size() > 1 && d.TargetDeviceBox->count() == devices.size()) {
             EXPECT_EQ(d.TargetDeviceBox->itemText(1), devices.at(1));
@@ -421,11 +422,12 @@ TEST(AppOptions, JLinkTargetNamesHoldOnlyWhatADeviceNameCan)
         d.AddTargetClick();
         EXPECT_EQ(d.TargetValueList->rowCount(), c.accepted ? 1 : 0) << c.name;
         EXPECT_EQ(prompter.texts().size(), c.accepted ? 0 : 1) << c.name;
-        if (!c.accepted && !prompter.texts().isEmpty())
+        if (!c.accepted && !prompter.texts().isEmpty()) {
             EXPECT_EQ(prompter.texts().first(),
                       QStringLiteral("\"%1\" is no J-Link device name: it holds only letters, digits and the signs _ - . / "
                                      "and does not begin with -.")
                           .arg(QString::fromUtf8(c.name)));
+        }
     }
 }
 

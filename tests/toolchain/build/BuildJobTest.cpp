@@ -802,8 +802,8 @@ TEST(BuildPpuUsedUnits, ReadsTheUsedUnitEntriesOnly)
     auto used = [](const QByteArray &name) { return char(name.size()) + name + QByteArray(12, '\x7f'); };
     const QByteArray header = "PPU203" + QByteArray(34, '\0');
     const QByteArray unit = header + entry(1, 1, "\x04Unit") + entry(1, 3, used("System") + used("objpas"))
-                            + entry(2, 3, used("NotAUse")) + entry(1, 252, "") + entry(1, 3, used("Strings"))
-                            + entry(1, 255, "");
+                            + entry(2, 3, used("NotAUse")) + entry(1, char(0xFC), "") + entry(1, 3, used("Strings"))
+                            + entry(1, char(0xFF), "");
     bool ok = false;
     EXPECT_EQ(PpuUsedUnits(unit, &ok), QStringList({"System", "objpas", "Strings"}));
     EXPECT_TRUE(ok);

@@ -533,9 +533,9 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
         QStringList sent;
         QList<QPair<int, QByteArray>> replies; // gdb's answer to the case's Nth line (0 the first)
     } cases[] = {
-        {"disabled", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {QStringLiteral("disable 2\r")}},
-        {"disabled again", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {}},
-        {"enabled", [&] { store.SetState(numbered, TBreakPoint::bsActive); }, {QStringLiteral("enable 2\r")}},
+        {"disabled", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {QStringLiteral("disable 2\r")}, {}},
+        {"disabled again", [&] { store.SetState(numbered, TBreakPoint::bsDisabled); }, {}, {}},
+        {"enabled", [&] { store.SetState(numbered, TBreakPoint::bsActive); }, {QStringLiteral("enable 2\r")}, {}},
         {"a condition",
          [&] {
              numbered->Condition = QStringLiteral("COUNTER > 3");
@@ -548,7 +548,7 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              numbered->Condition = QStringLiteral("  ");
              store.NotifyChanged(numbered);
          },
-         {QStringLiteral("cond 2\r")}},
+         {QStringLiteral("cond 2\r")}, {}},
         {"no break action and a condition at once",
          [&] {
              numbered->Actions = TBreakPoint::baLogMessage;
@@ -563,14 +563,14 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              numbered->LogMessage = QStringLiteral("here");
              store.NotifyChanged(numbered);
          },
-         {}},
+         {}, {}},
         {"a breakpoint gdb did not number",
          [&] {
              store.SetState(unnumbered, TBreakPoint::bsDisabled);
              unnumbered->Condition = QStringLiteral("X = 2");
              store.NotifyChanged(unnumbered);
          },
-         {}},
+         {}, {}},
         // The breakpoint list's edits: what it asks for, once.
         {"the list's edit",
          [&] {
@@ -609,13 +609,13 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
              debugger->ChangeBreakpoint(
                  unnumbered, [&] { unnumbered->HitCount = 2; }, TIDEDebugger::TBreakpointSend::Everything);
          },
-         {}},
+         {}, {}},
         {"removing a breakpoint numbered 0",
          [&] {
              unnumbered->GdbNumber = 0;
              store.DeleteBreakpoint(unnumbered);
          },
-         {}},
+         {}, {}},
     };
     qsizetype seen = stdinLines().size();
     for (const auto &c : cases) {

@@ -84,10 +84,6 @@ void expectCommonLayout(TDeviceStartupProperties &p)
     velmora::test::expectFields(p.FlashPage, {kFlashRow});
 }
 
-const char kDefaultOscillator[] =
-    "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
-    "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n";
-
 } // namespace
 
 TEST(LPC1300Family, PagesFieldsAndQuickPage)

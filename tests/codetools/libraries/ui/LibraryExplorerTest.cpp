@@ -505,8 +505,9 @@ TEST_F(LibraryExplorerTest, ShippedLibrariesShowUnderTheirCategories)
             }
         EXPECT_EQ(routines, c.routines) << c.device;
         EXPECT_NE(node(QString::fromLatin1(c.first)), nullptr) << c.device;
-        if (c.routines == 7)
+        if (c.routines == 7) {
             EXPECT_EQ(objects, QStringList({"UART.Start", "UART.Stop"})) << c.device;
+        }
         if (QLatin1String(c.device) == QLatin1String("LPC1343")) {
             n->Checked = true;
             view()->ExpandAll();

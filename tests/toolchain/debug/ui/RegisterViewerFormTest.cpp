@@ -222,8 +222,9 @@ TEST(RegisterViewerForm, NamesAndAddressesShowAtTheDocksWidth)
                 lefts.insert(address.left());
                 ++checked;
             }
-            if (onlyGroup.isEmpty())
+            if (onlyGroup.isEmpty()) {
                 EXPECT_LE(lefts.size(), 1) << group.data().toString().toStdString();
+            }
         }
         return checked;
     };
