@@ -194,12 +194,20 @@ TEST_F(SourceEditorTest, ExecutionAndMarkedLines)
     EXPECT_EQ(form->LineLook(26).Background, 0x0000FF);
     store.AddBreakpoint(26, true, fileName);
     EXPECT_EQ(imageOn(26), diBreakpointOnExecutionLine);
-    EXPECT_EQ(form->LineLook(26).Background, 0xFF0000);
+    EXPECT_EQ(form->LineLook(26).Background, 0x0000FF) << "the execution line over the breakpoint's";
+    // What the view paints at the line's right end.
+    const auto paintedAt = [this](int line) {
+        const QImage shot = editor()->viewport()->grab().toImage();
+        return QColor(shot.pixel(shot.width() - 40, pointOfLine(line, 0).y())).rgb() & 0xFFFFFF;
+    };
+    EXPECT_EQ(paintedAt(26), 0x0000FFu);
     form->SetExecutionLine(0);
     EXPECT_EQ(imageOn(26), diBreakpoint);
+    EXPECT_EQ(paintedAt(26), 0xFF0000u);
 
     form->SetMarkedLine(31);
     EXPECT_EQ(imageOn(31), diExecutionLine);
+    EXPECT_EQ(paintedAt(31), unsigned(MarkedLineColour)) << "a line a message points to";
     // Any change of the text forgets the marked line.
     editor()->insertAt(QStringLiteral(" "), 0, 0);
     EXPECT_EQ(form->MarkedLine(), -1);
@@ -469,6 +477,7 @@ struct FakeSession : toolchain::IDebugSession {
     QStringList commands;
     QList<toolchain::TDebugAnswerHandler> pending;
     bool InSession() const override { return running; }
+    bool ProgramStopped() const override { return running; }
     QList<toolchain::TRegisterRow> RegisterRows() const override
     {
         return {{QStringLiteral("PC"), QStringLiteral("0x00000120")}};
