@@ -588,6 +588,7 @@ TEST_F(SourceEditorTest, HintsShowTheCurrentStopsValueOfEveryKnownName)
     session.commands.clear();
     moveTo(23, 5);
     EXPECT_EQ(session.commands, QStringList{QStringLiteral("x 0x10000004")});
+    ASSERT_EQ(session.pending.size(), 1);
     session.answer(QStringLiteral("0x10000004"), QStringLiteral("0x00000008"));
     EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 0x00000008"));
 
@@ -596,6 +597,7 @@ TEST_F(SourceEditorTest, HintsShowTheCurrentStopsValueOfEveryKnownName)
     session.commands.clear();
     moveTo(20, 17);
     ASSERT_EQ(session.commands.size(), 1);
+    ASSERT_EQ(session.pending.size(), 1);
     EXPECT_EQ(session.commands.first(), QStringLiteral("printf ") + toolchain::LocalVariableQuery(QStringLiteral("START")));
     session.answerLocal(QStringLiteral("START"), QStringLiteral("FFFFFFFF"), QStringLiteral("-1"));
     EXPECT_EQ(form->HintText(), QStringLiteral("START = 0xffffffff"));
