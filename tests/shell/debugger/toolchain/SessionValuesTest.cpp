@@ -5,7 +5,10 @@
 // gdb's value at once (a global and a register); a local watch shows gdb's
 // hexadecimal digits as printed; hovering a global variable shows gdb's
 // value, and nothing once the session is over; Ctrl+F2 selects
-// " Registers " again and slides the Debug Window back.
+// " Registers " again and slides the Debug Window back. Then values of
+// every kind in 32 bits and their types, local watches in and out of scope
+// and the hints of globals, registers and locals at each stop; and a hit
+// count given from the gutter menu during the session.
 
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
@@ -56,6 +59,45 @@ using test::waitFor;
 
 class SessionValuesTest : public test::MainWindowSessionFixture
 {
+protected:
+    // The main window on a program of the test's own (Blink.tps), with its
+    // debug windows.
+    struct TWindow {
+        std::unique_ptr<shell::TApplicationContext> context;
+        std::unique_ptr<shell::TMainForm> form;
+        shell::TSourceEditorForm *editor = nullptr;
+        toolchain::TIDEDebugger *debugger = nullptr;
+        QString program;
+
+        // The program stopped at the 1-based line, gdb's queue empty.
+        bool settled(int line) const
+        {
+            return waitFor([&] { return editor->ExecutionLine() == line && debugger->QueuedCommands() == 0; });
+        }
+        // Triggers the main window's action; false when it is not enabled.
+        bool press(const char *name) const
+        {
+            QAction *a = form->action(QLatin1String(name));
+            form->ActionUpdater()->updateNow();
+            if (!a || !a->isEnabled())
+                return false;
+            a->trigger();
+            return true;
+        }
+    };
+    bool open(TWindow &w, const char *text)
+    {
+        registerDebugWindows();
+        const QString folder = writeBlinkProject();
+        w.program = folder + QStringLiteral("Blink.tps");
+        test::writeFile(w.program, text);
+        w.context = std::make_unique<shell::TApplicationContext>();
+        if (!showBlinkWindow(w.form, folder, QSize(1200, 800)))
+            return false;
+        w.editor = shell::DocumentManager()->FindDocument(w.program)->GetSourceEditorForm();
+        w.debugger = toolchain::IDEDebugger();
+        return w.editor && w.debugger;
+    }
 };
 
 // A program with a signed and an unsigned global, a local, and a register
@@ -88,23 +130,9 @@ const char kValuesProgram[] = "program Blink;\r\n"                 //  1
                               "    Bump(3);\r\n"                    // 26
                               "end.\r\n";                           // 27
 
-// The mouse rests on the 1-based line at the 0-based column: a move there,
-// then the tool-tip event of a mouse that stays.
-void rest(shell::TSourceEditor *editor, int line, int column)
-{
-    const long pos = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, long(line - 1)) + column;
-    const int h = int(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
-    const QPoint at(int(editor->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos)),
-                    int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) + h / 2);
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(editor->viewport()->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(editor->viewport(), &move);
-    QHelpEvent still(QEvent::ToolTip, at, editor->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(editor->viewport(), &still);
-}
-
-// The mouse over the 1-based line at the 0-based column of an editor.
-void hover(shell::TSourceEditor *editor, int line, int column)
+// The mouse over the 1-based line at the 0-based column of an editor;
+// returns where it is in the viewport.
+QPoint hover(shell::TSourceEditor *editor, int line, int column)
 {
     const long pos = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, long(line - 1)) + column;
     const int h = int(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
@@ -113,6 +141,16 @@ void hover(shell::TSourceEditor *editor, int line, int column)
     QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(editor->viewport()->mapToGlobal(at)), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(editor->viewport(), &event);
+    return at;
+}
+
+// The mouse rests there: the move, then the tool-tip event of a mouse
+// that stays.
+void rest(shell::TSourceEditor *editor, int line, int column)
+{
+    const QPoint at = hover(editor, line, column);
+    QHelpEvent still(QEvent::ToolTip, at, editor->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor->viewport(), &still);
 }
 
 } // namespace
@@ -257,27 +295,13 @@ TEST_F(SessionValuesTest, ValuesAndWindowsOfASimulatorSession)
 // appears each time the mouse rests on it, with the current stop's value.
 TEST_F(SessionValuesTest, ValuesWatchesAndHintsOfEveryKind)
 {
-    registerDebugWindows();
-    const QString folder = writeBlinkProject();
-    const QString program = folder + QStringLiteral("Blink.tps");
-    test::writeFile(program, kValuesProgram);
-    auto context = std::make_unique<shell::TApplicationContext>();
-    std::unique_ptr<shell::TMainForm> form;
-    ASSERT_TRUE(showBlinkWindow(form, folder, QSize(1200, 800)));
-    shell::TSourceEditorForm *editor = shell::DocumentManager()->FindDocument(program)->GetSourceEditorForm();
-    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
-    TDebugWindowForm *watches = form->findChild<TDebugWindowForm *>();
-    ASSERT_TRUE(editor && debugger && watches);
+    TWindow w;
+    ASSERT_TRUE(open(w, kValuesProgram));
+    shell::TSourceEditorForm *editor = w.editor;
+    toolchain::TIDEDebugger *debugger = w.debugger;
+    TDebugWindowForm *watches = w.form->findChild<TDebugWindowForm *>();
+    ASSERT_TRUE(watches);
     const QList<toolchain::TWatch> &rows = debugger->Model().Watches();
-    const auto settled = [&](int line) {
-        return waitFor([&] { return editor->ExecutionLine() == line && debugger->QueuedCommands() == 0; });
-    };
-    const auto press = [&](const char *name) {
-        QAction *a = form->action(QLatin1String(name));
-        form->ActionUpdater()->updateNow();
-        ASSERT_TRUE(a && a->isEnabled()) << name;
-        a->trigger();
-    };
     // The hint shown each of five times the mouse rests on the word again.
     const auto hintsEachTime = [&](int line, int column, const QString &expected) {
         for (int i = 0; i < 5; ++i) {
@@ -291,9 +315,9 @@ TEST_F(SessionValuesTest, ValuesWatchesAndHintsOfEveryKind)
     };
 
     editor->ToggleBreakpoint(15);
-    press("StartDebuggingSessionAction");
+    ASSERT_TRUE(w.press("StartDebuggingSessionAction"));
     ASSERT_TRUE(debugger->Running());
-    ASSERT_TRUE(settled(19)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.settled(19)) << editor->ExecutionLine();
 
     // FIO1_DIR, COUNTER and TOTAL watched; FIO1_DIR set with bit 31.
     ASSERT_TRUE(watches->RegisterListLines().contains(QStringLiteral("FIO1_DIR=0x2009C020")));
@@ -310,8 +334,8 @@ TEST_F(SessionValuesTest, ValuesWatchesAndHintsOfEveryKind)
     ASSERT_TRUE(watches->ModifyWatch(0, QStringLiteral("3000000000")));
 
     // At Bump(1)'s second line: cnt added now is -1 at once.
-    press("ContinueDebugAction");
-    ASSERT_TRUE(settled(15)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("ContinueDebugAction"));
+    ASSERT_TRUE(w.settled(15)) << editor->ExecutionLine();
     EXPECT_EQ(rows.at(0).DecValue, QStringLiteral("3000000000")) << "unsigned, as its hexadecimal";
     EXPECT_EQ(rows.at(0).HexValue, QStringLiteral("$B2D05E00"));
     watches->tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
@@ -329,12 +353,12 @@ TEST_F(SessionValuesTest, ValuesWatchesAndHintsOfEveryKind)
 
     // Back in main after Bump(1): the globals in their types, the local
     // out of scope, and the hints with this stop's values.
-    press("StepDebugAction");
-    ASSERT_TRUE(settled(16)) << editor->ExecutionLine();
-    press("StepDebugAction");
-    ASSERT_TRUE(settled(17)) << editor->ExecutionLine();
-    press("StepDebugAction");
-    ASSERT_TRUE(settled(24)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(16)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(17)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(24)) << editor->ExecutionLine();
     EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("-1")) << "a LongInt";
     EXPECT_EQ(rows.at(1).HexValue, QStringLiteral("$FFFFFFFF"));
     EXPECT_EQ(rows.at(2).DecValue, QStringLiteral("4294967295")) << "a LongWord";
@@ -346,19 +370,19 @@ TEST_F(SessionValuesTest, ValuesWatchesAndHintsOfEveryKind)
     EXPECT_TRUE(hintsEachTime(15, 23, QString())) << "a local of another routine";
 
     // In Bump(2): the same names with the new stop's values.
-    press("ContinueDebugAction");
-    ASSERT_TRUE(settled(15)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("ContinueDebugAction"));
+    ASSERT_TRUE(w.settled(15)) << editor->ExecutionLine();
     EXPECT_EQ(rows.at(3).DecValue, QStringLiteral("-2"));
     EXPECT_TRUE(hintsEachTime(15, 23, QStringLiteral("CNT = 0xfffffffe")));
     EXPECT_TRUE(hintsEachTime(15, 4, QStringLiteral("COUNTER = 0xffffffff")));
-    press("StepDebugAction");
-    ASSERT_TRUE(settled(16)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(16)) << editor->ExecutionLine();
     EXPECT_TRUE(hintsEachTime(15, 4, QStringLiteral("COUNTER = 0xfffffffd"))) << "after the step";
 
-    press("StopDebugAction");
+    ASSERT_TRUE(w.press("StopDebugAction"));
     EXPECT_FALSE(debugger->Running());
-    form->close();
-    form.reset();
+    w.form->close();
+    w.form.reset();
 }
 
 // A hit count set from the gutter's "Breakpoint properties..." during a
@@ -367,33 +391,19 @@ TEST_F(SessionValuesTest, ValuesWatchesAndHintsOfEveryKind)
 // band there.
 TEST_F(SessionValuesTest, TheGutterHitCountReachesGdb)
 {
-    registerDebugWindows();
-    const QString folder = writeBlinkProject();
-    const QString program = folder + QStringLiteral("Blink.tps");
-    test::writeFile(program, kValuesProgram);
-    auto context = std::make_unique<shell::TApplicationContext>();
-    std::unique_ptr<shell::TMainForm> form;
-    ASSERT_TRUE(showBlinkWindow(form, folder, QSize(1200, 800)));
-    shell::TSourceEditorForm *editor = shell::DocumentManager()->FindDocument(program)->GetSourceEditorForm();
-    toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger();
+    TWindow w;
+    ASSERT_TRUE(open(w, kValuesProgram));
+    shell::TSourceEditorForm *editor = w.editor;
+    toolchain::TIDEDebugger *debugger = w.debugger;
     toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
-    ASSERT_TRUE(editor && debugger && store);
-    const auto settled = [&](int line) {
-        return waitFor([&] { return editor->ExecutionLine() == line && debugger->QueuedCommands() == 0; });
-    };
-    const auto press = [&](const char *name) {
-        QAction *a = form->action(QLatin1String(name));
-        form->ActionUpdater()->updateNow();
-        ASSERT_TRUE(a && a->isEnabled()) << name;
-        a->trigger();
-    };
-    press("StartDebuggingSessionAction");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(w.press("StartDebuggingSessionAction"));
     ASSERT_TRUE(debugger->Running());
-    ASSERT_TRUE(settled(19)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.settled(19)) << editor->ExecutionLine();
 
     // The gutter's breakpoint, then its properties from the gutter menu.
     editor->ToggleBreakpoint(15);
-    toolchain::TBreakPoint *bp = store->FindBreakpoint(15, program);
+    toolchain::TBreakPoint *bp = store->FindBreakpoint(15, w.program);
     ASSERT_TRUE(bp);
     ASSERT_TRUE(waitFor([&] { return bp->GdbNumber > 1 && debugger->QueuedCommands() == 0; }));
     QAction *properties = shell::EditorMenus().BPPropertiesItem;
@@ -412,8 +422,8 @@ TEST_F(SessionValuesTest, TheGutterHitCountReachesGdb)
     ASSERT_TRUE(answered);
     EXPECT_EQ(bp->HitCount, 2);
 
-    press("ContinueDebugAction");
-    ASSERT_TRUE(settled(15)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("ContinueDebugAction"));
+    ASSERT_TRUE(w.settled(15)) << editor->ExecutionLine();
     QString step;
     debugger->Request(QStringLiteral("print"), QStringLiteral("STEP"), [&](const toolchain::TDebugAnswer &a) {
         for (const QString &l : a.Lines)
@@ -425,10 +435,10 @@ TEST_F(SessionValuesTest, TheGutterHitCountReachesGdb)
     EXPECT_EQ(editor->LineLook(15).Background, 0x0000FF) << "the execution line over the breakpoint's band";
     const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
     if (!shots.isEmpty())
-        form->grab().save(shots + QStringLiteral("/values-execution-over-breakpoint.png"));
+        w.form->grab().save(shots + QStringLiteral("/values-execution-over-breakpoint.png"));
 
-    press("StopDebugAction");
+    ASSERT_TRUE(w.press("StopDebugAction"));
     EXPECT_FALSE(debugger->Running());
-    form->close();
-    form.reset();
+    w.form->close();
+    w.form.reset();
 }
