@@ -12,6 +12,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
 #include "shell/main/ApplicationContext.h"
+#include "shell/documents/CodeAssist.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/documents/EditorHighlighters.h"
 #include "shell/main/MainUnit.h"
@@ -109,6 +110,31 @@ double type100(QsciScintilla *e)
     return double(t.nsecsElapsed()) / 1e6 / 100.0;
 }
 
+// 100 keys of Pascal typed in the middle of the text: words that end at
+// blanks and semicolons (one of them corrected), line breaks; as type100.
+double typeLines100(QsciScintilla *e)
+{
+    static const char keys[] = "x := begni; y := ture;\r";
+    e->setFocus();
+    e->setCursorPosition(25002, 2);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 100; ++i) {
+        const char c = keys[i % (sizeof keys - 1)];
+        const int key = c == '\r' ? int(Qt::Key_Return) : c == ' ' ? int(Qt::Key_Space)
+                        : c >= 'a' && c <= 'z'               ? int(Qt::Key_A) + (c - 'a')
+                                                             : int(c);
+        const QString text = QString(QLatin1Char(c));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(e, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(e, &release);
+        QCoreApplication::processEvents();
+        e->viewport()->repaint();
+    }
+    return double(t.nsecsElapsed()) / 1e6 / 100.0;
+}
+
 // Medians of both, and the ratio of each run's pair (own / plain): median,
 // lowest and highest; the counters' names begin with prefix.
 void report(benchmark::State &state, QList<double> own, QList<double> plain, const char *unit,
@@ -151,6 +177,39 @@ void BM_TypeInA50000LineUnit(benchmark::State &state)
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_TypeInA50000LineUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Words ended and lines broken, with auto-correct on: the correction looks
+// at the word just ended, the new line's indentation at the line left.
+void BM_TypeLinesInA50000LineUnit(benchmark::State &state)
+{
+    TWindow &w = window();
+    core::TCodeAssistSettings assist;
+    assist.AutoCorrectActive = true;
+    assist.AutoCorrect = {{QStringLiteral("begni"), QStringLiteral("begin")},
+                          {QStringLiteral("ture"), QStringLiteral("true")}};
+    shell::setCodeAssistLists(assist);
+    shell::TDocument *doc = shell::DocumentManager()->OpenSource(w.unit);
+    shell::TSourceEditorForm *form = doc ? doc->GetSourceEditorForm() : nullptr;
+    if (!form) {
+        state.SkipWithError("the unit did not open");
+        return;
+    }
+    QsciLexerPascal lexer;
+    std::unique_ptr<QsciScintilla> plain = plainEditor(w.text, &lexer);
+    plain->setAutoIndent(true);
+    QList<double> own, anchor;
+    for (auto _ : state) {
+        own.append(typeLines100(form->Editor()));
+        anchor.append(typeLines100(plain.get()));
+    }
+    report(state, own, anchor, "ms_per_key");
+    plain.reset();
+    form->Editor()->setModified(false);
+    shell::DocumentManager()->CloseAll();
+    shell::setCodeAssistLists({});
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_TypeLinesInA50000LineUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Processor time of this thread, in milliseconds: what a run costs whatever
 // else the machine does meanwhile.
