@@ -1563,7 +1563,9 @@ QAction *TSourceEditorForm::programCommand(const QKeyEvent *event) const
     // stands alone), then the tools of the editor's menu.
     if (QAction *a = find(window()->actions()))
         return a;
-    if (QMenu *menu = EditorMenus().EditorPopupMenu)
+    // (not in an editor of another window, such as the options' preview).
+    if (QMenu *menu = EditorMenus().EditorPopupMenu; menu && menu->parentWidget() &&
+                                                     menu->parentWidget()->window() == window())
         return find(menu->actions());
     return nullptr;
 }
@@ -1656,14 +1658,51 @@ QString lineEndText(QsciScintilla *e)
     }
 }
 
-// The start of the word that ends at `pos`, looked for no further back than
-// that many bytes (no original or trigger is longer).
+// The start of the word that ends at `pos` (letters, digits, '_' and
+// whatever is past ASCII), looked for no further back than that many bytes:
+// a longer run is no original or trigger, and gives an empty word.
 constexpr long kLongestWord = 256;
 
 long wordStart(QsciScintilla *e, long pos)
 {
-    const long start = e->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, pos, 1L);
-    return pos - start > kLongestWord ? pos : start;
+    const long from = std::max(0L, pos - kLongestWord - 1);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(
+        e->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, from, pos - from));
+    if (!bytes)
+        return pos;
+    long start = pos;
+    while (start > from) {
+        const unsigned char b = bytes[start - 1 - from];
+        if (!(b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')))
+            break;
+        --start;
+    }
+    return start == from && from > 0 ? pos : start;
+}
+
+// The word that ends at the caret, from its first letter, digit or '_'
+// (the component counts every character past ASCII as a word's), and where
+// it starts.
+struct TWordBefore {
+    long Start = 0;
+    long End = 0;
+    QString Text;
+};
+
+TWordBefore wordBeforeCaret(QsciScintilla *e)
+{
+    TWordBefore w;
+    w.End = e->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    w.Start = wordStart(e, w.End);
+    w.Text = rangeText(e, w.Start, w.End);
+    int first = 0;
+    while (first < w.Text.size() && !IsWordCharacter(w.Text.at(first)))
+        ++first;
+    if (first > 0) {
+        w.Start += w.Text.left(first).toUtf8().size();
+        w.Text = w.Text.mid(first);
+    }
+    return w;
 }
 
 } // namespace
@@ -1675,24 +1714,14 @@ TSourceEditorForm::TCorrection TSourceEditorForm::correctionBeforeCaret() const
     if (!lists.AutoCorrectActive() || e->isReadOnly() || !e->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY) ||
         e->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE))
         return {};
-    const long pos = e->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-    long start = wordStart(e, pos);
-    QString word = rangeText(e, start, pos);
-    // The component counts every character past ASCII as a word's.
-    int first = 0;
-    while (first < word.size() && !IsWordCharacter(word.at(first)))
-        ++first;
-    if (first > 0) {
-        start += word.left(first).toUtf8().size();
-        word = word.mid(first);
-    }
+    const TWordBefore word = wordBeforeCaret(e);
     TCorrection c;
-    c.Replacement = lists.Correction(word);
+    c.Replacement = lists.Correction(word.Text);
     if (c.Replacement.isEmpty())
         return {};
-    c.Start = start;
-    c.End = pos;
-    c.Word = word.toUtf8();
+    c.Start = word.Start;
+    c.End = word.End;
+    c.Word = word.Text.toUtf8();
     return c;
 }
 
@@ -1758,11 +1787,7 @@ void TSourceEditorForm::ExecuteAutoComplete()
     const TCodeAssistLists &lists = CodeAssistLists();
     if (!lists.AutoCompleteActive() || e->isReadOnly())
         return;
-    const long pos = e->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-    QString token = rangeText(e, wordStart(e, pos), pos);
-    while (!token.isEmpty() && !IsWordCharacter(token.at(0)))
-        token.remove(0, 1);
-    const QList<int> found = lists.CompletionsFor(token);
+    const QList<int> found = lists.CompletionsFor(wordBeforeCaret(e).Text);
     if (found.size() == 1) {
         insertCompletion(found.first());
         return;
@@ -1809,19 +1834,14 @@ void TSourceEditorForm::insertCompletion(int index)
     if (index < 0 || index >= lists.Completions().size() || e->isReadOnly())
         return;
     // The word before the caret gives way to the template.
-    const long pos = e->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-    long start = wordStart(e, pos);
-    const QString word = rangeText(e, start, pos);
-    int first = 0;
-    while (first < word.size() && !IsWordCharacter(word.at(first)))
-        ++first;
-    start += word.left(first).toUtf8().size();
+    const TWordBefore word = wordBeforeCaret(e);
+    const long start = word.Start;
     const TCompletionText completion =
         CompletionText(lists.Completions().at(index).Value,
                        int(e->SendScintilla(QsciScintilla::SCI_GETCOLUMN, start)), lineEndText(e));
     const QByteArray bytes = completion.Text.toUtf8();
     e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
-    e->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, start, pos);
+    e->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, start, word.End);
     e->SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
     e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
     e->SendScintilla(QsciScintilla::SCI_GOTOPOS, start + long(completion.Text.left(completion.Caret).toUtf8().size()));
