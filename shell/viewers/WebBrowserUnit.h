@@ -37,9 +37,7 @@ public:
     void Navigate(const QUrl &url);
     QUrl CurrentUrl() const { return m_url; }
 
-    // The pages shown, oldest first, and the current one's place.
-    const QList<QUrl> &History() const { return m_history; }
-    int HistoryIndex() const { return m_historyIndex; }
+    // A page before or after the current one in the pages shown.
     bool CanGoBack() const { return m_historyIndex > 0; }
     bool CanGoForward() const { return m_historyIndex + 1 < m_history.size(); }
     // The previous and next page of the history (Alt+Left, Alt+Right).

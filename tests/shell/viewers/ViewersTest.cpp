@@ -604,25 +604,6 @@ TEST_F(ViewersTest, TheHtmlViewerFollowsRelativeLinksAndGoesBackAndForward)
         const QPoint at = browser->cursorRect(cursor).center();
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     };
-    EXPECT_EQ(heading(), "One");
-    EXPECT_FALSE(browser->CanGoBack());
-    clickLink();
-    ASSERT_TRUE(test::waitUntil([&] { return heading() == "Two"; })) << heading().toStdString();
-    clickLink();
-    ASSERT_TRUE(test::waitUntil([&] { return heading() == "Three"; })) << heading().toStdString();
-    EXPECT_EQ(browser->CurrentUrl(), QUrl::fromLocalFile(work + QStringLiteral("/sub/three.html")));
-
-    browser->setFocus();
-    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(heading(), "Two");
-    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(heading(), "One");
-    EXPECT_FALSE(browser->CanGoBack());
-    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier); // nothing before the first
-    EXPECT_EQ(heading(), "One");
-    QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
-    EXPECT_EQ(heading(), "Two");
-
     // The context menu, its entries enabled as the history allows.
     const auto menuAction = [browser](const char *name) -> QAction * {
         for (QMenu *menu : browser->findChildren<QMenu *>())
@@ -635,24 +616,49 @@ TEST_F(ViewersTest, TheHtmlViewerFollowsRelativeLinksAndGoesBackAndForward)
                     return a;
         return nullptr;
     };
-    QAction *forward = menuAction("ForwardAction");
-    ASSERT_NE(forward, nullptr);
-    EXPECT_TRUE(forward->isEnabled());
-    forward->trigger();
-    EXPECT_EQ(heading(), "Three");
-    EXPECT_FALSE(menuAction("ForwardAction")->isEnabled());
-    QAction *back = menuAction("BackAction");
-    ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(back->isEnabled());
-    back->trigger();
+    const auto enabled = [&](const char *name) {
+        QAction *a = menuAction(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a && a->isEnabled();
+    };
+    EXPECT_EQ(heading(), "One");
+    EXPECT_FALSE(enabled("BackAction"));
+    clickLink();
+    ASSERT_TRUE(test::waitUntil([&] { return heading() == "Two"; })) << heading().toStdString();
+    clickLink();
+    ASSERT_TRUE(test::waitUntil([&] { return heading() == "Three"; })) << heading().toStdString();
+    EXPECT_EQ(browser->CurrentUrl(), QUrl::fromLocalFile(work + QStringLiteral("/sub/three.html")));
+
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(heading(), "Two");
-    // A new link drops the pages ahead.
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(heading(), "One");
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier); // nothing before the first
+    EXPECT_EQ(heading(), "One");
+    EXPECT_FALSE(enabled("BackAction"));
+    QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(heading(), "Two");
+
+    EXPECT_TRUE(enabled("ForwardAction"));
+    if (QAction *forward = menuAction("ForwardAction"))
+        forward->trigger();
+    EXPECT_EQ(heading(), "Three");
+    EXPECT_FALSE(enabled("ForwardAction"));
+    EXPECT_TRUE(enabled("BackAction"));
+    if (QAction *back = menuAction("BackAction"))
+        back->trigger();
+    EXPECT_EQ(heading(), "Two");
+    // A link followed from there drops the pages ahead.
     clickLink();
     ASSERT_TRUE(test::waitUntil([&] { return heading() == "Three"; }));
     clickLink();
     ASSERT_TRUE(test::waitUntil([&] { return heading() == "One"; }));
-    EXPECT_FALSE(browser->CanGoForward());
-    EXPECT_EQ(browser->History().size(), 4);
+    EXPECT_FALSE(enabled("ForwardAction"));
+    for (const char *expected : {"Three", "Two", "One"}) {
+        QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(heading(), expected);
+    }
     for (QMenu *menu : browser->findChildren<QMenu *>())
         menu->close();
 }
