@@ -540,8 +540,11 @@ TEST_F(ViewersTest, APageFromTheNetworkOpensNoLocalFileWhateverItNames)
     TWebBrowserForm *form = view<TWebBrowserForm>(document);
     ASSERT_NE(form, nullptr);
     TWebBrowser *browser = form->Browser();
+    // Shown while the page is on its way, so that it is laid out as it arrives.
+    form->setParent(nullptr);
     form->resize(600, 400);
     form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     ASSERT_TRUE(test::waitUntil([&] { return !browser->Busy() && browser->toPlainText().contains("Board"); }))
         << browser->toPlainText().toStdString();
     browser->grab(); // laid out and painted, every picture asked for
