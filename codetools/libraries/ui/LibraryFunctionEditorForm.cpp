@@ -26,7 +26,8 @@ namespace {
 
 // The rows as the function editor draws them: the comment column always
 // shows the comment; a calculated field out of range says so in its value,
-// and one whose formula failed shows why, in red.
+// and one whose formula failed has no value and shows why in its comment,
+// in red.
 class TFunctionFieldModel : public TFieldRowModel
 {
 public:
@@ -40,8 +41,10 @@ public:
             if (!error.isEmpty()) {
                 if (role == Qt::ForegroundRole)
                     return QColor(Qt::red);
-                if (role == Qt::ToolTipRole || (role == Qt::DisplayRole && index.column() == ValueColumn))
+                if (role == Qt::ToolTipRole || (role == Qt::DisplayRole && index.column() == CommentColumn))
                     return error;
+                if (role == Qt::DisplayRole && index.column() == ValueColumn)
+                    return QString();
             }
             if (role == Qt::DisplayRole) {
                 if (index.column() == CommentColumn)
