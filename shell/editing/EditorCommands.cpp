@@ -21,10 +21,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -314,6 +316,36 @@ TSourceEditorForm *ActiveSourceEditorForm()
     return document && document->DocumentClass() == dcSourceEditor ? document->GetSourceEditorForm() : nullptr;
 }
 
+// Whether the clipboard holds text. Asking the clipboard is a round trip to
+// the display server when another program owns it, and the commands' enabling
+// asks every time the program is idle: the answer is kept until the clipboard
+// says it changed (or the program becomes active again, for a display that
+// does not report other programs' changes).
+static bool clipboardHasText()
+{
+    static QPointer<QClipboard> watched;
+    static bool known = false;
+    static bool hasText = false;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    if (watched != clipboard) {
+        watched = clipboard;
+        known = false;
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { known = false; });
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, clipboard,
+                         [](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive)
+                                 known = false;
+                         });
+    }
+    if (!known) {
+        hasText = !clipboard->text().isEmpty();
+        known = true;
+    }
+    return hasText;
+}
+
 TEditorCommandState CurrentEditorCommandState()
 {
     TEditorCommandState state;
@@ -325,8 +357,7 @@ TEditorCommandState CurrentEditorCommandState()
     state.CanUndo = e->isUndoAvailable();
     state.CanRedo = e->isRedoAvailable();
     state.HasSelection = e->hasSelectedText();
-    const QClipboard *clipboard = QApplication::clipboard();
-    state.CanPaste = !e->isReadOnly() && clipboard && !clipboard->text().isEmpty();
+    state.CanPaste = !e->isReadOnly() && clipboardHasText();
     return state;
 }
 

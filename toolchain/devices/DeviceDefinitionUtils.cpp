@@ -6,8 +6,12 @@
 #include "core/data/TovalekUtils.h"
 #include "platform/InstallPaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <exception>
 
 #include <optional>
 
@@ -111,16 +115,72 @@ void OpenDeviceUserManual(const QString &device)
     openAddress(LoadDeviceDefinition(device).UserManualAddress);
 }
 
+namespace {
+
+// The two document addresses of each device asked about, kept until its
+// definition file (or, for a device without one, the McuDefs folder) changes:
+// the commands' enabling asks for them every time the program is idle.
+struct TDocumentAddresses {
+    QString folder;
+    QDateTime folderTime;
+    QString file;
+    qint64 fileSize = -1;
+    QDateTime fileTime;
+    QString datasheet;
+    QString userManual;
+    std::exception_ptr error;
+};
+
+const TDocumentAddresses &documentAddresses(const QString &device)
+{
+    static QHash<QString, TDocumentAddresses> cache;
+    const QString folder = mcuDefsFolder();
+    const QFileInfo folderInfo(folder);
+    auto found = cache.find(device);
+    if (found != cache.end() && found->folder == folder && found->folderTime == folderInfo.lastModified()) {
+        if (found->file.isEmpty())
+            return *found;
+        const QFileInfo fileInfo(found->file);
+        if (fileInfo.isFile() && fileInfo.size() == found->fileSize && fileInfo.lastModified() == found->fileTime)
+            return *found;
+    }
+    if (cache.size() > 256)
+        cache.clear();
+    TDocumentAddresses entry;
+    entry.folder = folder;
+    entry.folderTime = folderInfo.lastModified();
+    entry.file = FindDeviceDefinitionFile(device);
+    if (!entry.file.isEmpty()) {
+        const QFileInfo fileInfo(entry.file);
+        entry.fileSize = fileInfo.size();
+        entry.fileTime = fileInfo.lastModified();
+        try {
+            const TDeviceDefinition definition = LoadDeviceDefinitionFile(entry.file);
+            entry.datasheet = definition.DatasheetAddress;
+            entry.userManual = definition.UserManualAddress;
+        } catch (...) {
+            entry.error = std::current_exception();
+        }
+    }
+    return *cache.insert(device, entry);
+}
+
+} // namespace
+
 bool HasDeviceDatasheet(const QString &device)
 {
-    const QString file = FindDeviceDefinitionFile(device);
-    return !file.isEmpty() && !LoadDeviceDefinitionFile(file).DatasheetAddress.isEmpty();
+    const TDocumentAddresses &a = documentAddresses(device);
+    if (a.error)
+        std::rethrow_exception(a.error);
+    return !a.file.isEmpty() && !a.datasheet.isEmpty();
 }
 
 bool HasDeviceUserManual(const QString &device)
 {
-    const QString file = FindDeviceDefinitionFile(device);
-    return !file.isEmpty() && !LoadDeviceDefinitionFile(file).UserManualAddress.isEmpty();
+    const TDocumentAddresses &a = documentAddresses(device);
+    if (a.error)
+        std::rethrow_exception(a.error);
+    return !a.file.isEmpty() && !a.userManual.isEmpty();
 }
 
 QString GetDeviceCompilerDirectives(const QString &device)
