@@ -1,6 +1,6 @@
 // The anchor of the benches run on a real X server (bench_x11): a main window
 // holding a QsciScintilla set up as an application would (the Pascal lexer in
-// a fixed-pitch font, line numbers, a boxed fold bar), in the size the
+// the program's editor font, line numbers, a boxed fold bar), in the size the
 // program's main window takes on a 1366x768 screen.
 //
 // It stays open and takes commands, one a line, on its standard input:
@@ -25,7 +25,16 @@ int main(int argc, char *argv[])
     window.setWindowTitle(QStringLiteral("Anchor"));
     auto *editor = new QsciScintilla(&window);
     auto *lexer = new QsciLexerPascal(editor);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The program's editor font: the first of its families installed, 13 pixels.
+    QFont fixed(QStringLiteral("Courier New"));
+    for (const char *family : {"Courier New", "Liberation Mono", "DejaVu Sans Mono"})
+        if (QFontDatabase::hasFamily(QLatin1String(family))) {
+            fixed = QFont(QLatin1String(family));
+            break;
+        }
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    fixed.setPointSizeF(13 * 72.0 / 96.0);
     lexer->setDefaultFont(fixed);
     lexer->setFont(fixed);
     editor->setUtf8(true);

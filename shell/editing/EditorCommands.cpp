@@ -5,6 +5,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/data/TovalekUtils.h"
 #include "core/theme/ui/ThemeStyle.h"
+#include "platform/ui/ActionUpdater.h"
 #include "shell/editing/BookmarkEditorUnit.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/editing/MacroEditorUnit.h"
@@ -346,7 +347,7 @@ static bool clipboardHasText()
     return hasText;
 }
 
-TEditorCommandState CurrentEditorCommandState()
+static TEditorCommandState computeEditorCommandState()
 {
     TEditorCommandState state;
     TSourceEditorForm *form = ActiveSourceEditorForm();
@@ -359,6 +360,11 @@ TEditorCommandState CurrentEditorCommandState()
     state.HasSelection = e->hasSelectedText();
     state.CanPaste = !e->isReadOnly() && clipboardHasText();
     return state;
+}
+
+TEditorCommandState CurrentEditorCommandState()
+{
+    return platform::ui::OncePerPass<TEditorCommandState>(nullptr, [] { return computeEditorCommandState(); });
 }
 
 void setOpenSourceDialog(TOpenSourceDialog dialog)

@@ -6,12 +6,14 @@
 #include "core/data/TovalekUtils.h"
 #include "platform/InstallPaths.h"
 
-#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <exception>
+
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -120,12 +122,38 @@ namespace {
 // The two document addresses of each device asked about, kept until its
 // definition file (or, for a device without one, the McuDefs folder) changes:
 // the commands' enabling asks for them every time the program is idle.
+struct TFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static TFileStamp of(const QString &path)
+    {
+        TFileStamp stamp;
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            stamp.exists = true;
+            stamp.device = st.st_dev;
+            stamp.inode = st.st_ino;
+            stamp.size = st.st_size;
+            stamp.modified = st.st_mtim;
+        }
+        return stamp;
+    }
+    bool operator==(const TFileStamp &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 struct TDocumentAddresses {
     QString folder;
-    QDateTime folderTime;
+    TFileStamp folderStamp;
     QString file;
-    qint64 fileSize = -1;
-    QDateTime fileTime;
+    TFileStamp fileStamp;
     QString datasheet;
     QString userManual;
     std::exception_ptr error;
@@ -135,25 +163,19 @@ const TDocumentAddresses &documentAddresses(const QString &device)
 {
     static QHash<QString, TDocumentAddresses> cache;
     const QString folder = mcuDefsFolder();
-    const QFileInfo folderInfo(folder);
+    const TFileStamp folderStamp = TFileStamp::of(folder);
     auto found = cache.find(device);
-    if (found != cache.end() && found->folder == folder && found->folderTime == folderInfo.lastModified()) {
-        if (found->file.isEmpty())
-            return *found;
-        const QFileInfo fileInfo(found->file);
-        if (fileInfo.isFile() && fileInfo.size() == found->fileSize && fileInfo.lastModified() == found->fileTime)
-            return *found;
-    }
+    if (found != cache.end() && found->folder == folder && found->folderStamp == folderStamp &&
+        (found->file.isEmpty() || found->fileStamp == TFileStamp::of(found->file)))
+        return *found;
     if (cache.size() > 256)
         cache.clear();
     TDocumentAddresses entry;
     entry.folder = folder;
-    entry.folderTime = folderInfo.lastModified();
+    entry.folderStamp = folderStamp;
     entry.file = FindDeviceDefinitionFile(device);
     if (!entry.file.isEmpty()) {
-        const QFileInfo fileInfo(entry.file);
-        entry.fileSize = fileInfo.size();
-        entry.fileTime = fileInfo.lastModified();
+        entry.fileStamp = TFileStamp::of(entry.file);
         try {
             const TDeviceDefinition definition = LoadDeviceDefinitionFile(entry.file);
             entry.datasheet = definition.DatasheetAddress;
