@@ -441,6 +441,8 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
     // Created with no text, unmodified, without modified-line marks.
     layoutGutter();
 
+    // First of the text's followers: none of them reads an old snapshot.
+    connect(e, &QsciScintilla::textChanged, this, [this] { m_textSnapshot.reset(); });
     connect(e, &QsciScintilla::cursorPositionChanged, this, &TSourceEditorForm::onCursorPositionChanged);
     connect(e, &QsciScintilla::modificationChanged, this, &TSourceEditorForm::onModificationChanged);
     connect(e, &QsciScintilla::marginClicked, this, &TSourceEditorForm::onMarginClicked);
@@ -634,7 +636,14 @@ void TSourceEditorForm::SetText(const QString &text)
 
 QString TSourceEditorForm::Text() const
 {
-    return m_editor->text();
+    // The fold levels, the completion engine and the code explorer each
+    // want the whole text after a change: they share one copy, kept until
+    // the text changes or the events of this turn of the loop are done.
+    if (!m_textSnapshot) {
+        m_textSnapshot = m_editor->text();
+        QTimer::singleShot(0, this, [this] { m_textSnapshot.reset(); });
+    }
+    return *m_textSnapshot;
 }
 
 void TSourceEditorForm::SetLineEnd(TLineEnd lineEnd)
@@ -828,7 +837,8 @@ void TSourceEditorForm::rebuildFoldLevels()
         m_foldStatesValid = true;
         return;
     }
-    const QList<TFoldLevel> levels = ComputeFoldLevels(textToLineEnd(count - 1), m_foldCaseSensitive, &m_foldStates);
+    // The end of the last line is the end of the text.
+    const QList<TFoldLevel> levels = ComputeFoldLevels(Text(), m_foldCaseSensitive, &m_foldStates);
     m_foldStatesValid = m_foldStates.size() == count;
     applyFoldLevels(levels, 0, count - 1);
 }
@@ -2001,6 +2011,8 @@ void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
         }
         e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
+        // No text-changed signal came either: the shared copy is old.
+        m_textSnapshot.reset();
         // The changed lines, where they are now.
         long delta = 0;
         int lastMarked = -1;
