@@ -19,6 +19,7 @@
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/WindowGeometry.h"
 #include "shell/main/DockForms.h"
+#include "shell/documents/CodeAssist.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/main/ShellResources.h"
 #include "shell/frame/MainFrame.h"
@@ -251,8 +252,10 @@ TMainForm::~TMainForm()
     }
     if (core::TIDEProjectGroup *group = core::ProjectGroup())
         group->OnSelectionChange = nullptr;
-    if (MainForm() == this)
+    if (MainForm() == this) {
         setMainForm(nullptr);
+        setCodeAssistLists({});
+    }
 }
 
 void TMainForm::applyRibbonTheme()
@@ -361,6 +364,8 @@ void TMainForm::LoadSettings()
 void TMainForm::LoadCodeAssist()
 {
     m_codeAssist = core::LoadCodeAssist(platform::programPath(QString::fromLatin1(core::kCodeAssistFile)));
+    // The source editors correct and complete with these lists from now on.
+    setCodeAssistLists(m_codeAssist);
 }
 
 void TMainForm::openLastProject()

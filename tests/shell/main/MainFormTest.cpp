@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -172,6 +173,42 @@ TEST_F(MainFormTest, ViewButtonsShowAndHideTheirWindows)
         EXPECT_FALSE(button->isChecked()) << info.formName;
         button->trigger();
         EXPECT_TRUE(dock->isVisible()) << info.formName;
+    }
+}
+
+// Clicked with the mouse, as the user does: the press does not first send the
+// slid-out window back, so the second click hides it.
+TEST_F(MainFormTest, ClickingAViewButtonSlidesItsSideBarWindowOutThenHidesIt)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    auto form = makeForm();
+    form->RibbonBar()->setCurrentPage(form->ribbonPage(QStringLiteral("View")));
+    QApplication::processEvents();
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    for (const int index : {6, 4}) { // Bookmarks, Project Manager
+        QAction *view = form->viewButton(index);
+        platform::ui::TDockClient *dock = form->dockClient(index);
+        QToolButton *button = nullptr;
+        for (QToolButton *b : form->RibbonBar()->findChildren<QToolButton *>())
+            if (b->defaultAction() == view)
+                button = b;
+        ASSERT_TRUE(button && button->isVisible()) << index;
+        ASSERT_TRUE(autoHide->isAutoHidden(dock)) << index;
+        const auto click = [&] {
+            test::mouseClick(button, button->rect().center());
+            QApplication::processEvents();
+        };
+        click();
+        EXPECT_EQ(autoHide->openDock(), dock) << index;
+        EXPECT_TRUE(view->isChecked()) << index;
+        click();
+        EXPECT_FALSE(dock->shown()) << index;
+        EXPECT_FALSE(dock->isVisible()) << index;
+        EXPECT_EQ(autoHide->openDock(), nullptr) << index;
+        EXPECT_FALSE(view->isChecked()) << index;
+        click();
+        EXPECT_TRUE(dock->shown()) << index;
+        EXPECT_TRUE(view->isChecked()) << index;
     }
 }
 
