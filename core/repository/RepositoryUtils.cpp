@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace velmora::core {
 
 namespace {
@@ -23,16 +25,53 @@ const QString kCreationError = QStringLiteral("Error during template creation.")
 
 TRepositoryItemList *g_list = nullptr;
 
+const QString kEntryPrefix = QStringLiteral("ENTRY_");
+
+// The number of an entry's name (decimal digits, nine at most), -1 for a
+// child that is no entry.
+qint64 entryNumber(const TXMLItem *child)
+{
+    const QString &name = child->Name();
+    if (!name.startsWith(kEntryPrefix, Qt::CaseInsensitive))
+        return -1;
+    const QStringView digits = QStringView(name).mid(kEntryPrefix.size());
+    if (digits.isEmpty() || digits.size() > 9)
+        return -1;
+    qint64 n = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n;
+}
+
+// Every entry of the group by its number (entries of one number in file
+// order): a gap in the numbers hides none and adds none.
 void readEntries(TRepositoryItemList &list, TXMLItem *group, quint8 kind)
 {
     if (!group)
         return;
-    const int count = group->Count();
-    for (int i = 0; i < count; ++i) {
-        TXMLItem *entry = group->FindItem(QStringLiteral("ENTRY_") + QString::number(i));
-        list.AddTemplate(entry ? entry->paramValue(QStringLiteral("Name")) : QString(),
-                         entry ? QFileInfo(entry->paramValue(QStringLiteral("File"))).fileName() : QString(), kind);
+    QList<std::pair<qint64, TXMLItem *>> entries;
+    for (int i = 0; i < group->Count(); ++i) {
+        TXMLItem *child = group->GetItem(i);
+        if (const qint64 n = entryNumber(child); n >= 0)
+            entries.append({n, child});
     }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[n, entry] : entries)
+        list.AddTemplate(entry->paramValue(QStringLiteral("Name")),
+                         QFileInfo(entry->paramValue(QStringLiteral("File"))).fileName(), kind);
+}
+
+// A name no entry of the group has, after the highest number in use.
+QString freeEntryName(const TXMLItem *group)
+{
+    qint64 next = 0;
+    for (int i = 0; i < group->Count(); ++i)
+        next = std::max(next, entryNumber(group->GetItem(i)) + 1);
+    return kEntryPrefix + QString::number(next);
 }
 
 } // namespace
@@ -176,8 +215,9 @@ bool TTemplate::SaveUnitTemplate(const QString &templateName, const QString &tem
         showError(kCaption, kCreationError);
         return false;
     }
+    const QString entryName = freeEntryName(group);
     TXMLItem *entry = group->New();
-    entry->SetName(QStringLiteral("ENTRY_") + QString::number(group->Count() - 1));
+    entry->SetName(entryName);
     entry->setParamValue(QStringLiteral("Name"), templateName);
     entry->setParamValue(QStringLiteral("File"), fileName);
     const QString error = platform::writeFileAtomically(indexFile, xml.saveToBytes());
