@@ -3,14 +3,17 @@
 #include "core/data/DataFile.h"
 #include "core/base/Prompter.h"
 #include "core/xml/XMLParser.h"
+#include "core/xml/XMLUtils.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace velmora::core {
 
@@ -27,25 +30,6 @@ TRepositoryItemList *g_list = nullptr;
 
 const QString kEntryPrefix = QStringLiteral("ENTRY_");
 
-// The number of an entry's name (decimal digits, nine at most), -1 for a
-// child that is no entry.
-qint64 entryNumber(const TXMLItem *child)
-{
-    const QString &name = child->Name();
-    if (!name.startsWith(kEntryPrefix, Qt::CaseInsensitive))
-        return -1;
-    const QStringView digits = QStringView(name).mid(kEntryPrefix.size());
-    if (digits.isEmpty() || digits.size() > 9)
-        return -1;
-    qint64 n = 0;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c.unicode() - '0');
-    }
-    return n;
-}
-
 // Every entry of the group by its number (entries of one number in file
 // order): a gap in the numbers hides none and adds none.
 void readEntries(TRepositoryItemList &list, TXMLItem *group, quint8 kind)
@@ -55,22 +39,30 @@ void readEntries(TRepositoryItemList &list, TXMLItem *group, quint8 kind)
     QList<std::pair<qint64, TXMLItem *>> entries;
     for (int i = 0; i < group->Count(); ++i) {
         TXMLItem *child = group->GetItem(i);
-        if (const qint64 n = entryNumber(child); n >= 0)
+        if (const qint64 n = NumberInName(child, kEntryPrefix); n >= 0)
             entries.append({n, child});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[n, entry] : entries)
-        list.AddTemplate(entry->paramValue(QStringLiteral("Name")),
-                         QFileInfo(entry->paramValue(QStringLiteral("File"))).fileName(), kind);
+    for (const auto &e : entries)
+        list.AddTemplate(e.second->paramValue(QStringLiteral("Name")),
+                         QFileInfo(e.second->paramValue(QStringLiteral("File"))).fileName(), kind);
 }
 
-// A name no entry of the group has, after the highest number in use.
+// A name no entry of the group has: after the highest number in use, or the
+// lowest free one when that is the highest number an entry can have.
 QString freeEntryName(const TXMLItem *group)
 {
+    QSet<qint64> used;
     qint64 next = 0;
-    for (int i = 0; i < group->Count(); ++i)
-        next = std::max(next, entryNumber(group->GetItem(i)) + 1);
+    for (int i = 0; i < group->Count(); ++i) {
+        const qint64 n = NumberInName(group->GetItem(i), kEntryPrefix);
+        used.insert(n);
+        next = std::max(next, n + 1);
+    }
+    if (next > std::numeric_limits<int>::max())
+        for (next = 0; used.contains(next); ++next) {
+        }
     return kEntryPrefix + QString::number(next);
 }
 

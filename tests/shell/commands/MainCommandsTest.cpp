@@ -44,6 +44,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -308,6 +309,7 @@ TEST_F(MainCommandsTest, AFileThatIsNoProjectIsRefusedEverywhere)
     run("AddExistingProjectAction");
     EXPECT_EQ(prompter.texts(), QStringList{refused});
     EXPECT_EQ(core::ProjectGroup()->ProjectCount(), 1);
+    ASSERT_NE(core::CurrentProject(), nullptr);
     EXPECT_EQ(core::CurrentProject()->FileName(), alpha);
     EXPECT_EQ(mruFile(), QStringList{alpha});
 }
@@ -667,7 +669,10 @@ namespace {
 
 // Chooses the catalogue's first item of `kind` in the New Task dialog once
 // it shows, as a user would (a press on its cell, then OK).
-void answerNewTask(quint8 kind, bool *answered)
+// When the gallery shows, each of its item cells, page by page in grid
+// order, until visit returns true; then the gallery closes (unless visit
+// closed it with OK).
+void visitGallery(const std::function<bool(core::TRepositoryForm *, core::TRepositoryItem *, int, int)> &visit)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
@@ -682,17 +687,25 @@ void answerNewTask(quint8 kind, bool *answered)
             QTableWidget *grid = w->Grid();
             for (int r = 0; r < grid->rowCount(); ++r)
                 for (int c = 0; c < grid->columnCount(); ++c)
-                    if (core::TRepositoryItem *item = w->itemAt(r, c); item && item->Kind == kind) {
-                        QTest::mousePress(grid->viewport(), Qt::LeftButton, {},
-                                          grid->visualRect(grid->model()->index(r, c)).center());
-                        *answered = w->SelectedItem() == item;
-                        w->OkClick();
+                    if (core::TRepositoryItem *item = w->itemAt(r, c); item && visit(w, item, r, c))
                         return;
-                    }
         }
         w->reject();
     });
     timer->start();
+}
+
+void answerNewTask(quint8 kind, bool *answered)
+{
+    visitGallery([=](core::TRepositoryForm *w, core::TRepositoryItem *item, int r, int c) {
+        if (item->Kind != kind)
+            return false;
+        QTableWidget *grid = w->Grid();
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(r, c)).center());
+        *answered = w->SelectedItem() == item;
+        w->OkClick();
+        return true;
+    });
 }
 
 } // namespace
@@ -703,27 +716,13 @@ namespace {
 // then it closes.
 void readGalleryUnitTemplates(QStringList *names, bool *shown)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto *w = qobject_cast<core::TRepositoryForm *>(QApplication::activeModalWidget());
-        if (!w)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    *shown = false;
+    visitGallery([=](core::TRepositoryForm *, core::TRepositoryItem *item, int, int) {
         *shown = true;
-        for (int page = 0; page < w->PageTabs()->count(); ++page) {
-            w->PageTabs()->setCurrentIndex(page);
-            QTableWidget *grid = w->Grid();
-            for (int r = 0; r < grid->rowCount(); ++r)
-                for (int c = 0; c < grid->columnCount(); ++c)
-                    if (core::TRepositoryItem *item = w->itemAt(r, c);
-                        item && item->Kind == core::TRepositoryItem::kUnitTemplate)
-                        *names << item->Name;
-        }
-        w->reject();
+        if (item->Kind == core::TRepositoryItem::kUnitTemplate)
+            *names << item->Name;
+        return false;
     });
-    timer->start();
 }
 
 // The main window started on a template index whose entries are numbered
