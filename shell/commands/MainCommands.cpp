@@ -335,15 +335,9 @@ void BPPropertiesItemClick(TMainForm *form, QAction *item)
     dialog.PrepareEdit(*bp);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
-    if (!store || !store->Contains(bp))
-        return;
-    const toolchain::ui::TBreakpointFields fields = dialog.Fields();
-    bp->Condition = fields.Condition;
-    bp->HitCount = fields.HitCount;
-    bp->Actions = fields.Actions();
-    bp->LogMessage = fields.LogText;
-    store->NotifyChanged(bp);
+    // As the breakpoint list's own edit: during a session gdb is told all
+    // of it, the hit count too.
+    toolchain::ui::ApplyBreakpointFields(toolchain::IDEDebugger(), toolchain::BreakpointStore(), bp, dialog.Fields());
 }
 
 } // namespace

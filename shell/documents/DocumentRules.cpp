@@ -482,8 +482,10 @@ TDebugLineLook DebugLineLook(bool executionLine, bool markedLine, const toolchai
         look.Image = diExecutionLine;
     }
 
+    // The execution line is drawn over a breakpoint's band (its gutter
+    // image still shows the breakpoint).
     if (executionLine) {
-        look.Background = bp ? red : blue;
+        look.Background = blue;
         look.Foreground = white;
     } else if (bp) {
         switch (bp->State) {
@@ -501,8 +503,9 @@ TDebugLineLook DebugLineLook(bool executionLine, bool markedLine, const toolchai
             break;
         }
     } else if (markedLine) {
-        look.Background = red;
-        look.Foreground = white;
+        // A line a message points to, in a colour of its own.
+        look.Background = MarkedLineColour;
+        look.Foreground = black;
     }
     return look;
 }

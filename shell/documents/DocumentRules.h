@@ -175,7 +175,14 @@ enum TDebugImage {
     diBreakpointDisabled = 4
 };
 
-// The look of a line: bp is its breakpoint (nullptr for none).
+// The band of a line a message points to (amber, black text).
+inline constexpr int MarkedLineColour = 0xFFC040;
+
+// The look of a line: bp is its breakpoint (nullptr for none). The
+// execution line is blue with white text, on a breakpoint's line too; a
+// breakpoint's line is red (active), gray with lime text (no code) or
+// silver with black text (disabled); a marked line without a breakpoint is
+// amber.
 TDebugLineLook DebugLineLook(bool executionLine, bool markedLine, const toolchain::TBreakPoint *bp);
 
 } // namespace velmora::shell

@@ -270,14 +270,18 @@ TEST(DocumentRulesTest, DebuggerLineLooks)
         const toolchain::TBreakPoint *bp;
         TDebugLineLook look;
     } cases[] = {
-        {true, false, &active, {0xFF0000, 0xFFFFFF, diBreakpointOnExecutionLine}},
+        // The execution line over a breakpoint's band.
+        {true, false, &active, {0x0000FF, 0xFFFFFF, diBreakpointOnExecutionLine}},
         {true, false, nullptr, {0x0000FF, 0xFFFFFF, diExecutionLine}},
         {false, false, &active, {0xFF0000, 0xFFFFFF, diBreakpoint}},
         {false, false, &noCode, {0x808080, 0x00FF00, diBreakpointNoCode}},
         {false, false, &disabled, {0xC0C0C0, 0x000000, diBreakpointDisabled}},
-        {false, true, nullptr, {0xFF0000, 0xFFFFFF, diExecutionLine}},
+        // A line a message points to: a colour of its own, not a breakpoint's red.
+        {false, true, nullptr, {MarkedLineColour, 0x000000, diExecutionLine}},
         {false, true, &disabled, {0xC0C0C0, 0x000000, diBreakpointDisabled}},
-        {true, false, &noCode, {0xFF0000, 0xFFFFFF, diBreakpointNoCode}},
+        {true, false, &noCode, {0x0000FF, 0xFFFFFF, diBreakpointNoCode}},
+        {true, false, &disabled, {0x0000FF, 0xFFFFFF, diBreakpointDisabled}},
+        {true, true, &active, {0x0000FF, 0xFFFFFF, diBreakpointOnExecutionLine}},
         {false, false, nullptr, {-1, -1, -1}},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
