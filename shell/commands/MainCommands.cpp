@@ -6,6 +6,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
 #include "core/project/ui/ProjectManagerUnit.h"
+#include "platform/ui/ActionUpdater.h"
 #include "platform/ui/AutoHide.h"
 #include "shell/debugger/DebugSessionAdapter.h"
 #include "shell/documents/DocumentManagerUnit.h"
@@ -364,7 +365,9 @@ bool MainCommandsBusy(const TMainForm *form)
     return g_building || form->ProjectOperationRunning() || flashRunning();
 }
 
-TCommandState CurrentCommandState(const TMainForm *form)
+namespace {
+
+TCommandState computeCommandState(const TMainForm *form)
 {
     TCommandState s;
     if (const core::TIDEProjectGroup *group = core::ProjectGroup()) {
@@ -408,6 +411,13 @@ TCommandState CurrentCommandState(const TMainForm *form)
     }
     s.Busy = MainCommandsBusy(form);
     return s;
+}
+
+} // namespace
+
+TCommandState CurrentCommandState(const TMainForm *form)
+{
+    return platform::ui::OncePerPass<TCommandState>(form, [form] { return computeCommandState(form); });
 }
 
 void InstallCommandRules(TMainForm *form)

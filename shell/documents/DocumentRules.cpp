@@ -325,7 +325,7 @@ bool directiveIs(QStringView text, int at, const QLatin1String &word, Qt::CaseSe
 TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
 {
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    QList<int> &open = state.Open;
+    auto &open = state.Open;
     const int lineStartDepth = int(open.size());
     int lineMinDepth = lineStartDepth;
     const auto openRegion = [&](TRegionKind kind) { open.append(kind); };
@@ -442,6 +442,10 @@ QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, QLi
     QList<TFoldLevel> levels;
     TFoldLineState state;
     const int n = int(text.size());
+    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
+    levels.reserve(lines);
+    if (lineStarts)
+        lineStarts->reserve(lineStarts->size() + lines);
     int from = 0;
     for (;;) {
         int eol = from;

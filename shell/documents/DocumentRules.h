@@ -9,6 +9,7 @@
 #include "core/project/FileOpenRules.h"
 
 #include <QList>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringList>
 
@@ -138,7 +139,9 @@ struct TFoldLevel {
 // Where a line begins: the regions open (innermost last) and whether a
 // brace or parenthesis comment goes on from the line before.
 struct TFoldLineState {
-    QList<int> Open;
+    // The regions open where the line begins, innermost last: a few, kept in
+    // place (every line of a long unit has one state).
+    QVarLengthArray<int, 6> Open;
     int Lexer = 0;
     bool operator==(const TFoldLineState &o) const { return Lexer == o.Lexer && Open == o.Open; }
 };

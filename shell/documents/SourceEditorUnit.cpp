@@ -386,6 +386,8 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
     // Created with no text, unmodified, without modified-line marks.
     layoutGutter();
 
+    // First of the text's followers: none of them reads an old snapshot.
+    connect(e, &QsciScintilla::textChanged, this, [this] { m_textSnapshot.reset(); });
     connect(e, &QsciScintilla::textChanged, this, &TSourceEditorForm::EditorChange);
     connect(e, &QsciScintilla::cursorPositionChanged, this, &TSourceEditorForm::onCursorPositionChanged);
     connect(e, &QsciScintilla::modificationChanged, this, &TSourceEditorForm::onModificationChanged);
@@ -575,7 +577,14 @@ void TSourceEditorForm::SetText(const QString &text)
 
 QString TSourceEditorForm::Text() const
 {
-    return m_editor->text();
+    // The fold levels, the completion engine and the code explorer each
+    // want the whole text after a change: they share one copy, kept until
+    // the text changes or the events of this turn of the loop are done.
+    if (!m_textSnapshot) {
+        m_textSnapshot = m_editor->text();
+        QTimer::singleShot(0, this, [this] { m_textSnapshot.reset(); });
+    }
+    return *m_textSnapshot;
 }
 
 void TSourceEditorForm::SetLineEnd(TLineEnd lineEnd)
@@ -769,7 +778,8 @@ void TSourceEditorForm::rebuildFoldLevels()
         m_foldStatesValid = true;
         return;
     }
-    const QList<TFoldLevel> levels = ComputeFoldLevels(textToLineEnd(count - 1), m_foldCaseSensitive, &m_foldStates);
+    // The end of the last line is the end of the text.
+    const QList<TFoldLevel> levels = ComputeFoldLevels(Text(), m_foldCaseSensitive, &m_foldStates);
     m_foldStatesValid = m_foldStates.size() == count;
     applyFoldLevels(levels, 0, count - 1);
 }

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -315,6 +316,7 @@ private:
     void markLinks(int startLine, int endLine);
 
     TSourceEditor *m_editor = nullptr;
+    mutable std::optional<QString> m_textSnapshot;
     TPascalHighlighter *m_pascal = nullptr;
     TLinkerScriptHighlighter *m_linker = nullptr;
     QPointer<TStatusPanels> m_status;

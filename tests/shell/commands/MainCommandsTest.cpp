@@ -625,7 +625,10 @@ TEST_F(MainCommandsTest, TheCurrentUnitSavedAsATemplateIsOfferedByNewTask)
     EXPECT_FALSE(enabled("SaveProjectAsTemplateAction")); // no project
     form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha"), "program Alpha;\r\nbegin\r\n  Blink;\r\nend.\r\n"));
     ASSERT_NE(shell::DocumentManager()->ActiveDocument(), nullptr);
-    EXPECT_TRUE(enabled("SaveProjectAsTemplateAction"));
+    // Only units are stored: the project command stays off and its tip says why.
+    EXPECT_FALSE(enabled("SaveProjectAsTemplateAction"));
+    EXPECT_EQ(form->action(QStringLiteral("SaveProjectAsTemplateAction"))->toolTip(),
+              "Only units are stored as templates: use Save current Unit as Template.");
 
     int wizards = 0;
     shell::setModalRunner([&](QDialog &d) {
@@ -641,9 +644,9 @@ TEST_F(MainCommandsTest, TheCurrentUnitSavedAsATemplateIsOfferedByNewTask)
     run("SaveUnitAsTemplateAction");
     EXPECT_EQ(wizards, 1);
     EXPECT_TRUE(QFileInfo(tree.file(QStringLiteral("User/Templates/blinker.tpl"))).isFile());
-    // The project form shows the wizard and stores nothing.
-    run("SaveProjectAsTemplateAction");
-    EXPECT_EQ(wizards, 2);
+    // Triggered all the same (a key), the project command shows no wizard.
+    form->action(QStringLiteral("SaveProjectAsTemplateAction"))->trigger();
+    EXPECT_EQ(wizards, 1);
     EXPECT_EQ(QDir(tree.file(QStringLiteral("User/Templates"))).entryList(QDir::Files).size(), 1);
     shell::setModalRunner(nullptr);
 
