@@ -547,7 +547,7 @@ void benchOpening(const TOptions &o, const TXSession &)
         }
     }
     report("opening the 50,000-line file, processor time", "ms", programCpu, anchorCpu, 1.5);
-    report("opening the 50,000-line file, wall to idle", "ms", programWall, anchorWall, 1.5);
+    report("opening, wall to idle (program: from the second start)", "ms", programWall, anchorWall, 1.5);
 }
 
 void benchStartup(const TOptions &o, const TXSession &, bool memory)

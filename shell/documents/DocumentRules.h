@@ -75,8 +75,9 @@ QStringList ProgramTemplate(const QString &comment, const QString &fileName);
 // A new unit named after the file name without extension.
 QStringList UnitTemplate(const QString &fileName);
 
-// Replaces the first line that matches "*unit*;*" (letter case ignored)
-// by "unit " + unitName + ";"; false when no line matches.
+// Gives the heading (unit, program or library: the first token after
+// comments and directives) the name unitName; nothing else of the text
+// changes. False, and the lines as they were, when there is no heading.
 bool RenameUnitClause(QStringList &lines, const QString &unitName);
 inline const QString UnitClauseMissingText =
     QStringLiteral("Unable to find \"unit\" clause. Unable to save file.");

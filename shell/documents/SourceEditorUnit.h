@@ -97,6 +97,8 @@ public:
     void setLineFolded(int line, bool folded);
 
 protected:
+    // A key that is one of the program's shortcuts goes to its command.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -243,6 +245,12 @@ public:
 
     // ---- Commands of the editor's keys
     void JumpDeclaration();
+    // Enter: a line break, the new line indented as the one it leaves (one
+    // step more after a word that opens a block).
+    void InsertLineBreak();
+    // Ctrl+J: the auto-complete template of the word before the caret; a list
+    // of the templates it may stand for when there are several.
+    void ExecuteAutoComplete();
     // The caret to the start of the 1-based line, no selection.
     void GotoLine(int line);
 
@@ -307,6 +315,23 @@ private:
     void layoutGutter();
     // Keys and mouse, from the editor component.
     bool handleKey(QKeyEvent *event);
+    // The program's command (a main-window or an editor-menu action) whose
+    // shortcut the key is; nullptr when none.
+    QAction *programCommand(const QKeyEvent *event) const;
+    // Auto-correct: the word before the caret (from Start to End, editor
+    // positions) and what replaces it once the key that ends it has done
+    // its work; none when Replacement is empty.
+    struct TCorrection {
+        long Start = 0;
+        long End = 0;
+        QByteArray Word;
+        QString Replacement;
+    };
+    TCorrection wordEndedBy(const QKeyEvent *event) const;
+    TCorrection correctionBeforeCaret() const;
+    void applyCorrection(const TCorrection &correction);
+    void insertCompletion(int index);
+    void onUserListActivated(int id, const QString &text);
     void handleMousePress(QMouseEvent *event);
     void handleMouseMove(QMouseEvent *event);
     bool handleContextMenu(QContextMenuEvent *event);
@@ -377,6 +402,8 @@ private:
     int m_linkPressed = -1;
     quint64 m_hoverRequest = 0;
     TLineEnd m_lineEnd = TLineEnd::CrLf;
+    // The auto-complete list shown: its rows and the templates they stand for.
+    QHash<QString, int> m_completionRows;
 };
 
 } // namespace velmora::shell

@@ -14,10 +14,13 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -335,6 +338,101 @@ TEST_F(SourceEditorTest, StatusPanelsFollowTheEditor)
     editor()->setCursorPosition(3, 0);
     test::waitMs(10);
     EXPECT_EQ(panels.text(2), caret);
+}
+
+// The size panel follows every kind of change at once, not one change late.
+TEST_F(SourceEditorTest, SizePanelFollowsEveryEdit)
+{
+    QString lines;
+    for (int i = 0; i < 40; ++i)
+        lines += QStringLiteral("Value := 1234567890;\r\n");
+    form->SetText(lines);
+    const auto count = [this] {
+        return editor()->SendScintilla(QsciScintilla::SCI_COUNTCHARACTERS, 0L,
+                                       editor()->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    };
+    const auto selectLines = [this](int from, int to) { editor()->setSelection(from, 0, to, 0); };
+    const struct {
+        const char *step;
+        std::function<void()> edit;
+    } steps[] = {
+        {"a new text", [] {}},
+        {"ten lines deleted", [&] { selectLines(0, 10); key(Qt::Key_Delete); }},
+        {"undone", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"redone", [&] { key(Qt::Key_Y, Qt::ControlModifier); }},
+        {"undone again", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"five lines cut", [&] { selectLines(0, 5); key(Qt::Key_X, Qt::ControlModifier); }},
+        {"pasted back", [&] { key(Qt::Key_V, Qt::ControlModifier); }},
+        {"pasted again", [&] { key(Qt::Key_V, Qt::ControlModifier); }},
+        {"all deleted", [&] { key(Qt::Key_A, Qt::ControlModifier); key(Qt::Key_Delete); }},
+        {"all back", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"all erased backwards", [&] { key(Qt::Key_A, Qt::ControlModifier); key(Qt::Key_Backspace); }},
+        {"back again", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"a selection typed over", [&] { selectLines(2, 12); QTest::keyClicks(editor(), QStringLiteral("x")); }},
+        {"the typing undone", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"numbers replaced at once", [&] {
+             QList<TSourceEditorForm::TTextEdit> edits;
+             const QString text = form->Text();
+             for (int at = text.indexOf(QStringLiteral("1234567890")); at >= 0;
+                  at = text.indexOf(QStringLiteral("1234567890"), at + 1))
+                 edits.append({at, at + 10, QStringLiteral("\u00e9")});
+             form->ReplaceRanges(edits);
+         }},
+        {"a template's text", [&] { form->SetText(lines + lines + lines); }},
+    };
+    QString last;
+    for (const auto &st : steps) {
+        st.edit();
+        EXPECT_EQ(panels.text(1), TextSizeText(count())) << st.step;
+        EXPECT_NE(panels.text(1), last) << st.step; // each step changes the size shown
+        last = panels.text(1);
+    }
+    EXPECT_EQ(TextSizeText(0), QString());
+}
+
+// Enter keeps the line's indentation, one step more after a word that opens
+// a block, with the editor's indentation width (2).
+TEST_F(SourceEditorTest, EnterIndentsTheNewLine)
+{
+    const struct {
+        const char *line;
+        int column; // -1: the end
+        const char *after;
+    } cases[] = {
+        {"  while I < 10 do", -1, "  while I < 10 do\r\n    "},
+        {"  begin", -1, "  begin\r\n    "},
+        {"    Total := Total + I;", -1, "    Total := Total + I;\r\n    "},
+        {"begin", -1, "begin\r\n  "},
+        {"  if Ready then", -1, "  if Ready then\r\n    "},
+        {"  else", -1, "  else\r\n    "},
+        {"  repeat", -1, "  repeat\r\n    "},
+        {"  case Mode of", -1, "  case Mode of\r\n    "},
+        {"  TPoint = record", -1, "  TPoint = record\r\n    "},
+        {"var", -1, "var\r\n  "},
+        {"type", -1, "type\r\n  "},
+        {"const", -1, "const\r\n  "},
+        {"  BEGIN  ", -1, "  BEGIN  \r\n    "},
+        {"  Dobegin", -1, "  Dobegin\r\n  "},
+        {"  x := 1; // begin later", -1, "  x := 1; // begin later\r\n  "},
+        {"  end;", -1, "  end;\r\n  "},
+        {"    Run;", 0, "\r\n    Run;"},            // at the line's start
+        {"    Run;", 2, "  \r\n    Run;"},          // inside its indentation
+        {"  if A then B", 12, "  if A then \r\n    B"}, // the part before the caret counts
+    };
+    for (const auto &c : cases) {
+        form->SetText(QString::fromLatin1(c.line));
+        const int column = c.column < 0 ? int(strlen(c.line)) : c.column;
+        editor()->setCursorPosition(0, column);
+        key(Qt::Key_Return);
+        EXPECT_EQ(form->Text(), QString::fromLatin1(c.after)) << c.line;
+        int line = 0;
+        int index = 0;
+        editor()->getCursorPosition(&line, &index);
+        EXPECT_EQ(line, 1) << c.line;
+    }
+    // One undo takes the line break back.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Text(), QStringLiteral("  if A then B"));
 }
 
 TEST_F(SourceEditorTest, ModifiedLinesTurnSavedAfterASave)
