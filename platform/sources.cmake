@@ -6,6 +6,9 @@ list(APPEND VELMORA_SOURCES InstallPaths.h InstallPaths.cpp AtomicFile.h AtomicF
 # One child-process wrapper over QProcess (Qt Core).
 list(APPEND VELMORA_SOURCES ChildProcess.h ChildProcess.cpp)
 
+# One quoting function per command language (sh, Tcl, gdb).
+list(APPEND VELMORA_SOURCES CommandQuoting.h CommandQuoting.cpp)
+
 # Its tests run a small helper program of their own (tests/platform/helpers):
 # build it and tell the platform tests where it is, once they exist.
 velmora_test_helper(NAME velmora_child_helper SOURCE ${PROJECT_SOURCE_DIR}/tests/platform/helpers/ChildHelper.cpp

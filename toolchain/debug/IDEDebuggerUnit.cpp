@@ -3,6 +3,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
+#include "platform/CommandQuoting.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
@@ -98,8 +99,10 @@ QString DprintfArgument(const QString &fileName, int line, const QString &text)
             escaped += u'%';
         escaped += c;
     }
-    return QLatin1Char('"') + fileName + QLatin1String("\":") + QString::number(line) + QLatin1String(",\"") + escaped
-           + QLatin1String("\\n\"");
+    // (A name no location carries sends a dprintf that gdb refuses.)
+    QString location;
+    platform::GdbSourceLocation(fileName, line, location);
+    return location + QLatin1String(",\"") + escaped + QLatin1String("\\n\"");
 }
 
 TIDEDebugger *IDEDebugger()
@@ -219,7 +222,19 @@ void TIDEDebugger::launchSession()
         emit activeDebuggerChanged(QStringLiteral("none"));
         return;
     }
-    m_elfPath = QLatin1Char('"') + ProjectOutputFile(*project, QStringLiteral("elf")) + QLatin1Char('"');
+    // The ELF file and the target as gdb reads them; a name that no gdb
+    // command can hold ends the launch here, saying which.
+    const QString elf = ProjectOutputFile(*project, QStringLiteral("elf"));
+    QString elfWord;
+    const bool elfGiven = platform::GdbFileWord(elf, elfWord);
+    if (!elfGiven || !platform::GdbLineText(m_active->RemoteTarget())) {
+        ReportError(QStringLiteral("Debugger launching failure."));
+        ReportError(platform::UnquotableNameText(elfGiven ? m_active->RemoteTarget() : elf, QStringLiteral("gdb")));
+        m_active = nullptr;
+        emit activeDebuggerChanged(QStringLiteral("none"));
+        return;
+    }
+    m_elfPath = elfWord;
     m_running = true;
     m_stopping = false;
     m_detached = false;
@@ -400,8 +415,13 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
     if (!atLaunch && bp->State != TBreakPoint::bsActive)
         return;
     const QString shortName = QFileInfo(bp->FileName).fileName();
+    QString location;
+    if (!platform::GdbSourceLocation(shortName, bp->Line, location)) {
+        ReportError(platform::UnquotableNameText(shortName, QStringLiteral("gdb in a breakpoint")));
+        return;
+    }
     const QPointer<TBreakpointStore> store = m_store;
-    queue(QStringLiteral("break"), QLatin1Char('"') + shortName + QLatin1Char('"') + QLatin1Char(':') + QString::number(bp->Line),
+    queue(QStringLiteral("break"), location,
           {}, [this, bp, store](const QList<TGdbRecord> &records) {
               if (!store || !store->Contains(bp))
                   return;
@@ -1102,9 +1122,16 @@ void TIDEDebugger::plantInternalBreaks()
         }
     };
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // A qualified name ("UNIT.ROUTINE"): one word for gdb, no expression.
+    static const QRegularExpression qualified(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.$]*$"));
     static const QRegularExpression fileHeader(QStringLiteral("^File (.+):$"));
     for (const QString &context : contexts) {
         const QList<int> at = lines.value(context);
+        if (!qualified.match(context).hasMatch()) {
+            AddDebuggerMessage(QStringLiteral("simulator script: ")
+                               + platform::UnquotableNameText(context, QStringLiteral("gdb as a routine")));
+            continue;
+        }
         if (!identifier.match(context).hasMatch()) {
             for (int line : at)
                 queue(QStringLiteral("break"), QStringLiteral("-function %1 -line %2").arg(context).arg(line), {},
@@ -1125,7 +1152,11 @@ void TIDEDebugger::plantInternalBreaks()
                   QList<QString> arguments;
                   for (const QString &file : files)
                       for (int line : at)
-                          arguments.append(QLatin1Char('"') + file + QStringLiteral("\":") + QString::number(line));
+                          if (QString location; platform::GdbSourceLocation(file, line, location))
+                              arguments.append(location);
+                          else
+                              AddDebuggerMessage(QStringLiteral("simulator script: ")
+                                                 + platform::UnquotableNameText(file, QStringLiteral("gdb in a breakpoint")));
                   for (const QString &argument : arguments)
                       queue(QStringLiteral("break"), argument, {}, planted, true);
               });

@@ -37,6 +37,13 @@
 // one of them applies the current script object's action and continues, a
 // stop anywhere else ends the continue.
 //
+// Paths and names reach gdb through platform/CommandQuoting: the ELF file
+// as a file argument, the pipe command as sh words, a breakpoint's file as
+// a location gdb's lexer ends after the name ('file':line when the name
+// holds a single quote). A name none of these carries is not sent: the
+// launch, or that breakpoint, ends with a kind-20 row naming it; so does a
+// script's routine that is no name (letters, digits, "_", "." and "$").
+//
 // During a session the driver follows the breakpoint store: an added
 // breakpoint is sent, a removed one deleted, and a numbered one whose
 // enabling, condition, hit count or log message changed gets "enable N",
@@ -116,7 +123,8 @@ public:
     bool Running() const { return m_running; }
     bool SimulatorMode() const { return m_simulatorMode; }
     bool SimulatorRunning() const { return m_simulatorRunning; }
-    // The ELF file of the session, in double quotes.
+    // The ELF file of the session as gdb's file argument (in double quotes,
+    // platform::GdbFileWord).
     const QString &ElfPath() const { return m_elfPath; }
 
     // Queues Command + " " + Argument (line breaks removed). "continue"

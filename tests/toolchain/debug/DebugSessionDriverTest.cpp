@@ -1111,3 +1111,42 @@ TEST_F(StandInGdb, EachCommandReachesGdbInTheTurnItsPromptArrived)
     EXPECT_TRUE(late.isEmpty()) << late.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(stdinLines().first(), QStringLiteral("maint set target-async off\r"));
 }
+
+// What gdb cannot be given is not sent, and a row says so: a breakpoint in
+// a file whose name holds both quote characters (no linespec quoting
+// carries it), and a script routine named with gdb syntax around it (a
+// condition that would run a shell command); the others go as usual, the
+// file name quoted so that gdb's lexer ends it after the name.
+TEST_F(DriverFixture, NamesGdbCannotBeGivenAreNotSent)
+{
+    const QString hostile = folder.filePath(QStringLiteral("both ' and \".pas"));
+    const QString quoted = folder.filePath(QStringLiteral("l'exemple.pas"));
+    test::writeFile(hostile, recorded("stops.pas"));
+    test::writeFile(quoted, recorded("stops.pas"));
+    TSimObject script;
+    script.ContextFunctionName = QStringLiteral("WAITREADY if $_shell(\"touch PWN\")");
+    TSimAction action;
+    action.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+    action.RegisterAddress = QStringLiteral("$40004000");
+    action.Value = QStringLiteral("1");
+    action.LineNumber = 20;
+    script.SimActions.append(action);
+    debugger->SimScripts().Append(script);
+    debugger->BeginDetachedSession(true);
+    debugger->FeedOutput("(gdb) ");
+
+    store.AddBreakpoint(27, true, hostile);
+    EXPECT_TRUE(writtenLines(*debugger).isEmpty());
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: the name \"both ' and \".pas\" "
+                                                 "cannot be given to gdb in a breakpoint.")});
+    store.AddBreakpoint(27, true, quoted);
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("break 'l'exemple.pas':27\r")});
+
+    messages.Clear();
+    debugger->FeedOutput("Breakpoint 2 at 0x148: file l'exemple.pas, line 27.\n(gdb) ");
+    debugger->SendCommand(QStringLiteral("continue"));
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_TRUE(rows().first().startsWith(QStringLiteral("simulator script: the name \"WAITREADY if")))
+        << rows().first().toStdString();
+}
