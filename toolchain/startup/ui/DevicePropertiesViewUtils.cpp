@@ -162,9 +162,9 @@ qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue)
     return fsValid;
 }
 
-QList<TConfigurationProblem> StartupProblems(TDeviceStartupProperties &properties, bool computed)
+QList<TConfigurationProblem> StartupProblems(TDeviceStartupProperties &properties)
 {
-    return computed ? CheckStartupConfiguration(properties) : QList<TConfigurationProblem>();
+    return CheckStartupConfiguration(properties);
 }
 
 QString StartupProblemLines(const QList<TConfigurationProblem> &problems)
@@ -177,23 +177,7 @@ QString StartupProblemLines(const QList<TConfigurationProblem> &problems)
 
 bool ComputeStartupInfo(TDeviceStartupProperties &properties)
 {
-    if (!properties.ComputeInfo)
-        return true;
-    QList<QPair<TField *, QString>> before;
-    for (TFields *page : properties.configurationPages())
-        for (TField *f : page->Fields)
-            if (f->Kind == fkCalc)
-                before.append({f, f->EditValue});
-    try {
-        properties.ComputeInfo(properties);
-        return true;
-    } catch (const core::EConvertError &) {
-    } catch (const EFamilyArithmeticError &) {
-    }
-    for (const auto &[field, value] : before)
-        field->EditValue = value;
-    UpdateMemoryAreasLock(properties);
-    return false;
+    return ComputeClocks(properties);
 }
 
 // ---- TFieldRowModel ---------------------------------------------------------

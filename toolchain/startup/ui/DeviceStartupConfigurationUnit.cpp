@@ -122,6 +122,7 @@ void TDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperties &p
             first = false;
             group = field->GroupCaption;
             field->EditValue = field->Value;
+            m_openStates.append({field, field->State});
             model->addField(field);
         }
         list->ExpandAll();
@@ -142,7 +143,7 @@ void TDeviceStartupConfigurationForm::RefreshValues()
     if (!m_properties)
         return;
     const bool computed = ComputeStartupInfo(*m_properties);
-    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties, computed);
+    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties);
     m_reasons->setText(StartupProblemLines(problems));
     m_reasons->setVisible(!problems.isEmpty());
     for (TFieldRowView *list : m_lists) {
@@ -151,6 +152,19 @@ void TDeviceStartupConfigurationForm::RefreshValues()
         list->viewport()->update();
     }
     updateOkButton();
+}
+
+void TDeviceStartupConfigurationForm::done(int result)
+{
+    if (result != Accepted && m_properties) {
+        for (const auto &[field, state] : m_openStates) {
+            if (field->Kind != fkCalc)
+                field->EditValue = field->Value;
+            field->State = state;
+        }
+        ComputeStartupInfo(*m_properties);
+    }
+    QDialog::done(result);
 }
 
 void TDeviceStartupConfigurationForm::fieldEdited(TListSubItem *)

@@ -172,7 +172,7 @@ void TQuickDeviceStartupConfigurationForm::RefreshValues()
     if (!m_properties)
         return;
     const bool computed = ComputeStartupInfo(*m_properties);
-    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties, computed);
+    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties);
     m_reasons->setText(StartupProblemLines(problems));
     m_reasons->setVisible(!problems.isEmpty());
     m_list->rowModel()->setProblems(problems);
@@ -190,7 +190,7 @@ void TQuickDeviceStartupConfigurationForm::crystalChanged(const QString &text)
 {
     if (!m_properties)
         return;
-    m_properties->Crystal.Value = withoutBlanks(text);
+    m_properties->Crystal.Value = m_properties->Crystal.EditValue = withoutBlanks(text);
     RefreshValues();
 }
 
