@@ -755,6 +755,40 @@ QWidget *TFieldRowView::editorOf(TListSubItem *item, bool open)
     return item ? item->Editor : nullptr;
 }
 
+int TFieldRowView::ColumnWidthFor(int column, int least) const
+{
+    const QFontMetrics fm(font());
+    // The delegate's margins round the text, as its size hint counts them.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    int widest = 0;
+    auto take = [&](const QString &text) { widest = std::max(widest, fm.horizontalAdvance(text)); };
+    for (const TListSubItem *item : m_model->subItems()) {
+        const TField &f = *item->Data;
+        switch (column) {
+        case TFieldRowModel::PropertiesColumn:
+            take(item->Caption);
+            break;
+        case TFieldRowModel::ValueColumn:
+            if (f.Kind == fkComboStr || f.Kind == fkComboInt || f.Kind == fkComboBool)
+                for (const QString &entry : f.DisplayItems)
+                    take(entry);
+            else if (f.Kind == fkCalc)
+                take(core::GroupDigits(QStringLiteral("999999999")));
+            else if (f.Kind == fkButton)
+                widest = std::max(widest, fm.horizontalAdvance(f.ButtonCaption) + 24);
+            else
+                take(item->Value);
+            break;
+        default:
+            take(item->Comment);
+            take(QStringLiteral("Erroneous value"));
+            break;
+        }
+    }
+    const int indent = column == TFieldRowModel::PropertiesColumn && m_model->grouped() ? indentation() : 0;
+    return std::max(least, widest + margins + indent);
+}
+
 void TFieldRowView::currentRowChanged(const QModelIndex &current)
 {
     // The editor of the row left takes its edit and goes (buttons stay).

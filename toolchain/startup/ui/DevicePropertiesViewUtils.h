@@ -218,6 +218,11 @@ public:
     void ExpandAll();
     // The editor of a row (opened when `open` and none is).
     QWidget *editorOf(TListSubItem *item, bool open = false);
+    // The width a column needs for the widest text its rows can show, at
+    // the list's font: the captions (Properties), every entry a list row
+    // can take and the other values (Value), the comments and the state
+    // texts (Comment); at least `least`.
+    int ColumnWidthFor(int column, int least) const;
 
 private:
     void currentRowChanged(const QModelIndex &current);

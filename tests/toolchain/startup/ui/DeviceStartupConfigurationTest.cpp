@@ -673,8 +673,9 @@ TEST(DeviceStartupConfigurationForm, DamagedConfigurationFileOpens)
                     EXPECT_TRUE(lines->text().split('\n').contains(QLatin1String(c.reason))) << s(lines->text());
                 }
                 // No limit is told of clocks computed from a damaged value.
-                if (!c.computes)
+                if (!c.computes) {
                     EXPECT_FALSE(lines->text().contains(QLatin1String(" Hz"))) << s(lines->text());
+                }
             }
             if (c.emptyListRow) {
                 const Row row = findRow(form.lists(), c.emptyListRow);
