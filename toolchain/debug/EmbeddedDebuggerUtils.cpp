@@ -3,6 +3,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
+#include "platform/CommandQuoting.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
@@ -346,8 +347,9 @@ TEmbeddedSimulator::TEmbeddedSimulator(TIDEDebugger *owner)
 
 QString TEmbeddedSimulator::RemoteTarget() const
 {
-    return QStringLiteral("| ") + platform::programPath(QStringLiteral("Bin/cm3sim")) + QStringLiteral(" --device ")
-           + ProjectDevice();
+    // gdb runs the pipe's command through /bin/sh -c: one shell word each.
+    return QStringLiteral("| ") + platform::ShellWord(platform::programPath(QStringLiteral("Bin/cm3sim")))
+           + QStringLiteral(" --device ") + platform::ShellWord(ProjectDevice());
 }
 
 void TEmbeddedSimulator::ConnectTarget(const QString &elfPath)
