@@ -82,17 +82,26 @@ void fitFrameToScreen(QWidget &window)
     fitWindowToScreen(window, shrink);
 }
 
-int titleBarWidth(const QString &title)
+QString windowSystemTitle(const QString &title)
 {
-    QString shown = title;
     const QString name = QGuiApplication::applicationDisplayName();
-    if (!name.isEmpty() && !shown.endsWith(name))
-        shown += QStringLiteral(" \u2014 ") + name;
+    if (name.isEmpty() || title.endsWith(name))
+        return title;
+    return title + QStringLiteral(" \u2014 ") + name;
+}
+
+QFont titleBarFont()
+{
     QFont font(QStringLiteral("Sans"));
     font.setPointSize(8);
     font.setBold(true);
+    return font;
+}
+
+int titleBarWidth(const QString &title)
+{
     // A few pixels more than openbox needs: other themes pad a little more.
-    return QFontMetrics(font).horizontalAdvance(shown) + 113 + 8;
+    return QFontMetrics(titleBarFont()).horizontalAdvance(windowSystemTitle(title)) + 113 + 8;
 }
 
 void fitWindowToTitle(QWidget &window)

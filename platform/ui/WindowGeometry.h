@@ -4,6 +4,7 @@
 // title bar included, inside the screen's available area (the part that no
 // panel or task bar covers).
 
+#include <QFont>
 #include <QMargins>
 #include <QObject>
 #include <QRect>
@@ -40,12 +41,15 @@ void fitWindowToScreen(QWidget &window, Qt::Orientations shrink = Qt::Horizontal
 // keeps its width).
 void fitFrameToScreen(QWidget &window);
 
+// A window's title as the window system gets it: Qt puts the application's
+// display name after it, behind an em dash.
+QString windowSystemTitle(const QString &title);
+// The bold 8-point sans serif window managers draw titles in.
+QFont titleBarFont();
 // The width a window needs for the window manager's title bar to show its
-// title whole: the title as the window system gets it (Qt puts the
-// application's display name after it, behind an em dash) in the bold
-// 8-point sans serif window managers draw titles in, beside a window icon
-// and three buttons (openbox's default theme takes 113 pixels besides the
-// text).
+// title whole: the title as the window system gets it in the title bar's
+// font, beside a window icon and three buttons (openbox's default theme
+// takes 113 pixels besides the text).
 int titleBarWidth(const QString &title);
 
 // Widens a window that is narrower than its title bar needs (no wider than

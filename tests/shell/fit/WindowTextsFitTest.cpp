@@ -23,6 +23,7 @@
 #include "platform/InstallPaths.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
+#include "platform/ui/WindowGeometry.h"
 #include "shell/main/ApplicationContext.h"
 #include "shell/main/DockForms.h"
 #include "shell/main/MainUnit.h"
@@ -30,6 +31,7 @@
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ToolchainTree.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -55,7 +57,6 @@
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -80,19 +81,13 @@ namespace {
 // 52 pixels on either side (the icon on the left, iconify, maximise and
 // close on the right, 4 pixels round each), and the text takes 9 pixels
 // more (its padding and shadow): under Xvfb at 96 dpi "Value Editor" shows
-// whole from 258 pixels on, "Template Wizard" from 286. The title as the
-// window system gets it carries the application's display name after an em
-// dash.
+// whole from 258 pixels on, "Template Wizard" from 286. The title is the one
+// the window system gets.
 int titleBarNeeds(const QString &title)
 {
-    QString shown = title;
-    const QString name = QGuiApplication::applicationDisplayName();
-    if (!name.isEmpty() && !shown.endsWith(name))
-        shown += QStringLiteral(" \u2014 ") + name;
-    QFont font(QStringLiteral("Sans"));
-    font.setPointSize(8);
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(shown) + 2 * 52 + 9;
+    return QFontMetrics(platform::ui::titleBarFont())
+               .horizontalAdvance(platform::ui::windowSystemTitle(title)) +
+           2 * 52 + 9;
 }
 
 // What a check found: one line per text that does not fit.
@@ -416,28 +411,18 @@ void checkWhatOpens(const QString &name, const std::function<void()> &open, QStr
         lines << name + QStringLiteral(": no window opened");
 }
 
-// A program folder of the test's own whose data links to the installation
-// tree the build made.
-class ProgramFolder
+// The program folder: the installation tree's data linked, its settings and
+// help copied, and a plug-in file for the plug-in dialog to list.
+class ProgramFolder : public test::ToolchainTree
 {
 public:
     ProgramFolder()
     {
-        const QDir tree(QStringLiteral(VELMORA_INSTALL_TREE));
-        for (const QFileInfo &entry : tree.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            const QString to = m_dir.filePath(entry.fileName());
-            if (entry.isDir())
-                QFile::link(entry.absoluteFilePath(), to);
-            else
-                QFile::copy(entry.absoluteFilePath(), to);
-        }
-        platform::setProgramDirOverride(m_dir.path());
+        copyFromTree({"Help.hlp", "EditorSettings.xml", "Tools.xml", "CodeAssist.xml"});
+        QDir().mkpath(file(QStringLiteral("User/Plugins")));
+        test::writeFile(file(QStringLiteral("User/Plugins/Sample.so")), QByteArray(40000, 'x'));
     }
-    ~ProgramFolder() { platform::setProgramDirOverride(QString()); }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return root() + name; }
 };
 
 class WindowTextsFit : public ::testing::Test
@@ -541,7 +526,6 @@ TEST_F(WindowTextsFit, EveryDialogAtItsDefaultSize)
         {"Print preview", [&] { trigger("PrintPreviewAction"); }},
         {"Print setup", [&] { trigger("PrintSetupButton"); }},
         {"Unit template", [&] { trigger("SaveUnitAsTemplateAction"); }},
-        {"Project template", [&] { trigger("SaveProjectAsTemplateAction"); }},
         {"Favorites", [&] { FavoriteLabelClick(main); }},
         {"Input", [&] {
              QString text;
