@@ -1321,9 +1321,11 @@ bool TBuildJob::prepareCommand()
         if (QFileInfo(slashes(path)).isDir())
             quoted(QStringLiteral("-Fu"), CompilerPath(path));
     const QString appOutput = ProjectFolderPath(project, project.AppOutputDir());
+    m_linkFolder = m_projectDir;
     if (!appOutput.isEmpty() && QFileInfo(appOutput).isDir()) {
         quoted(QStringLiteral("-FE"), CompilerPath(appOutput));
         quoted(QStringLiteral("-FU"), CompilerPath(m_projectDir));
+        m_linkFolder = appOutput;
     }
     const QString unitsOutput = ProjectFolderPath(project, project.UnitsOutputDir());
     if (!unitsOutput.isEmpty() && QFileInfo(unitsOutput).isDir())
@@ -1410,6 +1412,8 @@ void TBuildJob::runCompiler()
     });
     m_compiler->start();
     m_compiler->closeInput();
+    if (const qint64 pid = m_compiler->processId(); pid > 0 && !m_linkFolder.isEmpty())
+        m_linkResponse = QDir(m_linkFolder).filePath(QStringLiteral("link%1.res").arg(pid));
 }
 
 void TBuildJob::compilerEnded(bool runnerOk)
@@ -1418,6 +1422,9 @@ void TBuildJob::compilerEnded(bool runnerOk)
         return;
     m_compilerDone = true;
     m_elapsedMs = m_clock.elapsed();
+    if (!m_linkResponse.isEmpty() && QFileInfo(m_linkResponse).isFile())
+        QFile::remove(m_linkResponse);
+    m_linkResponse.clear();
     if (m_compiler) {
         m_compiler->disconnect(this);
         m_compiler->deleteLater();
