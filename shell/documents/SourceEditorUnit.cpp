@@ -190,6 +190,9 @@ TSourceEditor::TSourceEditor(TSourceEditorForm *form, QWidget *parent) : QsciSci
     setObjectName(QStringLiteral("Editor"));
     viewport()->setMouseTracking(true);
     setAcceptDrops(true);
+    // The last lines can scroll up past the bottom, where a window slid out
+    // over the editor would cover them (an error line, the execution line).
+    SendScintilla(SCI_SETENDATLASTLINE, 0L);
 }
 
 int TSourceEditor::lineAtPoint(const QPoint &pos) const
