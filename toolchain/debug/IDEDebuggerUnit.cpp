@@ -116,6 +116,12 @@ void setIDEDebugger(TIDEDebugger *debugger)
 TIDEDebugger::TIDEDebugger(QObject *parent)
     : QObject(parent)
 {
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(ConnectTimeout);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_running && m_connecting)
+            targetEnded(QStringLiteral("no answer within %1 s").arg(m_connectTimer.interval() / 1000.0));
+    });
     m_simulator = new TEmbeddedSimulator(this);
     AddBackEnd(m_simulator);
     AddBackEnd(new TJLINKDebugger(this));
@@ -787,6 +793,7 @@ void TIDEDebugger::ConnectRemote(const QString &target)
 void TIDEDebugger::connectionChecked(const QList<TGdbRecord> &records)
 {
     m_connecting = false;
+    m_connectTimer.stop();
     const bool lost = std::any_of(records.begin(), records.end(), [](const TGdbRecord &r) {
         return r.kind == TGdbRecord::PlainText && r.text.contains(QLatin1String("not being run"));
     });
@@ -926,6 +933,7 @@ void TIDEDebugger::writeNext()
         m_connecting = true;
         m_connected = false;
         m_connectErrors.clear();
+        m_connectTimer.start();
     }
     m_targetRunning = resumesTarget(m_inFlight->line);
     const QByteArray bytes = m_inFlight->line + "\r\n";
@@ -1257,6 +1265,7 @@ void TIDEDebugger::StopSession()
     m_connecting = false;
     m_connected = false;
     m_connectErrors.clear();
+    m_connectTimer.stop();
     m_internalNumbers.clear();
     m_internalBreaksPlanted = false;
     m_stopFile.clear();

@@ -6,7 +6,7 @@
 // gdb runs as a child process (platform/ChildProcess, in chunk mode: its
 // prompt has no line end; Bin/gdb of the installation tree, arguments
 // "--init-eval-command=set osabi none", "--init-eval-command=set
-// remotetimeout 60" (a loaded machine's target may answer late) and
+// remotetimeout 30" (a loaded machine's target may answer late) and
 // "--annotate=1"). Commands go through one queue: a command is written
 // (Command + " " + Argument + CR LF) when gdb shows its prompt, and its
 // answer is what gdb writes up to the next prompt; the answer handler of a
@@ -58,7 +58,9 @@
 // Failures end the session with a kind-20 row that gives gdb's reason: a
 // connection gdb could not make ("target remote" left gdb without a
 // program: "info program" says it is not being run; the reason is what gdb
-// wrote to standard error since "target remote"), a target lost during the
+// wrote to standard error since "target remote"; or no answer to "target
+// remote" within ConnectTimeout: gdb waits for ever on a target that
+// writes bytes that are no packet), a target lost during the
 // session ("Remote connection closed", "Remote communication error", "The
 // program is not being run."), gdb ending by itself, and a gdb that could
 // not be started ("gdb could not be started: PATH: REASON").
@@ -85,6 +87,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -103,7 +106,8 @@ class TIDEDebugger : public QObject
     Q_OBJECT
 public:
     static constexpr int GdbStopTimeout = 3000; // ms gdb gets to end after "quit"
-    static constexpr int RemoteTimeout = 60;     // s gdb waits for each answer of the target
+    static constexpr int RemoteTimeout = 30;     // s gdb waits for each answer of the target
+    static constexpr int ConnectTimeout = 2 * RemoteTimeout * 1000; // ms for the answer to "target remote"
     static constexpr int TargetEndTimeout = 3000; // ms gdb's own children get to end after gdb
     // What is kept of one answer of gdb: text and records.
     static constexpr qsizetype MaxAnswerBytes = 1 << 20;
@@ -145,6 +149,9 @@ public:
     // check that gdb is connected; without a connection the session ends
     // with a row giving gdb's reason.
     void ConnectRemote(const QString &target);
+    // How long the answer to "target remote" may take (ms; ConnectTimeout
+    // unless set).
+    void SetConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
 
     // A register or global watch added during the session: it takes the
     // next display number and "display *ADDRESS" is sent; gdb's answer
@@ -303,6 +310,7 @@ private:
     bool m_connecting = false;  // "target remote" written, not yet checked
     bool m_connected = false;   // gdb has its target
     QStringList m_connectErrors; // what gdb wrote to standard error while connecting
+    QTimer m_connectTimer;       // from "target remote" to the check of its answer
     quint64 m_sessionSerial = 0; // one more per session started
     QByteArray m_written;
     qint64 m_bytesWritten = 0;

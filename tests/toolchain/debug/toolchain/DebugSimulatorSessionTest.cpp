@@ -741,9 +741,11 @@ QStringList programNames(const QList<qint64> &pids)
 
 } // namespace
 
-// A simulator that gdb cannot connect to: it answers garbage, or ends after
-// gdb's first packet. The session ends with one row giving gdb's reason,
-// and neither gdb nor the stand-in stays.
+// A simulator that gdb cannot connect to: it answers garbage, ends after
+// gdb's first packet, or writes bytes that are no packet (gdb would wait for
+// ever: the driver's wait for the connection, shortened here, ends). The
+// session ends with one row giving gdb's reason, and neither gdb nor the
+// stand-in stays.
 TEST(DebugSimulatorSession, AFailedConnectionEndsTheSessionWithGdbsReason)
 {
     TProgramSession program;
@@ -755,15 +757,19 @@ TEST(DebugSimulatorSession, AFailedConnectionEndsTheSessionWithGdbsReason)
         const char *name;
         QByteArray script;
         const char *reason;
+        int connectTimeout; // ms; 0: the driver's own
     } cases[] = {
-        {"garbage", "exec 2>/dev/null\nwhile printf '+$zz#zz'; do sleep 0.2; done", "Invalid hex digit"},
-        {"an end after the first packet", "head -c 1 >/dev/null\nprintf '+$#00'\nexit 3", "Remote "},
+        {"garbage", "exec 2>/dev/null\nwhile printf '+$zz#zz'; do sleep 0.2; done", "Invalid hex digit", 0},
+        {"an end after the first packet", "head -c 1 >/dev/null\nprintf '+$#00'\nexit 3", "Remote ", 0},
+        {"no packet ever", "exec 2>/dev/null\nwhile printf '+#zz'; do sleep 0.2; done", "no answer within 3 s", 3000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TStandInSimulator standIn(c.script);
         program.messages.Clear();
         TIDEDebugger debugger;
+        if (c.connectTimeout)
+            debugger.SetConnectTimeout(c.connectTimeout);
         debugger.StartSimulator();
         ASSERT_TRUE(waitFor([&] { return !debugger.Running(); }, 30000)) << "the session stays";
         const QStringList rows = program.rows();
