@@ -1203,9 +1203,10 @@ void TPascalParser::TypeDefinition()
     default:
         break;
     }
-    // "type helper for Byte" (after "type" of "X = type ...")
-    if (tokenIs("HELPER") && (peekToken().kind == TokenKind::For || peekToken().kind == TokenKind::LeftParen)) {
-        classMembersOfHelper();
+    // "type helper for Byte" (after "type" of "X = type ..."): a type with
+    // members, as a class or record helper is.
+    if (atTypeHelper()) {
+        ClassType();
         return;
     }
     if (tokenIs("SPECIALIZE"))
@@ -1307,8 +1308,17 @@ void TPascalParser::RecordType()
     expected(TokenKind::End);
 }
 
+bool TPascalParser::atTypeHelper()
+{
+    return tokenIs("HELPER") && (peekToken().kind == TokenKind::For || peekToken().kind == TokenKind::LeftParen);
+}
+
 void TPascalParser::ClassType()
 {
+    if (atTypeHelper()) {
+        classMembersOfHelper();
+        return;
+    }
     if (tokenKind() == TokenKind::Class || tokenKind() == TokenKind::Record) {
         if (atHelper()) {
             nextToken(); // class or record

@@ -115,7 +115,7 @@ protected:
     virtual void EnumeratedTypeItem();
     virtual void EndEnumeratedType();     // after the closing parenthesis
     virtual void RecordType();
-    virtual void ClassType();             // class, object or interface with members
+    virtual void ClassType();             // class, object, interface or helper with members
     virtual void FieldDeclaration();
     virtual void FieldName();
     virtual void PropertyDeclaration();
@@ -163,6 +163,7 @@ private:
     int m_bodyDepth = 0;
     void skipAsmBody();
     bool atHelper();
+    bool atTypeHelper(); // on "helper" of "type helper for"
     bool atModeKeywordName();
     bool nextIsOneOf(std::initializer_list<TokenKind> kinds);
     void classMembersOfHelper();

@@ -25,7 +25,18 @@ QString programDir()
         else
             dir = QDir::currentPath();
     }
-    return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    // Asked for by the commands' enabling each time the program is idle: an
+    // absolute folder, which no change of the working folder moves, is
+    // cleaned once.
+    thread_local QString lastAsked, lastAnswer;
+    if (!lastAsked.isEmpty() && dir == lastAsked)
+        return lastAnswer;
+    const QString answer = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    if (QDir::isAbsolutePath(dir)) {
+        lastAsked = dir;
+        lastAnswer = answer;
+    }
+    return answer;
 }
 
 QString programPath(const QString &relative)

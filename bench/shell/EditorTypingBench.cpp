@@ -12,6 +12,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
 #include "shell/main/ApplicationContext.h"
+#include "shell/documents/CodeAssist.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/documents/EditorHighlighters.h"
 #include "shell/main/MainUnit.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -89,19 +91,25 @@ std::unique_ptr<QsciScintilla> plainEditor(const QByteArray &text, QsciLexerPasc
     return e;
 }
 
-// 100 characters typed in the middle of the text, each with its events and
-// a repaint; milliseconds per character.
-double type100(QsciScintilla *e)
+// 100 keys typed in the middle of the text, taken in turn from `keys`
+// (letters, blanks, punctuation, '\r' for Enter), each with its events and
+// a repaint; milliseconds per key.
+double type100(QsciScintilla *e, const char *keys = "abcdefghijklmnopqrstuvwxyz")
 {
+    const int count = int(strlen(keys));
     e->setFocus();
     e->setCursorPosition(25002, 2);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < 100; ++i) {
-        const QChar c = QLatin1Char(char('a' + i % 26));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
+        const char c = keys[i % count];
+        const int key = c == '\r' ? int(Qt::Key_Return)
+                        : c >= 'a' && c <= 'z' ? int(Qt::Key_A) + (c - 'a')
+                                               : int(c); // blanks and punctuation: their own codes
+        const QString text = QString(QLatin1Char(c));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(e, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(e, &release);
         QCoreApplication::processEvents();
         e->viewport()->repaint();
@@ -128,7 +136,9 @@ void report(benchmark::State &state, QList<double> own, QList<double> plain, con
     state.counters[prefix + "ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
-void BM_TypeInA50000LineUnit(benchmark::State &state)
+// The unit opened in the program's editor, typed at by turns with a plain
+// one (with its own auto-indent when `plainIndents`).
+void compareTyping(benchmark::State &state, const char *keys, bool plainIndents, const char *unit)
 {
     TWindow &w = window();
     shell::TDocument *doc = shell::DocumentManager()->OpenSource(w.unit);
@@ -139,18 +149,38 @@ void BM_TypeInA50000LineUnit(benchmark::State &state)
     }
     QsciLexerPascal lexer;
     std::unique_ptr<QsciScintilla> plain = plainEditor(w.text, &lexer);
+    plain->setAutoIndent(plainIndents);
     QList<double> own, anchor;
     for (auto _ : state) {
-        own.append(type100(form->Editor()));
-        anchor.append(type100(plain.get()));
+        own.append(type100(form->Editor(), keys));
+        anchor.append(type100(plain.get(), keys));
     }
-    report(state, own, anchor, "ms_per_char");
+    report(state, own, anchor, unit);
     plain.reset();
     form->Editor()->setModified(false);
     shell::DocumentManager()->CloseAll();
     QCoreApplication::processEvents();
 }
+
+void BM_TypeInA50000LineUnit(benchmark::State &state)
+{
+    compareTyping(state, "abcdefghijklmnopqrstuvwxyz", false, "ms_per_char");
+}
 BENCHMARK(BM_TypeInA50000LineUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Words ended and lines broken, with auto-correct on: the correction looks
+// at the word just ended, the new line's indentation at the line left.
+void BM_TypeLinesInA50000LineUnit(benchmark::State &state)
+{
+    core::TCodeAssistSettings assist;
+    assist.AutoCorrectActive = true;
+    assist.AutoCorrect = {{QStringLiteral("begni"), QStringLiteral("begin")},
+                          {QStringLiteral("ture"), QStringLiteral("true")}};
+    shell::setCodeAssistLists(assist);
+    compareTyping(state, "x := begni; y := ture;\r", true, "ms_per_key");
+    shell::setCodeAssistLists({});
+}
+BENCHMARK(BM_TypeLinesInA50000LineUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Processor time of this thread, in milliseconds: what a run costs whatever
 // else the machine does meanwhile.

@@ -21,6 +21,8 @@
 // usage: bench_startup [runs [installation tree]]   (15 runs of the build's
 // tree by default; another tree, e.g. an earlier build's, for a comparison)
 
+#include "bench/support/BenchFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -54,32 +56,6 @@ constexpr int SplashHoldMs = 4000; // TSplashForm::HoldMs
 double msSince(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// A copy of the installation tree in `to`: links stay links, the large
-// programs are hard links (nothing writes to them), the rest is copied.
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
-        if (info.isSymLink()) {
-            if (!QFile::link(info.symLinkTarget(), target))
-                return false;
-        } else if (info.isDir()) {
-            if (!QDir().mkpath(target))
-                return false;
-        } else if (info.size() > 1024 * 1024
-                   && ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
-            continue;
-        } else if (!QFile::copy(source, target)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 struct TRun {
@@ -201,7 +177,7 @@ int main(int argc, char *argv[])
     for (int i = -1; i < runs; ++i) {
         // A fresh tree beside the build's (hard links need the same file system).
         QTemporaryDir copy(QFileInfo(tree).absolutePath() + QStringLiteral("/bench-startup-XXXXXX"));
-        if (!copy.isValid() || !copyTree(tree, copy.path())) {
+        if (!copy.isValid() || !velmora::bench::copyInstallTree(tree, copy.path())) {
             std::fprintf(stderr, "bench_startup: cannot copy %s\n", qPrintable(tree));
             return 1;
         }

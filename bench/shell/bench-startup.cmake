@@ -8,7 +8,7 @@ if(VELMORA_BUILD_GUI)
   velmora_warnings(bench_startup_anchor)
 
   add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/StartupBench.cpp)
-  target_link_libraries(bench_startup PRIVATE Qt6::Core)
+  target_link_libraries(bench_startup PRIVATE velmora_bench_files)
   target_compile_definitions(bench_startup PRIVATE VELMORA_INSTALL_TREE="${VELMORA_INSTALL_TREE}"
     VELMORA_STARTUP_ANCHOR="$<TARGET_FILE:bench_startup_anchor>")
   add_dependencies(bench_startup velmorix bench_startup_anchor)

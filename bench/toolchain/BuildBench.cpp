@@ -17,6 +17,7 @@
 #include "toolchain/startup/ARMPlatformManagement.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/build/CompilerWindowUnit.h"
+#include "bench/support/BenchFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,63 +35,6 @@
 using namespace velmora;
 
 namespace {
-
-void writeText(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(text.toLatin1());
-}
-
-// A unit of about `lines` lines: records, a class, and routines with loops,
-// conditions and case statements.
-QString generatedUnit(const QString &name, int lines)
-{
-    QString iface, impl;
-    int count = 0;
-    int n = 0;
-    iface += QStringLiteral("type\r\n  TPoint%1 = record\r\n    X, Y: LongInt;\r\n  end;\r\n\r\n").arg(name);
-    iface += QStringLiteral("  TCounter = object\r\n    FValue: LongWord;\r\n"
-                            "    procedure Step(N: LongWord);\r\n    function Value: LongWord;\r\n"
-                            "  end;\r\n\r\n");
-    impl += QStringLiteral("procedure TCounter.Step(N: LongWord);\r\nbegin\r\n  Inc(FValue, N);\r\nend;\r\n\r\n"
-                           "function TCounter.Value: LongWord;\r\nbegin\r\n  Value := FValue;\r\nend;\r\n\r\n");
-    count = 25;
-    while (count < lines) {
-        iface += QStringLiteral("function Compute%1(A, B: LongWord): LongWord;\r\n").arg(n);
-        impl += QStringLiteral("function Compute%1(A, B: LongWord): LongWord;\r\n"
-                               "var\r\n  I, S: LongWord;\r\n"
-                               "begin\r\n"
-                               "  S := 0;\r\n"
-                               "  for I := 0 to A and 15 do\r\n"
-                               "  begin\r\n"
-                               "    if (I and 1) = 0 then\r\n"
-                               "      S := S + B * I\r\n"
-                               "    else\r\n"
-                               "      S := S xor (B shl (I and 7));\r\n"
-                               "  end;\r\n"
-                               "  case S and 3 of\r\n"
-                               "    0: S := S + %1;\r\n"
-                               "    1: S := S - 1;\r\n"
-                               "  else\r\n"
-                               "    S := not S;\r\n"
-                               "  end;\r\n"
-                               "  Compute%1 := S;\r\n"
-                               "end;\r\n\r\n")
-                    .arg(n);
-        count += 22;
-        ++n;
-    }
-    return QStringLiteral("unit %1;\r\n\r\ninterface\r\n\r\n").arg(name) + iface +
-           QStringLiteral("\r\nimplementation\r\n\r\n") + impl + QStringLiteral("end.\r\n");
-}
-
-int lineCount(const QString &text)
-{
-    return int(text.count(QLatin1Char('\n')));
-}
 
 // A program folder of its own whose tools and containers link to the
 // installation tree.
@@ -134,17 +78,13 @@ void BM_BuildThroughTheJobAgainstTheBareCompiler(benchmark::State &state)
     linkTree(ideRoot);
     linkTree(bareRoot);
 
-    const QString unitText = generatedUnit("Work", int(state.range(0)) - 20);
-    const QString program = "program Blink;\r\n\r\nuses\r\n  SysInit, LPC17xxGPIO, Work;\r\n\r\n"
-                            "var\r\n  C: TCounter;\r\n\r\nbegin\r\n  C.FValue := 0;\r\n"
-                            "  GPIO_SetDir(GPIO_PORT1, 1 shl 18, GPIO_OUTPUT);\r\n  while True do\r\n  begin\r\n"
-                            "    C.Step(Compute0(C.Value, 3));\r\n    GPIO_Toggle(GPIO_PORT1, 1 shl 18);\r\n"
-                            "  end;\r\nend.\r\n";
+    const QString unitText = bench::generatedUnit("Work", int(state.range(0)) - 20);
+    const QString program = bench::generatedProgram("Blink");
     for (const QString &folder : {ideProject, bareProject}) {
-        writeText(folder + "Work.pas", unitText);
-        writeText(folder + "Blink.tps", program);
+        bench::writeLatin1(folder + "Work.pas", unitText);
+        bench::writeLatin1(folder + "Blink.tps", program);
     }
-    state.counters["project_lines"] = lineCount(unitText) + lineCount(program);
+    state.counters["project_lines"] = bench::lineCount(unitText) + bench::lineCount(program);
 
     core::TSettings settings;
     core::setIDESettings(&settings);
@@ -188,16 +128,16 @@ void BM_BuildThroughTheJobAgainstTheBareCompiler(benchmark::State &state)
         core::TDataFile gpio(bareRoot + "Libs/LPC17xxGPIO.ecl");
         QByteArray data;
         gpio.ReadStream("LPC1768", "RELEASE_SHORT_ppuFile", data);
-        writeText(bareUnits + "LPC17xxGPIO.ppu", QString::fromLatin1(data));
+        bench::writeLatin1(bareUnits + "LPC17xxGPIO.ppu", QString::fromLatin1(data));
         gpio.ReadStream("LPC1768", "RELEASE_SHORT_oFile", data);
-        writeText(bareUnits + "LPC17xxGPIO.o", QString::fromLatin1(data));
+        bench::writeLatin1(bareUnits + "LPC17xxGPIO.o", QString::fromLatin1(data));
         QFile generated(ideProject + "Blink.sysinit");
         generated.open(QIODevice::ReadOnly);
         QStringList sysinit = QString::fromLatin1(generated.readAll()).split("\r\n");
         if (!sysinit.isEmpty() && sysinit.last().isEmpty())
             sysinit.removeLast();
         core::StripSysInitHeader(sysinit);
-        writeText(bareProject + "SysInit.tps", sysinit.join("\r\n") + "\r\n");
+        bench::writeLatin1(bareProject + "SysInit.tps", sysinit.join("\r\n") + "\r\n");
     }
     platform::setProgramDirOverride(ideRoot);
 
@@ -261,7 +201,7 @@ BENCHMARK(BM_BuildThroughTheJobAgainstTheBareCompiler)
 
 const QString &largeUnit()
 {
-    static const QString text = generatedUnit("Large", 20000);
+    static const QString text = bench::generatedUnit("Large", 20000);
     return text;
 }
 
@@ -269,14 +209,14 @@ void BM_UsesClauseEngine(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("large.pas");
-    writeText(file, largeUnit());
+    bench::writeLatin1(file, largeUnit());
     for (auto _ : state) {
         codetools::TPascalUsesClauseEngine engine;
         QStringList used;
         benchmark::DoNotOptimize(engine.CollectUses(file, used));
     }
     state.counters["lines_per_s"] =
-        benchmark::Counter(double(lineCount(largeUnit())) * state.iterations(), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(bench::lineCount(largeUnit())) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_UsesClauseEngine)->Unit(benchmark::kMillisecond);
 
@@ -287,7 +227,7 @@ void BM_StructureParser(benchmark::State &state)
         parser.parse(largeUnit());
     }
     state.counters["lines_per_s"] =
-        benchmark::Counter(double(lineCount(largeUnit())) * state.iterations(), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(bench::lineCount(largeUnit())) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StructureParser)->Unit(benchmark::kMillisecond);
 

@@ -71,6 +71,7 @@ void TFunctionEditorModel::Load(const QString &text)
     m_caption = ini.ReadString(kDeclaration, QStringLiteral("Name"), QString());
     m_expression = ini.ReadString(kDeclaration, QStringLiteral("Expression"), QString());
     m_formulas.clear();
+    m_errors.clear();
     qDeleteAll(m_page.Fields.Fields);
     m_page.Fields.Fields.clear();
 
@@ -134,6 +135,7 @@ bool TFunctionEditorModel::Recalculate()
             continue;
         target->InfoMax = qint32(clock);
         const QString formula = line.mid(eq + 1);
+        m_errors.remove(target);
         try {
             QString expression = formula;
             for (const QString &run : bracketRuns(formula)) {
@@ -151,18 +153,29 @@ bool TFunctionEditorModel::Recalculate()
             TMathParser parser;
             parser.Parse(expression);
             parser.Evaluate();
-            if (parser.ErrorCode() != 0)
-                return false; // the rows keep what they show
-            const long double v = std::nearbyint(parser.Value()); // halves to even
-            if (!std::isfinite(double(v)) || std::fabs(double(v)) >= 9.2e18)
+            if (parser.ErrorCode() != 0) {
+                m_errors.insert(target, TMathParser::ErrorText(parser.ErrorCode()));
                 continue;
+            }
+            const long double v = std::nearbyint(parser.Value()); // halves to even
+            if (!std::isfinite(double(v)) || std::fabs(double(v)) >= 9.2e18) {
+                m_errors.insert(target, QStringLiteral("Value too large"));
+                continue;
+            }
             target->EditValue = QString::number(qint64(v));
-        } catch (const EMathParserError &) {
-        } catch (const core::EVelmoraException &) {
+        } catch (const EMathParserError &e) {
+            m_errors.insert(target, e.Message);
+        } catch (const core::EVelmoraException &e) {
             // A list position outside the field's number list.
+            m_errors.insert(target, e.message());
         }
     }
-    return true;
+    return m_errors.isEmpty();
+}
+
+QString TFunctionEditorModel::FieldError(const TField &field) const
+{
+    return m_errors.value(&field);
 }
 
 QString TFunctionEditorModel::GetResult() const

@@ -18,13 +18,17 @@
 // Calculated fields: "[PCLK]" stands for the peripheral clock text (empty
 // counts as 1; a text that is no integer counts as 0 and ClockFailed() is
 // set), "[Field]" for that field's IntValueList entry at its value (a field
-// without that list gives its own number). An evaluation error code ends the
-// recalculation; an evaluation that raises leaves its field as it was.
-// Results are rounded to the nearest integer, halves to even. On the call
-// text, a calculated field's placeholder stands for its computed value.
+// without that list gives its own number). Each formula is evaluated on its
+// own: one that fails (an evaluator error code, an evaluation that raises, a
+// list position outside the field's numbers, a result beyond 64 bits) keeps
+// its field's value and gives the field an error text (FieldError) until it
+// computes again; the others are computed all the same. Results are rounded
+// to the nearest integer, halves to even. On the call text, a calculated
+// field's placeholder stands for its computed value.
 
 #include "toolchain/startup/DevicePropertiesUnit.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -39,9 +43,13 @@ public:
     QString CompilerDirectives; // comma text
 
     void Load(const QString &text);
-    // True when the rows are to be refreshed (no evaluation error code).
+    // True when every calculated field was computed.
     bool Recalculate();
     QString GetResult() const;
+
+    // Why the field's formula failed at the last recalculation; '' when it did not.
+    QString FieldError(const toolchain::TField &field) const;
+    bool HasErrors() const { return !m_errors.isEmpty(); }
 
     const QString &Caption() const { return m_caption; }
     const QString &Expression() const { return m_expression; }
@@ -58,6 +66,7 @@ private:
     QString m_caption;
     QString m_expression;
     QStringList m_formulas;
+    QHash<const toolchain::TField *, QString> m_errors;
     bool m_clockFailed = false;
 };
 

@@ -128,6 +128,31 @@ TMathParser::TMathParser()
         FOperations.push_back(TOperationInfo{e.Priority, e.ArgCount, QString::fromLatin1(e.Name), e.Code});
 }
 
+QString TMathParser::ErrorText(int code)
+{
+    switch (code) {
+    case 0: return QString();
+    case 1: return QStringLiteral("More than one value left after evaluation");
+    case 2: return QStringLiteral("Character outside the accepted set");
+    case 3: return QStringLiteral("Unknown variable");
+    case 4: return QStringLiteral("Number that does not convert");
+    case 5: return QStringLiteral("Operator where an operand must start");
+    case 6: return QStringLiteral("Function name not followed by its bracketed arguments");
+    case 7: return QStringLiteral("Too few values for an operator or function");
+    case 8: return QStringLiteral("Comma at the end or after a comma");
+    case 9: return QStringLiteral("Closing bracket without an opening one");
+    case 10: return QStringLiteral("Opening bracket at the end or not closed");
+    case 12: return QStringLiteral("Closing bracket after an operator, a function name or a comma");
+    case 13: return QStringLiteral("Comma at the start or after an operator or opening bracket");
+    case 14: return QStringLiteral("Operator at the end");
+    case 100: return QStringLiteral("Invalid floating-point operation");
+    case 101: return QStringLiteral("Division by zero");
+    case 102: return QStringLiteral("Negative base with a non-integer exponent");
+    case 103: return QStringLiteral("Argument outside the function's domain");
+    default: return QStringLiteral("Evaluation error %1").arg(code);
+    }
+}
+
 int TMathParser::OperationIndex(const QString &name) const
 {
     const QString lower = name.toLower();

@@ -4,7 +4,8 @@
 // fields: infix text -> tokens -> checked and normalised tokens -> postfix
 // list -> long double value, over a fixed table of 39 operators and functions.
 //
-// Errors are numeric codes (ErrorCode(), 0 = none), never texts. Results kept
+// Errors are numeric codes (ErrorCode(), 0 = none); ErrorText() says what
+// a code means. Results kept
 // on purpose: every binary operator associates to the left (2^3^2 is 64),
 // "neg" binds tighter than "^" (-2^2 is 4), and "div", "and", "or", "shl",
 // "shr" are as low as "+" and "-" (2+10 div 2 is 6).
@@ -94,6 +95,10 @@ public:
     int ParseError() const { return FParseError; }
     const QString &Expression() const { return FExpression; }
     const TStack &Postfix() const { return FPostfix; }
+
+    // What an error code means, for a caller that shows it; the code itself
+    // in the text when it is none of the evaluator's.
+    static QString ErrorText(int code);
 
     int OperationIndex(const QString &name) const;
     TOperationInfo FindOperation(const QString &name) const;

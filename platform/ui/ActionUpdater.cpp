@@ -6,6 +6,16 @@
 
 namespace velmora::platform::ui {
 
+namespace {
+quint64 g_pass = 0;
+quint64 g_passes = 0;
+} // namespace
+
+quint64 TActionUpdater::currentPass()
+{
+    return g_pass;
+}
+
 TActionUpdater::TActionUpdater(QObject *parent) : QObject(parent)
 {
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
@@ -36,6 +46,8 @@ void TActionUpdater::updateNow()
     if (m_updating)
         return;
     m_updating = true;
+    const quint64 outer = g_pass;
+    g_pass = ++g_passes;
     for (const Entry &e : std::as_const(m_entries)) {
         if (!e.action || !e.rule)
             continue;
@@ -43,6 +55,7 @@ void TActionUpdater::updateNow()
         if (e.action->isEnabled() != enabled)
             e.action->setEnabled(enabled);
     }
+    g_pass = outer;
     m_updating = false;
 }
 

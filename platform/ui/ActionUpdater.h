@@ -28,6 +28,11 @@ public:
     // to wait).
     void updateNow();
 
+    // The number of the pass of rules being evaluated, 0 outside one. The
+    // rules of a pass see one state of the program: what several of them
+    // compute from it may be computed once per pass.
+    static quint64 currentPass();
+
 private:
     struct Entry {
         QPointer<QAction> action;
@@ -36,5 +41,26 @@ private:
     QList<Entry> m_entries;
     bool m_updating = false;
 };
+
+// What `compute` gives for `key`, computed once per pass of rules: the rules
+// of many commands share one state of the program. Outside a pass every call
+// computes it. Each call site (each lambda type) keeps its own value.
+template <typename T, typename F>
+T OncePerPass(const void *key, F &&compute)
+{
+    static quint64 pass = 0;
+    static const void *memoKey = nullptr;
+    static T memo{};
+    const quint64 now = TActionUpdater::currentPass();
+    if (now && now == pass && key == memoKey)
+        return memo;
+    T value = compute();
+    if (now) {
+        pass = now;
+        memoKey = key;
+        memo = value;
+    }
+    return value;
+}
 
 } // namespace velmora::platform::ui

@@ -24,6 +24,8 @@ namespace velmora::platform::ui {
 namespace {
 
 int g_slideDuration = 140;
+// The property of the widgets that toggle tool windows.
+const char *const kTogglesWindows = "velmoraTogglesWindows";
 
 bool vertical(Qt::DockWidgetArea edge)
 {
@@ -380,6 +382,12 @@ TDockClient *TAutoHideManager::openDock() const
     return m_closing ? nullptr : m_panel->dock();
 }
 
+void TAutoHideManager::setTogglesWindows(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kTogglesWindows, true);
+}
+
 bool TAutoHideManager::isSettled() const
 {
     return m_slide->state() != QAbstractAnimation::Running;
@@ -654,8 +662,8 @@ bool TAutoHideManager::eventFilter(QObject *watched, QEvent *event)
             for (const TAutoHideSideBar *bar : std::as_const(m_bars))
                 if (bar->isAncestorOf(w))
                     onTab = true;
-            // The tab toggles by itself.
-            if (!onTab)
+            // The tab, and a widget that toggles windows, do by themselves.
+            if (!onTab && !w->property(kTogglesWindows).toBool())
                 slideIn();
         }
     }

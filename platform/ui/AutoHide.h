@@ -114,6 +114,9 @@ public:
     void slideIn();
     // The window that is out, or is sliding out; nullptr when none.
     TDockClient *openDock() const;
+    // A press on the widget leaves the window that is out where it is: the
+    // widget shows and hides tool windows itself, as a side bar's tab does.
+    static void setTogglesWindows(QWidget *widget);
     // True while no slide runs.
     bool isSettled() const;
 

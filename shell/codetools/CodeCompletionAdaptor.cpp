@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QEvent>
 #include <QTimer>
 #include <QTreeView>
 
@@ -315,19 +316,59 @@ void AttachCodeCompletion(TDocumentManager *documents)
     });
 }
 
+namespace {
+
+// Calls back each time the widget it watches is shown.
+class TShowWatcher : public QObject
+{
+public:
+    TShowWatcher(QWidget *watched, std::function<void()> shown) : QObject(watched), m_shown(std::move(shown))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_shown();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
+} // namespace
+
 void ConnectCodeExplorer(codetools::ui::TCodeExplorerForm *explorer, TDocumentManager *documents)
 {
     using codetools::ui::TCodeExplorerForm;
     // Typing restarts the pause; the tree is rebuilt from the editor that
-    // changed last once the pause is over, never on the key itself.
+    // changed last once the pause is over, never on the key itself. While
+    // the explorer is out of sight in a window on screen (closed, or in a
+    // side bar) nobody sees the tree: it is rebuilt when the explorer shows.
     auto *pause = new QTimer(explorer);
     pause->setSingleShot(true);
     pause->setInterval(CodeExplorerPauseMs);
     auto changed = std::make_shared<QPointer<TSourceEditorForm>>();
-    QObject::connect(pause, &QTimer::timeout, explorer, [explorer, changed] {
-        if (TSourceEditorForm *form = changed->data())
-            explorer->Refresh(form->Text());
+    auto stale = std::make_shared<bool>(false);
+    QObject::connect(pause, &QTimer::timeout, explorer, [explorer, changed, stale] {
+        TSourceEditorForm *form = changed->data();
+        if (!form)
+            return;
+        if (explorer->window()->isVisible() && !explorer->isVisible()) {
+            *stale = true;
+            return;
+        }
+        *stale = false;
+        explorer->Refresh(form->Text());
     });
+    auto *shown = new TShowWatcher(explorer, [pause, stale] {
+        if (*stale)
+            pause->start(0);
+    });
+    Q_UNUSED(shown);
     auto follow = [pause, changed](TSourceEditorForm *form) {
         QObject::connect(form, &TSourceEditorForm::EditorChanged, pause, [pause, changed, form] {
             *changed = form;

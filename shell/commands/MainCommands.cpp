@@ -6,6 +6,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
 #include "core/project/ui/ProjectManagerUnit.h"
+#include "platform/ui/ActionUpdater.h"
 #include "platform/ui/AutoHide.h"
 #include "shell/debugger/DebugSessionAdapter.h"
 #include "shell/documents/DocumentManagerUnit.h"
@@ -373,15 +374,9 @@ void BPPropertiesItemClick(TMainForm *form, QAction *item)
     dialog.PrepareEdit(*bp);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
-    if (!store || !store->Contains(bp))
-        return;
-    const toolchain::ui::TBreakpointFields fields = dialog.Fields();
-    bp->Condition = fields.Condition;
-    bp->HitCount = fields.HitCount;
-    bp->Actions = fields.Actions();
-    bp->LogMessage = fields.LogText;
-    store->NotifyChanged(bp);
+    // As the breakpoint list's own edit: during a session gdb is told all
+    // of it, the hit count too.
+    toolchain::ui::ApplyBreakpointFields(toolchain::IDEDebugger(), toolchain::BreakpointStore(), bp, dialog.Fields());
 }
 
 } // namespace
@@ -403,7 +398,9 @@ bool MainCommandsBusy(const TMainForm *form)
     return g_building || form->ProjectOperationRunning() || flashRunning();
 }
 
-TCommandState CurrentCommandState(const TMainForm *form)
+namespace {
+
+TCommandState computeCommandState(const TMainForm *form)
 {
     TCommandState s;
     if (const core::TIDEProjectGroup *group = core::ProjectGroup()) {
@@ -447,6 +444,13 @@ TCommandState CurrentCommandState(const TMainForm *form)
     }
     s.Busy = MainCommandsBusy(form);
     return s;
+}
+
+} // namespace
+
+TCommandState CurrentCommandState(const TMainForm *form)
+{
+    return platform::ui::OncePerPass<TCommandState>(form, [form] { return computeCommandState(form); });
 }
 
 void InstallCommandRules(TMainForm *form)

@@ -9,6 +9,7 @@
 #include "core/project/FileOpenRules.h"
 
 #include <QList>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringList>
 
@@ -74,8 +75,9 @@ QStringList ProgramTemplate(const QString &comment, const QString &fileName);
 // A new unit named after the file name without extension.
 QStringList UnitTemplate(const QString &fileName);
 
-// Replaces the first line that matches "*unit*;*" (letter case ignored)
-// by "unit " + unitName + ";"; false when no line matches.
+// Gives the heading (unit, program or library: the first token after
+// comments and directives) the name unitName; nothing else of the text
+// changes. False, and the lines as they were, when there is no heading.
 bool RenameUnitClause(QStringList &lines, const QString &unitName);
 inline const QString UnitClauseMissingText =
     QStringLiteral("Unable to find \"unit\" clause. Unable to save file.");
@@ -138,7 +140,9 @@ struct TFoldLevel {
 // Where a line begins: the regions open (innermost last) and whether a
 // brace or parenthesis comment goes on from the line before.
 struct TFoldLineState {
-    QList<int> Open;
+    // The regions open where the line begins, innermost last: a few, kept in
+    // place (every line of a long unit has one state).
+    QVarLengthArray<int, 6> Open;
     int Lexer = 0;
     bool operator==(const TFoldLineState &o) const { return Lexer == o.Lexer && Open == o.Open; }
 };
@@ -171,7 +175,14 @@ enum TDebugImage {
     diBreakpointDisabled = 4
 };
 
-// The look of a line: bp is its breakpoint (nullptr for none).
+// The band of a line a message points to (amber, black text).
+inline constexpr int MarkedLineColour = 0xFFC040;
+
+// The look of a line: bp is its breakpoint (nullptr for none). The
+// execution line is blue with white text, on a breakpoint's line too; a
+// breakpoint's line is red (active), gray with lime text (no code) or
+// silver with black text (disabled); a marked line without a breakpoint is
+// amber.
 TDebugLineLook DebugLineLook(bool executionLine, bool markedLine, const toolchain::TBreakPoint *bp);
 
 } // namespace velmora::shell

@@ -2,12 +2,16 @@
 
 #include "core/project/ProjectDefinitionUnit.h"
 #include "codetools/search/TextSearch.h"
+#include "shell/documents/CodeAssist.h"
 #include "core/theme/ui/ThemeStyle.h"
 #include "shell/editing/EditorCommandRules.h"
 #include "shell/documents/EditorHighlighters.h"
 #include "shell/documents/StatusPanels.h"
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/debug/DebugSession.h"
+
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -21,6 +25,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QHelpEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -48,7 +53,8 @@ enum Marker {
     mkBackSilver = 9,
     mkTracker = 10,
     mkModified = 11,
-    mkSaved = 12
+    mkSaved = 12,
+    mkBackMarked = 13
 };
 // Text colour indicators of the debugger's lines; the web links of the text.
 enum Indicator { inWhite = 20, inLime = 21, inBlack = 22, inLink = 23 };
@@ -59,6 +65,9 @@ constexpr int kModifiedMarginWidth = 4;
 constexpr int kFoldMarginWidth = 14;
 constexpr int kFoldBase = 0x400; // SC_FOLDLEVELBASE
 const char *const kFoldHint = "...";
+// The editor's list of auto-complete templates (the completion proposal's
+// is 1).
+constexpr int kTemplateListId = 2;
 
 QColor rgb(int value)
 {
@@ -193,6 +202,49 @@ TSourceEditor::TSourceEditor(TSourceEditorForm *form, QWidget *parent) : QsciSci
     // The last lines can scroll up past the bottom, where a window slid out
     // over the editor would cover them (an error line, the execution line).
     SendScintilla(SCI_SETENDATLASTLINE, 0L);
+    // The component's keys that rewrite lines or letter case on a single
+    // chord (transpose, duplicate, copy, cut and delete a line, lower and
+    // upper case) and those that change the font size go: the program has
+    // no such commands, and two of the chords are program shortcuts (New
+    // Task's Ctrl+T) or likely tool shortcuts.
+    for (QsciCommand *command : standardCommands()->commands()) {
+        switch (command->command()) {
+        case QsciCommand::LineTranspose:
+        case QsciCommand::SelectionDuplicate:
+        case QsciCommand::LineCopy:
+        case QsciCommand::LineCut:
+        case QsciCommand::LineDelete:
+        case QsciCommand::SelectionLowerCase:
+        case QsciCommand::SelectionUpperCase:
+        case QsciCommand::ZoomIn:
+        case QsciCommand::ZoomOut:
+            command->setKey(0);
+            command->setAlternateKey(0);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool TSourceEditor::event(QEvent *event)
+{
+    // The program's shortcut wins over the component's key: a main-window
+    // command that can run is left to the window; an editor-menu command,
+    // or one that cannot run, comes here as a key (handleKey).
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (QAction *command = m_form->programCommand(key)) {
+            if (command->isEnabled() && command->shortcutContext() != Qt::WidgetWithChildrenShortcut &&
+                command->shortcutContext() != Qt::WidgetShortcut) {
+                key->ignore();
+                return true;
+            }
+            key->accept();
+            return true;
+        }
+    }
+    return QsciScintilla::event(event);
 }
 
 int TSourceEditor::lineAtPoint(const QPoint &pos) const
@@ -267,7 +319,11 @@ void TSourceEditor::keyPressEvent(QKeyEvent *event)
 {
     if (m_form->handleKey(event))
         return;
+    // A key that ends a word types first; the word's correction follows as
+    // an edit of its own, which undo takes back to what was typed.
+    const TSourceEditorForm::TCorrection correction = m_form->wordEndedBy(event);
     QsciScintilla::keyPressEvent(event);
+    m_form->applyCorrection(correction);
     if (event->key() == Qt::Key_Insert)
         m_form->updateInsertPanel();
 }
@@ -377,7 +433,8 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
     e->setIndentationsUseTabs(false);
     e->setTabIndents(true);
     e->setBackspaceUnindents(true);
-    e->setAutoIndent(true);
+    // Enter indents by the form's own rule (InsertLineBreak).
+    e->setAutoIndent(false);
     e->setEolMode(QsciScintilla::EolWindows);
     e->SendScintilla(QsciScintilla::SCI_SETVIRTUALSPACEOPTIONS, long(QsciScintilla::SCVS_USERACCESSIBLE));
     e->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1L);
@@ -389,7 +446,8 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
     // Created with no text, unmodified, without modified-line marks.
     layoutGutter();
 
-    connect(e, &QsciScintilla::textChanged, this, &TSourceEditorForm::EditorChange);
+    // First of the text's followers: none of them reads an old snapshot.
+    connect(e, &QsciScintilla::textChanged, this, [this] { m_textSnapshot.reset(); });
     connect(e, &QsciScintilla::cursorPositionChanged, this, &TSourceEditorForm::onCursorPositionChanged);
     connect(e, &QsciScintilla::modificationChanged, this, &TSourceEditorForm::onModificationChanged);
     connect(e, &QsciScintilla::marginClicked, this, &TSourceEditorForm::onMarginClicked);
@@ -400,7 +458,11 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
     connect(e, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *text, int length, int linesAdded, int, int, int, int, int) {
                 followChange(position, type, text, length, linesAdded);
+                // The change handler once the size follows the change.
+                if (type & (QsciScintilla::SC_MOD_INSERTTEXT | QsciScintilla::SC_MOD_DELETETEXT))
+                    EditorChange();
             });
+    connect(e, &QsciScintilla::userListActivated, this, &TSourceEditorForm::onUserListActivated);
     connect(e, &QsciScintilla::indicatorClicked, this, [this](int line, int index, Qt::KeyboardModifiers) {
         m_linkPressed = m_editor->positionFromLineIndex(line, index);
     });
@@ -457,7 +519,8 @@ void TSourceEditorForm::defineMarkers()
     const struct {
         int marker;
         int colour;
-    } backs[] = {{mkBackRed, 0xFF0000}, {mkBackBlue, 0x0000FF}, {mkBackGray, 0x808080}, {mkBackSilver, 0xC0C0C0}};
+    } backs[] = {{mkBackRed, 0xFF0000},  {mkBackBlue, 0x0000FF},   {mkBackGray, 0x808080},
+                 {mkBackSilver, 0xC0C0C0}, {mkBackMarked, MarkedLineColour}};
     for (const auto &b : backs) {
         e->markerDefine(QsciScintilla::Background, b.marker);
         e->setMarkerBackgroundColor(rgb(b.colour), b.marker);
@@ -574,11 +637,19 @@ void TSourceEditorForm::SetText(const QString &text)
     schedulePrePaint();
     refreshDebugMarks();
     layoutGutter();
+    updateSizePanel();
 }
 
 QString TSourceEditorForm::Text() const
 {
-    return m_editor->text();
+    // The fold levels, the completion engine and the code explorer each
+    // want the whole text after a change: they share one copy, kept until
+    // the text changes or the events of this turn of the loop are done.
+    if (!m_textSnapshot) {
+        m_textSnapshot = m_editor->text();
+        QTimer::singleShot(0, this, [this] { m_textSnapshot.reset(); });
+    }
+    return *m_textSnapshot;
 }
 
 void TSourceEditorForm::SetLineEnd(TLineEnd lineEnd)
@@ -772,7 +843,8 @@ void TSourceEditorForm::rebuildFoldLevels()
         m_foldStatesValid = true;
         return;
     }
-    const QList<TFoldLevel> levels = ComputeFoldLevels(textToLineEnd(count - 1), m_foldCaseSensitive, &m_foldStates);
+    // The end of the last line is the end of the text.
+    const QList<TFoldLevel> levels = ComputeFoldLevels(Text(), m_foldCaseSensitive, &m_foldStates);
     m_foldStatesValid = m_foldStates.size() == count;
     applyFoldLevels(levels, 0, count - 1);
 }
@@ -921,6 +993,12 @@ void TSourceEditorForm::AfterFirstPaint(QObject *context, std::function<void()> 
 
 bool TSourceEditorForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The mouse rests: the value hint of the name under it.
+    if (event->type() == QEvent::ToolTip && m_editor && watched == m_editor->viewport()) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (hoverAt(help->pos(), help->globalPos()))
+            return true;
+    }
     if (m_opening && m_editor && watched == m_editor->viewport()) {
         if (event->type() == QEvent::Show) {
             schedulePrePaint();
@@ -1073,6 +1151,9 @@ void TSourceEditorForm::onModified(int position, int type, int, int linesAdded, 
 void TSourceEditorForm::SetExecutionLine(int line)
 {
     m_executionLine = line;
+    // The debugger sets it at every stop and clears it when the program
+    // runs on.
+    forgetHoverValues();
     refreshDebugMarks();
 }
 
@@ -1208,6 +1289,7 @@ void TSourceEditorForm::refreshDebugMarks()
         case 0x0000FF: back = mkBackBlue; break;
         case 0x808080: back = mkBackGray; break;
         case 0xC0C0C0: back = mkBackSilver; break;
+        case MarkedLineColour: back = mkBackMarked; break;
         default: break;
         }
         if (back >= 0)
@@ -1490,13 +1572,60 @@ void TSourceEditorForm::onMarginClicked(int margin, int line, Qt::KeyboardModifi
 // ---------------------------------------------------------------------------
 // Keys and mouse
 
+QAction *TSourceEditorForm::programCommand(const QKeyEvent *event) const
+{
+    const int key = event->key();
+    if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Control || key == Qt::Key_Shift ||
+        key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr)
+        return nullptr;
+    const QKeySequence pressed(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(key)));
+    const auto find = [&pressed](const QList<QAction *> &actions) -> QAction * {
+        for (QAction *a : actions)
+            if (!a->isSeparator() && a->shortcuts().contains(pressed))
+                return a;
+        return nullptr;
+    };
+    // The main window's commands and tools (the form's own window when it
+    // stands alone), then the tools of the editor's menu.
+    if (QAction *a = find(window()->actions()))
+        return a;
+    // (not in an editor of another window, such as the options' preview).
+    if (QMenu *menu = EditorMenus().EditorPopupMenu; menu && menu->parentWidget() &&
+                                                     menu->parentWidget()->window() == window())
+        return find(menu->actions());
+    return nullptr;
+}
+
 bool TSourceEditorForm::handleKey(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
                                                              Qt::AltModifier | Qt::MetaModifier);
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
+    // A program shortcut that reaches the editor as a key: an editor-menu
+    // command runs; a command that cannot run now does nothing, and the
+    // component does not take the key either.
+    if (QAction *command = programCommand(event)) {
+        if (command->isEnabled())
+            command->trigger();
+        return true;
+    }
     switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier && !m_editor->isReadOnly() &&
+            !m_editor->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) &&
+            m_editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONS) == 1) {
+            InsertLineBreak();
+            return true;
+        }
+        break;
+    case Qt::Key_J:
+        if (mods == Qt::ControlModifier && CodeAssistLists().AutoCompleteActive()) {
+            ExecuteAutoComplete();
+            return true;
+        }
+        break;
     case Qt::Key_F5: {
         int line = 0;
         int index = 0;
@@ -1530,6 +1659,218 @@ bool TSourceEditorForm::handleKey(QKeyEvent *event)
         break;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// Code assist and line breaks
+
+namespace {
+
+QString rangeText(QsciScintilla *e, long start, long end)
+{
+    if (end <= start)
+        return QString();
+    const auto *bytes = reinterpret_cast<const char *>(
+        e->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, start, end - start));
+    return bytes ? QString::fromUtf8(bytes, end - start) : e->text(int(start), int(end));
+}
+
+QString lineEndText(QsciScintilla *e)
+{
+    switch (e->SendScintilla(QsciScintilla::SCI_GETEOLMODE)) {
+    case QsciScintilla::SC_EOL_CR: return QStringLiteral("\r");
+    case QsciScintilla::SC_EOL_LF: return QStringLiteral("\n");
+    default: return QStringLiteral("\r\n");
+    }
+}
+
+// The start of the word that ends at `pos` (letters, digits, '_' and
+// whatever is past ASCII), looked for no further back than that many bytes:
+// a longer run is no original or trigger, and gives an empty word.
+constexpr long kLongestWord = 256;
+
+long wordStart(QsciScintilla *e, long pos)
+{
+    const long from = std::max(0L, pos - kLongestWord - 1);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(
+        e->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, from, pos - from));
+    if (!bytes)
+        return pos;
+    long start = pos;
+    while (start > from) {
+        const unsigned char b = bytes[start - 1 - from];
+        if (!(b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')))
+            break;
+        --start;
+    }
+    return start == from && from > 0 ? pos : start;
+}
+
+// The word that ends at the caret, from its first letter, digit or '_'
+// (the component counts every character past ASCII as a word's), and where
+// it starts.
+struct TWordBefore {
+    long Start = 0;
+    long End = 0;
+    QString Text;
+};
+
+TWordBefore wordBeforeCaret(QsciScintilla *e)
+{
+    TWordBefore w;
+    w.End = e->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    w.Start = wordStart(e, w.End);
+    w.Text = rangeText(e, w.Start, w.End);
+    int first = 0;
+    while (first < w.Text.size() && !IsWordCharacter(w.Text.at(first)))
+        ++first;
+    if (first > 0) {
+        w.Start += w.Text.left(first).toUtf8().size();
+        w.Text = w.Text.mid(first);
+    }
+    return w;
+}
+
+} // namespace
+
+TSourceEditorForm::TCorrection TSourceEditorForm::correctionBeforeCaret() const
+{
+    QsciScintilla *e = m_editor;
+    const TCodeAssistLists &lists = CodeAssistLists();
+    if (!lists.AutoCorrectActive() || e->isReadOnly() || !e->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY) ||
+        e->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE))
+        return {};
+    const TWordBefore word = wordBeforeCaret(e);
+    TCorrection c;
+    c.Replacement = lists.Correction(word.Text);
+    if (c.Replacement.isEmpty())
+        return {};
+    c.Start = word.Start;
+    c.End = word.End;
+    c.Word = word.Text.toUtf8();
+    return c;
+}
+
+TSourceEditorForm::TCorrection TSourceEditorForm::wordEndedBy(const QKeyEvent *event) const
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    const QString text = event->text();
+    if (text.size() != 1)
+        return {};
+    const QChar c = text.at(0);
+    if (c != QLatin1Char('\t') && (!c.isPrint() || IsWordCharacter(c)))
+        return {};
+    return correctionBeforeCaret();
+}
+
+void TSourceEditorForm::applyCorrection(const TCorrection &correction)
+{
+    if (correction.Replacement.isEmpty())
+        return;
+    QsciScintilla *e = m_editor;
+    // Still the word typed, where it was.
+    const long length = long(correction.Word.size());
+    if (correction.End - correction.Start != length || correction.End > e->SendScintilla(QsciScintilla::SCI_GETLENGTH))
+        return;
+    const auto *bytes = reinterpret_cast<const char *>(
+        e->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, correction.Start, length));
+    if (!bytes || QByteArray::fromRawData(bytes, length) != correction.Word)
+        return;
+    const QByteArray replacement = correction.Replacement.toUtf8();
+    e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+    e->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, correction.Start, correction.End);
+    e->SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(replacement.size()), replacement.constData());
+    e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+}
+
+void TSourceEditorForm::InsertLineBreak()
+{
+    QsciScintilla *e = m_editor;
+    const TCorrection correction = correctionBeforeCaret();
+    const long from = e->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
+    const int line = int(e->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, from));
+    const long lineStart = e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, long(line));
+    // The line as it reads once its last word is corrected.
+    QString before = rangeText(e, lineStart, from);
+    if (!correction.Replacement.isEmpty())
+        before = before.left(before.size() - QString::fromUtf8(correction.Word).size()) + correction.Replacement;
+    long step = e->SendScintilla(QsciScintilla::SCI_GETINDENT);
+    if (step <= 0)
+        step = e->SendScintilla(QsciScintilla::SCI_GETTABWIDTH);
+    const int indent = NewLineIndent(before, int(e->SendScintilla(QsciScintilla::SCI_GETLINEINDENTATION, long(line))),
+                                     int(e->SendScintilla(QsciScintilla::SCI_GETCOLUMN, from)), int(step));
+    const QByteArray text = (lineEndText(e) + QString(indent, QLatin1Char(' '))).toUtf8();
+    e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+    e->SendScintilla(QsciScintilla::SCI_REPLACESEL, text.constData());
+    e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+    applyCorrection(correction);
+}
+
+void TSourceEditorForm::ExecuteAutoComplete()
+{
+    QsciScintilla *e = m_editor;
+    const TCodeAssistLists &lists = CodeAssistLists();
+    if (!lists.AutoCompleteActive() || e->isReadOnly())
+        return;
+    const QList<int> found = lists.CompletionsFor(wordBeforeCaret(e).Text);
+    if (found.size() == 1) {
+        insertCompletion(found.first());
+        return;
+    }
+    if (found.isEmpty())
+        return;
+    // Several: the list of their triggers and comments.
+    m_completionRows.clear();
+    QStringList rows;
+    for (int index : found) {
+        const core::TAutoCompleteItem &item = lists.Completions().at(index);
+        QString row = item.Trigger;
+        if (!item.Comment.isEmpty())
+            row += QStringLiteral("  ") + item.Comment;
+        if (m_completionRows.contains(row))
+            continue;
+        m_completionRows.insert(row, index);
+        rows << row;
+    }
+    e->SendScintilla(QsciScintilla::SCI_AUTOCSETORDER, long(QsciScintilla::SC_ORDER_CUSTOM));
+    e->SendScintilla(QsciScintilla::SCI_AUTOCSETIGNORECASE, 1L);
+    e->SendScintilla(QsciScintilla::SCI_AUTOCSETFILLUPS, "");
+    e->SendScintilla(QsciScintilla::SCI_AUTOCSETMAXWIDTH, 0L);
+    // A comment may hold the list's picture mark: none while the list is made.
+    const long typeSeparator = e->SendScintilla(QsciScintilla::SCI_AUTOCGETTYPESEPARATOR);
+    e->SendScintilla(QsciScintilla::SCI_AUTOCSETTYPESEPARATOR, 0x1FL);
+    e->showUserList(kTemplateListId, rows);
+    e->SendScintilla(QsciScintilla::SCI_AUTOCSETTYPESEPARATOR, typeSeparator);
+}
+
+void TSourceEditorForm::onUserListActivated(int id, const QString &text)
+{
+    if (id != kTemplateListId)
+        return;
+    const int index = m_completionRows.value(text, -1);
+    m_completionRows.clear();
+    insertCompletion(index);
+}
+
+void TSourceEditorForm::insertCompletion(int index)
+{
+    QsciScintilla *e = m_editor;
+    const TCodeAssistLists &lists = CodeAssistLists();
+    if (index < 0 || index >= lists.Completions().size() || e->isReadOnly())
+        return;
+    // The word before the caret gives way to the template.
+    const TWordBefore word = wordBeforeCaret(e);
+    const long start = word.Start;
+    const TCompletionText completion =
+        CompletionText(lists.Completions().at(index).Value,
+                       int(e->SendScintilla(QsciScintilla::SCI_GETCOLUMN, start)), lineEndText(e));
+    const QByteArray bytes = completion.Text.toUtf8();
+    e->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+    e->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, start, word.End);
+    e->SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
+    e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+    e->SendScintilla(QsciScintilla::SCI_GOTOPOS, start + long(completion.Text.left(completion.Caret).toUtf8().size()));
 }
 
 void TSourceEditorForm::handleMousePress(QMouseEvent *)
@@ -1574,20 +1915,21 @@ void TSourceEditorForm::clearHint()
 
 void TSourceEditorForm::handleMouseMove(QMouseEvent *event)
 {
+    hoverAt(event->position().toPoint(), event->globalPosition().toPoint());
+}
+
+bool TSourceEditorForm::hoverAt(const QPoint &pos, const QPoint &globalPos)
+{
     toolchain::IDebugSession *session = toolchain::DebugSession();
     if (!session || !session->InSession()) {
         m_hover = {};
         clearHint();
-        return;
+        return false;
     }
-    const QString word = m_editor->wordAtPoint(event->position().toPoint()).trimmed().toUpper();
-    if (word.isEmpty()) {
-        m_hover = {};
-        clearHint();
-        QToolTip::hideText();
-        return;
-    }
-    // A register of the device first, then a global variable.
+    const QString word = m_editor->wordAtPoint(pos).trimmed().toUpper();
+    // A register of the device first, then a global variable, else any
+    // other name gdb may know where the program stopped (a local variable
+    // or parameter of the current routine).
     QString address;
     const auto find = [&word, &address](const auto &rows) {
         for (const auto &row : rows) {
@@ -1598,45 +1940,87 @@ void TSourceEditorForm::handleMouseMove(QMouseEvent *event)
         }
         return false;
     };
-    if (!find(session->RegisterRows()) && !find(session->GlobalVariables())) {
+    const bool known = !word.isEmpty() && (find(session->RegisterRows()) || find(session->GlobalVariables()));
+    if (word.isEmpty() || (!known && !(word.front().isLetter() || word.front() == QLatin1Char('_')))) {
         m_hover = {};
         clearHint();
         QToolTip::hideText();
-        return;
+        return false;
     }
-    m_hover = {word, address, event->globalPosition().toPoint()};
-    if (word != LastHoverWord) {
-        // gdb reads the value; the hint shows when its answer comes. An
-        // answer to an earlier word, or to an editor that is gone, is dropped.
-        LastHoverWord = word;
-        m_hoverMemory.clear();
-        const quint64 request = ++m_hoverRequest;
-        QPointer<TSourceEditorForm> self(this);
-        session->Request(QStringLiteral("x"), address, [self, request](const toolchain::TDebugAnswer &answer) {
-            if (!self || self->m_hoverRequest != request)
-                return;
+    if (m_hover.Word != word && !m_hintText.isEmpty()) {
+        clearHint();
+        QToolTip::hideText();
+    }
+    m_hover = {word, address, globalPos};
+    if (word == LastHoverWord)
+        return showValueHint();
+    // gdb reads the value (only while the program is stopped: a request
+    // would wait for the stop); the hint shows when its answer comes. An
+    // answer to an earlier word, to an earlier stop, or to an editor that
+    // is gone, is dropped.
+    if (!session->ProgramStopped())
+        return false;
+    LastHoverWord = word;
+    m_hoverValue.clear();
+    const quint64 request = ++m_hoverRequest;
+    QPointer<TSourceEditorForm> self(this);
+    const auto answered = [self, request](const QString &value) {
+        if (!self || self->m_hoverRequest != request)
+            return;
+        self->m_hoverValue = value;
+        self->showValueHint();
+    };
+    if (known) {
+        bool ok = false;
+        const quint64 wanted = address.mid(2).toULongLong(&ok, 16);
+        session->Request(QStringLiteral("x"), address, [answered, wanted, ok](const toolchain::TDebugAnswer &answer) {
+            // gdb writes the address in its own way ("0x400" for "0x00000400").
             for (const toolchain::TMemoryAnswer &row : answer.Memory) {
-                const QString key = row.Address.toUpper();
-                if (!self->m_hoverMemory.contains(key))
-                    self->m_hoverMemory.insert(key, row.Value);
+                bool rowOk = false;
+                if (ok && row.Address.mid(2).toULongLong(&rowOk, 16) == wanted && rowOk) {
+                    answered(row.Value);
+                    return;
+                }
             }
-            self->showValueHint();
+            answered(QString());
         });
-        return;
+    } else {
+        session->Request(QStringLiteral("printf"), toolchain::LocalVariableQuery(word),
+                         [answered, word](const toolchain::TDebugAnswer &answer) {
+                             // Its 32 bits as "x" shows a word.
+                             for (const toolchain::TLocalAnswer &local : answer.Locals)
+                                 if (local.Name.compare(word, Qt::CaseInsensitive) == 0) {
+                                     answered(QStringLiteral("0x") + local.Hex.toLower().rightJustified(8, QLatin1Char('0')));
+                                     return;
+                                 }
+                             answered(QString());
+                         });
     }
-    showValueHint();
+    return false;
 }
 
-// The hint of the word under the mouse, once gdb told its value.
-void TSourceEditorForm::showValueHint()
+// The hint of the word under the mouse, once gdb told its value; shown
+// again when it was hidden (the mouse rests on the word again).
+bool TSourceEditorForm::showValueHint()
 {
-    if (m_hover.Word.isEmpty() || !m_hintText.isEmpty())
-        return;
-    const auto value = m_hoverMemory.constFind(m_hover.Address.toUpper());
-    if (value == m_hoverMemory.cend())
-        return;
-    m_hintText = m_hover.Word + QStringLiteral(" = ") + *value;
-    QToolTip::showText(m_hover.GlobalPos, m_hintText, m_editor);
+    if (m_hover.Word.isEmpty() || m_hover.Word != LastHoverWord || m_hoverValue.isEmpty())
+        return false;
+    m_hintText = m_hover.Word + QStringLiteral(" = ") + m_hoverValue;
+    if (!QToolTip::isVisible() || QToolTip::text() != m_hintText)
+        QToolTip::showText(m_hover.GlobalPos, m_hintText, m_editor);
+    return true;
+}
+
+// A new stop (or none): the values asked for before are gdb's old ones.
+void TSourceEditorForm::forgetHoverValues()
+{
+    LastHoverWord.clear();
+    m_hoverValue.clear();
+    ++m_hoverRequest;
+    if (!m_hintText.isEmpty()) {
+        clearHint();
+        QToolTip::hideText();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1678,11 +2062,16 @@ void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
         for (int i = int(edits.size()) - 1; i >= 0; --i) {
             const TTextEdit &t = edits.at(i);
             const QByteArray bytes = t.Text.toUtf8();
+            // The size follows without the notifications.
+            m_charCount += utf8Characters(bytes.constData(), int(bytes.size())) -
+                           e->SendScintilla(QsciScintilla::SCI_COUNTCHARACTERS, long(t.Start), long(t.End));
             e->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, long(t.Start), long(t.End));
             e->SendScintilla(QsciScintilla::SCI_REPLACETARGET, long(bytes.size()), bytes.constData());
         }
         e->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
+        // No text-changed signal came either: the shared copy is old.
+        m_textSnapshot.reset();
         // The changed lines, where they are now.
         long delta = 0;
         int lastMarked = -1;

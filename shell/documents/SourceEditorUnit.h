@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -96,6 +97,8 @@ public:
     void setLineFolded(int line, bool folded);
 
 protected:
+    // A key that is one of the program's shortcuts goes to its command.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -242,6 +245,12 @@ public:
 
     // ---- Commands of the editor's keys
     void JumpDeclaration();
+    // Enter: a line break, the new line indented as the one it leaves (one
+    // step more after a word that opens a block).
+    void InsertLineBreak();
+    // Ctrl+J: the auto-complete template of the word before the caret; a list
+    // of the templates it may stand for when there are several.
+    void ExecuteAutoComplete();
     // The caret to the start of the 1-based line, no selection.
     void GotoLine(int line);
 
@@ -306,15 +315,36 @@ private:
     void layoutGutter();
     // Keys and mouse, from the editor component.
     bool handleKey(QKeyEvent *event);
+    // The program's command (a main-window or an editor-menu action) whose
+    // shortcut the key is; nullptr when none.
+    QAction *programCommand(const QKeyEvent *event) const;
+    // Auto-correct: the word before the caret (from Start to End, editor
+    // positions) and what replaces it once the key that ends it has done
+    // its work; none when Replacement is empty.
+    struct TCorrection {
+        long Start = 0;
+        long End = 0;
+        QByteArray Word;
+        QString Replacement;
+    };
+    TCorrection wordEndedBy(const QKeyEvent *event) const;
+    TCorrection correctionBeforeCaret() const;
+    void applyCorrection(const TCorrection &correction);
+    void insertCompletion(int index);
+    void onUserListActivated(int id, const QString &text);
     void handleMousePress(QMouseEvent *event);
     void handleMouseMove(QMouseEvent *event);
     bool handleContextMenu(QContextMenuEvent *event);
     void clearHint();
-    void showValueHint();
+    // The value hint of the word at the viewport point; true when it shows.
+    bool hoverAt(const QPoint &pos, const QPoint &globalPos);
+    bool showValueHint();
+    void forgetHoverValues();
     void scheduleLinks(int startLine, int endLine);
     void markLinks(int startLine, int endLine);
 
     TSourceEditor *m_editor = nullptr;
+    mutable std::optional<QString> m_textSnapshot;
     TPascalHighlighter *m_pascal = nullptr;
     TLinkerScriptHighlighter *m_linker = nullptr;
     QPointer<TStatusPanels> m_status;
@@ -360,21 +390,24 @@ private:
     bool m_readOnly = false;
     bool m_unsaved = false;
     QString m_hintText;
-    // The value hint: the word under the mouse with the address it names and
-    // where the mouse was; gdb's answer to the last "x" request (address in
-    // upper case -> value) and that request's number.
+    // The value hint: the word under the mouse with the address it names
+    // ('' for a name gdb is asked about where the program stopped) and where
+    // the mouse was; gdb's value of LastHoverWord ('' until it answered, or
+    // when it knows none) and that request's number.
     struct THover {
         QString Word;
         QString Address;
         QPoint GlobalPos;
     } m_hover;
-    QHash<QString, QString> m_hoverMemory;
+    QString m_hoverValue;
     // Lines whose web links are marked again once the event loop runs.
     int m_linkFirst = -1;
     int m_linkLast = -1;
     int m_linkPressed = -1;
     quint64 m_hoverRequest = 0;
     TLineEnd m_lineEnd = TLineEnd::CrLf;
+    // The auto-complete list shown: its rows and the templates they stand for.
+    QHash<QString, int> m_completionRows;
 };
 
 } // namespace velmora::shell

@@ -1,9 +1,43 @@
 #include "shell/documents/StatusPanels.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QStatusBar>
 
 namespace velmora::shell {
+
+namespace {
+
+// A document panel: its text changes with every key, and a label of a fixed
+// size takes a new text without laying the whole window out again. Its
+// height follows its font.
+class TFixedPanel : public QLabel
+{
+public:
+    TFixedPanel(const QString &text, int width, QWidget *parent) : QLabel(text, parent), m_width(width)
+    {
+        ensurePolished();
+        fit();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const QMargins m = contentsMargins();
+        setFixedSize(m_width, fontMetrics().height() + m.top() + m.bottom() + 2 * margin());
+    }
+    int m_width;
+};
+
+} // namespace
 
 TStatusPanels::TStatusPanels(QObject *parent) : QObject(parent), m_texts(PanelCount)
 {
@@ -38,11 +72,9 @@ void TStatusPanels::attach(QStatusBar *bar)
     static const int widths[PanelCount] = {0, 80, 90, 70, 80, 0};
     QList<QLabel *> labels;
     for (int i = 0; i < PanelCount; ++i) {
-        auto *label = new QLabel(m_texts.at(i), bar);
+        auto *label = widths[i] > 0 ? new TFixedPanel(m_texts.at(i), widths[i], bar) : new QLabel(m_texts.at(i), bar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setFrameShape(QFrame::NoFrame);
-        if (widths[i] > 0)
-            label->setMinimumWidth(widths[i]);
         if (i == 2)
             label->setAlignment(Qt::AlignCenter);
         bar->addWidget(label, i == 0 || i == PanelCount - 1 ? 1 : 0);

@@ -5,6 +5,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/data/TovalekUtils.h"
 #include "core/theme/ui/ThemeStyle.h"
+#include "platform/ui/ActionUpdater.h"
 #include "shell/editing/BookmarkEditorUnit.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/editing/MacroEditorUnit.h"
@@ -21,10 +22,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -314,7 +317,37 @@ TSourceEditorForm *ActiveSourceEditorForm()
     return document && document->DocumentClass() == dcSourceEditor ? document->GetSourceEditorForm() : nullptr;
 }
 
-TEditorCommandState CurrentEditorCommandState()
+// Whether the clipboard holds text. Asking the clipboard is a round trip to
+// the display server when another program owns it, and the commands' enabling
+// asks every time the program is idle: the answer is kept until the clipboard
+// says it changed (or the program becomes active again, for a display that
+// does not report other programs' changes).
+static bool clipboardHasText()
+{
+    static QPointer<QClipboard> watched;
+    static bool known = false;
+    static bool hasText = false;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    if (watched != clipboard) {
+        watched = clipboard;
+        known = false;
+        QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { known = false; });
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, clipboard,
+                         [](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive)
+                                 known = false;
+                         });
+    }
+    if (!known) {
+        hasText = !clipboard->text().isEmpty();
+        known = true;
+    }
+    return hasText;
+}
+
+static TEditorCommandState computeEditorCommandState()
 {
     TEditorCommandState state;
     TSourceEditorForm *form = ActiveSourceEditorForm();
@@ -325,9 +358,13 @@ TEditorCommandState CurrentEditorCommandState()
     state.CanUndo = e->isUndoAvailable();
     state.CanRedo = e->isRedoAvailable();
     state.HasSelection = e->hasSelectedText();
-    const QClipboard *clipboard = QApplication::clipboard();
-    state.CanPaste = !e->isReadOnly() && clipboard && !clipboard->text().isEmpty();
+    state.CanPaste = !e->isReadOnly() && clipboardHasText();
     return state;
+}
+
+TEditorCommandState CurrentEditorCommandState()
+{
+    return platform::ui::OncePerPass<TEditorCommandState>(nullptr, [] { return computeEditorCommandState(); });
 }
 
 void setOpenSourceDialog(TOpenSourceDialog dialog)

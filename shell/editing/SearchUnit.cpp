@@ -11,6 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -230,24 +234,129 @@ TConfirmReplaceDlgForm::TConfirmReplaceDlgForm(QWidget *parent) : QDialog(parent
     }
     layout->addLayout(buttons);
     core::ApplyTheme(this);
-    // The size is taken once, for a question of a usual length; each match
-    // changes only the text and the place.
+    // The width is the one a question of a usual length takes; a longer one
+    // wraps and makes the dialog taller.
     m_label->setText(ConfirmReplaceQuestion(QStringLiteral("identifier")));
+    m_width = sizeHint().width();
     resize(sizeHint());
 }
 
 TConfirmReplaceDlgForm::~TConfirmReplaceDlgForm() = default;
 
+namespace {
+
+// A run of characters without a blank may break anywhere once it is longer
+// than a line could hold: a zero-width space after each of its characters.
+QString breakableText(const QString &text)
+{
+    constexpr int kLongRun = 16;
+    QString result;
+    int runStart = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace())
+            continue;
+        const QStringView run = QStringView(text).mid(runStart, i - runStart);
+        if (run.size() > kLongRun) {
+            for (QChar c : run) {
+                result += c;
+                result += QChar(0x200B);
+            }
+        } else {
+            result += run;
+        }
+        if (i < text.size())
+            result += text.at(i);
+        runStart = i + 1;
+    }
+    return result;
+}
+
+} // namespace
+
 void TConfirmReplaceDlgForm::PrepareShow(const QRect &area, int x, int matchTop, int matchBottom,
                                          const QString &searchText)
 {
-    m_label->setText(ConfirmReplaceQuestion(searchText));
-    move(ConfirmReplacePosition(area, frameGeometry().size(), x, matchTop, matchBottom));
+    m_question = ConfirmReplaceQuestion(searchText);
+    m_label->setText(breakableText(m_question));
+    m_area = area;
+    m_x = x;
+    m_matchTop = matchTop;
+    m_matchBottom = matchBottom;
+    // The question's height at the dialog's width (the layouts told of the
+    // new text, inner ones too); wider when that would take more than half
+    // the area.
+    if (layout())
+        layout()->activate();
+    int width = m_width;
+    int height = heightForWidth(width);
+    if (height > area.height() / 2 && area.width() > width) {
+        width = std::max(width, area.width() * 2 / 3);
+        height = heightForWidth(width);
+    }
+    if (height <= 0)
+        height = sizeHint().height();
+    resize(width, height);
+    place();
+}
+
+void TConfirmReplaceDlgForm::place()
+{
+    if (m_area.isEmpty() || m_placing)
+        return;
+    // The frame the window system gave the dialog when it was last shown
+    // (none before it was).
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QSize frameSize(width() + std::max(0, inner.left() - outer.left()) + std::max(0, outer.right() - inner.right()),
+                          height() + std::max(0, inner.top() - outer.top()) + std::max(0, outer.bottom() - inner.bottom()));
+    QPoint at = ConfirmReplacePosition(m_area, frameSize, m_x, m_matchTop, m_matchBottom);
+    // Whole on its screen.
+    QScreen *screen = QGuiApplication::screenAt(QPoint(m_x, m_matchTop));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - frameSize.width())));
+        at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - frameSize.height())));
+    }
+    if (at == outer.topLeft())
+        return;
+    m_placing = true;
+    move(at);
+    m_placing = false;
+}
+
+void TConfirmReplaceDlgForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_shownAt = QDateTime::currentMSecsSinceEpoch();
+    place();
+    // A frame put around the dialog without moving it sends no event: look
+    // again while the window system is at work.
+    for (const int ms : {0, 50, 250, 1000})
+        QTimer::singleShot(ms, this, [this] {
+            if (isVisible())
+                place();
+        });
+}
+
+void TConfirmReplaceDlgForm::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    if (isVisible() && m_shownAt >= 0 && QDateTime::currentMSecsSinceEpoch() - m_shownAt < 2000)
+        place();
+}
+
+void TConfirmReplaceDlgForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (isVisible() && m_shownAt >= 0 && QDateTime::currentMSecsSinceEpoch() - m_shownAt < 2000)
+        place();
 }
 
 QString TConfirmReplaceDlgForm::Question() const
 {
-    return m_label->text();
+    return m_question;
 }
 
 // ---------------------------------------------------------------------------

@@ -81,7 +81,9 @@ public:
     explicit TConfirmReplaceDlgForm(QWidget *parent = nullptr);
     ~TConfirmReplaceDlgForm() override;
 
-    // The question and the place beside the match (screen coordinates).
+    // The question, wrapped to the dialog's width (which grows when the
+    // dialog would get too tall) with the height it takes, and the place
+    // beside the match (screen coordinates), frame and title bar counted.
     void PrepareShow(const QRect &area, int x, int matchTop, int matchBottom, const QString &searchText);
     QString Question() const;
 
@@ -90,8 +92,24 @@ public:
     QPushButton *CancelButton = nullptr;
     QPushButton *YesToAllButton = nullptr;
 
+protected:
+    // Placed again once the window system has framed the dialog.
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void place();
+
     QLabel *m_label = nullptr;
+    QString m_question;
+    int m_width = 0;
+    QRect m_area;
+    int m_x = 0;
+    int m_matchTop = 0;
+    int m_matchBottom = 0;
+    qint64 m_shownAt = -1;
+    bool m_placing = false;
 };
 // The one confirmation dialog while a prompted replace runs (or nullptr).
 TConfirmReplaceDlgForm *ConfirmReplaceDlgForm();

@@ -134,6 +134,8 @@ void TMainFrame::buildTitleRow()
     }
     m_icon->setParent(row);
     m_icon->setContentsMargins(2, 0, 2, 0);
+    // Its right button does nothing: the ribbon's menu is not its.
+    m_icon->setContextMenuPolicy(Qt::PreventContextMenu);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_image = new QLabel(row);
     m_image->setObjectName(QStringLiteral("MainImage"));

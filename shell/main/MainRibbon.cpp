@@ -3,6 +3,7 @@
 
 #include "shell/main/DockForms.h"
 #include "shell/main/MainUnit.h"
+#include "platform/ui/AutoHide.h"
 #include "shell/main/ShellResources.h"
 
 #include <QAction>
@@ -339,7 +340,8 @@ void TMainForm::CreateRibbon()
             // The button is already toggled when its handler runs.
             connect(a, &QAction::triggered, this, [this, a] { ShowDockedFormsButtonClick(a); });
             m_viewButtons[index] = a;
-            large(b.group, a);
+            // A press on it leaves a slid-out window out: the click decides.
+            platform::ui::TAutoHideManager::setTogglesWindows(b.group->addLargeButton(a));
         }
     }
 

@@ -16,9 +16,11 @@
 #include "platform/CheckedRead.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "platform/InstallPaths.h"
+#include "platform/SingleInstance.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/WindowGeometry.h"
 #include "shell/main/DockForms.h"
+#include "shell/documents/CodeAssist.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/main/ShellResources.h"
 #include "shell/frame/MainFrame.h"
@@ -233,10 +235,15 @@ TMainForm::~TMainForm()
     core::setProjectManagerMaker({});
     if (TPluginManager *plugins = PluginManager())
         plugins->UnloadPlugins();
-    // 1. No instance to hand over to any more.
-    if (!handOverFilePath().isEmpty()) {
+    // 1. No instance to hand over to any more, unless the file names
+    // another running one (a start that came while this one was ending).
+    const QString handOver = handOverFilePath();
+    const THandOverInfo named = handOver.isEmpty() ? THandOverInfo() : readHandOverFile(handOver);
+    if (!handOver.isEmpty()
+        && (!named.valid() || named.processId == QCoreApplication::applicationPid()
+            || !platform::processAlive(named.processId))) {
         try {
-            clearHandOverFile(handOverFilePath());
+            clearHandOverFile(handOver);
         } catch (const std::exception &e) {
             core::logWarning(QStringLiteral("Cannot rewrite the hand-over file: %1").arg(QString::fromUtf8(e.what())));
         }
@@ -251,8 +258,10 @@ TMainForm::~TMainForm()
     }
     if (core::TIDEProjectGroup *group = core::ProjectGroup())
         group->OnSelectionChange = nullptr;
-    if (MainForm() == this)
+    if (MainForm() == this) {
         setMainForm(nullptr);
+        setCodeAssistLists({});
+    }
 }
 
 void TMainForm::applyRibbonTheme()
@@ -361,6 +370,8 @@ void TMainForm::LoadSettings()
 void TMainForm::LoadCodeAssist()
 {
     m_codeAssist = core::LoadCodeAssist(platform::programPath(QString::fromLatin1(core::kCodeAssistFile)));
+    // The source editors correct and complete with these lists from now on.
+    setCodeAssistLists(m_codeAssist);
 }
 
 void TMainForm::openLastProject()

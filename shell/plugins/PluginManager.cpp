@@ -332,10 +332,16 @@ void TPluginManager::PluginLoaded()
         unloadLast();
         return;
     }
-    // 3.
+    // 3. Installing the file of a loaded plug-in again (its file replaced)
+    // is no duplicate: that plug-in goes on running, the file starts next time.
     const QString id = OwnCopy(guarded(fileName, [&] { return object->PluginID(); }));
+    bool reinstalled = false;
     for (size_t i = 0; i + 1 < m_loaded.size(); ++i) {
         if (guarded(m_loaded[i].FileName, [&] { return m_loaded[i].Object->PluginID(); }) == id) {
+            if (m_installMode && m_loaded[i].CanonicalFileName == last.CanonicalFileName) {
+                reinstalled = true;
+                break;
+            }
             showPluginError(PluginDuplicateIdText);
             unloadLast();
             return;
@@ -350,7 +356,8 @@ void TPluginManager::PluginLoaded()
         entry.RegisteredServices = idePlugin->GetServiceTypes();
         entry.Active = true;
         entry.Restart = restart;
-        // An installed plug-in already listed (inactive) takes its entry's place.
+        // An installed plug-in already listed (inactive, or running from the
+        // file replaced) takes its entry's place.
         for (int i = 0; restart && i < m_registered.Count(); ++i)
             if (m_registered.GetItem(i).PluginID == id)
                 return m_registered.GetItem(i) = entry;
@@ -364,6 +371,8 @@ void TPluginManager::PluginLoaded()
             showPluginError(PluginRegistrationErrorText);
         }
         m_installMode = false;
+        if (reinstalled)
+            unloadLast(); // the copy loaded for the check; the library stays for the running one
         return;
     }
     // 5.

@@ -114,7 +114,9 @@ public:
     // Asks for confirmation naming the file, copies a file from elsewhere
     // into the plug-in folder (asking before replacing one of that name)
     // and loads it without handing it any service; a plug-in already listed
-    // keeps its one entry. False when the user declined or it did not load
+    // keeps its one entry. Installing the file of a running plug-in again
+    // (replacing it) is no duplicate: the running one goes on, the new file
+    // starts next time. False when the user declined or it did not load
     // (silently); true with the plug-in's name in `pluginName`.
     bool InstallPlugin(const QString &fileName, QString *pluginName = nullptr);
     // Writes Plugins.xml; "" or "<file>: <reason>".

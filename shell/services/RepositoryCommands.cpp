@@ -104,14 +104,12 @@ void installRepositoryCommands(TMainForm *form)
         QObject::connect(a, &QAction::triggered, form, [form] { SaveCurrentUnitAsTemplate(form); });
         updater->setEnabledRule(a, [] { return ActiveSourceEditorForm() != nullptr; });
     }
-    // Project templates are not stored yet: the wizard is shown and its
-    // answer kept nowhere.
+    // Only units are stored as templates: the project command stays off and
+    // says so.
     if (QAction *a = form->action(QStringLiteral("SaveProjectAsTemplateAction"))) {
-        QObject::connect(a, &QAction::triggered, form, [form] {
-            core::TTemplateWizardForm wizard(form);
-            RunModal(wizard);
-        });
-        updater->setEnabledRule(a, [form] { return core::CurrentProject() && !form->ProjectOperationRunning(); });
+        a->setToolTip(QStringLiteral("Only units are stored as templates: use Save current Unit as Template."));
+        a->setStatusTip(a->toolTip());
+        updater->setEnabledRule(a, [] { return false; });
     }
 }
 

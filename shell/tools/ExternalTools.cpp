@@ -79,6 +79,16 @@ QString shortcutText(const QKeySequence &shortcut)
     return shortcut.toString(QKeySequence::PortableText);
 }
 
+// A command as the user knows it: its caption, or for a button without one
+// (the debugger's) its hint.
+QString commandName(const QAction &command)
+{
+    QString name = command.text().remove(QLatin1Char('&')).simplified();
+    if (name.isEmpty())
+        name = command.statusTip().simplified();
+    return name.isEmpty() ? command.objectName() : name;
+}
+
 } // namespace
 
 TToolMacroContext CurrentToolMacroContext()
@@ -173,7 +183,7 @@ QString ToolShortcutRefusal(const QKeySequence &shortcut, const QList<core::TToo
         for (const QAction *command : form->commandActions())
             if (command->shortcuts().contains(shortcut))
                 return QStringLiteral("The shortcut %1 is already used by \"%2\".")
-                    .arg(shortcutText(shortcut), command->text().remove(QLatin1Char('&')).simplified());
+                    .arg(shortcutText(shortcut), commandName(*command));
     for (const core::TToolObject &tool : others)
         if (!tool.Shortcut.isEmpty() &&
             QKeySequence::fromString(tool.Shortcut, QKeySequence::PortableText) == shortcut)

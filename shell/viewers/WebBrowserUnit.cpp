@@ -107,6 +107,34 @@ void TWebBrowser::Navigate(const QString &address)
 
 void TWebBrowser::Navigate(const QUrl &url)
 {
+    m_history.resize(m_historyIndex + 1);
+    m_history.append(url);
+    m_historyIndex = int(m_history.size()) - 1;
+    load(url);
+}
+
+void TWebBrowser::backward()
+{
+    if (CanGoBack())
+        goTo(m_historyIndex - 1);
+}
+
+void TWebBrowser::forward()
+{
+    if (CanGoForward())
+        goTo(m_historyIndex + 1);
+}
+
+void TWebBrowser::goTo(int historyIndex)
+{
+    m_historyIndex = historyIndex;
+    load(m_history.at(historyIndex));
+}
+
+void TWebBrowser::load(const QUrl &url)
+{
+    emit backwardAvailable(CanGoBack());
+    emit forwardAvailable(CanGoForward());
     abortAll();
     m_cache.clear();
     m_failed.clear();
@@ -151,6 +179,8 @@ void TWebBrowser::pageArrived(QNetworkReply *reply)
     }
     // The page's final address (after redirections) resolves its links.
     m_url = reply->url();
+    if (m_historyIndex >= 0)
+        m_history[m_historyIndex] = m_url;
     showPage(decodeHtml(reply->readAll()));
     if (m_images.isEmpty())
         emit PageLoaded(true);
@@ -203,6 +233,8 @@ QVariant TWebBrowser::loadResource(int type, const QUrl &name)
                     .isEmpty())
             return refused;
         const QImage image = readImage(bytes);
+        if (image.isNull())
+            return refused;
         m_cache.insert(url, image);
         return image;
     }
@@ -215,7 +247,10 @@ QVariant TWebBrowser::loadResource(int type, const QUrl &name)
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { imageArrived(reply, url); });
-    return QVariant();
+    // Not nothing: on no picture Qt would load the name as a local file
+    // (a page's "/dev/zero" or a FIFO). The page is laid out again when
+    // the picture comes.
+    return refused;
 }
 
 void TWebBrowser::imageArrived(QNetworkReply *reply, const QUrl &url)
@@ -241,6 +276,19 @@ void TWebBrowser::imageArrived(QNetworkReply *reply, const QUrl &url)
 void TWebBrowser::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu(event->pos());
+    QAction *first = menu->actions().value(0);
+    QAction *back = new QAction(QStringLiteral("Back"), menu);
+    back->setObjectName(QStringLiteral("BackAction"));
+    back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    back->setEnabled(CanGoBack());
+    connect(back, &QAction::triggered, this, &TWebBrowser::backward);
+    QAction *ahead = new QAction(QStringLiteral("Forward"), menu);
+    ahead->setObjectName(QStringLiteral("ForwardAction"));
+    ahead->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    ahead->setEnabled(CanGoForward());
+    connect(ahead, &QAction::triggered, this, &TWebBrowser::forward);
+    menu->insertActions(first, {back, ahead});
+    menu->insertSeparator(first);
     menu->addSeparator();
     QAction *open = menu->addAction(QStringLiteral("Open in the web browser"));
     open->setObjectName(QStringLiteral("OpenInBrowserAction"));

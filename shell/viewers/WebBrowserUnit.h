@@ -3,10 +3,13 @@
 // The web-page documents: TWebBrowserForm shows an http or https page, or a
 // local HTML file, in a text browser. Pages are fetched with the form's own
 // network access; of what a page refers to only its images are fetched (no
-// scripts run, no style sheets or frames are loaded). Links open in the same
-// view; the context menu hands the page to the desktop's web browser
-// (OpenInWebBrowser, replaceable in tests). A page that does not load shows
-// why in the view.
+// scripts run, no style sheets or frames are loaded); a page from the network
+// reads nothing from the local disk, whatever its pictures or links name.
+// Links open in the same view, relative ones against the page's address;
+// Back and Forward (Alt+Left, Alt+Right and the context menu) step through
+// the pages shown. The context menu also hands the page to the desktop's web
+// browser (OpenInWebBrowser, replaceable in tests). A page that does not load
+// shows why in the view.
 
 #include <QHash>
 #include <QImage>
@@ -28,10 +31,18 @@ public:
     explicit TWebBrowser(QWidget *parent = nullptr);
     ~TWebBrowser() override;
 
-    // Goes to the address: http(s), file URL or local file name.
+    // Goes to the address: http(s), file URL or local file name. The pages
+    // ahead of the current one in the history are dropped.
     void Navigate(const QString &address);
     void Navigate(const QUrl &url);
     QUrl CurrentUrl() const { return m_url; }
+
+    // A page before or after the current one in the pages shown.
+    bool CanGoBack() const { return m_historyIndex > 0; }
+    bool CanGoForward() const { return m_historyIndex + 1 < m_history.size(); }
+    // The previous and next page of the history (Alt+Left, Alt+Right).
+    void backward() override;
+    void forward() override;
     // True while a page or its images are on their way.
     bool Busy() const { return m_page || !m_images.isEmpty(); }
     // The last page's failure, empty when it loaded.
@@ -50,6 +61,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void load(const QUrl &url);
+    void goTo(int historyIndex);
     void showPage(const QString &html);
     void showError(const QString &why);
     void pageArrived(QNetworkReply *reply);
@@ -58,6 +71,8 @@ private:
 
     QNetworkAccessManager *m_network = nullptr;
     QUrl m_url;
+    QList<QUrl> m_history;
+    int m_historyIndex = -1;
     QString m_html;
     QString m_error;
     QPointer<QNetworkReply> m_page;

@@ -40,17 +40,6 @@ namespace {
 const QColor darkBack(0x2b, 0x36, 0x44);
 const QColor groupBack(0x34, 0x41, 0x51);
 
-// The maker's pages: the configured web site, or the project's own.
-QString makerPage(const QString &path)
-{
-    QString site = core::IDESettings() ? core::IDESettings()->MainWebSite : QString();
-    if (site.isEmpty())
-        site = QStringLiteral("https://velmora.example/");
-    if (!site.endsWith(QLatin1Char('/')))
-        site += QLatin1Char('/');
-    return site + path;
-}
-
 QLabel *heading(const QString &text, QWidget *parent, const QColor &color = Qt::white)
 {
     auto *label = new QLabel(text, parent);
@@ -324,22 +313,17 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
                 m_actions.ShowHelpPage(page);
         };
     };
-    auto web = [this](const QString &address) {
-        return [this, address] {
-            if (m_actions.OpenWebPage)
-                m_actions.OpenWebPage(address);
-        };
-    };
     TWelcomePanel *where = group(QStringLiteral("Where to start ?"), groupBack, Qt::white);
     addLink(where, QStringLiteral("What's new in Velmora"), QStringLiteral("about"), help(QStringLiteral("page_release.html")))
         ->setObjectName(QStringLiteral("WhatNewLabel"));
     TWelcomePanel *resources = group(QStringLiteral("Resources"), groupBack, Qt::white);
     addLink(resources, QStringLiteral("Velmora Help"), QStringLiteral("help"), help(QStringLiteral("index.html")))
         ->setObjectName(QStringLiteral("HelpLabel"));
+    // The maker's pages on these subjects come with the installation.
     addLink(resources, QStringLiteral("Find more examples and tutorials on our web site"), QStringLiteral("web-site"),
-            web(makerPage(QStringLiteral("examples"))));
+            help(QStringLiteral("page_examples.html")));
     addLink(resources, QStringLiteral("Tovalek Embedded support"), QStringLiteral("web-site"),
-            web(makerPage(QStringLiteral("support"))));
+            help(QStringLiteral("page_support.html")));
     TWelcomePanel *first = group(QStringLiteral("Start with Velmora"), groupBack, Qt::white);
     addLink(first, QStringLiteral("Build your first application"), QStringLiteral("compile"),
             help(QStringLiteral("page_firststep.html")));

@@ -3,6 +3,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
+#include "platform/CommandQuoting.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
@@ -183,6 +184,10 @@ bool EndProcesses(const QList<TProcessIdentity> &processes, int ms)
             clean = false;
             ::kill(pid_t(p.pid), SIGKILL);
         }
+    // A killed process takes a moment to end.
+    clock.restart();
+    while (!clean && anyAlive() && clock.elapsed() < 1000)
+        QThread::msleep(5);
     return clean;
 }
 
@@ -413,8 +418,9 @@ TEmbeddedSimulator::TEmbeddedSimulator(TIDEDebugger *owner)
 
 QString TEmbeddedSimulator::RemoteTarget() const
 {
-    return QStringLiteral("| ") + platform::programPath(QStringLiteral("Bin/cm3sim")) + QStringLiteral(" --device ")
-           + ProjectDevice();
+    // gdb runs the pipe's command through /bin/sh -c: one shell word each.
+    return QStringLiteral("| ") + platform::ShellWord(platform::programPath(QStringLiteral("Bin/cm3sim")))
+           + QStringLiteral(" --device ") + platform::ShellWord(ProjectDevice());
 }
 
 void TEmbeddedSimulator::ConnectTarget(const QString &elfPath)

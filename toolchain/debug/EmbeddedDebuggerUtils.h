@@ -10,7 +10,8 @@
 //   ServerCommand  the server's program and arguments (none: no server);
 //   ServerPort     the TCP port it listens on, on 127.0.0.1 (0: none);
 //   RemoteTarget   the argument of gdb's "target remote" ("127.0.0.1:2331",
-//                  or "| /tree/Bin/cm3sim --device LPC1768" for the simulator).
+//                  or "| /tree/Bin/cm3sim --device LPC1768" for the simulator,
+//                  each word of that shell command quoted for sh).
 // Starting the server: the port must be free on 127.0.0.1 before the start
 // (else a kind-20 row naming the port and the server is not started: the
 // session would talk to somebody else's server); the server is a child
@@ -77,7 +78,7 @@ QList<TProcessIdentity> ProcessDescendants(qint64 pid);
 // True while that process runs (a zombie has ended).
 bool ProcessAlive(const TProcessIdentity &process);
 // Waits up to `ms` for the processes to end, then kills (SIGKILL) those
-// that still run; true when none had to be killed.
+// that still run and waits for their end; true when none had to be killed.
 bool EndProcesses(const QList<TProcessIdentity> &processes, int ms);
 
 class TEmbeddedDebugger : public QObject
@@ -183,7 +184,8 @@ class TEmbeddedSimulator : public TEmbeddedDebugger
 public:
     explicit TEmbeddedSimulator(TIDEDebugger *owner);
 
-    // "| <tree>/Bin/cm3sim --device <the project's device>"
+    // "| <tree>/Bin/cm3sim --device <the project's device>", the path and
+    // the device each one word of sh (gdb runs it through /bin/sh -c)
     QString RemoteTarget() const override;
     void StopServer() override {}
     // "maint set target-async off" comes first (see the driver), then

@@ -22,7 +22,8 @@
 //   info program                   the connection's check (ConnectRemote)
 //   load
 //   set language c                 the scripts' C expressions
-//   info var, display *ADDR per watch, break "file":line per breakpoint
+//   info var, a display per watch (a register's *ADDR, a global's
+//   {__typeof__(NAME)} ADDR), break "file":line per breakpoint
 //   break main                     with several locations, every location
 //                                  but the first (main's first line) is
 //                                  disabled from gdb's answer, so the
@@ -39,10 +40,19 @@
 // one of them applies the current script object's action and continues, a
 // stop anywhere else ends the continue.
 //
+// Paths and names reach gdb through platform/CommandQuoting: the ELF file
+// as a file argument, the pipe command as sh words, a breakpoint's file as
+// a location gdb's lexer ends after the name ('file':line when the name
+// holds a single quote). A name none of these carries is not sent: the
+// launch, or that breakpoint, ends with a kind-20 row naming it; so does a
+// script's routine that is no name (letters, digits, "_", "." and "$").
+//
 // During a session the driver follows the breakpoint store: an added
 // breakpoint is sent, a removed one deleted, and a numbered one whose
-// enabling or condition changed gets "enable N", "disable N" or "cond N EXPR"
-// ("cond N" alone clears it). A condition is Pascal: "set language pascal"
+// enabling, condition, hit count or log message changed gets "enable N",
+// "disable N", "cond N EXPR" ("cond N" alone clears it), "ignore N COUNT"
+// (gdb passes the next COUNT crossings, the one after stops) or its new
+// dprintf, whichever window changed it. A condition is Pascal: "set language pascal"
 // around its "cond", and "info breakpoints N" to see that gdb took it (a
 // refused one gives a kind-20 row with gdb's reason, and the breakpoint
 // takes back the condition gdb kept). Once gdb numbered a breakpoint (at launch or
@@ -136,7 +146,8 @@ public:
     bool Running() const { return m_running; }
     bool SimulatorMode() const { return m_simulatorMode; }
     bool SimulatorRunning() const { return m_simulatorRunning; }
-    // The ELF file of the session, in double quotes.
+    // The ELF file of the session as gdb's file argument (in double quotes,
+    // platform::GdbFileWord).
     const QString &ElfPath() const { return m_elfPath; }
 
     // Queues Command + " " + Argument (line breaks removed). "continue"
@@ -153,10 +164,13 @@ public:
     // unless set).
     void SetConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
 
-    // A register or global watch added during the session: it takes the
-    // next display number and "display *ADDRESS" is sent; gdb's answer
-    // numbers it and gives its value at once. Without a session: as
-    // SendCommand.
+    // A watch added during the session. A register or global watch takes
+    // the next display number and its display is sent (a register's word
+    // "*ADDRESS", a global variable at its address in its own type); gdb's
+    // answer numbers it and gives its value at once. A local watch is read
+    // at once while the program is stopped (the local-variable query; out
+    // of scope when gdb knows no such name there), else at the next stop.
+    // Without a session: as SendCommand.
     void DisplayWatch(int row);
 
     // The kind-20 row "Error during debugging process: " + text.
@@ -246,11 +260,15 @@ private:
     void rememberSent(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
     void sendCondition(TBreakPoint *bp, bool front);
+    void sendHitCount(TBreakPoint *bp, bool front);
     void sendLogMessage(TBreakPoint *bp, bool front);
     void sendLogEnabling(TBreakPoint *bp, bool always, bool front);
     void updatePrintedTexts();
     void printed(const TGdbRecord &record);
-    void watchDisplayed(int row, const QString &address, const QList<TGdbRecord> &records);
+    static QString displayExpression(const TWatch &w);
+    void displayWatch(int row, const QString &expression);
+    void watchDisplayed(int row, const QString &address, const QString &expression, const QList<TGdbRecord> &records);
+    void queryLocal(const QString &name);
     void gdbFinished(const platform::TChildResult &result);
     // Ends gdb (see StopSession) and the processes it started.
     void endGdb(platform::TChildProcess *gdb);
@@ -276,6 +294,7 @@ private:
     struct TSentBreak {
         bool enabled = true;
         QString condition;
+        int hitCount = 0;
         QString accepted; // the last condition gdb took ('' when none)
         QString log;
         bool logEnabled = true;

@@ -7,7 +7,13 @@
 #include "platform/InstallPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <exception>
+
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -111,16 +117,92 @@ void OpenDeviceUserManual(const QString &device)
     openAddress(LoadDeviceDefinition(device).UserManualAddress);
 }
 
+namespace {
+
+// The two document addresses of each device asked about, kept until its
+// definition file (or, for a device without one, the McuDefs folder) changes:
+// the commands' enabling asks for them every time the program is idle.
+struct TFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static TFileStamp of(const QString &path)
+    {
+        TFileStamp stamp;
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            stamp.exists = true;
+            stamp.device = st.st_dev;
+            stamp.inode = st.st_ino;
+            stamp.size = st.st_size;
+            stamp.modified = st.st_mtim;
+        }
+        return stamp;
+    }
+    bool operator==(const TFileStamp &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+struct TDocumentAddresses {
+    QString folder;
+    TFileStamp folderStamp;
+    QString file;
+    TFileStamp fileStamp;
+    QString datasheet;
+    QString userManual;
+    std::exception_ptr error;
+};
+
+const TDocumentAddresses &documentAddresses(const QString &device)
+{
+    static QHash<QString, TDocumentAddresses> cache;
+    const QString folder = mcuDefsFolder();
+    const TFileStamp folderStamp = TFileStamp::of(folder);
+    auto found = cache.find(device);
+    if (found != cache.end() && found->folder == folder && found->folderStamp == folderStamp &&
+        (found->file.isEmpty() || found->fileStamp == TFileStamp::of(found->file)))
+        return *found;
+    if (cache.size() > 256)
+        cache.clear();
+    TDocumentAddresses entry;
+    entry.folder = folder;
+    entry.folderStamp = folderStamp;
+    entry.file = FindDeviceDefinitionFile(device);
+    if (!entry.file.isEmpty()) {
+        entry.fileStamp = TFileStamp::of(entry.file);
+        try {
+            const TDeviceDefinition definition = LoadDeviceDefinitionFile(entry.file);
+            entry.datasheet = definition.DatasheetAddress;
+            entry.userManual = definition.UserManualAddress;
+        } catch (...) {
+            entry.error = std::current_exception();
+        }
+    }
+    return *cache.insert(device, entry);
+}
+
+} // namespace
+
 bool HasDeviceDatasheet(const QString &device)
 {
-    const QString file = FindDeviceDefinitionFile(device);
-    return !file.isEmpty() && !LoadDeviceDefinitionFile(file).DatasheetAddress.isEmpty();
+    const TDocumentAddresses &a = documentAddresses(device);
+    if (a.error)
+        std::rethrow_exception(a.error);
+    return !a.file.isEmpty() && !a.datasheet.isEmpty();
 }
 
 bool HasDeviceUserManual(const QString &device)
 {
-    const QString file = FindDeviceDefinitionFile(device);
-    return !file.isEmpty() && !LoadDeviceDefinitionFile(file).UserManualAddress.isEmpty();
+    const TDocumentAddresses &a = documentAddresses(device);
+    if (a.error)
+        std::rethrow_exception(a.error);
+    return !a.file.isEmpty() && !a.userManual.isEmpty();
 }
 
 QString GetDeviceCompilerDirectives(const QString &device)

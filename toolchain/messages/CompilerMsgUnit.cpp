@@ -192,10 +192,16 @@ bool errorLine(const QString &line, const QString &separator, ParseState &s, con
     ++s.errorCount;
     const int at = line.indexOf(separator);
     const QString head = line.left(at).trimmed();
+    const QString text = line.mid(at + separator.size()).trimmed();
     if (head.contains(QLatin1Char('(')) && head.contains(QLatin1Char(')'))) {
         ParseMessageLocation(line, s.lineCol, s.unitName, projectFileName);
-        const QString text = line.mid(at + separator.size()).trimmed();
         AddMessage(s.lineCol, s.unitName, QStringLiteral("Error: ") + text, MsgPlain);
+    } else {
+        // No location ("Fatal: Can't find unit x used by y", "Error: Error
+        // while linking", an assembler's "file.s:12: Error: ..."): a row all
+        // the same, with what stood before the error's word.
+        AddMessage(QString(), QString(),
+                   QStringLiteral("Error: ") + (head.isEmpty() ? text : head + QLatin1Char(' ') + text), MsgPlain);
     }
     s.hasError = true;
     return s.firstErrorPending;

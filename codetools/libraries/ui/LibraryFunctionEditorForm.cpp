@@ -6,6 +6,7 @@
 #include "toolchain/startup/ARMPlatformManagement.h"
 #include "toolchain/startup/ui/DevicePropertiesViewUtils.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,17 +25,28 @@ using toolchain::ui::TListSubItem;
 namespace {
 
 // The rows as the function editor draws them: the comment column always
-// shows the comment; a calculated field out of range says so in its value.
+// shows the comment; a calculated field out of range says so in its value,
+// and one whose formula failed has no value and shows why in its comment,
+// in red.
 class TFunctionFieldModel : public TFieldRowModel
 {
 public:
-    using TFieldRowModel::TFieldRowModel;
+    explicit TFunctionFieldModel(const TFunctionEditorModel &editor) : TFieldRowModel(3, false), m_editor(editor) {}
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::DisplayRole) {
-            if (TListSubItem *item = subItem(index)) {
-                const TField &f = *item->Data;
+        if (TListSubItem *item = subItem(index)) {
+            const TField &f = *item->Data;
+            const QString error = m_editor.FieldError(f);
+            if (!error.isEmpty()) {
+                if (role == Qt::ForegroundRole)
+                    return QColor(Qt::red);
+                if (role == Qt::ToolTipRole || (role == Qt::DisplayRole && index.column() == CommentColumn))
+                    return error;
+                if (role == Qt::DisplayRole && index.column() == ValueColumn)
+                    return QString();
+            }
+            if (role == Qt::DisplayRole) {
                 if (index.column() == CommentColumn)
                     return item->Comment;
                 if (index.column() == ValueColumn && f.State == toolchain::fsOutOfRange &&
@@ -52,6 +64,9 @@ public:
             return QString::fromLatin1(titles[section]);
         return TFieldRowModel::headerData(section, orientation, role);
     }
+
+private:
+    const TFunctionEditorModel &m_editor;
 };
 
 // The rows' editors; a spin edit takes every text typed, an empty one too,
@@ -101,7 +116,7 @@ TLibraryFunctionEditorForm::TLibraryFunctionEditorForm(QWidget *parent) : QDialo
     headerLayout->addWidget(m_subCaption);
     layout->addWidget(header);
 
-    auto *model = new TFunctionFieldModel(3, false);
+    auto *model = new TFunctionFieldModel(m_model);
     model->setCommitValues(true);
     m_list = new TFieldRowView(model, true, this);
     m_list->setItemDelegate(new TFunctionFieldDelegate(m_list));
@@ -165,8 +180,10 @@ void TLibraryFunctionEditorForm::LoadEditor(const QString &text)
 
 void TLibraryFunctionEditorForm::Recalculate()
 {
-    if (m_model.Recalculate())
-        Rows()->RefreshRows(nullptr, m_model.ClockFailed());
+    m_model.Recalculate();
+    Rows()->RefreshRows(nullptr, m_model.ClockFailed());
+    // No call text from a value that could not be computed.
+    m_ok->setEnabled(!m_model.HasErrors());
 }
 
 QString TLibraryFunctionEditorForm::GetResult() const

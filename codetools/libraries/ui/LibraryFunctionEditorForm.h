@@ -5,7 +5,9 @@
 // three-column list of field rows, the configuration windows' rows
 // (toolchain/startup/ui/DevicePropertiesViewUtils.h), recalculated at every edit;
 // Ok gives the call text. Red: a value out of its range, a calculated value
-// outside its limits or computed from a peripheral clock that is no number.
+// outside its limits or computed from a peripheral clock that is no number,
+// and a calculated field whose formula failed, with the evaluator's reason
+// as its value; Ok stays disabled while a field has one.
 
 #include "codetools/libraries/LibraryFunctionEditor.h"
 #include "codetools/completion/PascalCodeCompletion.h"

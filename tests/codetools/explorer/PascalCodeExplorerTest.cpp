@@ -89,6 +89,25 @@ TEST(CodeExplorer, OutlineOfUnitsAndPrograms)
          "begin end.",
          {"Uses@0#0", "Procedures@0#0", "  procedure Run@11#0", "  procedure Go@13#0", "  procedure Plain@14#0",
           "Functions@0#0", "  function Speed@12#0", "Global Vars@0#1", "Global Consts@0#2"}},
+        // Helpers of every kind: each routine once, from its body.
+        {"program P;\n"                           // 1
+         "{$mode objfpc}{$modeswitch typehelpers}\n"
+         "type\n"
+         "  TByteHelper = type helper for Byte\n"
+         "    function Twice: Byte;\n"            // 5
+         "  end;\n"
+         "  TObjectHelper = class helper for TObject\n"
+         "    procedure Hello;\n"
+         "  end;\n"
+         "  TPointHelper = record helper(TBase) for TPoint\n" // 10
+         "    function Norm: Byte;\n"
+         "  end;\n"
+         "function TByteHelper.Twice: Byte; begin end;\n"
+         "procedure TObjectHelper.Hello; begin end;\n"
+         "function TPointHelper.Norm: Byte; begin end;\n" // 15
+         "begin end.",
+         {"Uses@0#0", "Procedures@0#0", "  procedure Hello@14#0", "Functions@0#0", "  function Twice@13#0",
+          "  function Norm@15#0", "Global Vars@0#1", "Global Consts@0#2"}},
     };
     for (const Case &c : cases) {
         TPascalCodeExplorerEngine engine;

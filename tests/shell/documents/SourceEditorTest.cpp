@@ -12,12 +12,16 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -194,12 +198,20 @@ TEST_F(SourceEditorTest, ExecutionAndMarkedLines)
     EXPECT_EQ(form->LineLook(26).Background, 0x0000FF);
     store.AddBreakpoint(26, true, fileName);
     EXPECT_EQ(imageOn(26), diBreakpointOnExecutionLine);
-    EXPECT_EQ(form->LineLook(26).Background, 0xFF0000);
+    EXPECT_EQ(form->LineLook(26).Background, 0x0000FF) << "the execution line over the breakpoint's";
+    // What the view paints at the line's right end.
+    const auto paintedAt = [this](int line) {
+        const QImage shot = editor()->viewport()->grab().toImage();
+        return QColor(shot.pixel(shot.width() - 40, pointOfLine(line, 0).y())).rgb() & 0xFFFFFF;
+    };
+    EXPECT_EQ(paintedAt(26), 0x0000FFu);
     form->SetExecutionLine(0);
     EXPECT_EQ(imageOn(26), diBreakpoint);
+    EXPECT_EQ(paintedAt(26), 0xFF0000u);
 
     form->SetMarkedLine(31);
     EXPECT_EQ(imageOn(31), diExecutionLine);
+    EXPECT_EQ(paintedAt(31), unsigned(MarkedLineColour)) << "a line a message points to";
     // Any change of the text forgets the marked line.
     editor()->insertAt(QStringLiteral(" "), 0, 0);
     EXPECT_EQ(form->MarkedLine(), -1);
@@ -337,6 +349,101 @@ TEST_F(SourceEditorTest, StatusPanelsFollowTheEditor)
     EXPECT_EQ(panels.text(2), caret);
 }
 
+// The size panel follows every kind of change at once, not one change late.
+TEST_F(SourceEditorTest, SizePanelFollowsEveryEdit)
+{
+    QString lines;
+    for (int i = 0; i < 40; ++i)
+        lines += QStringLiteral("Value := 1234567890;\r\n");
+    form->SetText(lines);
+    const auto count = [this] {
+        return editor()->SendScintilla(QsciScintilla::SCI_COUNTCHARACTERS, 0L,
+                                       editor()->SendScintilla(QsciScintilla::SCI_GETLENGTH));
+    };
+    const auto selectLines = [this](int from, int to) { editor()->setSelection(from, 0, to, 0); };
+    const struct {
+        const char *step;
+        std::function<void()> edit;
+    } steps[] = {
+        {"a new text", [] {}},
+        {"ten lines deleted", [&] { selectLines(0, 10); key(Qt::Key_Delete); }},
+        {"undone", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"redone", [&] { key(Qt::Key_Y, Qt::ControlModifier); }},
+        {"undone again", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"five lines cut", [&] { selectLines(0, 5); key(Qt::Key_X, Qt::ControlModifier); }},
+        {"pasted back", [&] { key(Qt::Key_V, Qt::ControlModifier); }},
+        {"pasted again", [&] { key(Qt::Key_V, Qt::ControlModifier); }},
+        {"all deleted", [&] { key(Qt::Key_A, Qt::ControlModifier); key(Qt::Key_Delete); }},
+        {"all back", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"all erased backwards", [&] { key(Qt::Key_A, Qt::ControlModifier); key(Qt::Key_Backspace); }},
+        {"back again", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"a selection typed over", [&] { selectLines(2, 12); QTest::keyClicks(editor(), QStringLiteral("x")); }},
+        {"the typing undone", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"numbers replaced at once", [&] {
+             QList<TSourceEditorForm::TTextEdit> edits;
+             const QString text = form->Text();
+             for (int at = text.indexOf(QStringLiteral("1234567890")); at >= 0;
+                  at = text.indexOf(QStringLiteral("1234567890"), at + 1))
+                 edits.append({at, at + 10, QStringLiteral("\u00e9")});
+             form->ReplaceRanges(edits);
+         }},
+        {"a template's text", [&] { form->SetText(lines + lines + lines); }},
+    };
+    QString last;
+    for (const auto &st : steps) {
+        st.edit();
+        EXPECT_EQ(panels.text(1), TextSizeText(count())) << st.step;
+        EXPECT_NE(panels.text(1), last) << st.step; // each step changes the size shown
+        last = panels.text(1);
+    }
+    EXPECT_EQ(TextSizeText(0), QString());
+}
+
+// Enter keeps the line's indentation, one step more after a word that opens
+// a block, with the editor's indentation width (2).
+TEST_F(SourceEditorTest, EnterIndentsTheNewLine)
+{
+    const struct {
+        const char *line;
+        int column; // -1: the end
+        const char *after;
+    } cases[] = {
+        {"  while I < 10 do", -1, "  while I < 10 do\r\n    "},
+        {"  begin", -1, "  begin\r\n    "},
+        {"    Total := Total + I;", -1, "    Total := Total + I;\r\n    "},
+        {"begin", -1, "begin\r\n  "},
+        {"  if Ready then", -1, "  if Ready then\r\n    "},
+        {"  else", -1, "  else\r\n    "},
+        {"  repeat", -1, "  repeat\r\n    "},
+        {"  case Mode of", -1, "  case Mode of\r\n    "},
+        {"  TPoint = record", -1, "  TPoint = record\r\n    "},
+        {"var", -1, "var\r\n  "},
+        {"type", -1, "type\r\n  "},
+        {"const", -1, "const\r\n  "},
+        {"  BEGIN  ", -1, "  BEGIN  \r\n    "},
+        {"  Dobegin", -1, "  Dobegin\r\n  "},
+        {"  x := 1; // begin later", -1, "  x := 1; // begin later\r\n  "},
+        {"  end;", -1, "  end;\r\n  "},
+        {"    Run;", 0, "\r\n    Run;"},            // at the line's start
+        {"    Run;", 2, "  \r\n    Run;"},          // inside its indentation
+        {"  if A then B", 12, "  if A then \r\n    B"}, // the part before the caret counts
+    };
+    for (const auto &c : cases) {
+        form->SetText(QString::fromLatin1(c.line));
+        const int column = c.column < 0 ? int(strlen(c.line)) : c.column;
+        editor()->setCursorPosition(0, column);
+        key(Qt::Key_Return);
+        EXPECT_EQ(form->Text(), QString::fromLatin1(c.after)) << c.line;
+        int line = 0;
+        int index = 0;
+        editor()->getCursorPosition(&line, &index);
+        EXPECT_EQ(line, 1) << c.line;
+    }
+    // One undo takes the line break back.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Text(), QStringLiteral("  if A then B"));
+}
+
 TEST_F(SourceEditorTest, ModifiedLinesTurnSavedAfterASave)
 {
     form->ShowModifiedLines(true);
@@ -469,6 +576,8 @@ struct FakeSession : toolchain::IDebugSession {
     QStringList commands;
     QList<toolchain::TDebugAnswerHandler> pending;
     bool InSession() const override { return running; }
+    bool stopped = true;
+    bool ProgramStopped() const override { return running && stopped; }
     QList<toolchain::TRegisterRow> RegisterRows() const override
     {
         return {{QStringLiteral("PC"), QStringLiteral("0x00000120")}};
@@ -492,6 +601,14 @@ struct FakeSession : toolchain::IDebugSession {
     {
         toolchain::TDebugAnswer reply;
         reply.Memory.append({address, value});
+        pending.takeFirst()(reply);
+    }
+    // ... with the local-variable query's answer (none: gdb knows no such name).
+    void answerLocal(const QString &name = QString(), const QString &hex = QString(), const QString &dec = QString())
+    {
+        toolchain::TDebugAnswer reply;
+        if (!name.isEmpty())
+            reply.Locals.append({name, QStringLiteral("0x10007F90"), hex, dec});
         pending.takeFirst()(reply);
     }
 };
@@ -547,6 +664,67 @@ TEST_F(SourceEditorTest, TheValueHintShowsWhenGdbAnswers)
     EXPECT_TRUE(form->HintText().isEmpty());
     session.answer(QStringLiteral("0x10000004"), QStringLiteral("9"));
     EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 9"));
+}
+
+// The hint of a name appears every time the mouse rests on it, with gdb's
+// value of the current stop: a new stop asks again; any other name than a
+// register or a global is asked where the program stopped (a local), and
+// one gdb does not know there shows nothing; a hint hidden meanwhile shows
+// again when the mouse rests on the word.
+TEST_F(SourceEditorTest, HintsShowTheCurrentStopsValueOfEveryKnownName)
+{
+    FakeSession session;
+    test::TShellGlobals withSession;
+    withSession.with(&session).set();
+    moveTo(23, 4);
+    session.answer(QStringLiteral("0x10000004"), QStringLiteral("0x00000007"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 0x00000007"));
+
+    // The next stop: the hint goes, and the same word asks gdb again.
+    form->SetExecutionLine(26);
+    EXPECT_TRUE(form->HintText().isEmpty());
+    session.commands.clear();
+    moveTo(23, 5);
+    EXPECT_EQ(session.commands, QStringList{QStringLiteral("x 0x10000004")});
+    ASSERT_EQ(session.pending.size(), 1);
+    session.answer(QStringLiteral("0x10000004"), QStringLiteral("0x00000008"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 0x00000008"));
+
+    // A local of the routine the program stopped in ("Start" on line 20):
+    // its 32 bits as "x" shows a word.
+    session.commands.clear();
+    moveTo(20, 17);
+    ASSERT_EQ(session.commands.size(), 1);
+    ASSERT_EQ(session.pending.size(), 1);
+    EXPECT_EQ(session.commands.first(), QStringLiteral("printf ") + toolchain::LocalVariableQuery(QStringLiteral("START")));
+    session.answerLocal(QStringLiteral("START"), QStringLiteral("FFFFFFFF"), QStringLiteral("-1"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("START = 0xffffffff"));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("START = 0xffffffff"));
+
+    // Hidden meanwhile (a key, a window that slid in): the mouse resting
+    // on the word shows it again, without asking gdb.
+    QToolTip::hideText();
+    ASSERT_TRUE(test::waitUntil([] { return !QToolTip::isVisible(); }));
+    const long pos = editor()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 19L) + 17;
+    const QPoint at(int(editor()->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos)), pointOfLine(20, 0).y());
+    QHelpEvent rest(QEvent::ToolTip, at, editor()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor()->viewport(), &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("START = 0xffffffff"));
+    EXPECT_EQ(session.commands.size(), 1);
+
+    // A name gdb does not know where the program stopped: no hint.
+    moveTo(30, 24); // Integer
+    ASSERT_EQ(session.pending.size(), 1);
+    session.answerLocal();
+    EXPECT_TRUE(form->HintText().isEmpty());
+
+    // While the program runs nothing is asked (it would wait for the stop).
+    session.commands.clear();
+    form->SetExecutionLine(0);
+    session.stopped = false;
+    moveTo(23, 4);
+    EXPECT_TRUE(session.commands.isEmpty());
 }
 
 TEST_F(SourceEditorTest, AnAnswerForAClosedEditorIsDropped)

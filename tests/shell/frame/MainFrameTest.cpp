@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -128,6 +129,10 @@ TEST_F(MainFrameTest, MainIconOpensTheMainMenuOnLeftPressOnly)
 {
     frame->MainPopupMenu()->addAction(QStringLiteral("Exit"));
     test::mouseClick(frame->MainIcon(), QPoint(3, 3), Qt::RightButton);
+    // The context-menu request the window system sends with the right
+    // button opens no menu either (not the ribbon's).
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(3, 3), frame->MainIcon()->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(frame->MainIcon(), &request);
     EXPECT_TRUE(popups.isEmpty());
     test::mouseClick(frame->MainIcon(), QPoint(3, 3), Qt::LeftButton);
     ASSERT_EQ(popups.size(), 1);

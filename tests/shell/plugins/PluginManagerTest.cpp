@@ -333,12 +333,52 @@ TEST_F(PluginManagerTest, InstallingAListedPluginKeepsItsOneEntry)
     EXPECT_EQ(savedItems(), (QStringList{"PLUGINS Version=1",
                                          "Item0 Name=Test test.recorder|ID=test.recorder|Path=RecorderPlugin.so|Active=1",
                                          "Item1 Name=Other|ID=test.other|Path=Other.so|Active=0"}));
-    // Installed once more in the same run: refused as a duplicate, still one entry.
+    // Installed once more in the same run, from its file in the folder: no
+    // duplicate, still one entry.
     prompter.clear();
     prompter.queue(PromptAnswer::Yes);
-    prompter.queue(PromptAnswer::Yes);
-    EXPECT_FALSE(manager->InstallPlugin(folder() + QStringLiteral("/RecorderPlugin.so")));
+    EXPECT_TRUE(manager->InstallPlugin(folder() + QStringLiteral("/RecorderPlugin.so")));
+    EXPECT_EQ(prompter.texts().size(), 1) << prompter.texts().join('\n').toStdString();
     EXPECT_EQ(manager->RegisteredPlugins().Count(), 2);
+    EXPECT_EQ(loadedIds(), QStringList{"test.recorder"});
+}
+
+// A plug-in running since the start, installed again from a download of the
+// same name: Yes to replacing its file replaces it, its entry stays the one,
+// no error is shown, and it goes on running until the next start.
+TEST_F(PluginManagerTest, ReinstallingARunningPluginReplacesItsFileWithoutAnError)
+{
+    placeInFolder(QStringLiteral("RecorderPlugin"));
+    writeList({QStringLiteral("Name=\"Recorder\" ID=\"test.recorder\" Path=\"RecorderPlugin.so\" Active=\"1\"")});
+    manager->LoadPlugins();
+    ASSERT_EQ(loadedIds(), QStringList{"test.recorder"});
+    ASSERT_TRUE(manager->LoadedPlugins().front().Started);
+    const QString installed = folder() + QStringLiteral("/RecorderPlugin.so");
+    const QByteArray before = test::readFile(installed);
+    const QString download = place(QStringLiteral("RecorderPlugin"), QStringLiteral("downloads/RecorderPlugin.so"));
+    // A build of its own: the same code with a mark at its end.
+    test::writeFile(download, before + QByteArray("new build"));
+
+    prompter.queue(PromptAnswer::Yes); // install
+    prompter.queue(PromptAnswer::Yes); // replace
+    QString name;
+    EXPECT_TRUE(manager->InstallPlugin(download, &name));
+    EXPECT_EQ(name, QStringLiteral("Test test.recorder"));
+    EXPECT_EQ(prompter.texts().size(), 2) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(prompter.texts().filter(PluginDuplicateIdText).size(), 0);
+    EXPECT_EQ(test::readFile(installed), before + QByteArray("new build"));
+    ASSERT_EQ(manager->RegisteredPlugins().Count(), 1);
+    EXPECT_TRUE(manager->RegisteredPlugins().GetItem(0).Restart);
+    EXPECT_EQ(loadedIds(), QStringList{"test.recorder"});
+    EXPECT_TRUE(manager->LoadedPlugins().front().Started);
+    EXPECT_EQ(manager->SavePluginList(), QString());
+    EXPECT_EQ(savedItems(), (QStringList{"PLUGINS Version=1",
+                                         "Item0 Name=Test test.recorder|ID=test.recorder|Path=RecorderPlugin.so|Active=1"}));
+
+    // The next start runs the new file.
+    manager = std::make_unique<TPluginManager>();
+    manager->LoadPlugins();
+    EXPECT_EQ(loadedIds(), QStringList{"test.recorder"});
 }
 
 TEST_F(PluginManagerTest, InstallingAFileThatDoesNotLoadIsSilent)

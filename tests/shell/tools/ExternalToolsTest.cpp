@@ -171,6 +171,10 @@ TEST_F(ToolsFileTest, AShortcutThatACommandOrAnotherToolHoldsOrThatTypesTextIsRe
         } cases[] = {
             {QKeySequence(Qt::Key_F9), "The shortcut F9 is already used by \"Compile\"."},
             {QKeySequence(Qt::CTRL | Qt::Key_R), "The shortcut Ctrl+R is already used by \"Replace\"."},
+            // Buttons without a caption are named by their hint.
+            {QKeySequence(Qt::CTRL | Qt::Key_F2), "The shortcut Ctrl+F2 is already used by \"Stop the debugger\"."},
+            {QKeySequence(Qt::SHIFT | Qt::Key_F7),
+             "The shortcut Shift+F7 is already used by \"Step Into (by machine instruction)\"."},
             {QKeySequence(Qt::CTRL | Qt::Key_F12), "The shortcut Ctrl+F12 is already used by the tool \"Rec\"."},
             {QKeySequence(Qt::Key_A), "The shortcut A types text."},
             {QKeySequence(Qt::SHIFT | Qt::Key_A), "The shortcut Shift+A types text."},

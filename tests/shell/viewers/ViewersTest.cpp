@@ -29,6 +29,8 @@
 #include <QSlider>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -36,7 +38,15 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::shell;
@@ -472,6 +482,188 @@ TEST_F(ViewersTest, WebPagesFromTheNetworkReachNoLocalFile)
                   .value<QImage>()
                   .width(),
               1);
+}
+
+// A page served from 127.0.0.1 naming local files by their absolute paths:
+// a picture, /dev/zero and a FIFO whose writer records each opening. They
+// are asked of the server (which has none of them), never opened here; the
+// window stays responsive and a picture the server has still shows.
+TEST_F(ViewersTest, APageFromTheNetworkOpensNoLocalFileWhateverItNames)
+{
+    const QString picture = file(QStringLiteral("pic.png"), pictureBytes({12, 10}, Qt::red, "PNG"));
+    const QString fifo = work + QStringLiteral("/pipe.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Every opening of a file in the folder.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(work).constData(), IN_OPEN), 0);
+    std::atomic<bool> finishing{false};
+    std::atomic<int> fifoOpenings{0};
+    std::thread writer([&] {
+        for (;;) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 && errno == EINTR)
+                continue;
+            const bool last = finishing;
+            if (fd >= 0 && !last)
+                ++fifoOpenings;
+            if (fd >= 0)
+                ::close(fd);
+            if (last || fd < 0)
+                break;
+        }
+    });
+    struct Release {
+        std::atomic<bool> &finishing;
+        std::thread &writer;
+        const QString &fifo;
+        ~Release()
+        {
+            finishing = true;
+            // Our own reader ends the writer's wait.
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            writer.join();
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } release{finishing, writer, fifo};
+
+    TPageServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray html = "<html><body><h1>Board</h1>";
+    for (const QString &name : {picture, QStringLiteral("/dev/zero"), fifo, QStringLiteral("/served.png")})
+        html += "<img src=\"" + name.toUtf8() + "\">";
+    html += "<a href=\"" + picture.toUtf8() + "\">local</a></body></html>";
+    server.pages.insert(QStringLiteral("/page.html"), html);
+    server.pages.insert(QStringLiteral("/served.png"), pictureBytes({7, 5}, Qt::blue, "PNG"));
+    TDocument *document = manager->OpenWebPage(server.url(QStringLiteral("/page.html")));
+    TWebBrowserForm *form = view<TWebBrowserForm>(document);
+    ASSERT_NE(form, nullptr);
+    TWebBrowser *browser = form->Browser();
+    // Shown while the page is on its way, so that it is laid out as it arrives.
+    form->setParent(nullptr);
+    form->resize(600, 400);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_TRUE(test::waitUntil([&] { return !browser->Busy() && browser->toPlainText().contains("Board"); }))
+        << browser->toPlainText().toStdString();
+    browser->grab(); // laid out and painted, every picture asked for
+    EXPECT_FALSE(browser->toPlainText().contains(QStringLiteral("Loading")));
+    // Each name went to the server.
+    for (const QString &name : {picture, QStringLiteral("/dev/zero"), fifo})
+        EXPECT_TRUE(server.requests.contains(name)) << name.toStdString() << " " << server.requests.join(' ').toStdString();
+    const QImage served = browser->document()->resource(QTextDocument::ImageResource, QUrl("/served.png")).value<QImage>();
+    EXPECT_EQ(served.size(), QSize(7, 5));
+    // A link to an absolute path is a page of the server too.
+    QSignalSpy loaded(browser, &TWebBrowser::PageLoaded);
+    emit browser->anchorClicked(QUrl(picture));
+    ASSERT_TRUE(test::waitUntil([&] { return loaded.count() > 0; }));
+    EXPECT_EQ(browser->CurrentUrl(), QUrl(server.url(picture)));
+    browser->grab();
+
+    // Responsive: the event loop runs.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(test::waitUntil([&] { return ticked; }, 2000));
+    EXPECT_EQ(fifoOpenings.load(), 0);
+    QStringList opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char *p = buffer; p < buffer + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(p);
+            if (event->len > 0)
+                opened << QString::fromLocal8Bit(event->name);
+            p += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    opened.removeAll(QStringLiteral("pipe.png")); // the writer's own side
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
+}
+
+// Links of a local page, relative ones too, open in the viewer; Back and
+// Forward (Alt+Left, Alt+Right, the context menu) step through the pages.
+TEST_F(ViewersTest, TheHtmlViewerFollowsRelativeLinksAndGoesBackAndForward)
+{
+    const QString one = file(QStringLiteral("one.html"), "<html><body><h1>One</h1><p><a href=\"two.html\">next</a></p></body></html>");
+    file(QStringLiteral("two.html"), "<html><body><h1>Two</h1><p><a href=\"sub/three.html\">deeper</a></p></body></html>");
+    QDir(work).mkpath(QStringLiteral("sub"));
+    file(QStringLiteral("sub/three.html"), "<html><body><h1>Three</h1><p><a href=\"../one.html\">top</a></p></body></html>");
+    TDocument *document = manager->OpenWebPage(one);
+    TWebBrowserForm *form = view<TWebBrowserForm>(document);
+    ASSERT_NE(form, nullptr);
+    TWebBrowser *browser = form->Browser();
+    form->setParent(nullptr); // a window of its own, to click in
+    form->resize(600, 400);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const auto heading = [browser] { return browser->toPlainText().section(QLatin1Char('\n'), 0, 0); };
+    // Clicks the page's one link, as a user does.
+    const auto clickLink = [browser] {
+        QTextCursor cursor(browser->document());
+        for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor())
+                    cursor.setPosition(it.fragment().position() + 1);
+        const QPoint at = browser->cursorRect(cursor).center();
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    // The context menu, its entries enabled as the history allows.
+    const auto menuAction = [browser](const char *name) -> QAction * {
+        for (QMenu *menu : browser->findChildren<QMenu *>())
+            menu->close();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), browser->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(browser->viewport(), &event);
+        for (QMenu *menu : browser->findChildren<QMenu *>())
+            if (menu->isVisible())
+                if (QAction *a = menu->findChild<QAction *>(QLatin1String(name)))
+                    return a;
+        return nullptr;
+    };
+    const auto enabled = [&](const char *name) {
+        QAction *a = menuAction(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a && a->isEnabled();
+    };
+    EXPECT_EQ(heading(), "One");
+    EXPECT_FALSE(enabled("BackAction"));
+    clickLink();
+    ASSERT_TRUE(test::waitUntil([&] { return heading() == "Two"; })) << heading().toStdString();
+    clickLink();
+    ASSERT_TRUE(test::waitUntil([&] { return heading() == "Three"; })) << heading().toStdString();
+    EXPECT_EQ(browser->CurrentUrl(), QUrl::fromLocalFile(work + QStringLiteral("/sub/three.html")));
+
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(heading(), "Two");
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(heading(), "One");
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier); // nothing before the first
+    EXPECT_EQ(heading(), "One");
+    EXPECT_FALSE(enabled("BackAction"));
+    QTest::keyClick(browser, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(heading(), "Two");
+
+    EXPECT_TRUE(enabled("ForwardAction"));
+    if (QAction *forward = menuAction("ForwardAction"))
+        forward->trigger();
+    EXPECT_EQ(heading(), "Three");
+    EXPECT_FALSE(enabled("ForwardAction"));
+    EXPECT_TRUE(enabled("BackAction"));
+    if (QAction *back = menuAction("BackAction"))
+        back->trigger();
+    EXPECT_EQ(heading(), "Two");
+    // A link followed from there drops the pages ahead.
+    clickLink();
+    ASSERT_TRUE(test::waitUntil([&] { return heading() == "Three"; }));
+    clickLink();
+    ASSERT_TRUE(test::waitUntil([&] { return heading() == "One"; }));
+    EXPECT_FALSE(enabled("ForwardAction"));
+    for (const char *expected : {"Three", "Two", "One"}) {
+        QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(heading(), expected);
+    }
+    for (QMenu *menu : browser->findChildren<QMenu *>())
+        menu->close();
 }
 
 // Pictures of the viewers for a person to look at: written only when

@@ -15,6 +15,7 @@
 #include "toolchain/breakpoints/BreakpointStore.h"
 
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -30,7 +31,7 @@ TEST(HelpCenterView, TheProgramsViewersOpenThroughTheDocumentManager)
     core::TIDEProjectGroup group;
     auto manager = std::make_unique<TDocumentManager>();
     test::TShellGlobals globals;
-    globals.with(&store).with(&group).set();
+    globals.with(&store).with(&group).with(manager.get()).set();
     QList<QUrl> opened;
     SetWebBrowserOpener([&opened](const QUrl &url) {
         opened << url;
@@ -56,6 +57,34 @@ TEST(HelpCenterView, TheProgramsViewersOpenThroughTheDocumentManager)
     view->Form()->FrameBrowserHotSpotClick(QUrl(QStringLiteral("https://example.org/help")));
     EXPECT_EQ(opened, QList<QUrl>({QUrl("https://example.org/help")}));
     EXPECT_TRUE(prompter.questions().isEmpty());
+
+    // Every link of the welcome page, the maker's among them, shows a page of
+    // the shipped store; none goes out to the network.
+    opened.clear();
+    auto *welcome = dynamic_cast<TWelcomePageForm *>(manager->GetDocument(0)->View());
+    ASSERT_NE(welcome, nullptr);
+    const struct {
+        const char *link;
+        const char *page;
+        const char *title;
+    } links[] = {
+        {"What's new in Velmora", "page_release.html", "What's new in Velmora"},
+        {"Velmora Help", "index.html", "Velmora Help"},
+        {"Find more examples and tutorials on our web site", "page_examples.html", "Examples and tutorials"},
+        {"Tovalek Embedded support", "page_support.html", "Support"},
+        {"Build your first application", "page_firststep.html", "Build your first application"},
+        {"Pascal language for microcontrollers", "page_pascal.html", "Pascal language for microcontrollers"},
+        {"Using Libraries on your project", "page_steplibraries.html", "Using Libraries on your project"},
+    };
+    for (const auto &l : links) {
+        SCOPED_TRACE(l.link);
+        TIconLabel *label = welcome->Link(QString::fromUtf8(l.link));
+        ASSERT_NE(label, nullptr);
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(4, label->height() / 2));
+        EXPECT_EQ(view->Form()->FrameBrowser()->source().toString(), QStringLiteral("strm:///") + l.page);
+        EXPECT_EQ(view->Form()->FrameBrowser()->documentTitle(), QString::fromUtf8(l.title));
+    }
+    EXPECT_TRUE(opened.isEmpty()) << opened.value(0).toString().toStdString();
 
     manager.reset();
     RegisterDocumentViewer(dcWelcomePage, {});

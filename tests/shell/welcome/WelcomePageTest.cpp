@@ -221,8 +221,9 @@ TEST(WelcomePage, EveryClickDoesItsAction)
         {"pascal", [&] { click(link("Pascal language for microcontrollers")); }, {"help page_pascal.html"}},
         {"libraries", [&] { click(link("Using Libraries on your project")); }, {"help page_steplibraries.html"}},
         {"examples", [&] { click(link("Open example folder")); }, {"folder " + examples}},
-        {"web examples", [&] { click(link("Find more examples and tutorials on our web site")); }, {"web https://velmora.example/examples"}},
-        {"support", [&] { click(link("Tovalek Embedded support")); }, {"web https://velmora.example/support"}},
+        // The maker's pages are the installed ones.
+        {"web examples", [&] { click(link("Find more examples and tutorials on our web site")); }, {"help page_examples.html"}},
+        {"support", [&] { click(link("Tovalek Embedded support")); }, {"help page_support.html"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

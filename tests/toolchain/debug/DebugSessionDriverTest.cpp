@@ -357,7 +357,7 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
     reply(7, "Breakpoint 1 at 0x128: main. (2 locations)\n");
     reply(9, "Continuing.\n\nBreakpoint 1.1, main () at stops.pas:24\n\032\032" + source.toUtf8()
                  + ":24:393:beg:0x128\n");
-    reply(11, "1: *0x10000054 = 0\n");
+    reply(11, "1: {__typeof__(COUNTER)} 0x10000054 = 0\n");
     reply(12, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
     reply(16, "\tstop only if COUNTER > 3\n");
     reply(17, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
@@ -386,7 +386,8 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
         QStringLiteral("disable 1.2\r"),
         QStringLiteral("continue \r"),
         QStringLiteral("info var \r"),
-        QStringLiteral("display *0x10000054\r"),
+        // A global variable in its own type.
+        QStringLiteral("display {__typeof__(COUNTER)} 0x10000054\r"),
         QStringLiteral("break \"stops.pas\":15\r"),
         // The condition is Pascal; gdb shows it taken.
         QStringLiteral("set language pascal\r"),
@@ -430,7 +431,7 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
 
     reply(7, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
     reply(8, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
-    reply(10, "1: *0x10000054 = 0\n");
+    reply(10, "1: {__typeof__(COUNTER)} 0x10000054 = 0\n");
     reply(11, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
     reply(12, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
     reply(16, "\tstop only if COUNTER > 1\n");
@@ -457,7 +458,7 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
 
     const QStringList expected = {
         QStringLiteral("info var \r"),
-        QStringLiteral("display *0x10000054\r"),
+        QStringLiteral("display {__typeof__(COUNTER)} 0x10000054\r"),
         QStringLiteral("display *0x10007F90\r"),
         QStringLiteral("break \"stops.pas\":15\r"),
         QStringLiteral("set language pascal\r"),
@@ -471,8 +472,8 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
         QStringLiteral("dprintf \"stops.pas\":16,\"two\\n\"\r"),
         QStringLiteral("break \"stops.pas\":14\r"),
         QStringLiteral("info registers \r"),
-        QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x\\n\",&TWICE,TWICE\r"),
-        QStringLiteral("printf \"LOCAL_VAR:NAME=STEP:ADDR=%x:HEX=%x\\n\",&STEP,STEP\r"),
+        QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x:DEC=%lld\\n\",&TWICE,TWICE,TWICE\r"),
+        QStringLiteral("printf \"LOCAL_VAR:NAME=STEP:ADDR=%x:HEX=%x:DEC=%lld\\n\",&STEP,STEP,STEP\r"),
         QStringLiteral("continue \r"),
     };
     EXPECT_EQ(stdinLines().mid(8), expected);
@@ -491,10 +492,10 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
     EXPECT_EQ(counted->DprintfNumber, -1) << "numbers end with the session";
 }
 
-// Breakpoints changed during a session: enabling, disabling and the
-// condition of a breakpoint gdb numbered are sent ("cond N" alone clears
-// it); a breakpoint without a number, a change of another field and a
-// change back to what gdb knows send nothing.
+// Breakpoints changed during a session: enabling, disabling, the
+// condition, the hit count and the log message of a breakpoint gdb
+// numbered are sent ("cond N" alone clears it); a breakpoint without a
+// number and a change back to what gdb knows send nothing.
 TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
 {
     installGdb();
@@ -559,13 +560,17 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
          },
          QStringList{QStringLiteral("disable 2\r")} + pascal("I = 1"),
          {{4, shown("I = 1")}}},
-        {"another field",
+        // The gutter's edit announces the hit count and the log message as
+        // the rest: "ignore N COUNT" and the dprintf.
+        {"the hit count and the log message",
          [&] {
              numbered->HitCount = 4;
              numbered->LogMessage = QStringLiteral("here");
              store.NotifyChanged(numbered);
          },
-         {}, {}},
+         {QStringLiteral("ignore 2 4\r"), QStringLiteral("dprintf \"stops.pas\":15,\"here\\n\"\r")},
+         {{1, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n"}}},
+        {"the same hit count again", [&] { store.NotifyChanged(numbered); }, {}, {}},
         {"a breakpoint gdb did not number",
          [&] {
              store.SetState(unnumbered, TBreakPoint::bsDisabled);
@@ -587,7 +592,8 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
                  },
                  TIDEDebugger::TBreakpointSend::Everything);
          },
-         pascal("I = 2") << QStringLiteral("enable 2\r") << QStringLiteral("ignore 2 3\r"),
+         pascal("I = 2") << QStringLiteral("enable 2\r") << QStringLiteral("ignore 2 3\r")
+                         << QStringLiteral("delete 3\r"),
          {{3, shown("I = 2")}}},
         {"the list's check box",
          [&] {
@@ -912,11 +918,14 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     model.AddWatch(QStringLiteral("counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
     model.AddWatch(QStringLiteral("Twice"), TWatchKind::LocalVariable, QStringLiteral("0"));
     model.Watches()[0].DisplayNumber = 1;
+    model.Watches()[0].Expression = QStringLiteral("{__typeof__(COUNTER)} 0x10000054");
     model.Watches()[1].DisplayNumber = 2;
+    model.Watches()[1].Expression = QStringLiteral("*0");
     TGdbOutputParser parser;
     int changes = 0;
     QObject::connect(&model, &TDebugSessionModel::changed, [&] { ++changes; });
-    EXPECT_TRUE(model.Apply(parser.feed(recorded("registers.out") + "1: *0x10000054 = 7\n2: *0 = 9\n" + recorded("values.out"))));
+    EXPECT_TRUE(model.Apply(parser.feed(recorded("registers.out") + "1: {__typeof__(COUNTER)} 0x10000054 = 7\n2: *0 = 9\n"
+                                        + recorded("values.out"))));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(model.RegisterValue(QStringLiteral("r0")), QStringLiteral("$00000002"));
     EXPECT_EQ(model.RegisterValue(QStringLiteral("sp")), QStringLiteral("$10007F90"));
@@ -929,7 +938,7 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     EXPECT_EQ(twice.DecValue, QStringLiteral("2")) << "a local watch takes its value from the local answer only";
     EXPECT_EQ(twice.Address, QStringLiteral("0x10007F94"));
     EXPECT_TRUE(model.Variables().contains(QStringLiteral("TWICE=2"))) << model.Variables().join('|').toStdString();
-    EXPECT_TRUE(model.LocalVariables().contains(QStringLiteral("TWICE=0x10007F94")));
+    EXPECT_EQ(model.LocalVariables(), QStringList{"Twice=0x10007F94"}) << "named as the user wrote it";
     ASSERT_FALSE(model.Variables().filter(QStringLiteral("0x10000054 <U_$P$STOPS_$$_COUNTER>=0x00000000")).isEmpty())
         << model.Variables().join('|').toStdString();
 
@@ -938,10 +947,12 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
         "r0             0xZZ                3",            // not a number
         "pc 0x10",                                         // no natural value
         "1: *0x10000058 = 5",                              // another display's expression
-        "1: *0x10000054",                                  // no value
+        "1: *0x10000054 = 5",                              // not the watch's expression
+        "1: {__typeof__(COUNTER)} 0x10000054",             // no value
         "LOCAL_VAR:NAME=TWICE:ADDR=zz:HEX=2",              // a damaged address
         "LOCAL_VAR:NAME=:ADDR=10007f94:HEX=2",             // no name
         "LOCAL_VAR:NAME=TWICE:ADDR=10007f94",              // no value
+        "LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2:DEC=x2", // a damaged decimal
         "\032\032/p/stops.pas:x:1:beg:0x10",              // a damaged annotation
     };
     for (const QByteArray &line : bad) {
@@ -954,7 +965,7 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
             EXPECT_EQ(model.Watches()[i].DecValue, before[i].DecValue) << line.constData();
             EXPECT_EQ(model.Watches()[i].Address, before[i].Address) << line.constData();
         }
-        EXPECT_EQ(model.LocalVariables(), QStringList{"TWICE=0x10007F94"}) << line.constData();
+        EXPECT_EQ(model.LocalVariables(), QStringList{"Twice=0x10007F94"}) << line.constData();
     }
 
     model.Reset();
@@ -962,6 +973,61 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     EXPECT_TRUE(model.Variables().isEmpty());
     EXPECT_EQ(model.Watches().size(), 2);
     EXPECT_EQ(model.Watches()[0].DisplayNumber, 0);
+    EXPECT_TRUE(model.Watches()[0].Expression.isEmpty());
+}
+
+// Values are 32 bits: a register watch's decimal is unsigned (gdb shows
+// "*ADDRESS" as an int), a variable's is in its own type as gdb printed it
+// (a global's display is typed, a local's query gives DEC).
+TEST(DebugSessionModel, ValuesAreUnsignedForRegistersAndTypedForVariables)
+{
+    const struct {
+        TWatchKind kind;
+        const char *expression;
+        const char *row;
+        const char *dec;
+        const char *hex;
+    } cases[] = {
+        {TWatchKind::Register, "*0x2009C020", "1: *0x2009C020 = -1294967296", "3000000000", "$B2D05E00"},
+        {TWatchKind::Register, "*0x2009C020", "1: *0x2009C020 = -1", "4294967295", "$FFFFFFFF"},
+        {TWatchKind::Register, "*0x2009C020", "1: *0x2009C020 = 5", "5", "$00000005"},
+        {TWatchKind::GlobalVariable, "{__typeof__(GINT)} 0x10000054", "1: {__typeof__(GINT)} 0x10000054 = -1", "-1",
+         "$FFFFFFFF"},
+        {TWatchKind::GlobalVariable, "{__typeof__(GWORD)} 0x10000058", "1: {__typeof__(GWORD)} 0x10000058 = 4294967295",
+         "4294967295", "$FFFFFFFF"},
+        {TWatchKind::GlobalVariable, "{__typeof__(GBYTE)} 0x1000005c", "1: {__typeof__(GBYTE)} 0x1000005c = 200 '\\310'",
+         "200", "$000000C8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        TDebugSessionModel model;
+        model.AddWatch(QStringLiteral("w"), c.kind, QStringLiteral("0x0"));
+        model.Watches()[0].DisplayNumber = 1;
+        model.Watches()[0].Expression = QLatin1String(c.expression);
+        TGdbOutputParser parser;
+        model.Apply(parser.feed(QByteArray(c.row) + '\n'));
+        EXPECT_EQ(model.Watches()[0].DecValue, QLatin1String(c.dec));
+        EXPECT_EQ(model.Watches()[0].HexValue, QLatin1String(c.hex));
+    }
+
+    // A local: the value in its own type, the %x digits as printed; gdb
+    // knowing no such name makes the row say it is out of scope.
+    TDebugSessionModel model;
+    model.AddWatch(QStringLiteral("cnt"), TWatchKind::LocalVariable, QStringLiteral("0"));
+    EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0"});
+    TGdbOutputParser parser;
+    model.Apply(parser.feed("LOCAL_VAR:NAME=CNT:ADDR=10007f94:HEX=ffffffff:DEC=-1\n"));
+    const TWatch &cnt = model.Watches()[0];
+    EXPECT_EQ(cnt.DecValue, QStringLiteral("-1"));
+    EXPECT_EQ(cnt.HexValue, QStringLiteral("$FFFFFFFF"));
+    EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0x10007F94"});
+    EXPECT_EQ(model.Variables(), QStringList{"CNT=-1"});
+    model.SetOutOfScope(QStringLiteral("CNT"));
+    EXPECT_EQ(cnt.DecValue, QString::fromLatin1(OutOfScopeText));
+    EXPECT_EQ(cnt.HexValue, QString::fromLatin1(OutOfScopeText));
+    EXPECT_EQ(cnt.Address, QStringLiteral("0"));
+    EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0"});
+    EXPECT_TRUE(model.Variables().isEmpty());
 }
 
 // The program's debugger knows the simulator and both hardware back ends; the
@@ -1045,4 +1111,43 @@ TEST_F(StandInGdb, EachCommandReachesGdbInTheTurnItsPromptArrived)
     EXPECT_GE(prompts, 7) << "the start-up commands";
     EXPECT_TRUE(late.isEmpty()) << late.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(stdinLines().first(), QStringLiteral("maint set target-async off\r"));
+}
+
+// What gdb cannot be given is not sent, and a row says so: a breakpoint in
+// a file whose name holds both quote characters (no linespec quoting
+// carries it), and a script routine named with gdb syntax around it (a
+// condition that would run a shell command); the others go as usual, the
+// file name quoted so that gdb's lexer ends it after the name.
+TEST_F(DriverFixture, NamesGdbCannotBeGivenAreNotSent)
+{
+    const QString hostile = folder.filePath(QStringLiteral("both ' and \".pas"));
+    const QString quoted = folder.filePath(QStringLiteral("l'exemple.pas"));
+    test::writeFile(hostile, recorded("stops.pas"));
+    test::writeFile(quoted, recorded("stops.pas"));
+    TSimObject script;
+    script.ContextFunctionName = QStringLiteral("WAITREADY if $_shell(\"touch PWN\")");
+    TSimAction action;
+    action.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+    action.RegisterAddress = QStringLiteral("$40004000");
+    action.Value = QStringLiteral("1");
+    action.LineNumber = 20;
+    script.SimActions.append(action);
+    debugger->SimScripts().Append(script);
+    debugger->BeginDetachedSession(true);
+    debugger->FeedOutput("(gdb) ");
+
+    store.AddBreakpoint(27, true, hostile);
+    EXPECT_TRUE(writtenLines(*debugger).isEmpty());
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: the name \"both ' and \".pas\" "
+                                                 "cannot be given to gdb in a breakpoint.")});
+    store.AddBreakpoint(27, true, quoted);
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("break 'l'exemple.pas':27\r")});
+
+    messages.Clear();
+    debugger->FeedOutput("Breakpoint 2 at 0x148: file l'exemple.pas, line 27.\n(gdb) ");
+    debugger->SendCommand(QStringLiteral("continue"));
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_TRUE(rows().first().startsWith(QStringLiteral("simulator script: the name \"WAITREADY if")))
+        << rows().first().toStdString();
 }

@@ -368,3 +368,32 @@ TEST(DeviceDefinitionUtils, TargetDevicesAreTheBracketedNamesInOrder)
     packResourceLibrary(tree, {{QStringLiteral("WIZARDLIST"), "[VENDORS]\n"}});
     EXPECT_THROW(GetTargetDevices(), velmora::core::EResNotFound);
 }
+
+// The commands' enabling asks for the documents every time the program is
+// idle; the answers follow the definition file as it changes, appears or goes.
+TEST(DeviceDefinitionUtils, DocumentAnswersFollowTheDefinitionFile)
+{
+    TempInstallTree tree;
+    const QString device = QStringLiteral("LPC9999");
+    EXPECT_FALSE(HasDeviceDatasheet(device));
+    installDefinition(tree, QStringLiteral("LPC9999.def"), fixtureText());
+    EXPECT_TRUE(HasDeviceDatasheet(device));
+    EXPECT_FALSE(HasDeviceUserManual(device));
+
+    installDefinition(tree, QStringLiteral("LPC9999.def"),
+                      fixtureWith("UserManualAddress = ''", "UserManualAddress = 'C:\\Docs\\UM.pdf'"));
+    EXPECT_TRUE(HasDeviceUserManual(device));
+
+    installDefinition(tree, QStringLiteral("LPC9999.def"),
+                      fixtureWith("DatasheetAddress = 'https://example.org/LPC9999.pdf'", "DatasheetAddress = ''"));
+    EXPECT_FALSE(HasDeviceDatasheet(device));
+    EXPECT_FALSE(HasDeviceUserManual(device));
+
+    installDefinition(tree, QStringLiteral("LPC9999.def"), "damaged");
+    EXPECT_THROW(HasDeviceDatasheet(device), velmora::core::EVelmoraException);
+
+    ASSERT_TRUE(QFile::remove(tree.file(QStringLiteral("McuDefs/LPC9999.def"))));
+    EXPECT_FALSE(HasDeviceDatasheet(device));
+    installDefinition(tree, QStringLiteral("lpc9999.def"), fixtureText());
+    EXPECT_TRUE(HasDeviceDatasheet(device));
+}

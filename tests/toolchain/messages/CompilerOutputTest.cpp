@@ -130,10 +130,33 @@ TEST_F(MessagesFixture, NotesWarningsAndSummaries)
     EXPECT_TRUE(nav.calls.isEmpty());
 }
 
-TEST_F(MessagesFixture, FatalWithoutLocationCountsAndSingleOrEmptyOutput)
+// An error without a location gets a row of its own too, not only its
+// count.
+TEST_F(MessagesFixture, ErrorsWithoutLocationGetTheirRowAndSingleOrEmptyOutput)
 {
-    ParseCompilerOutput({"Fatal: Can't find unit Gpio used by Blink", "Fatal: Compilation aborted"}, {});
-    EXPECT_EQ(rows(), QStringList({"||There are 1 error(s) !|0", "||Compilation aborted.|20"}));
+    const struct {
+        QStringList output;
+        QStringList linker;
+        QStringList rows;
+    } cases[] = {
+        {{"Fatal: Can't find unit foo used by Blinky", "Fatal: Compilation aborted"},
+         {},
+         {"||Error: Can't find unit foo used by Blinky|0", "||There are 1 error(s) !|0", "||Compilation aborted.|20"}},
+        {{"Linking /tmp/p/Blinky", "Error: Error while linking", "Fatal: Compilation aborted"},
+         {"/usr/bin/arm-none-eabi-ld: cannot find -lmissing"},
+         {"||Error: Error while linking|0", "||cannot find -lmissing|0", "||There are 1 error(s) !|0",
+          "||Compilation aborted.|20"}},
+        // An assembler's error: what stands before the error's word stays.
+        {{"Blinky.s:12: Error: bad instruction `foo'", "Fatal: Compilation aborted"},
+         {},
+         {"||Error: Blinky.s:12: bad instruction `foo'|0", "||There are 1 error(s) !|0",
+          "||Compilation aborted.|20"}},
+    };
+    for (const auto &c : cases) {
+        messages.Clear();
+        EXPECT_FALSE(ParseCompilerOutput(c.output, {}, c.linker).ok) << c.output.first().toStdString();
+        EXPECT_EQ(rows(), c.rows) << c.output.first().toStdString();
+    }
 
     messages.Clear();
     EXPECT_TRUE(ParseCompilerOutput({}, {}).ok);

@@ -115,6 +115,8 @@ TEST(HelpViewer, MapCategoriesAndLibrariesMakeTheTree)
         "  Build your first application [page_firststep.html]",
         "  Pascal language for microcontrollers [page_pascal.html]",
         "  Using Libraries on your project [page_steplibraries.html]",
+        "  Examples and tutorials [page_examples.html]",
+        "  Support [page_support.html]",
         "Libraries [page_libraries.html]",
         "  Standard Peripheral Libraries [page_libraries.html]",
         "    LPC17xx [page_libraries.html]",
@@ -137,7 +139,7 @@ TEST(HelpViewer, MapCategoriesAndLibrariesMakeTheTree)
     // Without a device: the map and the categories only.
     const QString none;
     THelpViewerForm plain(nullptr, t.store(), &none);
-    EXPECT_EQ(treeLines(plain.MenuView()).size(), 12);
+    EXPECT_EQ(treeLines(plain.MenuView()).size(), 14);
 }
 
 TEST(HelpViewer, ADamagedOrMissingMapGivesTheCategoriesAtTheRoot)

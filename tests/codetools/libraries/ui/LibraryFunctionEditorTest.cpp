@@ -137,29 +137,36 @@ TEST(LibraryFunctionEditor, LoadsFieldsRowsAndComputedValues)
     shot(form, "h4-function-editor.png");
 }
 
+// Each formula on its own: one that fails shows why, in red, keeps Ok
+// disabled and leaves the others computed.
 TEST(LibraryFunctionEditor, RecalculationRules)
 {
     const struct {
         const char *pclk;
         const char *formulas; // RATE, then NEXT
-        const char *rate;
+        const char *rate;     // the value shown, "|" and the comment when there is one
         const char *next;
         bool red;
+        bool ok; // Ok enabled
     } cases[] = {
-        {"480", "[PCLK] / [DIV]|[PCLK]", "120", "480", false},
-        {"", "[PCLK] * 1000 + [pclk]|[PCLK]", "0", "0", false},        // an unknown run is left in: code, stop
-        {"", "[PCLK] * 7|[PCLK]", "7", "1", true},                      // empty counts as 1; 7 > 1: red
-        {"5", "[PCLK] / 2|[PCLK] * 7 / 2", "2", "18", false},           // halves to even: 2.5, 17.5
-        {"1234567", "[PCLK]|[PCLK] + 1", "1 234 567", "1 234 568", false},
-        {"480", "[PCLK] / 0|[PCLK]", "0", "0", false},                  // a code stops the rest
-        {"480", "[PCLK] div 0|[PCLK]", "0", "480", false},              // a raise goes on
-        {"480", "[PCLK] / [FIFO]|[PCLK] shl 70", "0", "0", false},      // empty spin text: code
-        {"12 MHz", "[PCLK] + 5|[PCLK]", "5", "0", true},                // no integer: 0, red
-        {"99", "[PCLK] + 1|[PCLK] + 1000", "100", "1 099", true},       // above the clock: red
+        {"480", "[PCLK] / [DIV]|[PCLK]", "120", "480", false, true},
+        {"", "[PCLK] * 1000 + [pclk]|[PCLK]", "|Unknown variable", "1", true, false}, // an unknown run is left in
+        {"", "[PCLK] * 7|[PCLK]", "7", "1", true, true},                         // empty counts as 1; 7 > 1: red
+        {"5", "[PCLK] / 2|[PCLK] * 7 / 2", "2", "18", false, true},              // halves to even: 2.5, 17.5
+        {"1234567", "[PCLK]|[PCLK] + 1", "1 234 567", "1 234 568", false, true},
+        {"480", "[PCLK] / 0|[PCLK]", "|Division by zero", "480", true, false},     // an evaluator code
+        {"480", "[PCLK] div 0|[PCLK]", "|Division by zero", "480", true, false},   // an evaluation that raises
+        {"480", "bintodec(0-1)|[PCLK]", "|Invalid argument to bintodec", "480", true, false},
+        {"480", "[PCLK] / [FIFO]|[PCLK] shl 70", "|Operator at the end", "|Invalid floating-point operation", true,
+         false}, // an empty spin text
+        {"480", "[PCLK] * 10^20|[PCLK] div 2", "|Value too large", "240", true, false},
+        {"12 MHz", "[PCLK] + 5|[PCLK]", "5", "0", true, true},                   // no integer: 0, red
+        {"99", "[PCLK] + 1|[PCLK] + 1000", "100", "1 099", true, true},          // above the clock: red
     };
     for (const auto &c : cases) {
         const QStringList f = QString::fromLatin1(c.formulas).split('|');
-        QString text = QStringLiteral("[EDITOR_FIELDS]\nGENERIC=D,F,R,N\n"
+        QString text = QStringLiteral("[EDITOR_DECLARATION]\nExpression=F([%RATE%], [%NEXT%]\n"
+                                      "[EDITOR_FIELDS]\nGENERIC=D,F,R,N\n"
                                       "[D]\nFieldType=COMBOSTR\nName=DIV\nValue=2\nValueList=a,b,c\nIntValueList=1,2,4\n"
                                       "[F]\nFieldType=SPIN\nName=FIFO\nValue=\n"
                                       "[R]\nFieldType=CALC\nName=RATE\nMinRange=0\nExpression=%1\n"
@@ -168,9 +175,25 @@ TEST(LibraryFunctionEditor, RecalculationRules)
         TLibraryFunctionEditorForm form;
         form.Model().PCLK = QString::fromLatin1(c.pclk);
         form.LoadEditor(text);
-        EXPECT_EQ(shown(form, "RATE"), QString::fromLatin1(c.rate)) << c.pclk << " " << c.formulas;
-        EXPECT_EQ(shown(form, "NEXT"), QString::fromLatin1(c.next)) << c.pclk << " " << c.formulas;
-        EXPECT_EQ(colour(form, "RATE") == QColor(Qt::red), c.red) << c.pclk << " " << c.formulas;
+        const std::string trace = std::string(c.pclk) + " " + c.formulas;
+        // A failed field: no value, the reason as its comment.
+        const auto result = [&form](const char *name) {
+            const QString comment = shown(form, name, TFieldRowModel::CommentColumn);
+            return comment.isEmpty() ? shown(form, name) : shown(form, name) + QStringLiteral("|") + comment;
+        };
+        EXPECT_EQ(result("RATE"), QString::fromLatin1(c.rate)) << trace;
+        EXPECT_EQ(result("NEXT"), QString::fromLatin1(c.next)) << trace;
+        EXPECT_EQ(colour(form, "RATE") == QColor(Qt::red), c.red) << trace;
+        EXPECT_EQ(form.OkButton()->isEnabled(), c.ok) << trace;
+        if (!c.ok) {
+            const QModelIndex rate = form.Rows()->indexOf(row(form, "RATE"));
+            EXPECT_EQ(rate.data(Qt::ToolTipRole).toString(), QString::fromLatin1(c.rate).mid(1)) << trace;
+            // Enter does not take the window's Ok either.
+            form.show();
+            QTest::keyClick(&form, Qt::Key_Return);
+            EXPECT_EQ(form.result(), int(QDialog::Rejected)) << trace;
+            EXPECT_TRUE(form.isVisible()) << trace;
+        }
     }
 }
 
@@ -212,10 +235,18 @@ TEST(LibraryFunctionEditor, EditingRecalculatesAndMarksRangeStates)
     EXPECT_EQ(field(form, "FIFO")->State, toolchain::fsErroneous);
     EXPECT_EQ(shown(form, "FIFO"), "");
     EXPECT_EQ(colour(form, "FIFO"), QColor(Qt::red));
-    EXPECT_EQ(shown(form, "BYSPIN"), "3") << "an empty number stops the recalculation";
+    // Dividing by the empty number fails: said in red, no Ok until it computes.
+    EXPECT_EQ(shown(form, "BYSPIN"), "");
+    EXPECT_EQ(shown(form, "BYSPIN", TFieldRowModel::CommentColumn), "Operator at the end");
+    EXPECT_EQ(colour(form, "BYSPIN"), QColor(Qt::red));
+    EXPECT_FALSE(form.OkButton()->isEnabled());
+    EXPECT_EQ(shown(form, "RATE"), "240");
+    shot(form, "h4-function-editor-failed.png");
     QTest::keyClicks(fifo, QStringLiteral("2"));
     EXPECT_EQ(colour(form, "FIFO"), QColor(Qt::black));
     EXPECT_EQ(shown(form, "BYSPIN"), "240");
+    EXPECT_EQ(colour(form, "BYSPIN"), QColor(Qt::black));
+    EXPECT_TRUE(form.OkButton()->isEnabled());
 
     // A computed value below its minimum is red; above the clock too.
     form.Model().PCLK = QStringLiteral("150");

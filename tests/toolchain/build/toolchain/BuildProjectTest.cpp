@@ -164,12 +164,18 @@ TEST_F(BuildProjectTest, ProgramUsingTheLibraryBuildsIntoAHexFile)
             // The library's define reached the compiler and its unit was linked.
             EXPECT_TRUE(job.command().arguments.contains("-dLPC17xxGPIOVersion:=1"));
             EXPECT_TRUE(QFileInfo(folder + "Blink.elf").isFile());
+            // The compiler's binary image only when "Generate Bin file" is on.
+            EXPECT_FALSE(QFileInfo::exists(folder + "Blink.bin"));
             EXPECT_TRUE(unpacked().isEmpty()) << unpacked().join(' ').toStdString();
             EXPECT_FALSE(QFileInfo::exists(folder + "SysInit.tps"));
             // Well inside the time limit.
             EXPECT_LT(job.elapsedMs(), 20000);
         }
     }
+    settings.CreateBinFile = true;
+    TBuildJob job(project.get());
+    ASSERT_TRUE(job.BuildProject(bmRelease)) << allRows().toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "Blink.bin").isFile());
 }
 
 TEST_F(BuildProjectTest, ProgramWithTwoErrorsGivesTwoRowsAndNoHex)

@@ -699,6 +699,70 @@ TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
     }
 }
 
+// Hostile folder and file names on the way to gdb and cm3sim: the
+// installation tree in a folder with blanks, quotes, a dollar and brackets
+// (the simulator's pipe command goes through sh), the program's ELF file in
+// a folder with a double quote, a dollar and a semicolon ("file" and
+// "load"), and the
+// source file, built in a folder with an accent and a quote, named with a
+// quote and brackets (the breakpoint's location). The session reaches main
+// and the breakpoint, with no kind-20 row.
+TEST(DebugSimulatorSession, HostileFolderAndFileNamesReachMainAndABreakpoint)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString tree = work.filePath(QStringLiteral("a b 'c' \"d\" $e [f] {g}"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/Bin")));
+    for (const char *tool : {"gdb", "cm3sim"})
+        ASSERT_TRUE(QFile::link(treeFile(QStringLiteral("Bin/") + QLatin1String(tool)),
+                                tree + QStringLiteral("/Bin/") + QLatin1String(tool)));
+    const QString built = work.filePath(QString::fromUtf8("c d/\xc3\xa9'q"));
+    ASSERT_TRUE(QDir().mkpath(built));
+    const QString source = built + QStringLiteral("/l'exemple [1].pas");
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, built, source));
+    // (The project model reads a backslash in a project's path as a folder
+    // separator: none here.)
+    const QString folder = work.filePath(QStringLiteral("p \"q\" $r;"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(built + QStringLiteral("/l'exemple [1].elf"), folder + QStringLiteral("/stops.elf")));
+
+    platform::setProgramDirOverride(tree);
+    core::TIDEProject project;
+    project.SetFileName(folder + QStringLiteral("/stops.kvproj"));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        TBreakPoint *bp = store.AddBreakpoint(27, true, source);
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 15000);
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(24)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(debugger.StopFile(), source);
+        EXPECT_NE(bp->GdbNumber, -1);
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(27)) << "stop line " << debugger.StopLine();
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+    QStringList rows;
+    for (const TMessageRow &m : messages.rows())
+        rows << m.Text;
+    EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
 namespace {
 
 // The installation's tool chain in a folder of the test's own whose
