@@ -199,6 +199,9 @@ TSourceEditor::TSourceEditor(TSourceEditorForm *form, QWidget *parent) : QsciSci
     setObjectName(QStringLiteral("Editor"));
     viewport()->setMouseTracking(true);
     setAcceptDrops(true);
+    // The last lines can scroll up past the bottom, where a window slid out
+    // over the editor would cover them (an error line, the execution line).
+    SendScintilla(SCI_SETENDATLASTLINE, 0L);
     // The component's keys that rewrite lines or letter case on a single
     // chord (transpose, duplicate, copy, cut and delete a line, lower and
     // upper case) and those that change the font size go: the program has

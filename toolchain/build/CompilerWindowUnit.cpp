@@ -1428,9 +1428,11 @@ bool TBuildJob::prepareCommand()
         if (QFileInfo(slashes(path)).isDir())
             quoted(QStringLiteral("-Fu"), CompilerPath(path));
     const QString appOutput = ProjectFolderPath(project, project.AppOutputDir());
+    m_linkFolder = m_projectDir;
     if (!appOutput.isEmpty() && QFileInfo(appOutput).isDir()) {
         quoted(QStringLiteral("-FE"), CompilerPath(appOutput));
         quoted(QStringLiteral("-FU"), CompilerPath(m_projectDir));
+        m_linkFolder = appOutput;
     }
     const QString unitsOutput = ProjectFolderPath(project, project.UnitsOutputDir());
     if (!unitsOutput.isEmpty() && QFileInfo(unitsOutput).isDir())
@@ -1517,6 +1519,8 @@ void TBuildJob::runCompiler()
             [this](const platform::TChildResult &result) { compilerEnded(result); });
     m_compiler->start();
     m_compiler->closeInput();
+    if (const qint64 pid = m_compiler->processId(); pid > 0 && !m_linkFolder.isEmpty())
+        m_linkResponse = QDir(m_linkFolder).filePath(QStringLiteral("link%1.res").arg(pid));
 }
 
 void TBuildJob::compilerEnded(const platform::TChildResult &result)
@@ -1527,6 +1531,9 @@ void TBuildJob::compilerEnded(const platform::TChildResult &result)
         return;
     m_compilerDone = true;
     m_elapsedMs = m_clock.elapsed();
+    if (!m_linkResponse.isEmpty() && QFileInfo(m_linkResponse).isFile())
+        QFile::remove(m_linkResponse);
+    m_linkResponse.clear();
     if (m_compiler) {
         m_compiler->disconnect(this);
         m_compiler->deleteLater();

@@ -294,6 +294,12 @@ private:
     QStringList m_outputLines;
     QStringList m_errorLines; // the compiler's standard error: the linker's and assembler's lines
     platform::TChildProcess *m_compiler = nullptr;
+    // Where the compiler writes the linker's response file ("link" + its
+    // process id + ".res"; it keeps the file when the link fails): the
+    // executable's folder (-FE), else its working folder. The file of a run
+    // is removed when the run ends.
+    QString m_linkFolder;
+    QString m_linkResponse;
     bool m_compilerDone = false;
     int m_timeoutMs = DefaultCompilerTimeout;
     QElapsedTimer m_clock;

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <memory>
 
@@ -118,6 +119,12 @@ void setIDEDebugger(TIDEDebugger *debugger)
 TIDEDebugger::TIDEDebugger(QObject *parent)
     : QObject(parent)
 {
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(ConnectTimeout);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_running && m_connecting)
+            targetEnded(QStringLiteral("no answer within %1 s").arg(m_connectTimer.interval() / 1000.0));
+    });
     m_simulator = new TEmbeddedSimulator(this);
     AddBackEnd(m_simulator);
     AddBackEnd(new TJLINKDebugger(this));
@@ -244,6 +251,9 @@ void TIDEDebugger::launchSession()
     m_quitExpected = false;
     m_interrupts = 0;
     m_lastGdbLine.clear();
+    m_connecting = false;
+    m_connected = false;
+    m_connectErrors.clear();
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -259,12 +269,24 @@ void TIDEDebugger::launchSession()
         // The targets are bare metal: without an operating system ABI gdb
         // unwinds the compiler's frames (they carry no call-frame
         // information), so "next" steps over a call instead of into it.
-        m_gdb->setArguments({QStringLiteral("--init-eval-command=set osabi none"), QStringLiteral("--annotate=1")});
+        // gdb's remote time-out (2 s) is short for a loaded machine: a
+        // target that answers later is taken for a broken one.
+        m_gdb->setArguments({QStringLiteral("--init-eval-command=set osabi none"),
+                             QStringLiteral("--init-eval-command=set remotetimeout %1").arg(RemoteTimeout),
+                             QStringLiteral("--annotate=1")});
         // gdb's prompt has no line end: its output is parsed as it arrives.
         m_gdb->setOutputMode(platform::TChildProcess::Chunks);
         connect(m_gdb, &platform::TChildProcess::standardOutputChunk, this,
                 [this](const QByteArray &chunk) { handleRecords(m_parser.feed(chunk)); });
         connect(m_gdb, &platform::TChildProcess::standardErrorLine, this, [this](const QByteArray &line) {
+            // While connecting, gdb's reasons (and the target's own words,
+            // which gdb passes on) are kept for the row of a failure.
+            const QString text = QString::fromUtf8(line.left(400)).trimmed();
+            if (m_connecting && !text.isEmpty() && !text.startsWith(QLatin1String("warning:"))) {
+                m_connectErrors.append(text);
+                if (m_connectErrors.size() > 3)
+                    m_connectErrors.removeFirst();
+            }
             // gdb's warnings and errors are part of the answer; their own
             // parser, so that they never cut a line of standard output.
             handleRecords(m_errorParser.feed(line + '\n'));
@@ -310,7 +332,7 @@ void TIDEDebugger::launchSession()
         *ended = connect(backEnd, &TEmbeddedDebugger::serverEnded, this, [=] {
             disconnect(*ended);
             if (m_sessionSerial == session && m_active == backEnd)
-                targetEnded(QStringLiteral("the server's process ended"));
+                targetEnded(QStringLiteral("the server's process ended"), false);
         });
         queueStartupCommands();
         startGdb();
@@ -341,6 +363,9 @@ void TIDEDebugger::BeginDetachedSession(bool simulator)
     m_quitExpected = false;
     m_interrupts = 0;
     m_lastGdbLine.clear();
+    m_connecting = false;
+    m_connected = false;
+    m_connectErrors.clear();
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -816,14 +841,51 @@ void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
     interruptForChange();
 }
 
-void TIDEDebugger::targetEnded(const QString &why)
+void TIDEDebugger::targetEnded(const QString &why, bool byGdb)
 {
     if (!m_running || m_stopping)
         return;
     const QString what = m_simulatorMode ? QStringLiteral("the simulator (cm3sim)")
                                          : (m_active ? m_active->DisplayName() : QStringLiteral("the target"));
-    ReportError(QStringLiteral("%1 ended during the session: %2").arg(what, why));
+    if (m_connected || !byGdb) {
+        ReportError(QStringLiteral("%1 ended during the session: %2").arg(what, why));
+    } else {
+        // What gdb said while connecting, the line that ended it last.
+        QStringList reasons = m_connectErrors;
+        reasons.removeAll(why);
+        reasons.append(why);
+        ReportError(QStringLiteral("gdb could not connect to %1: %2").arg(what, reasons.join(QStringLiteral(" / "))));
+    }
     StopSession();
+}
+
+void TIDEDebugger::ConnectRemote(const QString &target)
+{
+    if (!m_running || m_stopping) {
+        ReportError(QStringLiteral("Pipe not ready."));
+        StopSession();
+        return;
+    }
+    queue(QStringLiteral("target remote"), target);
+    // A failed "target remote" leaves gdb on its exec target: it goes on
+    // with the next command, which fails for want of a program.
+    queue(QStringLiteral("info program"), QString(), {},
+          [this](const QList<TGdbRecord> &records) { connectionChecked(records); });
+}
+
+void TIDEDebugger::connectionChecked(const QList<TGdbRecord> &records)
+{
+    m_connecting = false;
+    m_connectTimer.stop();
+    const bool lost = std::any_of(records.begin(), records.end(), [](const TGdbRecord &r) {
+        return r.kind == TGdbRecord::PlainText && r.text.contains(QLatin1String("not being run"));
+    });
+    if (!lost) {
+        m_connected = true;
+        m_connectErrors.clear();
+        return;
+    }
+    targetEnded(m_connectErrors.isEmpty() ? QStringLiteral("gdb has no connection to it") : m_connectErrors.takeLast());
 }
 
 void TIDEDebugger::interruptForChange()
@@ -950,6 +1012,12 @@ void TIDEDebugger::writeNext()
         return;
     m_inFlight = std::make_unique<TQueued>(m_queue.takeFirst());
     m_gdbReady = false;
+    if (m_inFlight->line.startsWith("target remote ")) {
+        m_connecting = true;
+        m_connected = false;
+        m_connectErrors.clear();
+        m_connectTimer.start();
+    }
     m_targetRunning = resumesTarget(m_inFlight->line);
     const QByteArray bytes = m_inFlight->line + "\r\n";
     m_bytesWritten += bytes.size();
@@ -1008,11 +1076,13 @@ void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
         m_answerBytes += r.text.size();
         if (r.kind == TGdbRecord::PrintedText)
             printed(r);
-        // The target's end (the simulator or the server died): gdb stays,
-        // without a program; the session ends with a row naming it.
+        // The target's end (the simulator or the server died, or gdb lost
+        // it otherwise): gdb stays, without a program; the session ends
+        // with a row naming it.
         if (r.kind == TGdbRecord::PlainText && !m_detached
             && (r.text.contains(QLatin1String("Remote connection closed"))
-                || r.text.contains(QLatin1String("Remote communication error")))) {
+                || r.text.contains(QLatin1String("Remote communication error"))
+                || (m_connected && r.text.trimmed() == QLatin1String("The program is not being run.")))) {
             targetEnded(r.text.trimmed());
             return;
         }
@@ -1189,9 +1259,10 @@ void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
     if (!m_gdb)
         return;
     if (result.outcome == platform::TChildResult::FailedToStart) {
-        ReportError(QString());
-        // 0: the code of a program that could not be started.
-        ReportError(QStringLiteral("0: ") + result.errorText);
+        // The system's reason, without the call that failed ("execvp: ").
+        const QString reason = result.errorText.section(QStringLiteral(": "), -1).trimmed();
+        ReportError(QStringLiteral("gdb could not be started: %1: %2")
+                        .arg(m_gdb->program(), reason.isEmpty() ? QStringLiteral("unknown error") : reason));
         // gdb never ran: the session ends here.
         QMetaObject::invokeMethod(this, [this] { StopSession(); }, Qt::QueuedConnection);
         return;
@@ -1211,6 +1282,40 @@ void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
     }
 }
 
+void TIDEDebugger::endGdb(platform::TChildProcess *gdb)
+{
+    if (!gdb->isRunning())
+        return;
+    // What gdb started (cm3sim behind the pipe), looked up while gdb runs:
+    // once gdb has gone, nothing leads to them.
+    QList<TProcessIdentity> started = ProcessDescendants(gdb->processId());
+    const auto lookAgain = [&] {
+        for (const TProcessIdentity &p : ProcessDescendants(gdb->processId()))
+            if (!started.contains(p))
+                started.append(p);
+    };
+    // At a prompt gdb quits on the end of its input (and ends cm3sim
+    // through the pipe); a running target is interrupted first, as for a
+    // breakpoint change.
+    if (m_targetRunning)
+        gdb->interrupt();
+    gdb->closeInput();
+    if (!gdb->waitForEnd(300)) {
+        lookAgain();
+        gdb->terminate();
+        if (!gdb->waitForEnd(GdbStopTimeout)) {
+            // Held still, so that it starts nothing between the last look
+            // and its end.
+            if (const qint64 pid = gdb->processId(); pid > 0)
+                ::kill(pid_t(pid), SIGSTOP);
+            lookAgain();
+            gdb->kill();
+            gdb->waitForEnd(GdbStopTimeout);
+        }
+    }
+    EndProcesses(started, TargetEndTimeout);
+}
+
 void TIDEDebugger::StopSession()
 {
     if (m_stopping)
@@ -1225,21 +1330,7 @@ void TIDEDebugger::StopSession()
         if (platform::TChildProcess *gdb = m_gdb) {
             m_gdb = nullptr;
             disconnect(gdb, nullptr, this, nullptr);
-            if (gdb->isRunning()) {
-                // At a prompt gdb quits on the end of its input (and ends
-                // cm3sim through the pipe); a running target is interrupted
-                // first, as for a breakpoint change.
-                if (m_targetRunning)
-                    gdb->interrupt();
-                gdb->closeInput();
-                if (!gdb->waitForEnd(300)) {
-                    gdb->terminate();
-                    if (!gdb->waitForEnd(GdbStopTimeout)) {
-                        gdb->kill();
-                        gdb->waitForEnd(GdbStopTimeout);
-                    }
-                }
-            }
+            endGdb(gdb);
             // Not at once: this may run inside one of its own signals.
             gdb->deleteLater();
         }
@@ -1267,6 +1358,10 @@ void TIDEDebugger::StopSession()
     m_targetRunning = false;
     m_interrupting = false;
     m_quitExpected = false;
+    m_connecting = false;
+    m_connected = false;
+    m_connectErrors.clear();
+    m_connectTimer.stop();
     m_internalNumbers.clear();
     m_internalBreaksPlanted = false;
     m_stopFile.clear();

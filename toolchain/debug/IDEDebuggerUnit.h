@@ -5,7 +5,9 @@
 //
 // gdb runs as a child process (platform/ChildProcess, in chunk mode: its
 // prompt has no line end; Bin/gdb of the installation tree, arguments
-// "--init-eval-command=set osabi none" and "--annotate=1"). Commands go through one queue: a command is written
+// "--init-eval-command=set osabi none", "--init-eval-command=set
+// remotetimeout 30" (a loaded machine's target may answer late) and
+// "--annotate=1"). Commands go through one queue: a command is written
 // (Command + " " + Argument + CR LF) when gdb shows its prompt, and its
 // answer is what gdb writes up to the next prompt; the answer handler of a
 // request then runs, in send order. Nothing waits: gdb's output is parsed
@@ -17,6 +19,7 @@
 //   maint set target-async off     queued commands wait for the target
 //   file "ELF"
 //   target remote | <tree>/Bin/cm3sim --device <device>
+//   info program                   the connection's check (ConnectRemote)
 //   load
 //   set language c                 the scripts' C expressions
 //   info var, a display per watch (a register's *ADDR, a global's
@@ -62,6 +65,22 @@
 // without its break action still logs). Nothing is sent for a breakpoint
 // gdb has not numbered.
 //
+// Failures end the session with a kind-20 row that gives gdb's reason: a
+// connection gdb could not make ("target remote" left gdb without a
+// program: "info program" says it is not being run; the reason is what gdb
+// wrote to standard error since "target remote"; or no answer to "target
+// remote" within ConnectTimeout: gdb waits for ever on a target that
+// writes bytes that are no packet), a target lost during the
+// session ("Remote connection closed", "Remote communication error", "The
+// program is not being run."), gdb ending by itself, and a gdb that could
+// not be started ("gdb could not be started: PATH: REASON").
+//
+// StopSession ends gdb and what gdb started (cm3sim runs in a session of
+// its own, so gdb's process group does not reach it) in every state of the
+// session: gdb quits on the end of its input (and ends cm3sim); after a
+// while it is terminated, then killed, and the processes it started are
+// waited for and killed when they stay.
+//
 // Qt Core only; the windows follow the signals and the session model.
 
 #include "toolchain/breakpoints/BreakpointStore.h"
@@ -78,6 +97,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -96,6 +116,9 @@ class TIDEDebugger : public QObject
     Q_OBJECT
 public:
     static constexpr int GdbStopTimeout = 3000; // ms gdb gets to end after "quit"
+    static constexpr int RemoteTimeout = 30;     // s gdb waits for each answer of the target
+    static constexpr int ConnectTimeout = 2 * RemoteTimeout * 1000; // ms for the answer to "target remote"
+    static constexpr int TargetEndTimeout = 3000; // ms gdb's own children get to end after gdb
     // What is kept of one answer of gdb: text and records.
     static constexpr qsizetype MaxAnswerBytes = 1 << 20;
     static constexpr qsizetype MaxAnswerRecords = 100000;
@@ -133,6 +156,13 @@ public:
     void SendCommand(const QString &command, const QString &argument = QString());
     // The same line; `onAnswer` runs with gdb's answer to it.
     void Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer);
+    // Queues "target remote" `target` (the back ends' connection), then the
+    // check that gdb is connected; without a connection the session ends
+    // with a row giving gdb's reason.
+    void ConnectRemote(const QString &target);
+    // How long the answer to "target remote" may take (ms; ConnectTimeout
+    // unless set).
+    void SetConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
 
     // A watch added during the session. A register or global watch takes
     // the next display number and its display is sent (a register's word
@@ -240,12 +270,17 @@ private:
     void watchDisplayed(int row, const QString &address, const QString &expression, const QList<TGdbRecord> &records);
     void queryLocal(const QString &name);
     void gdbFinished(const platform::TChildResult &result);
+    // Ends gdb (see StopSession) and the processes it started.
+    void endGdb(platform::TChildProcess *gdb);
+    void connectionChecked(const QList<TGdbRecord> &records);
     // A breakpoint change while the target runs: gdb is interrupted, the
     // queued change is made at its prompt and the interrupted command is
     // given again, and no stop is shown.
     void interruptForChange();
-    // The simulator or the GDB server ended in the middle of the session.
-    void targetEnded(const QString &why);
+    // The simulator or the GDB server ended in the middle of the session,
+    // or (`byGdb`: gdb's words, before the connection was made) gdb could
+    // not connect to it.
+    void targetEnded(const QString &why, bool byGdb = true);
     void clearSessionState();
 
     QList<TEmbeddedDebugger *> m_backEnds;
@@ -291,6 +326,10 @@ private:
     bool m_quitExpected = false;  // an interrupt that found gdb at its prompt: "Quit"
     int m_interrupts = 0;
     QString m_lastGdbLine; // the last line gdb wrote (for the row when it ends)
+    bool m_connecting = false;  // "target remote" written, not yet checked
+    bool m_connected = false;   // gdb has its target
+    QStringList m_connectErrors; // what gdb wrote to standard error while connecting
+    QTimer m_connectTimer;       // from "target remote" to the check of its answer
     quint64 m_sessionSerial = 0; // one more per session started
     QByteArray m_written;
     qint64 m_bytesWritten = 0;

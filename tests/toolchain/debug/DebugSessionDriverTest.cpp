@@ -354,15 +354,15 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
     test::writeFile(folder.filePath(QStringLiteral("nosuch.pas")), "program X;\nbegin\nend.\n");
     debugger->Model().AddWatch(QStringLiteral("counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
 
-    reply(6, "Breakpoint 1 at 0x128: main. (2 locations)\n");
-    reply(8, "Continuing.\n\nBreakpoint 1.1, main () at stops.pas:24\n\032\032" + source.toUtf8()
+    reply(7, "Breakpoint 1 at 0x128: main. (2 locations)\n");
+    reply(9, "Continuing.\n\nBreakpoint 1.1, main () at stops.pas:24\n\032\032" + source.toUtf8()
                  + ":24:393:beg:0x128\n");
-    reply(10, "1: {__typeof__(COUNTER)} 0x10000054 = 0\n");
-    reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(15, "\tstop only if COUNTER > 3\n");
-    reply(16, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
+    reply(11, "1: {__typeof__(COUNTER)} 0x10000054 = 0\n");
+    reply(12, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(16, "\tstop only if COUNTER > 3\n");
+    reply(17, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
               "[answered N; input not from terminal]\n");
-    reply(17, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
+    reply(18, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
               "xpsr           0x61000000          1627389952\n",
           true);
 
@@ -379,6 +379,7 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
         QStringLiteral("file ") + elf + QStringLiteral("\r"),
         QStringLiteral("target remote | ") + platform::programPath(QStringLiteral("Bin/cm3sim"))
             + QStringLiteral(" --device LPC1768\r"),
+        QStringLiteral("info program \r"),
         QStringLiteral("load \r"),
         QStringLiteral("set language c\r"),
         QStringLiteral("break main\r"),
@@ -397,7 +398,8 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
         QStringLiteral("info registers \r"),
     };
     EXPECT_EQ(stdinLines(), expected);
-    EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")), QByteArray("--init-eval-command=set osabi none\n--annotate=1\n"));
+    EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")),
+              QByteArray("--init-eval-command=set osabi none\n--init-eval-command=set remotetimeout 30\n--annotate=1\n"));
     EXPECT_EQ(good->GdbNumber, -1) << "numbers end with the session";
     EXPECT_EQ(comment->State, TBreakPoint::bsNoCode);
     EXPECT_EQ(missing->State, TBreakPoint::bsNoCode);
@@ -427,23 +429,23 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
     debugger->Model().AddWatch(QStringLiteral("Twice"), TWatchKind::LocalVariable, QStringLiteral("0"));
     debugger->Model().AddWatch(QStringLiteral("Step"), TWatchKind::LocalVariable, QStringLiteral("0x10007F90"));
 
-    reply(6, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
-    reply(7, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
-    reply(9, "1: {__typeof__(COUNTER)} 0x10000054 = 0\n");
-    reply(10, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
-    reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(15, "\tstop only if COUNTER > 1\n");
-    reply(17, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
-    reply(18, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
-    reply(20, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
+    reply(7, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
+    reply(8, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
+    reply(10, "1: {__typeof__(COUNTER)} 0x10000054 = 0\n");
+    reply(11, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
+    reply(12, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(16, "\tstop only if COUNTER > 1\n");
+    reply(18, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(19, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
+    reply(21, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
               "[answered N; input not from terminal]\n");
-    reply(21, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
-    reply(25, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
+    reply(22, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
+    reply(26, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
                   + source.toUtf8() + ":15:288:beg:0xe8\n",
           true);
 
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 24; }))
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 25; }))
         << stdinLines().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
     EXPECT_EQ(counted->GdbNumber, 2);
@@ -474,7 +476,7 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
         QStringLiteral("printf \"LOCAL_VAR:NAME=STEP:ADDR=%x:HEX=%x:DEC=%lld\\n\",&STEP,STEP,STEP\r"),
         QStringLiteral("continue \r"),
     };
-    EXPECT_EQ(stdinLines().mid(7), expected);
+    EXPECT_EQ(stdinLines().mid(8), expected);
     // gdb ended by itself after its last answer: the last row says so.
     ASSERT_EQ(messages.count(), 3) << rows().join('\n').toStdString();
     EXPECT_EQ(messages.row(2).Text, QStringLiteral("Error during debugging process: gdb ended with exit code 0; its "
@@ -500,10 +502,10 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
     TBreakPoint *numbered = store.AddBreakpoint(15, true, source);
     TBreakPoint *unnumbered = store.AddBreakpoint(2, true, folder.filePath(QStringLiteral("nosuch.pas")));
     test::writeFile(folder.filePath(QStringLiteral("nosuch.pas")), "program X;\nbegin\nend.\n");
-    reply(6, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
-    reply(7, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
-    reply(9, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(10, "No source file named nosuch.pas.\n");
+    reply(7, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
+    reply(8, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
+    reply(10, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(11, "No source file named nosuch.pas.\n");
     const QStringList startup = {
         QStringLiteral("break main\r"),
         QStringLiteral("continue \r"),
@@ -513,9 +515,9 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
         QStringLiteral("info registers \r"),
     };
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 11; }))
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 12; }))
         << stdinLines().join('\n').toStdString();
-    ASSERT_EQ(stdinLines().mid(5), startup);
+    ASSERT_EQ(stdinLines().mid(6), startup);
     ASSERT_EQ(numbered->GdbNumber, 2);
     ASSERT_EQ(unnumbered->GdbNumber, -1);
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
@@ -665,14 +667,14 @@ TEST_F(StandInGdb, ADisabledBreakpointLogsNothing)
     TBreakPoint *logOnly = store.AddBreakpoint(16, true, other);
     logOnly->Actions = TBreakPoint::baLogMessage;
     logOnly->LogMessage = QStringLiteral("B");
-    reply(9, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(11, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
-    reply(13, "Breakpoint 4 at 0xf6: file log, two.pas, line 16.\n");
-    reply(15, "Dprintf 5 at 0xf6: file log, two.pas, line 16.\n");
-    reply(31, "Dprintf 6 at 0xe8: file stops.pas, line 15.\n");
+    reply(10, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(12, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(14, "Breakpoint 4 at 0xf6: file log, two.pas, line 16.\n");
+    reply(16, "Dprintf 5 at 0xf6: file log, two.pas, line 16.\n");
+    reply(32, "Dprintf 6 at 0xe8: file stops.pas, line 15.\n");
 
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 15; }))
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 16; }))
         << stdinLines().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
     const QStringList launch = {
@@ -684,7 +686,7 @@ TEST_F(StandInGdb, ADisabledBreakpointLogsNothing)
         QStringLiteral("disable 4\r"),
         QStringLiteral("dprintf \"log, two.pas\":16,\"B\\n\"\r"),
     };
-    ASSERT_EQ(stdinLines().mid(8), launch);
+    ASSERT_EQ(stdinLines().mid(9), launch);
     ASSERT_EQ(disabled->DprintfNumber, 3);
     ASSERT_EQ(logOnly->DprintfNumber, 5);
 
@@ -722,17 +724,15 @@ TEST_F(StandInGdb, ADisabledBreakpointLogsNothing)
     debugger->StopSession();
 }
 
-// Failures: no gdb in the tree gives the two rows and ends the session; a
-// command without a session gives "Pipe not ready."; no back end selected
-// starts nothing.
+// Failures: no gdb in the tree gives one row naming the program and the
+// system's reason and ends the session; a command without a session gives
+// "Pipe not ready."; no back end selected starts nothing.
 TEST_F(StandInGdb, FailureRows)
 {
     debugger->StartSimulator();
     ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }));
-    QStringList r = rows();
-    ASSERT_EQ(r.size(), 2) << r.join('\n').toStdString();
-    EXPECT_EQ(r[0], QStringLiteral("Error during debugging process: "));
-    EXPECT_TRUE(r[1].startsWith(QStringLiteral("Error during debugging process: 0: "))) << r[1].toStdString();
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: gdb could not be started: ") + bin
+                                  + QStringLiteral("/gdb: No such file or directory")});
 
     messages.Clear();
     debugger->SendCommand(QStringLiteral("next"));
@@ -749,7 +749,7 @@ TEST_F(StandInGdb, StopEndsGdb)
 {
     installGdb();
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 8; }));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 9; }));
     QList<qint64> pids;
     {
         QProcess pgrep;
@@ -891,7 +891,8 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
         << rows().join('\n').toStdString();
     const QStringList lines = stdinLines();
     EXPECT_EQ(lines.first(), QStringLiteral("target remote 127.0.0.1:%1\r").arg(server->port));
-    EXPECT_EQ(lines[1], QStringLiteral("file \"") + folder.filePath(QStringLiteral("stops.elf")) + QStringLiteral("\"\r"));
+    EXPECT_EQ(lines[1], QStringLiteral("info program \r"));
+    EXPECT_EQ(lines[2], QStringLiteral("file \"") + folder.filePath(QStringLiteral("stops.elf")) + QStringLiteral("\"\r"));
     debugger->StopSession();
     EXPECT_FALSE(server->ServerRunning());
     EXPECT_FALSE(debugger->Running());
