@@ -795,11 +795,16 @@ struct TAdoptOrphans {
     ~TAdoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
 };
 
+// The command lines of those processes (one that has ended meanwhile is
+// left out).
 QStringList programNames(const QList<qint64> &pids)
 {
     QStringList names;
-    for (qint64 pid : pids)
-        names << QString::fromUtf8(test::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).replace('\0', ' ')).trimmed();
+    for (qint64 pid : pids) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(cmdline.read(4096).replace('\0', ' ')).trimmed();
+    }
     return names;
 }
 
