@@ -382,14 +382,16 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
                 const QStringView word = QStringView(text).mid(i, e - i);
                 // "&begin" is an identifier, not a keyword.
                 const bool escaped = i > 0 && text.at(i - 1) == QLatin1Char('&');
-                // Only words of three to five letters can be keywords.
+                // Only words of three to five letters can be keywords, each
+                // compared with those of its length (letter case keeps it).
                 if (!escaped && word.size() >= 3 && word.size() <= 5) {
-                    if (word.compare(QLatin1String("end"), cs) == 0)
+                    if (word.size() == 3 && word.compare(QLatin1String("end"), cs) == 0)
                         closeRegion(rkKeyword);
-                    else if (word.compare(QLatin1String("begin"), cs) == 0 ||
-                             word.compare(QLatin1String("case"), cs) == 0 ||
-                             word.compare(QLatin1String("try"), cs) == 0 ||
-                             word.compare(QLatin1String("asm"), cs) == 0)
+                    else if (word.size() == 3 ? word.compare(QLatin1String("try"), cs) == 0 ||
+                                                    word.compare(QLatin1String("asm"), cs) == 0
+                                              : word.compare(word.size() == 4 ? QLatin1String("case")
+                                                                              : QLatin1String("begin"),
+                                                             cs) == 0)
                         openRegion(rkKeyword);
                 }
                 i = e;
@@ -441,7 +443,38 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
     return l;
 }
 
-QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, QList<TFoldLineState> *lineStarts)
+size_t qHash(const TFoldLineState &state, size_t seed)
+{
+    return qHashMulti(seed, state.Lexer, qHashRange(state.Open.cbegin(), state.Open.cend()));
+}
+
+void TFoldLineStates::clear()
+{
+    m_lines.clear();
+    m_states.clear();
+    m_numbers.clear();
+    m_last = 0;
+}
+
+void TFoldLineStates::insertUnscanned(qsizetype line, qsizetype count)
+{
+    m_lines.insert(line, count, number(TFoldLineState{{}, -1}));
+}
+
+quint32 TFoldLineStates::number(const TFoldLineState &state)
+{
+    if (m_last < quint32(m_states.size()) && m_states.at(m_last) == state)
+        return m_last;
+    const auto found = m_numbers.constFind(state);
+    if (found != m_numbers.cend())
+        return m_last = found.value();
+    m_last = quint32(m_states.size());
+    m_states.append(state);
+    m_numbers.insert(state, m_last);
+    return m_last;
+}
+
+QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, TFoldLineStates *lineStarts)
 {
     QList<TFoldLevel> levels;
     TFoldLineState state;

@@ -760,7 +760,7 @@ void TSourceEditorForm::followChange(int position, int type, const char *text, i
     }
     // The lines after the first changed one shift; new lines are to be scanned.
     if (linesAdded > 0)
-        m_foldStates.insert(first + 1, linesAdded, TFoldLineState{{}, -1});
+        m_foldStates.insertUnscanned(first + 1, linesAdded);
     else if (linesAdded < 0)
         m_foldStates.remove(first + 1, std::min<qsizetype>(-linesAdded, m_foldStates.size() - first - 1));
     if (m_foldDirtyFirst < 0) {
@@ -820,7 +820,7 @@ void TSourceEditorForm::updateFoldLevels()
         // The rest of the text begins as it did: its levels stand.
         if (line > last && m_foldStates.at(line) == state)
             break;
-        m_foldStates[line] = state;
+        m_foldStates.replace(line, state);
     }
 }
 

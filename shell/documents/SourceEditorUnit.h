@@ -379,7 +379,7 @@ private:
     // The fold scanner's state where each line begins, kept in step with the
     // lines; the lines from first to last changed are scanned again (until a
     // line begins as it did) when the pass runs. Invalid: a whole pass.
-    QList<TFoldLineState> m_foldStates;
+    TFoldLineStates m_foldStates;
     bool m_foldStatesValid = false;
     int m_foldDirtyFirst = -1;
     int m_foldDirtyLast = -1;
