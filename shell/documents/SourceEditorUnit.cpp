@@ -868,6 +868,13 @@ void TSourceEditorForm::applyFoldLevels(const QList<TFoldLevel> &levels, int fir
     QWidget *view = e->viewport();
     const bool held = view->testAttribute(Qt::WA_UpdatesDisabled);
     view->setAttribute(Qt::WA_UpdatesDisabled, true);
+    // For each changed level the component works out where that line is
+    // drawn, to draw the margin again from there down (the search of the
+    // line's position is most of the cost of a level): with the margin's
+    // fold highlight on it asks for the whole margin instead, at no cost
+    // while updates are held. Nothing is drawn meanwhile; the program
+    // draws no fold highlight, so it is turned off again.
+    e->SendScintilla(QsciScintilla::SCI_MARKERENABLEHIGHLIGHT, 1L);
     if (allShown) {
         e->SendScintilla(QsciScintilla::SCI_SETAUTOMATICFOLD, 0L);
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK,
@@ -890,6 +897,7 @@ void TSourceEditorForm::applyFoldLevels(const QList<TFoldLevel> &levels, int fir
             !e->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, long(i)))
             e->SendScintilla(QsciScintilla::SCI_SETFOLDEXPANDED, long(i), 1L);
     }
+    e->SendScintilla(QsciScintilla::SCI_MARKERENABLEHIGHLIGHT, 0L);
     if (allShown) {
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
         e->SendScintilla(QsciScintilla::SCI_SETAUTOMATICFOLD, automatic);
