@@ -447,7 +447,10 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
     layoutGutter();
 
     // First of the text's followers: none of them reads an old snapshot.
-    connect(e, &QsciScintilla::textChanged, this, [this] { m_textSnapshot.reset(); });
+    connect(e, &QsciScintilla::textChanged, this, [this] {
+        m_textSnapshot.reset();
+        m_givenText.reset();
+    });
     connect(e, &QsciScintilla::cursorPositionChanged, this, &TSourceEditorForm::onCursorPositionChanged);
     connect(e, &QsciScintilla::modificationChanged, this, &TSourceEditorForm::onModificationChanged);
     connect(e, &QsciScintilla::marginClicked, this, &TSourceEditorForm::onMarginClicked);
@@ -623,6 +626,19 @@ void TSourceEditorForm::SetText(const QString &text)
     m_editor->setText(text);
     m_editor->setReadOnly(wasReadOnly);
     m_settingText = false;
+    // The editor holds the text as given when it goes over to UTF-8 and
+    // back unchanged (no NUL ends it early, no lone surrogate is replaced).
+    if (m_editor->isUtf8() && text.isValidUtf16() && !text.contains(QChar(0))) {
+        m_givenText = text;
+        // Kept for a text shown now, whose first paint comes; a document
+        // opened out of sight leaves its text to the editor alone.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_editor->isVisible())
+                m_givenText.reset();
+        });
+    } else {
+        m_givenText.reset();
+    }
 
     for (int i = 0; i < m_bookmarks.size(); ++i)
         m_bookmarks[i].Handle = bookmarkLines.at(i) >= 0 ? m_editor->markerAdd(bookmarkLines.at(i), mkBookmark) : -1;
@@ -646,7 +662,7 @@ QString TSourceEditorForm::Text() const
     // want the whole text after a change: they share one copy, kept until
     // the text changes or the events of this turn of the loop are done.
     if (!m_textSnapshot) {
-        m_textSnapshot = m_editor->text();
+        m_textSnapshot = m_givenText ? *m_givenText : m_editor->text();
         QTimer::singleShot(0, this, [this] { m_textSnapshot.reset(); });
     }
     return *m_textSnapshot;
@@ -746,6 +762,7 @@ void TSourceEditorForm::followChange(int position, int type, const char *text, i
     const bool inserted = type & QsciScintilla::SC_MOD_INSERTTEXT;
     if (!inserted && !(type & QsciScintilla::SC_MOD_DELETETEXT))
         return;
+    m_givenText.reset();
     if (text)
         m_charCount += inserted ? utf8Characters(text, length) : -utf8Characters(text, length);
     else
@@ -983,6 +1000,9 @@ void TSourceEditorForm::afterPaint()
     for (const auto &[context, fn] : queued)
         if (context)
             fn();
+    // What is kept of the text from here on is the copies of those who
+    // took it.
+    m_givenText.reset();
 }
 
 void TSourceEditorForm::FinishOpening()
@@ -2080,6 +2100,7 @@ void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
         // No text-changed signal came either: the shared copy is old.
         m_textSnapshot.reset();
+        m_givenText.reset();
         // The changed lines, where they are now.
         long delta = 0;
         int lastMarked = -1;

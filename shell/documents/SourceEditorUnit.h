@@ -345,6 +345,9 @@ private:
 
     TSourceEditor *m_editor = nullptr;
     mutable std::optional<QString> m_textSnapshot;
+    // The text a new text was set from, while it is the editor's own: the
+    // whole text of the opening's passes without a copy out of the editor.
+    std::optional<QString> m_givenText;
     TPascalHighlighter *m_pascal = nullptr;
     TLinkerScriptHighlighter *m_linker = nullptr;
     QPointer<TStatusPanels> m_status;
