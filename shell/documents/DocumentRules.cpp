@@ -324,6 +324,22 @@ bool directiveIs(QStringView text, int at, const QLatin1String &word, Qt::CaseSe
     return after >= text.size() || !isIdentChar(text.at(after));
 }
 
+// Whether the word is the keyword (lower-case letters, as many as the word
+// has), in any letter case unless case-sensitive: ASCII letters compared
+// here, a word with other characters as Qt compares it.
+bool isKeyword(QStringView word, const char *keyword, Qt::CaseSensitivity cs)
+{
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 0x80)
+            return word.compare(QLatin1String(keyword, word.size()), cs) == 0;
+        const char16_t k = char16_t(keyword[i]);
+        if (c != k && (cs == Qt::CaseSensitive || (c | 0x20) != k))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
@@ -383,15 +399,14 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
                 // "&begin" is an identifier, not a keyword.
                 const bool escaped = i > 0 && text.at(i - 1) == QLatin1Char('&');
                 // Only words of three to five letters can be keywords, each
-                // compared with those of its length (letter case keeps it).
-                if (!escaped && word.size() >= 3 && word.size() <= 5) {
-                    if (word.size() == 3 && word.compare(QLatin1String("end"), cs) == 0)
+                // compared with those of its length.
+                if (!escaped && word.size() == 3) {
+                    if (isKeyword(word, "end", cs))
                         closeRegion(rkKeyword);
-                    else if (word.size() == 3 ? word.compare(QLatin1String("try"), cs) == 0 ||
-                                                    word.compare(QLatin1String("asm"), cs) == 0
-                                              : word.compare(word.size() == 4 ? QLatin1String("case")
-                                                                              : QLatin1String("begin"),
-                                                             cs) == 0)
+                    else if (isKeyword(word, "try", cs) || isKeyword(word, "asm", cs))
+                        openRegion(rkKeyword);
+                } else if (!escaped && (word.size() == 4 || word.size() == 5)) {
+                    if (isKeyword(word, word.size() == 4 ? "case" : "begin", cs))
                         openRegion(rkKeyword);
                 }
                 i = e;

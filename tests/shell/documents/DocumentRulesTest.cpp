@@ -257,6 +257,26 @@ TEST(DocumentRulesTest, FoldRegionsNestAndSkipCommentsAndStrings)
     EXPECT_EQ(branch.at(4), (TFoldLevel{1, false}));
 }
 
+// A keyword is the whole word in any letter case (only as written when
+// folding is case-sensitive); words of other letters are no keywords.
+TEST(DocumentRulesTest, FoldKeywordsMatchWholeWordsInAnyLetterCase)
+{
+    const struct {
+        const char *word;
+        bool caseSensitive;
+        int depthAfter; // regions open after "begin <word>"
+    } cases[] = {
+        {"BeGiN", false, 2}, {"CASE", false, 2}, {"Try", false, 2}, {"aSm", false, 2}, {"EnD", false, 0},
+        {"BeGiN", true, 1},  {"end", true, 0},   {"End", true, 1},  {"c\u00e4se", false, 1},
+        {"begins", false, 1}, {"en", false, 1},  {"\u00e9nd", false, 1}, {"trY1", false, 1},
+    };
+    for (const auto &c : cases) {
+        TFoldLineState state;
+        ScanFoldLine(QStringLiteral("begin ") + QString::fromUtf8(c.word), state, c.caseSensitive);
+        EXPECT_EQ(state.Open.size(), c.depthAfter) << c.word << (c.caseSensitive ? " (case-sensitive)" : "");
+    }
+}
+
 // The line start states kept for a text are those a scan line by line
 // gives; lines not scanned yet begin in no state a scan gives, and changing
 // or taking out lines leaves the others as they were.
