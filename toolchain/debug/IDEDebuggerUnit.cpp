@@ -651,7 +651,7 @@ void TIDEDebugger::printed(const TGdbRecord &record)
 QString TIDEDebugger::displayExpression(const TWatch &w)
 {
     if (w.Kind == TWatchKind::GlobalVariable)
-        return QStringLiteral("{__typeof__(") + w.Name + QStringLiteral(")} ") + w.Address;
+        return VariableAtAddress(w.Name, w.Address);
     return QLatin1Char('*') + w.Address;
 }
 
@@ -712,6 +712,52 @@ void TIDEDebugger::DisplayWatch(int row)
     // next stop).
     if (m_stopLine >= 0)
         queryLocal(w.Name);
+}
+
+void TIDEDebugger::ModifyVariable(int row, quint32 value, std::function<void(const QString &why)> refused)
+{
+    if (!m_running || m_stopping) {
+        ReportError(QStringLiteral("Pipe not ready."));
+        StopSession();
+        return;
+    }
+    if (row < 0 || row >= m_model.Watches().size())
+        return;
+    const TWatch watch = m_model.Watches().at(row);
+    if (watch.Kind == TWatchKind::Register || !platform::GdbLineText(watch.Name))
+        return;
+    queue(QStringLiteral("printf"), VariableTypeQuery(watch.Name), {},
+          [this, row, value, watch, refused](const QList<TGdbRecord> &records) {
+              // The row may have gone, or moved to another watch, meanwhile.
+              if (row >= m_model.Watches().size() || m_model.Watches().at(row).Name != watch.Name
+                  || m_model.Watches().at(row).Kind != watch.Kind
+                  || m_model.Watches().at(row).Address != watch.Address)
+                  return;
+              QStringList lines;
+              for (const TGdbRecord &r : records)
+                  if (r.kind == TGdbRecord::PlainText && !r.text.trimmed().isEmpty())
+                      lines << r.text.trimmed();
+              TVariableType type;
+              QString argument, why;
+              qint64 stored = 0;
+              if (!ParseVariableType(lines, type)) {
+                  why = QStringLiteral("gdb knows no type of ") + watch.Name + QStringLiteral(" here");
+                  if (!lines.isEmpty())
+                      why += QStringLiteral(": ") + lines.first();
+                  why += QLatin1Char('.');
+              } else if (VariableWrite(watch.Name, watch.Address, type, value, argument, stored, why)) {
+                  TWatch &w = m_model.Watches()[row];
+                  w.DecValue = QString::number(stored);
+                  w.HexValue = QStringLiteral("$")
+                               + QString::number(quint32(stored), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+                  emit m_model.changed();
+                  // Before whatever was queued meanwhile (a step reads it).
+                  queue(QStringLiteral("set var"), argument, {}, {}, true);
+                  return;
+              }
+              if (refused)
+                  refused(why);
+          });
 }
 
 // The local-variable query of `name`; gdb's answer fills the local watches
