@@ -744,7 +744,8 @@ void TIDEDebugger::ModifyVariable(int row, quint32 value, std::function<void(con
                   why = QStringLiteral("gdb knows no type of ") + watch.Name + QStringLiteral(" here");
                   if (!lines.isEmpty())
                       why += QStringLiteral(": ") + lines.first();
-                  why += QLatin1Char('.');
+                  if (!why.endsWith(QLatin1Char('.')))
+                      why += QLatin1Char('.');
               } else if (VariableWrite(watch.Name, watch.Address, type, value, argument, stored, why)) {
                   TWatch &w = m_model.Watches()[row];
                   w.DecValue = QString::number(stored);
