@@ -694,13 +694,19 @@ void TIDEDebugger::watchDisplayed(int row, const QString &address, const QString
     }
 }
 
+bool TIDEDebugger::pipeReady()
+{
+    if (m_running && !m_stopping)
+        return true;
+    ReportError(QStringLiteral("Pipe not ready."));
+    StopSession();
+    return false;
+}
+
 void TIDEDebugger::DisplayWatch(int row)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     if (row < 0 || row >= m_model.Watches().size())
         return;
     TWatch &w = m_model.Watches()[row];
@@ -716,11 +722,8 @@ void TIDEDebugger::DisplayWatch(int row)
 
 void TIDEDebugger::ModifyVariable(int row, quint32 value, std::function<void(const QString &why)> refused)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     if (row < 0 || row >= m_model.Watches().size())
         return;
     const TWatch watch = m_model.Watches().at(row);
@@ -908,11 +911,8 @@ void TIDEDebugger::targetEnded(const QString &why, bool byGdb)
 
 void TIDEDebugger::ConnectRemote(const QString &target)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     queue(QStringLiteral("target remote"), target);
     // A failed "target remote" leaves gdb on its exec target: it goes on
     // with the next command, which fails for want of a program.
@@ -947,11 +947,8 @@ void TIDEDebugger::interruptForChange()
 
 void TIDEDebugger::SendCommand(const QString &command, const QString &argument)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     if (command == QLatin1String("continue")) {
         m_stopFile.clear();
         m_stopLine = -1;
@@ -1031,11 +1028,8 @@ bool TIDEDebugger::stoppedOutsideSource(const QList<TGdbRecord> &records)
 
 void TIDEDebugger::Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     queue(command, argument, std::move(onAnswer));
 }
 

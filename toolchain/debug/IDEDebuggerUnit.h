@@ -248,6 +248,9 @@ private:
         std::function<void(const QList<TGdbRecord> &)> recordHandler;
     };
 
+    // True while the session takes commands; otherwise "Pipe not ready."
+    // and StopSession.
+    bool pipeReady();
     void launchSession();
     void queueStartupCommands();
     void queue(const QString &command, const QString &argument, TDebugAnswerHandler handler = {},

@@ -7,8 +7,9 @@
 // value, and nothing once the session is over; Ctrl+F2 selects
 // " Registers " again and slides the Debug Window back. Then values of
 // every kind in 32 bits and their types, local watches in and out of scope
-// and the hints of globals, registers and locals at each stop; and a hit
-// count given from the gutter menu during the session.
+// and the hints of globals, registers and locals at each stop; "Modify
+// Value" on Byte, Word and ShortInt globals and a local Byte, in their own
+// sizes; and a hit count given from the gutter menu during the session.
 
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
