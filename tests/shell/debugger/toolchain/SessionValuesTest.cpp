@@ -446,7 +446,9 @@ TEST_F(SessionValuesTest, ModifyValueWritesAVariableInItsOwnSize)
     w.editor->ToggleBreakpoint(16);
     ASSERT_TRUE(w.press("StartDebuggingSessionAction"));
     ASSERT_TRUE(debugger->Running());
-    ASSERT_TRUE(w.settled(19)) << w.editor->ExecutionLine();
+    ASSERT_TRUE(w.settled(19)) << w.editor->ExecutionLine() << " queued " << debugger->QueuedCommands() << " running "
+                               << debugger->Running() << " target " << debugger->TargetRunning() << " stop "
+                               << debugger->StopLine();
     ASSERT_TRUE(w.press("ContinueDebugAction"));
     ASSERT_TRUE(w.settled(25)) << w.editor->ExecutionLine();
     watches->tabs()->setCurrentIndex(TDebugWindowForm::GlobalsTab);
