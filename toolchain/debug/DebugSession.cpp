@@ -24,6 +24,11 @@ QString LocalVariableQuery(const QString &name)
            + QLatin1Char(',') + name + QLatin1Char(',') + name;
 }
 
+QString HexValueText(quint64 value)
+{
+    return QStringLiteral("$") + QString::number(quint32(value), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}
+
 QString VariableAtAddress(const QString &name, const QString &address)
 {
     return QStringLiteral("{__typeof__(") + name + QStringLiteral(")} ") + address;

@@ -102,6 +102,10 @@ public:
 // 4294967295).
 QString LocalVariableQuery(const QString &name);
 
+// A watch's or register's "Hex Value": "$" and its low 32 bits as eight
+// upper-case hexadecimal digits.
+QString HexValueText(quint64 value);
+
 // A variable at an address in its own type, as gdb reads and writes it
 // there: "{__typeof__(NAME)} ADDRESS".
 QString VariableAtAddress(const QString &name, const QString &address);

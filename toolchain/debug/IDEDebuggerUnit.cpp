@@ -752,8 +752,7 @@ void TIDEDebugger::ModifyVariable(int row, quint32 value, std::function<void(con
               } else if (VariableWrite(watch.Name, watch.Address, type, value, argument, stored, why)) {
                   TWatch &w = m_model.Watches()[row];
                   w.DecValue = QString::number(stored);
-                  w.HexValue = QStringLiteral("$")
-                               + QString::number(quint32(stored), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+                  w.HexValue = HexValueText(quint64(stored));
                   emit m_model.changed();
                   // Before whatever was queued meanwhile (a step reads it).
                   queue(QStringLiteral("set var"), argument, {}, {}, true);

@@ -29,11 +29,6 @@ TDebugWindowForm *g_form = nullptr;
 
 const QString Unknown = QStringLiteral("<unknown>");
 
-QString hex8(quint32 value)
-{
-    return QStringLiteral("$") + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 bool isHexAddress(const QString &address)
 {
     static const QRegularExpression hex(QStringLiteral("^0x[0-9A-Fa-f]{1,8}$"));
@@ -418,7 +413,7 @@ bool TDebugWindowForm::ModifyWatch(int row, const QString &decimalText)
         return true;
     }
     w.DecValue = decimalText;
-    w.HexValue = hex8(*value);
+    w.HexValue = HexValueText(*value);
     emit m_session->changed();
     if (m_debugger)
         m_debugger->SendCommand(QStringLiteral("set"), QStringLiteral("*((int *) ") + w.Address
