@@ -326,6 +326,26 @@ unsigned long waitWindow(pid_t pid, int minWidth, int limitMs = 30000)
     return 0;
 }
 
+// Waits until `window` is the only shown window of the process (a build
+// window closes a second after its build, and a key pressed while it is up
+// goes to it), then makes it the active one.
+void waitOnlyWindow(const TXSession &x, pid_t pid, unsigned long window, int limitMs = 10000)
+{
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        const QStringList ids = QString::fromStdString(
+                                    TXSession::ask({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--pid"), QString::number(pid)}))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (ids == QStringList{QString::number(window)})
+            break;
+        if (msSince(start) > limitMs)
+            fail("a window of the program other than its main window stayed shown");
+        sleepMs(20);
+    }
+    x.send("windowactivate --sync " + std::to_string(window));
+}
+
 struct TStats {
     double median = 0, min = 0, max = 0;
 };
@@ -668,6 +688,8 @@ void benchBuild(const TOptions &o, const TXSession &x, int lines)
     x.send("windowactivate --sync " + std::to_string(p.window));
     waitIdle(p.child.pid, Clock::now());
     const auto runProgram = [&] {
+        waitOnlyWindow(x, p.child.pid, p.window);
+        waitIdle(p.child.pid, Clock::now());
         removeOutputs(folder);
         const double ide = cpuMs(p.child.pid), children = childrenCpuMs(p.child.pid);
         const Clock::time_point start = Clock::now();
