@@ -110,7 +110,8 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
     connect(m_job, &TBuildJob::actionChanged, m_actionLabel, &QLabel::setText);
     connect(m_job, &TBuildJob::taskChanged, m_taskLabel, &QLabel::setText);
     connect(m_job, &TBuildJob::pictureChanged, this, &TCompilerWindowForm::showPicture);
-    connect(m_job, &TBuildJob::progressChanged, m_progress, &QProgressBar::setValue);
+    connect(m_job, &TBuildJob::progressChanged, this, &TCompilerWindowForm::queueProgress);
+    connect(m_job, &TBuildJob::finished, this, &TCompilerWindowForm::applyProgress);
     connect(m_job, &TBuildJob::focusRequested, this, [this] {
         if (isVisible())
             activateWindow();
@@ -137,6 +138,21 @@ void TCompilerWindowForm::showPicture(int index)
 {
     m_pictureIndex = index;
     m_compileImage->setPixmap(picture(index));
+}
+
+void TCompilerWindowForm::queueProgress(int position)
+{
+    m_pendingProgress = position;
+    if (m_progressQueued)
+        return;
+    m_progressQueued = true;
+    QMetaObject::invokeMethod(this, &TCompilerWindowForm::applyProgress, Qt::QueuedConnection);
+}
+
+void TCompilerWindowForm::applyProgress()
+{
+    m_progressQueued = false;
+    m_progress->setValue(m_pendingProgress);
 }
 
 void TCompilerWindowForm::centreOnScreen()

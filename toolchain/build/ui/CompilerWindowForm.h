@@ -51,6 +51,11 @@ protected:
 private:
     void showPicture(int index);
     void centreOnScreen();
+    // The progress bar repaints itself at once on every new value: the steps
+    // of one turn of the event loop are shown once, at its end (and at the
+    // end of the build).
+    void queueProgress(int position);
+    void applyProgress();
 
     TBuildJob *m_job;
     QLabel *m_compileImage;
@@ -59,6 +64,8 @@ private:
     QProgressBar *m_progress;
     QTimer m_timer;
     int m_pictureIndex = 0;
+    int m_pendingProgress = 0;
+    bool m_progressQueued = false;
 };
 
 // The build window of the running build (nullptr while none exists); the
