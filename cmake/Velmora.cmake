@@ -43,6 +43,29 @@ function(velmora_test)
   gtest_discover_tests(${V_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
+# velmora_test_helper(NAME <target> SOURCE <file> TESTS <test target> DEFINE <macro> [DEPS <targets>])
+# A small program that a test executable runs: built with it, its path given
+# to the tests as the macro. The test target may not exist yet when a
+# library's sources are read, so the helper is made once the whole project is.
+function(velmora_test_helper)
+  cmake_parse_arguments(V "" "NAME;SOURCE;TESTS;DEFINE" "DEPS" ${ARGN})
+  if(TARGET ${V_NAME})
+    return()
+  endif()
+  add_executable(${V_NAME} ${V_SOURCE})
+  target_link_libraries(${V_NAME} PRIVATE ${V_DEPS})
+  velmora_warnings(${V_NAME})
+  # A deferred call's arguments are read when it runs: spelled out now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL velmora_test_helper_link ${V_NAME} ${V_TESTS} ${V_DEFINE})")
+endfunction()
+function(velmora_test_helper_link helper tests define)
+  if(TARGET ${tests})
+    add_dependencies(${tests} ${helper})
+    target_compile_definitions(${tests} PRIVATE ${define}="$<TARGET_FILE:${helper}>")
+  endif()
+endfunction()
+
 # velmora_fuzzer(NAME <target> DEPS <targets> SOURCES <files> CORPUS <dir>)
 function(velmora_fuzzer)
   cmake_parse_arguments(V "" "NAME;CORPUS" "DEPS;SOURCES" ${ARGN})
@@ -50,7 +73,7 @@ function(velmora_fuzzer)
     return()
   endif()
   add_executable(${V_NAME} ${V_SOURCES})
-  target_compile_options(${V_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${V_NAME} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(${V_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${V_NAME} PRIVATE ${V_DEPS})
 endfunction()

@@ -4,6 +4,10 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace velmora::platform {
 
@@ -72,6 +76,21 @@ bool TChildProcess::start()
     m_process.setProgram(m_program);
     m_process.setArguments(m_arguments);
     m_process.setWorkingDirectory(m_workingDirectory);
+#ifdef Q_OS_LINUX
+    if (m_endsWithParent) {
+        // In the new process, before it runs the program: the signal comes
+        // when this program's thread that started it ends. A program that
+        // ended already while the process was being made is not waited for.
+        const pid_t parent = ::getpid();
+        m_process.setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+        });
+    } else {
+        m_process.setChildProcessModifier({});
+    }
+#endif
     if (m_timeLimitMs > 0)
         m_timer.start(m_timeLimitMs);
     m_starting = true;

@@ -62,6 +62,9 @@ public:
     // bytes of each read, nothing held back and nothing removed.
     enum OutputMode { Lines, Chunks };
     void setOutputMode(OutputMode mode) { m_outputMode = mode; }
+    // The process is killed (SIGKILL) when this program ends, however it
+    // ends, killed included; set before start(). Off by default.
+    void setEndsWithParent(bool on) { m_endsWithParent = on; }
     OutputMode outputMode() const { return m_outputMode; }
 
     const QString &program() const { return m_program; }
@@ -113,6 +116,7 @@ private:
     QString m_workingDirectory;
     int m_timeLimitMs = 0;
     OutputMode m_outputMode = Lines;
+    bool m_endsWithParent = false;
     QByteArray m_pendingOut;
     QByteArray m_pendingErr;
     bool m_active = false;   // started and done() not yet emitted

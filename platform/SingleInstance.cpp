@@ -10,11 +10,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,40 @@ bool peerIs(const QLocalSocket &socket, uint uid)
     return true;
 #endif
 }
+
+// Holds an exclusive lock on the folder of a local socket name (the
+// temporary folder for a bare name) while it lives; released also when the
+// process ends. Without a folder to lock it holds nothing.
+class TFolderLock
+{
+public:
+    explicit TFolderLock(const QString &socketName)
+    {
+#ifdef Q_OS_UNIX
+        const QString folder =
+            QDir::isAbsolutePath(socketName) ? QFileInfo(socketName).absolutePath() : QDir::tempPath();
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+#else
+        Q_UNUSED(socketName);
+#endif
+    }
+    ~TFolderLock()
+    {
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0)
+            ::close(m_fd);
+#endif
+    }
+    TFolderLock(const TFolderLock &) = delete;
+    TFolderLock &operator=(const TFolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -174,17 +211,49 @@ TSingleInstanceServer::TSingleInstanceServer(const QString &serverName, QObject 
     // Only the same user may hand files over.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &TSingleInstanceServer::onNewConnection);
+    m_deliverTimer.setSingleShot(true);
+    connect(&m_deliverTimer, &QTimer::timeout, this, &TSingleInstanceServer::deliver);
 }
 
 TSingleInstanceServer::~TSingleInstanceServer()
 {
+    close();
+}
+
+void TSingleInstanceServer::close()
+{
+    m_closed = true;
+    m_deliverTimer.stop();
     m_server->close();
+    // The sockets still open end now: their senders learn that nobody took
+    // their file.
+    const auto queued = std::exchange(m_queue, {});
+    for (const auto &entry : queued)
+        if (entry.first)
+            entry.first->abort();
+    const auto reading = std::exchange(m_reading, {});
+    for (const Pending &p : reading)
+        if (p.socket)
+            p.socket->abort();
+}
+
+void TSingleInstanceServer::setDeliveryGate(std::function<bool()> open)
+{
+    m_gate = std::move(open);
+    if (!m_queue.isEmpty() && !m_closed)
+        m_deliverTimer.start(0);
 }
 
 bool TSingleInstanceServer::listen()
 {
+    if (m_closed)
+        return false;
     if (m_server->isListening())
         return true;
+    // Starts at the same moment take the name one after the other: the test
+    // that nobody answers, removing a socket left behind and listening are
+    // one step, or two of them could both remove and listen.
+    const TFolderLock lock(m_name);
     // An instance of our user answers: it owns the name. (A server that is
     // limited to its user would otherwise take the name over.) A server of
     // another user is no instance of ours: its socket is replaced below.
@@ -251,26 +320,46 @@ void TSingleInstanceServer::onReadyRead(QLocalSocket *socket)
     m_reading.erase(it);
     socket->disconnect(this);
     m_queue.append({socket, name});
-    processQueue();
+    // Delivered from the event loop, not from inside this socket's signal: a
+    // slot may ask a question whose event loop deletes the socket.
+    if (!m_busy)
+        m_deliverTimer.start(0);
 }
 
-void TSingleInstanceServer::processQueue()
+void TSingleInstanceServer::deliver()
 {
     // One hand-over at a time: a slot that asks a question runs an event loop
     // in which a further start may arrive; it waits its turn here.
-    if (m_busy)
+    if (m_busy || m_closed)
         return;
-    m_busy = true;
     while (!m_queue.isEmpty()) {
-        auto [socket, name] = m_queue.takeFirst();
+        if (m_gate && !m_gate()) {
+            m_deliverTimer.start(GatePollMs);
+            return;
+        }
+        const auto [socket, name] = m_queue.takeFirst();
+        m_busy = true;
         emit handOverReceived(name);
+        m_busy = false;
+        if (m_closed)
+            return;
+        // The sender may have gone meanwhile (its socket then went too).
         if (socket && socket->state() == QLocalSocket::ConnectedState) {
             socket->write(&Done, 1);
             socket->flush();
             socket->disconnectFromServer();
         }
     }
-    m_busy = false;
+}
+
+QByteArray handOverFrame(const QString &fileName)
+{
+    const QByteArray name = fileName.toUtf8();
+    QByteArray frame = Magic;
+    frame.resize(HeaderSize);
+    qToBigEndian<quint32>(quint32(name.size()), frame.data() + Magic.size());
+    frame.append(name);
+    return frame;
 }
 
 bool isInstanceRunning(const QString &serverName, int timeoutMs, uint serverUid)
@@ -297,14 +386,14 @@ bool handOverToInstance(const QString &serverName, const QString &fileName, int 
         socket.abort();
         return false;
     }
-    const QByteArray name = fileName.toUtf8();
-    QByteArray frame = Magic;
-    frame.resize(HeaderSize);
-    qToBigEndian<quint32>(quint32(name.size()), frame.data() + Magic.size());
-    frame.append(name);
-    socket.write(frame);
-    if (!socket.waitForBytesWritten(connectTimeoutMs))
+    const QByteArray frame = handOverFrame(fileName);
+    // A local socket may take the bytes at once, and waiting for them to be
+    // written then reports nothing written: what counts is that none is left.
+    if (socket.write(frame) != frame.size())
         return false;
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(connectTimeoutMs))
+            return false;
     // The running instance may ask its own questions first: wait as long as
     // it takes, or until it goes away.
     while (socket.state() == QLocalSocket::ConnectedState || socket.bytesAvailable() > 0) {

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -64,14 +67,29 @@ public:
     bool isListening() const;
     QString serverName() const { return m_name; }
 
+    // Stops listening and lets the waiting senders go unanswered (they see
+    // the instance go away). Nothing is delivered afterwards.
+    void close();
+
     // The user id a client (and a server found on the name) must have; this
     // process's own unless changed.
     void setPeerUserId(uint uid) { m_peerUid = uid; }
 
+    // Hand-overs are delivered only while `open` answers true; until then
+    // they wait in the order they arrived, their senders kept waiting, and
+    // the question is asked again every GatePollMs. Without a gate they are
+    // delivered as soon as the event loop runs.
+    void setDeliveryGate(std::function<bool()> open);
+    static constexpr int GatePollMs = 20;
+    // Hand-overs received and not yet delivered.
+    int waiting() const { return int(m_queue.size()); }
+
 signals:
     // A second start handed a file name over (empty when it had none, or when
     // the name could not be read). The sender is answered once every slot has
-    // returned, so a slot may ask questions before the sender ends.
+    // returned, so a slot may ask questions before the sender ends. Emitted
+    // from the event loop only (never from inside a socket's own signal), one
+    // hand-over at a time.
     void handOverReceived(const QString &fileName);
 
 private:
@@ -81,13 +99,16 @@ private:
     };
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
-    void processQueue();
+    void deliver();
 
     QString m_name;
     QLocalServer *m_server;
     QList<Pending> m_reading;
     QList<QPair<QPointer<QLocalSocket>, QString>> m_queue;
+    std::function<bool()> m_gate;
+    QTimer m_deliverTimer;
     bool m_busy = false;
+    bool m_closed = false;
     uint m_peerUid;
 };
 
@@ -96,12 +117,16 @@ private:
 // True when an instance listens under that name.
 bool isInstanceRunning(const QString &serverName, int timeoutMs = 1000, uint serverUid = currentUserId());
 // Sends the file name and waits until the running instance has handled it
-// (no limit; the wait ends early when that instance goes away). False when
-// nothing could be delivered.
+// (no limit; the wait ends early when that instance goes away). True only
+// when the running instance answered that it did; false when the name could
+// not be sent or the instance went away first.
 bool handOverToInstance(const QString &serverName, const QString &fileName, int connectTimeoutMs = 1000,
                         uint serverUid = currentUserId());
 
 // The longest file name carried by a hand-over, in bytes of UTF-8.
 inline constexpr int MaxHandOverName = 4096;
+
+// The bytes a second start sends to hand `fileName` over.
+QByteArray handOverFrame(const QString &fileName);
 
 } // namespace velmora::platform

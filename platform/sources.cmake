@@ -6,20 +6,13 @@ list(APPEND VELMORA_SOURCES InstallPaths.h InstallPaths.cpp AtomicFile.h AtomicF
 # One child-process wrapper over QProcess (Qt Core).
 list(APPEND VELMORA_SOURCES ChildProcess.h ChildProcess.cpp)
 
+# One quoting function per command language (sh, Tcl, gdb).
+list(APPEND VELMORA_SOURCES CommandQuoting.h CommandQuoting.cpp)
+
 # Its tests run a small helper program of their own (tests/platform/helpers):
 # build it and tell the platform tests where it is, once they exist.
-if(NOT TARGET velmora_child_helper)
-  add_executable(velmora_child_helper ${PROJECT_SOURCE_DIR}/tests/platform/helpers/ChildHelper.cpp)
-  velmora_warnings(velmora_child_helper)
-  function(velmora_child_helper_link)
-    if(TARGET velmora_platform_tests)
-      add_dependencies(velmora_platform_tests velmora_child_helper)
-      target_compile_definitions(velmora_platform_tests PRIVATE
-        VELMORA_CHILD_HELPER="$<TARGET_FILE:velmora_child_helper>")
-    endif()
-  endfunction()
-  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL velmora_child_helper_link)
-endif()
+velmora_test_helper(NAME velmora_child_helper SOURCE ${PROJECT_SOURCE_DIR}/tests/platform/helpers/ChildHelper.cpp
+  TESTS velmora_platform_tests DEFINE VELMORA_CHILD_HELPER)
 
 # Single-instance server and hand-over channel (Qt Core + Network).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Network)

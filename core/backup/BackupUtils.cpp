@@ -358,6 +358,14 @@ TBackupObject::TResult TBackupObject::WriteArchive(const QStringList &files)
     return Done;
 }
 
+void TellBackupResult(TBackupObject::TResult result, const TBackupObject &backup)
+{
+    if (result == TBackupObject::Failed && !backup.LastError.isEmpty())
+        showError(kBackupCaption, backup.LastError);
+    else if (result == TBackupObject::NothingToSave)
+        showError(kBackupCaption, BackupNothingSavedText);
+}
+
 TBackupObject::TResult QuickBackup(TIDEProject *project, const std::function<QString()> &askArchiveName)
 {
     if (!project)
@@ -387,8 +395,7 @@ TBackupObject::TResult QuickBackup(TIDEProject *project, const std::function<QSt
     backup.Increment = list.Increment;
     backup.AskArchiveName = askArchiveName;
     const TBackupObject::TResult r = backup.BackupFiles(list.Files);
-    if (r == TBackupObject::Failed && !backup.LastError.isEmpty())
-        showError(kBackupCaption, backup.LastError);
+    TellBackupResult(r, backup);
     if (r == TBackupObject::Done && backup.UsesIncrement) {
         TBackupList again;
         again.load(listFile);

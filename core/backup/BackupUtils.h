@@ -109,6 +109,12 @@ private:
     std::atomic_bool m_stop{false};
 };
 
+// What a backup that wrote nothing says in its window or message: the
+// reason of a failure, or that no listed file was there to save.
+inline const QString BackupNothingSavedText =
+    QStringLiteral("None of the files of the backup list exists: nothing was saved.");
+void TellBackupResult(TBackupObject::TResult result, const TBackupObject &backup);
+
 // The project manager's quick backup of the current project: nothing without
 // a backup list file; refuses missing files unless the settings force the
 // backup; raises the list's counter after a written archive.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora::core {
 
@@ -27,6 +28,11 @@ QString lowerExt(const QString &fileName)
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
+
+// Files the compiler writes beside a unit's object, and the Pascal sources
+// whose units it compiles.
+const QLatin1String kCompilerListings("#.s#.log#");
+const QLatin1String kPascalSources("#.tps#.pas#.pp#");
 
 bool inList(QLatin1String list, const QString &item)
 {
@@ -80,8 +86,63 @@ QSet<QString> ProjectSectionFiles(const TIDEProject *project)
     return files;
 }
 
+QString CleanUnitOutputFolder(const TIDEProject *project)
+{
+    if (!project)
+        return QString();
+    QString units = project->UnitsOutputDir();
+    units.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (units.isEmpty())
+        return project->GetProjectDir();
+    return QDir::isRelativePath(units) ? project->GetProjectDir() + units : units;
+}
+
+namespace {
+
+QString folderOf(const QString &relativePath)
+{
+    const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relativePath.left(slash);
+}
+
+QString lowerBaseName(const QString &path)
+{
+    return QFileInfo(path).completeBaseName().toLower();
+}
+
+// Assembler and log files are the compiler's only when it wrote them for a
+// unit of the project; any other is somebody's work.
+void markCompilerListings(QList<TCleanEntry> &entries, const QSet<QString> &listedFiles,
+                          const std::optional<QString> &unitFolder)
+{
+    QSet<QString> units;   // base names of the project's Pascal sources
+    QSet<QString> objects; // folder + "/" + base name of each object file
+    for (const TCleanEntry &e : entries) {
+        const QString ext = lowerExt(e.RelativePath);
+        if (inList(kPascalSources, ext))
+            units.insert(lowerBaseName(e.RelativePath));
+        else if (ext == QLatin1String(".o"))
+            objects.insert(folderOf(e.RelativePath) + QLatin1Char('/') + lowerBaseName(e.RelativePath));
+    }
+    for (const QString &file : listedFiles)
+        if (inList(kPascalSources, lowerExt(file)))
+            units.insert(lowerBaseName(file));
+    for (TCleanEntry &e : entries) {
+        if (!inList(kCompilerListings, lowerExt(e.RelativePath)))
+            continue;
+        const QString folder = folderOf(e.RelativePath);
+        const QString base = lowerBaseName(e.RelativePath);
+        const bool made = units.contains(base)
+            && (folder == unitFolder || objects.contains(folder + QLatin1Char('/') + base));
+        e.Checked = e.Checked && made;
+        e.Warned = !made;
+    }
+}
+
+} // namespace
+
 QList<TCleanEntry> ListProjectFolder(const QString &folder, const QSet<QString> &listedFiles,
-                                     const std::atomic_bool *stop)
+                                     const QString &unitOutputFolder, const std::atomic_bool *stop)
 {
     QList<TCleanEntry> entries;
     const QString root = QFileInfo(folder).canonicalFilePath();
@@ -104,8 +165,17 @@ QList<TCleanEntry> ListProjectFolder(const QString &folder, const QSet<QString> 
         e.Size = link ? 0 : info.size();
         e.Listed = listedFiles.contains(entryPath(info.filePath()));
         e.Checked = !e.Listed && IsCleanPreselected(e.RelativePath);
+        e.Warned = IsProjectFileExtension(e.RelativePath);
         entries.append(std::move(e));
     }
+    // The units output folder relative to the listed one (none when outside).
+    std::optional<QString> unitFolder;
+    const QString units = unitOutputFolder.isEmpty() ? QString() : QFileInfo(unitOutputFolder).canonicalFilePath();
+    if (units == root)
+        unitFolder = QString();
+    else if (!units.isEmpty() && units.startsWith(root + QLatin1Char('/')))
+        unitFolder = units.mid(root.size() + 1);
+    markCompilerListings(entries, listedFiles, unitFolder);
     std::sort(entries.begin(), entries.end(),
               [](const TCleanEntry &a, const TCleanEntry &b) { return a.RelativePath < b.RelativePath; });
     return entries;

@@ -19,6 +19,8 @@ struct TCleanEntry {
     QString RelativePath; // to the project folder, '/' separated
     qint64 Size = 0;
     bool Checked = false;  // pre-selected for deletion
+    bool Warned = false;   // checking it asks first: a project file, or an
+                           // assembler or log file no build of the project made
     bool Listed = false;   // named in one of the project's sections: never deleted
     bool SymLink = false;  // listed as itself, never followed
 };
@@ -34,10 +36,19 @@ bool IsProjectFileExtension(const QString &fileName);
 // The canonical paths of the files named in the project's sections.
 QSet<QString> ProjectSectionFiles(const TIDEProject *project);
 
+// The folder the compiler writes the project's units to: its units output
+// folder (relative to the project folder when relative), else the project
+// folder.
+QString CleanUnitOutputFolder(const TIDEProject *project);
+
 // Every file below `folder` (to any depth), symbolic links as entries of
-// their own and never followed, sorted by path. Stops early, returning what
-// was listed, when `stop` becomes set.
+// their own and never followed, sorted by path. An assembler or log file is
+// pre-selected only when the compiler wrote it for a unit of the project: a
+// Pascal source of that base name is listed (or named in `listedFiles`) and
+// the file lies in `unitOutputFolder` or beside the unit's object file.
+// Stops early, returning what was listed, when `stop` becomes set.
 QList<TCleanEntry> ListProjectFolder(const QString &folder, const QSet<QString> &listedFiles,
+                                     const QString &unitOutputFolder = QString(),
                                      const std::atomic_bool *stop = nullptr);
 
 // Deletes the files (relative to `folder`); an entry whose folder is not

@@ -239,15 +239,42 @@ QString GetShellPath(const QString &path)
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
+namespace {
+
+// The path without "." and ".."; an absolute path never climbs above its
+// root ("/../x" is "/x", "C:/../x" is "C:/x").
+QString cleanWithinRoot(const QString &path)
+{
+    QString clean = QDir::cleanPath(path);
+    if (!QDir::isAbsolutePath(clean))
+        return clean;
+    const qsizetype root = clean.indexOf(QLatin1Char('/')) + 1; // after "/" or "C:/"
+    const QLatin1String up("../");
+    while (QStringView(clean).mid(root).startsWith(up))
+        clean.remove(root, up.size());
+    if (QStringView(clean).mid(root) == QLatin1String(".."))
+        clean.truncate(root);
+    return clean;
+}
+
+} // namespace
+
 QString CombinePath(const QString &relativePath, const QString &baseFolder)
 {
     const QString rel = slashes(relativePath);
     if (QDir::isAbsolutePath(rel))
-        return QDir::cleanPath(rel);
+        return cleanWithinRoot(rel);
     QString base = slashes(baseFolder);
     if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    return QDir::cleanPath(base + rel);
+    return cleanWithinRoot(base + rel);
+}
+
+QString FileIdentity(const QString &fileName)
+{
+    const QFileInfo info(slashes(fileName));
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 // ---- Strings
@@ -359,8 +386,11 @@ quint64 BinToInt(const QString &text, int maxDigits)
     quint64 value = 0;
     const int n = text.size() - start;
     for (int i = 0; i < n; ++i) {
+        const QChar digit = text[start + i];
+        if (digit != QLatin1Char('0') && digit != QLatin1Char('1'))
+            throw EConvertError(QString());
         const int power = n - 1 - i;
-        if (text[start + i] == QLatin1Char('1') && power < 64)
+        if (digit == QLatin1Char('1') && power < 64)
             value += quint64(1) << power;
     }
     return value;

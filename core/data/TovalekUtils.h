@@ -63,8 +63,13 @@ bool CanCreateFile(const QString &fileName);
 // it names nothing.
 QString GetShellPath(const QString &path);
 // The relative path joined to the base folder and made canonical ("." and
-// ".." resolved). An absolute relative path stands for itself.
+// ".." resolved, never above the root). An absolute relative path stands for
+// itself.
 QString CombinePath(const QString &relativePath, const QString &baseFolder);
+// What makes two names the same file: the canonical path (links, "." and ".."
+// resolved), or for a file that is not there the absolute path without "."
+// and "..". Compared exactly.
+QString FileIdentity(const QString &fileName);
 
 // ---- Strings
 

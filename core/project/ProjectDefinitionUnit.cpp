@@ -442,18 +442,20 @@ void TIDEProject::LoadFromFile(const QString &fileName)
     const QString value = QStringLiteral("Value");
     const QString active = QStringLiteral("Active");
 
+    // Anything else (a text, another program's file) is no project.
+    if (root->Name().compare(QLatin1String("PROJECT_FILE"), Qt::CaseInsensitive) != 0)
+        throw EXMLParseError(QStringLiteral("%1 is not a project file").arg(fileName));
     m_fileVersion = ReadXMLParamInteger(root, QStringLiteral("Version"), 1);
     SetDevice(ReadXMLString(root, QStringLiteral("TARGET"), QStringLiteral("Device"), QString()));
     SetUseVersion(ReadXMLBool(root, QStringLiteral("PROJECT_VERSION"), active, false));
-    if (m_useVersion) {
-        TXMLItem *version = FindXMLItem(root, QStringLiteral("PROJECT_VERSION"));
-        const QString zero = QStringLiteral("0");
-        SetAutoIncrementBuild(ReadXMLBool(version, QStringLiteral("IncrementBuild"), active, false));
-        SetMajorVersion(ReadXMLString(version, QStringLiteral("Major"), value, zero));
-        SetMinorVersion(ReadXMLString(version, QStringLiteral("Minor"), value, zero));
-        SetReleaseVersion(ReadXMLString(version, QStringLiteral("Release"), value, zero));
-        SetBuildNumber(ReadXMLString(version, QStringLiteral("Build"), value, zero));
-    }
+    // Without version numbering the numbers read "0", whatever this object held.
+    TXMLItem *version = m_useVersion ? FindXMLItem(root, QStringLiteral("PROJECT_VERSION")) : nullptr;
+    const QString zero = QStringLiteral("0");
+    SetAutoIncrementBuild(ReadXMLBool(version, QStringLiteral("IncrementBuild"), active, false));
+    SetMajorVersion(ReadXMLString(version, QStringLiteral("Major"), value, zero));
+    SetMinorVersion(ReadXMLString(version, QStringLiteral("Minor"), value, zero));
+    SetReleaseVersion(ReadXMLString(version, QStringLiteral("Release"), value, zero));
+    SetBuildNumber(ReadXMLString(version, QStringLiteral("Build"), value, zero));
     SetManualSysInit(ReadXMLBool(FindXMLItem(root, QStringLiteral("OPTIONS")), QStringLiteral("SysInitMM"), value, false));
     TXMLItem *paths = FindXMLItem(root, QStringLiteral("PATHS"));
     TXMLItem *output = FindXMLItem(paths, QStringLiteral("OUTPUT"));
@@ -576,8 +578,11 @@ bool TIDEProjectGroup::IsModified() const
 
 bool TIDEProjectGroup::ContainsProjectFile(const QString &fileName) const
 {
+    // The same file however it is spelled (a link, "x/../x/"); another file
+    // is another project, whatever the letter case of its name.
+    const QString wanted = FileIdentity(fileName);
     for (const TIDEProject *project : m_projects)
-        if (project->FileName().compare(fileName, Qt::CaseInsensitive) == 0)
+        if (!project->FileName().isEmpty() && FileIdentity(project->FileName()) == wanted)
             return true;
     return false;
 }
@@ -878,6 +883,10 @@ void TIDEProjectGroup::LoadUserFile()
         return;
     const QString folder = extractFilePath(fileName);
     const QString guid = g_currentProject ? g_currentProject->GUID() : QStringLiteral("0");
+    // A missing or malformed number takes its default; the rest is still read.
+    const auto readInteger = [](TXMLItem *parent, const char *name, int def) {
+        return StrToIntDef(ReadXMLText(parent, QLatin1String(name), QString()).trimmed(), def);
+    };
     try {
         TXMLParser doc;
         doc.LoadFromFile(fileName, platform::ProjectFileRead);
@@ -905,9 +914,9 @@ void TIDEProjectGroup::LoadUserFile()
             m_unitInfos.push_back(std::make_unique<TPascalUnitInfos>());
             TPascalUnitInfos *infos = m_unitInfos.back().get();
             infos->FileName = path;
-            infos->TopLine = StrToInt(ReadXMLText(unit, QStringLiteral("TopLine"), QString()));
-            infos->CaretX = StrToInt(ReadXMLText(unit, QStringLiteral("CaretX"), QString()));
-            infos->CaretY = StrToInt(ReadXMLText(unit, QStringLiteral("CaretY"), QString()));
+            infos->TopLine = readInteger(unit, "TopLine", infos->TopLine);
+            infos->CaretX = readInteger(unit, "CaretX", infos->CaretX);
+            infos->CaretY = readInteger(unit, "CaretY", infos->CaretY);
 
             TXMLItem *bookmarks = FindXMLItem(unit, QStringLiteral("Bookmarks"));
             const int bookmarkCount = bookmarks ? bookmarks->Count() : 0;
@@ -916,7 +925,7 @@ void TIDEProjectGroup::LoadUserFile()
                 TXMLItem *item = bookmarkItems.value(i);
                 if (!item)
                     continue;
-                const int line = StrToInt(ReadXMLText(item, QStringLiteral("Line"), QStringLiteral("-1")));
+                const int line = readInteger(item, "Line", -1);
                 if (line < 1)
                     continue;
                 infos->LineInfos.append(
@@ -929,10 +938,10 @@ void TIDEProjectGroup::LoadUserFile()
                 TXMLItem *item = breakpointItems.value(i);
                 if (!item)
                     continue;
-                const int line = StrToInt(ReadXMLText(item, QStringLiteral("Line"), QStringLiteral("-1")));
-                const int action = StrToInt(ReadXMLText(item, QStringLiteral("Action"), QStringLiteral("1")));
-                const int hitCount = StrToInt(ReadXMLText(item, QStringLiteral("HitCount"), QStringLiteral("0")));
-                const int status = StrToInt(ReadXMLText(item, QStringLiteral("Status"), QStringLiteral("0")));
+                const int line = readInteger(item, "Line", -1);
+                const int action = readInteger(item, "Action", 1);
+                const int hitCount = readInteger(item, "HitCount", 0);
+                const int status = readInteger(item, "Status", 0);
                 if (line < 1)
                     continue;
                 infos->LineInfos.append(TLineInfo::CreateBreakpoint(

@@ -3,12 +3,17 @@
 #include "core/data/DataFile.h"
 #include "core/base/Prompter.h"
 #include "core/xml/XMLParser.h"
+#include "core/xml/XMLUtils.h"
 #include "platform/AtomicFile.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
 
 namespace velmora::core {
 
@@ -23,16 +28,42 @@ const QString kCreationError = QStringLiteral("Error during template creation.")
 
 TRepositoryItemList *g_list = nullptr;
 
+const QString kEntryPrefix = QStringLiteral("ENTRY_");
+
+// Every entry of the group by its number (entries of one number in file
+// order): a gap in the numbers hides none and adds none.
 void readEntries(TRepositoryItemList &list, TXMLItem *group, quint8 kind)
 {
     if (!group)
         return;
-    const int count = group->Count();
-    for (int i = 0; i < count; ++i) {
-        TXMLItem *entry = group->FindItem(QStringLiteral("ENTRY_") + QString::number(i));
-        list.AddTemplate(entry ? entry->paramValue(QStringLiteral("Name")) : QString(),
-                         entry ? QFileInfo(entry->paramValue(QStringLiteral("File"))).fileName() : QString(), kind);
+    QList<std::pair<qint64, TXMLItem *>> entries;
+    for (int i = 0; i < group->Count(); ++i) {
+        TXMLItem *child = group->GetItem(i);
+        if (const qint64 n = NumberInName(child, kEntryPrefix); n >= 0)
+            entries.append({n, child});
     }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &e : entries)
+        list.AddTemplate(e.second->paramValue(QStringLiteral("Name")),
+                         QFileInfo(e.second->paramValue(QStringLiteral("File"))).fileName(), kind);
+}
+
+// A name no entry of the group has: after the highest number in use, or the
+// lowest free one when that is the highest number an entry can have.
+QString freeEntryName(const TXMLItem *group)
+{
+    QSet<qint64> used;
+    qint64 next = 0;
+    for (int i = 0; i < group->Count(); ++i) {
+        const qint64 n = NumberInName(group->GetItem(i), kEntryPrefix);
+        used.insert(n);
+        next = std::max(next, n + 1);
+    }
+    if (next > std::numeric_limits<int>::max())
+        for (next = 0; used.contains(next); ++next) {
+        }
+    return kEntryPrefix + QString::number(next);
 }
 
 } // namespace
@@ -176,8 +207,9 @@ bool TTemplate::SaveUnitTemplate(const QString &templateName, const QString &tem
         showError(kCaption, kCreationError);
         return false;
     }
+    const QString entryName = freeEntryName(group);
     TXMLItem *entry = group->New();
-    entry->SetName(QStringLiteral("ENTRY_") + QString::number(group->Count() - 1));
+    entry->SetName(entryName);
     entry->setParamValue(QStringLiteral("Name"), templateName);
     entry->setParamValue(QStringLiteral("File"), fileName);
     const QString error = platform::writeFileAtomically(indexFile, xml.saveToBytes());

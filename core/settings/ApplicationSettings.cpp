@@ -1,6 +1,7 @@
 #include "core/settings/ApplicationSettings.h"
 
 #include "core/base/Log.h"
+#include "core/data/TovalekUtils.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>
@@ -218,26 +219,13 @@ void TRecentProjects::clear()
     emit changed();
 }
 
-namespace {
-
-// What makes two entries the same file: the canonical path, or for a file
-// that is gone the absolute path without "." and "..".
-QString fileIdentity(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-} // namespace
-
 void TRecentProjects::add(const QString &fileName)
 {
     // Kept absolute, so the list means the same from any working folder;
     // another spelling of a listed file (relative, "..", a link) replaces it.
     const QString absolute = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-    const QString identity = fileIdentity(absolute);
-    m_items.removeIf([&identity](const QString &item) { return fileIdentity(item) == identity; });
+    const QString identity = FileIdentity(absolute);
+    m_items.removeIf([&identity](const QString &item) { return FileIdentity(item) == identity; });
     m_items.prepend(absolute);
     while (m_items.size() > MaxCount)
         m_items.removeLast();

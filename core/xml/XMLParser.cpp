@@ -837,6 +837,12 @@ private:
     std::uint32_t m_freeHash = 0;
 };
 
+// The bytes compared; an empty range (its pointer may be null) is equal.
+bool sameBytes(const char *a, const char *b, int length)
+{
+    return length <= 0 || std::memcmp(a, b, size_t(length)) == 0;
+}
+
 // Strings already made during one load, by the bytes they were read from,
 // so that a repeated element name, short text or attribute line is one
 // shared QString. Short texts only, up to a number of entries; anything else
@@ -856,8 +862,8 @@ public:
             h = qHash(QByteArrayView(tail, tailLength), h);
         const Entry *found = m_index.find(fold32(h), [&](const Entry &e) {
             const char *key = m_keys.data() + e.key;
-            return e.length == length && std::memcmp(key, head, size_t(headLength)) == 0
-                && (!tail || (key[headLength] == '=' && std::memcmp(key + headLength + 1, tail, size_t(tailLength)) == 0));
+            return e.length == length && sameBytes(key, head, headLength)
+                && (!tail || (key[headLength] == '=' && sameBytes(key + headLength + 1, tail, tailLength)));
         });
         if (found)
             return found->text;
@@ -1196,7 +1202,7 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
                 // The program's files nest a few levels; a hostile file
                 // must not exhaust the stack of the recursive tree code.
                 if (++depth > kMaxDepth)
-                    throw EXMLParseError(QStringLiteral("Imbrication trop profonde à la ligne %1").arg(tokenizer.line()));
+                    throw EXMLParseError(QStringLiteral("Elements nested too deeply at line %1").arg(tokenizer.line()));
                 current = current->New();
             }
             current->m_params.clear();

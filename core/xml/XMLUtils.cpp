@@ -282,6 +282,14 @@ qint64 canonicalNumber(QStringView digits)
 
 } // namespace
 
+qint64 NumberInName(const TXMLItem *item, const QString &prefix)
+{
+    const QString &name = item->Name();
+    if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+        return -1;
+    return canonicalNumber(QStringView(name).mid(prefix.size()));
+}
+
 TNumberedChildren::TNumberedChildren(TXMLItem *parent, const QString &prefix, int first, int count)
     : m_first(first)
 {
@@ -294,10 +302,7 @@ TNumberedChildren::TNumberedChildren(TXMLItem *parent, const QString &prefix, in
     m_dense.assign(size_t(std::min<qint64>(count, children)), nullptr);
     for (int i = 0; i < children; ++i) {
         TXMLItem *child = parent->GetItem(i);
-        const QString &name = child->Name();
-        if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const qint64 n = canonicalNumber(QStringView(name).mid(prefix.size()));
+        const qint64 n = NumberInName(child, prefix);
         if (n < first || n >= end)
             continue;
         const qint64 slot = n - first;

@@ -116,6 +116,10 @@ void SetXMLParam(const QString &paramName, const QString &value, TXMLItem *item)
 // --- Reading a tree. --------------------------------------------------------
 
 TXMLItem *FindXMLItem(TXMLItem *parent, const QString &name);
+// The n of an element named prefix + n (prefix compared ignoring case, n in
+// decimal as the writers spell it, no leading zero, at most INT_MAX); -1 for
+// any other name.
+qint64 NumberInName(const TXMLItem *item, const QString &prefix);
 // The children of parent named prefix + n (n in decimal, names compared
 // ignoring case) for n in [first, first + count), the first child of each
 // name, by n. One pass over the children, however large count is; each look-up

@@ -422,6 +422,16 @@ void TRibbonGroup::clear()
     updateGeometry();
 }
 
+void TRibbonGroup::setItemPlaces(int left, int spacing, int right)
+{
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    const QMargins margins = outer->contentsMargins();
+    outer->setContentsMargins(left, margins.top(), right, margins.bottom());
+    outer->setAlignment(m_columns, Qt::AlignLeft | Qt::AlignTop);
+    m_columns->setSpacing(spacing);
+    updateGeometry();
+}
+
 QList<TRibbonButton *> TRibbonGroup::buttons() const
 {
     return findChildren<TRibbonButton *>(QString(), Qt::FindDirectChildrenOnly);

@@ -111,6 +111,10 @@ public:
     void beginColumn();
     // Removes every item (for groups whose buttons are rebuilt).
     void clear();
+    // Its items at fixed places: the first `left` pixels from the group's
+    // left edge, `spacing` pixels between them, `right` after the last, and
+    // kept at the left when the caption makes the group wider.
+    void setItemPlaces(int left, int spacing, int right);
 
     QList<TRibbonButton *> buttons() const;
     void setColors(const TRibbonColors *colors);

@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -78,6 +82,51 @@ void fitFrameToScreen(QWidget &window)
     fitWindowToScreen(window, shrink);
 }
 
+QString windowSystemTitle(const QString &title)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty() || title.endsWith(name))
+        return title;
+    return title + QStringLiteral(" \u2014 ") + name;
+}
+
+QFont titleBarFont()
+{
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(8);
+    font.setBold(true);
+    return font;
+}
+
+int titleBarWidth(const QString &title)
+{
+    // A few pixels more than openbox needs: other themes pad a little more.
+    return QFontMetrics(titleBarFont()).horizontalAdvance(windowSystemTitle(title)) + 113 + 8;
+}
+
+void fitWindowToTitle(QWidget &window)
+{
+    if (window.windowTitle().isEmpty() || (window.windowFlags() & Qt::FramelessWindowHint))
+        return;
+    const int needed = std::min(titleBarWidth(window.windowTitle()), window.maximumWidth());
+    if (window.width() >= needed)
+        return;
+    // A resize, not a move: a dialog still centres itself as it shows.
+    window.resize(needed, window.height());
+}
+
+void fitFileDialogColumns(QWidget &fileDialog)
+{
+    auto *view = fileDialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView *header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 namespace {
 
 const char kShownAt[] = "velmoraShownAt";
@@ -101,9 +150,21 @@ bool TWindowScreenFit::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType())
         return false;
     auto *w = static_cast<QWidget *>(watched);
+    // Utility windows have a title bar too; they place themselves.
+    if (type == QEvent::Show && w->isWindow() && w->windowType() == Qt::Tool &&
+        !w->property(kShownAt).isValid()) {
+        w->setProperty(kShownAt, QDateTime::currentMSecsSinceEpoch());
+        fitWindowToTitle(*w);
+    }
     if (!placedHere(w))
         return false;
     if (type == QEvent::Show) {
+        // The title is fitted once: afterwards the width is the user's.
+        if (!w->property(kShownAt).isValid()) {
+            fitWindowToTitle(*w);
+            if (qobject_cast<QFileDialog *>(w))
+                fitFileDialogColumns(*w);
+        }
         w->setProperty(kShownAt, QDateTime::currentMSecsSinceEpoch());
         fitWindowToScreen(*w);
         // A frame put around the window without moving it sends no event:

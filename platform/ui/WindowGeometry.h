@@ -4,6 +4,7 @@
 // title bar included, inside the screen's available area (the part that no
 // panel or task bar covers).
 
+#include <QFont>
 #include <QMargins>
 #include <QObject>
 #include <QRect>
@@ -40,12 +41,33 @@ void fitWindowToScreen(QWidget &window, Qt::Orientations shrink = Qt::Horizontal
 // keeps its width).
 void fitFrameToScreen(QWidget &window);
 
+// A window's title as the window system gets it: Qt puts the application's
+// display name after it, behind an em dash.
+QString windowSystemTitle(const QString &title);
+// The bold 8-point sans serif window managers draw titles in.
+QFont titleBarFont();
+// The width a window needs for the window manager's title bar to show its
+// title whole: the title as the window system gets it in the title bar's
+// font, beside a window icon and three buttons (openbox's default theme
+// takes 113 pixels besides the text).
+int titleBarWidth(const QString &title);
+
+// Widens a window that is narrower than its title bar needs (no wider than
+// its maximum width); a dialog shown next centres itself at that width.
+void fitWindowToTitle(QWidget &window);
+
+// The detail view of Qt's own file dialog: its Size, Type and Date columns
+// as wide as their texts, the names taking the rest.
+void fitFileDialogColumns(QWidget &fileDialog);
+
 // The one placement every dialog and tool window goes through: installed on
 // the application, it fits each top-level window (dialogs and windows, not a
-// main window, which places itself, nor menus, tips or splash screens) into
-// its screen's available area when it is shown (fitWindowToScreen), and again
-// when the window system has framed it (fitFrameToScreen on the moves and
-// resizes of its first two seconds on screen, and a few times in that while).
+// main window, which places itself, nor menus, tips or splash screens) to
+// its title (fitWindowToTitle; utility windows too; a file dialog's columns
+// to their texts, fitFileDialogColumns) and into its screen's
+// available area when it is shown (fitWindowToScreen), and again when the
+// window system has framed it (fitFrameToScreen on the moves and resizes of
+// its first two seconds on screen, and a few times in that while).
 class TWindowScreenFit : public QObject
 {
 public:

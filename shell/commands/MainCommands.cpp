@@ -177,6 +177,43 @@ bool saveAll(TMainForm *form)
     return saved;
 }
 
+// After a failed build the Messages window slides out over an edge of the
+// editor: the error line the build marked goes into the part of the editor
+// that stays visible, five lines below its top when there is room (as the
+// build placed it), else in its middle.
+void showErrorLineBesideMessages(TMainForm *form)
+{
+    TDocument *doc = activeDocument();
+    TSourceEditorForm *editorForm = doc ? doc->GetSourceEditorForm() : nullptr;
+    TSourceEditor *editor = doc ? doc->GetEditor() : nullptr;
+    if (!editorForm || !editor || editorForm->MarkedLine() < 1)
+        return;
+    const int lineHeight = int(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
+    if (lineHeight <= 0)
+        return;
+    const QRect view(editor->viewport()->mapTo(form, QPoint(0, 0)), editor->viewport()->size());
+    int top = view.top();
+    int bottom = view.bottom() + 1;
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *messages = form->dockClient(QStringLiteral("CompilerMsgForm"));
+    if (autoHide && messages && autoHide->openDock() == messages) {
+        // Over the lines' width: from below or from above.
+        const QRect covered = autoHide->slideRect(messages).intersected(view);
+        if (covered.width() >= view.width() / 2) {
+            if (covered.bottom() + 1 >= bottom)
+                bottom = std::min(bottom, covered.top());
+            else if (covered.top() <= top)
+                top = std::max(top, covered.bottom() + 1);
+        }
+    }
+    const int rows = (bottom - top) / lineHeight;
+    if (rows < 1)
+        return;
+    const int skipped = (top - view.top() + lineHeight - 1) / lineHeight; // rows hidden above
+    const int line = editorForm->MarkedLine();
+    editor->setTopLine(std::max(1, line - skipped - std::min(5, (rows - 1) / 2)));
+}
+
 enum class TBuildWindow { Keep, Replace };
 
 // Saves when so set, makes a new build window and builds in `mode`. A
@@ -211,6 +248,8 @@ bool buildCurrentProject(TMainForm *form, int mode, TBuildWindow window)
         throw;
     }
     g_building = false;
+    if (!ok)
+        showErrorLineBesideMessages(form);
     return ok;
 }
 
@@ -339,15 +378,9 @@ void BPPropertiesItemClick(TMainForm *form, QAction *item)
     dialog.PrepareEdit(*bp);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
-    if (!store || !store->Contains(bp))
-        return;
-    const toolchain::ui::TBreakpointFields fields = dialog.Fields();
-    bp->Condition = fields.Condition;
-    bp->HitCount = fields.HitCount;
-    bp->Actions = fields.Actions();
-    bp->LogMessage = fields.LogText;
-    store->NotifyChanged(bp);
+    // As the breakpoint list's own edit: during a session gdb is told all
+    // of it, the hit count too.
+    toolchain::ui::ApplyBreakpointFields(toolchain::IDEDebugger(), toolchain::BreakpointStore(), bp, dialog.Fields());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CheckedRead.h"
+#include "pascal/PascalHeading.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,35 +20,6 @@ QString withExtension(const QString &fileName, const char *extension)
     return base + QLatin1String(extension);
 }
 
-bool isIdentChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// Skips blanks and comments from `at`; returns the first other position.
-int skipBlanksAndComments(const QByteArray &text, int at)
-{
-    const int n = int(text.size());
-    while (at < n) {
-        const char c = text.at(at);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++at;
-        } else if (c == '{') {
-            const int end = int(text.indexOf('}', at + 1));
-            at = end < 0 ? n : end + 1;
-        } else if (c == '(' && at + 1 < n && text.at(at + 1) == '*') {
-            const int end = int(text.indexOf("*)", at + 2));
-            at = end < 0 ? n : end + 2;
-        } else if (c == '/' && at + 1 < n && text.at(at + 1) == '/') {
-            const int end = int(text.indexOf('\n', at + 2));
-            at = end < 0 ? n : end + 1;
-        } else {
-            break;
-        }
-    }
-    return at;
-}
-
 } // namespace
 
 QStringList SaveProjectAsTargets(const QString &newProjectFile)
@@ -60,21 +32,12 @@ QStringList SaveProjectAsTargets(const QString &newProjectFile)
 
 bool RenameProgramHeading(QByteArray &text, const QString &oldName, const QString &newName)
 {
-    int at = skipBlanksAndComments(text, 0);
-    static const QByteArray keyword("program");
-    if (text.mid(at, keyword.size()).toLower() != keyword)
+    // One character a byte, so the heading's place in the text is its place
+    // in the bytes.
+    const codetools::TPascalHeading heading = codetools::FindPascalHeading(QString::fromLatin1(text));
+    if (heading.Keyword != codetools::TokenKind::Program || heading.Name.compare(oldName, Qt::CaseInsensitive) != 0)
         return false;
-    at += int(keyword.size());
-    if (at < text.size() && isIdentChar(text.at(at)))
-        return false; // "programs", not the keyword
-    at = skipBlanksAndComments(text, at);
-    int end = at;
-    while (end < text.size() && isIdentChar(text.at(end)))
-        ++end;
-    const QByteArray identifier = text.mid(at, end - at);
-    if (identifier.isEmpty() || QString::fromLatin1(identifier).compare(oldName, Qt::CaseInsensitive) != 0)
-        return false;
-    text.replace(at, end - at, newName.toLatin1());
+    text.replace(heading.NameStart, heading.NameLength, newName.toLatin1());
     return true;
 }
 

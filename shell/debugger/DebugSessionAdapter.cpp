@@ -22,6 +22,11 @@ bool TDebugSessionAdapter::InSession() const
     return m_debugger && m_debugger->Running();
 }
 
+bool TDebugSessionAdapter::ProgramStopped() const
+{
+    return InSession() && m_debugger->StopLine() >= 0;
+}
+
 namespace {
 
 // The rows of "NAME=0xADDRESS" lines.

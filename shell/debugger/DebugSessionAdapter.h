@@ -23,6 +23,7 @@ public:
     explicit TDebugSessionAdapter(toolchain::TIDEDebugger *debugger, QObject *parent = nullptr);
 
     bool InSession() const override;
+    bool ProgramStopped() const override;
     QList<toolchain::TRegisterRow> RegisterRows() const override;
     QList<toolchain::TVariableRow> GlobalVariables() const override;
     void SendCommand(const QString &command, const QString &argument) override;

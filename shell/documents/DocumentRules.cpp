@@ -2,6 +2,7 @@
 
 #include "core/base/AtomicSave.h"
 #include "core/base/Exceptions.h"
+#include "pascal/PascalHeading.h"
 #include "toolchain/breakpoints/BreakpointStore.h"
 
 #include <QDir>
@@ -86,16 +87,19 @@ QStringList UnitTemplate(const QString &fileName)
 
 bool RenameUnitClause(QStringList &lines, const QString &unitName)
 {
-    static const QRegularExpression mask(QStringLiteral("\\A.*unit.*;.*\\z"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
-    for (QString &line : lines) {
-        if (mask.match(line).hasMatch()) {
-            line = QStringLiteral("unit ") + unitName + QLatin1Char(';');
-            return true;
-        }
+    const QString text = lines.join(QLatin1Char('\n'));
+    const codetools::TPascalHeading heading = codetools::FindPascalHeading(text);
+    if (!heading.found())
+        return false;
+    // The line the name stands on, and where on it.
+    int line = 0;
+    int lineStart = 0;
+    while (line + 1 < lines.size() && lineStart + lines.at(line).size() < heading.NameStart) {
+        lineStart += int(lines.at(line).size()) + 1;
+        ++line;
     }
-    return false;
+    lines[line].replace(heading.NameStart - lineStart, heading.NameLength, unitName);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -478,8 +482,10 @@ TDebugLineLook DebugLineLook(bool executionLine, bool markedLine, const toolchai
         look.Image = diExecutionLine;
     }
 
+    // The execution line is drawn over a breakpoint's band (its gutter
+    // image still shows the breakpoint).
     if (executionLine) {
-        look.Background = bp ? red : blue;
+        look.Background = blue;
         look.Foreground = white;
     } else if (bp) {
         switch (bp->State) {
@@ -497,8 +503,9 @@ TDebugLineLook DebugLineLook(bool executionLine, bool markedLine, const toolchai
             break;
         }
     } else if (markedLine) {
-        look.Background = red;
-        look.Foreground = white;
+        // A line a message points to, in a colour of its own.
+        look.Background = MarkedLineColour;
+        look.Foreground = black;
     }
     return look;
 }

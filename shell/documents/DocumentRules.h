@@ -75,8 +75,9 @@ QStringList ProgramTemplate(const QString &comment, const QString &fileName);
 // A new unit named after the file name without extension.
 QStringList UnitTemplate(const QString &fileName);
 
-// Replaces the first line that matches "*unit*;*" (letter case ignored)
-// by "unit " + unitName + ";"; false when no line matches.
+// Gives the heading (unit, program or library: the first token after
+// comments and directives) the name unitName; nothing else of the text
+// changes. False, and the lines as they were, when there is no heading.
 bool RenameUnitClause(QStringList &lines, const QString &unitName);
 inline const QString UnitClauseMissingText =
     QStringLiteral("Unable to find \"unit\" clause. Unable to save file.");
@@ -174,7 +175,14 @@ enum TDebugImage {
     diBreakpointDisabled = 4
 };
 
-// The look of a line: bp is its breakpoint (nullptr for none).
+// The band of a line a message points to (amber, black text).
+inline constexpr int MarkedLineColour = 0xFFC040;
+
+// The look of a line: bp is its breakpoint (nullptr for none). The
+// execution line is blue with white text, on a breakpoint's line too; a
+// breakpoint's line is red (active), gray with lime text (no code) or
+// silver with black text (disabled); a marked line without a breakpoint is
+// amber.
 TDebugLineLook DebugLineLook(bool executionLine, bool markedLine, const toolchain::TBreakPoint *bp);
 
 } // namespace velmora::shell

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QHelpEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -52,7 +53,8 @@ enum Marker {
     mkBackSilver = 9,
     mkTracker = 10,
     mkModified = 11,
-    mkSaved = 12
+    mkSaved = 12,
+    mkBackMarked = 13
 };
 // Text colour indicators of the debugger's lines; the web links of the text.
 enum Indicator { inWhite = 20, inLime = 21, inBlack = 22, inLink = 23 };
@@ -197,6 +199,9 @@ TSourceEditor::TSourceEditor(TSourceEditorForm *form, QWidget *parent) : QsciSci
     setObjectName(QStringLiteral("Editor"));
     viewport()->setMouseTracking(true);
     setAcceptDrops(true);
+    // The last lines can scroll up past the bottom, where a window slid out
+    // over the editor would cover them (an error line, the execution line).
+    SendScintilla(SCI_SETENDATLASTLINE, 0L);
     // The component's keys that rewrite lines or letter case on a single
     // chord (transpose, duplicate, copy, cut and delete a line, lower and
     // upper case) and those that change the font size go: the program has
@@ -514,7 +519,8 @@ void TSourceEditorForm::defineMarkers()
     const struct {
         int marker;
         int colour;
-    } backs[] = {{mkBackRed, 0xFF0000}, {mkBackBlue, 0x0000FF}, {mkBackGray, 0x808080}, {mkBackSilver, 0xC0C0C0}};
+    } backs[] = {{mkBackRed, 0xFF0000},  {mkBackBlue, 0x0000FF},   {mkBackGray, 0x808080},
+                 {mkBackSilver, 0xC0C0C0}, {mkBackMarked, MarkedLineColour}};
     for (const auto &b : backs) {
         e->markerDefine(QsciScintilla::Background, b.marker);
         e->setMarkerBackgroundColor(rgb(b.colour), b.marker);
@@ -987,6 +993,12 @@ void TSourceEditorForm::AfterFirstPaint(QObject *context, std::function<void()> 
 
 bool TSourceEditorForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The mouse rests: the value hint of the name under it.
+    if (event->type() == QEvent::ToolTip && m_editor && watched == m_editor->viewport()) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (hoverAt(help->pos(), help->globalPos()))
+            return true;
+    }
     if (m_opening && m_editor && watched == m_editor->viewport()) {
         if (event->type() == QEvent::Show) {
             schedulePrePaint();
@@ -1139,6 +1151,9 @@ void TSourceEditorForm::onModified(int position, int type, int, int linesAdded, 
 void TSourceEditorForm::SetExecutionLine(int line)
 {
     m_executionLine = line;
+    // The debugger sets it at every stop and clears it when the program
+    // runs on.
+    forgetHoverValues();
     refreshDebugMarks();
 }
 
@@ -1274,6 +1289,7 @@ void TSourceEditorForm::refreshDebugMarks()
         case 0x0000FF: back = mkBackBlue; break;
         case 0x808080: back = mkBackGray; break;
         case 0xC0C0C0: back = mkBackSilver; break;
+        case MarkedLineColour: back = mkBackMarked; break;
         default: break;
         }
         if (back >= 0)
@@ -1899,20 +1915,21 @@ void TSourceEditorForm::clearHint()
 
 void TSourceEditorForm::handleMouseMove(QMouseEvent *event)
 {
+    hoverAt(event->position().toPoint(), event->globalPosition().toPoint());
+}
+
+bool TSourceEditorForm::hoverAt(const QPoint &pos, const QPoint &globalPos)
+{
     toolchain::IDebugSession *session = toolchain::DebugSession();
     if (!session || !session->InSession()) {
         m_hover = {};
         clearHint();
-        return;
+        return false;
     }
-    const QString word = m_editor->wordAtPoint(event->position().toPoint()).trimmed().toUpper();
-    if (word.isEmpty()) {
-        m_hover = {};
-        clearHint();
-        QToolTip::hideText();
-        return;
-    }
-    // A register of the device first, then a global variable.
+    const QString word = m_editor->wordAtPoint(pos).trimmed().toUpper();
+    // A register of the device first, then a global variable, else any
+    // other name gdb may know where the program stopped (a local variable
+    // or parameter of the current routine).
     QString address;
     const auto find = [&word, &address](const auto &rows) {
         for (const auto &row : rows) {
@@ -1923,45 +1940,87 @@ void TSourceEditorForm::handleMouseMove(QMouseEvent *event)
         }
         return false;
     };
-    if (!find(session->RegisterRows()) && !find(session->GlobalVariables())) {
+    const bool known = !word.isEmpty() && (find(session->RegisterRows()) || find(session->GlobalVariables()));
+    if (word.isEmpty() || (!known && !(word.front().isLetter() || word.front() == QLatin1Char('_')))) {
         m_hover = {};
         clearHint();
         QToolTip::hideText();
-        return;
+        return false;
     }
-    m_hover = {word, address, event->globalPosition().toPoint()};
-    if (word != LastHoverWord) {
-        // gdb reads the value; the hint shows when its answer comes. An
-        // answer to an earlier word, or to an editor that is gone, is dropped.
-        LastHoverWord = word;
-        m_hoverMemory.clear();
-        const quint64 request = ++m_hoverRequest;
-        QPointer<TSourceEditorForm> self(this);
-        session->Request(QStringLiteral("x"), address, [self, request](const toolchain::TDebugAnswer &answer) {
-            if (!self || self->m_hoverRequest != request)
-                return;
+    if (m_hover.Word != word && !m_hintText.isEmpty()) {
+        clearHint();
+        QToolTip::hideText();
+    }
+    m_hover = {word, address, globalPos};
+    if (word == LastHoverWord)
+        return showValueHint();
+    // gdb reads the value (only while the program is stopped: a request
+    // would wait for the stop); the hint shows when its answer comes. An
+    // answer to an earlier word, to an earlier stop, or to an editor that
+    // is gone, is dropped.
+    if (!session->ProgramStopped())
+        return false;
+    LastHoverWord = word;
+    m_hoverValue.clear();
+    const quint64 request = ++m_hoverRequest;
+    QPointer<TSourceEditorForm> self(this);
+    const auto answered = [self, request](const QString &value) {
+        if (!self || self->m_hoverRequest != request)
+            return;
+        self->m_hoverValue = value;
+        self->showValueHint();
+    };
+    if (known) {
+        bool ok = false;
+        const quint64 wanted = address.mid(2).toULongLong(&ok, 16);
+        session->Request(QStringLiteral("x"), address, [answered, wanted, ok](const toolchain::TDebugAnswer &answer) {
+            // gdb writes the address in its own way ("0x400" for "0x00000400").
             for (const toolchain::TMemoryAnswer &row : answer.Memory) {
-                const QString key = row.Address.toUpper();
-                if (!self->m_hoverMemory.contains(key))
-                    self->m_hoverMemory.insert(key, row.Value);
+                bool rowOk = false;
+                if (ok && row.Address.mid(2).toULongLong(&rowOk, 16) == wanted && rowOk) {
+                    answered(row.Value);
+                    return;
+                }
             }
-            self->showValueHint();
+            answered(QString());
         });
-        return;
+    } else {
+        session->Request(QStringLiteral("printf"), toolchain::LocalVariableQuery(word),
+                         [answered, word](const toolchain::TDebugAnswer &answer) {
+                             // Its 32 bits as "x" shows a word.
+                             for (const toolchain::TLocalAnswer &local : answer.Locals)
+                                 if (local.Name.compare(word, Qt::CaseInsensitive) == 0) {
+                                     answered(QStringLiteral("0x") + local.Hex.toLower().rightJustified(8, QLatin1Char('0')));
+                                     return;
+                                 }
+                             answered(QString());
+                         });
     }
-    showValueHint();
+    return false;
 }
 
-// The hint of the word under the mouse, once gdb told its value.
-void TSourceEditorForm::showValueHint()
+// The hint of the word under the mouse, once gdb told its value; shown
+// again when it was hidden (the mouse rests on the word again).
+bool TSourceEditorForm::showValueHint()
 {
-    if (m_hover.Word.isEmpty() || !m_hintText.isEmpty())
-        return;
-    const auto value = m_hoverMemory.constFind(m_hover.Address.toUpper());
-    if (value == m_hoverMemory.cend())
-        return;
-    m_hintText = m_hover.Word + QStringLiteral(" = ") + *value;
-    QToolTip::showText(m_hover.GlobalPos, m_hintText, m_editor);
+    if (m_hover.Word.isEmpty() || m_hover.Word != LastHoverWord || m_hoverValue.isEmpty())
+        return false;
+    m_hintText = m_hover.Word + QStringLiteral(" = ") + m_hoverValue;
+    if (!QToolTip::isVisible() || QToolTip::text() != m_hintText)
+        QToolTip::showText(m_hover.GlobalPos, m_hintText, m_editor);
+    return true;
+}
+
+// A new stop (or none): the values asked for before are gdb's old ones.
+void TSourceEditorForm::forgetHoverValues()
+{
+    LastHoverWord.clear();
+    m_hoverValue.clear();
+    ++m_hoverRequest;
+    if (!m_hintText.isEmpty()) {
+        clearHint();
+        QToolTip::hideText();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -336,7 +336,10 @@ private:
     void handleMouseMove(QMouseEvent *event);
     bool handleContextMenu(QContextMenuEvent *event);
     void clearHint();
-    void showValueHint();
+    // The value hint of the word at the viewport point; true when it shows.
+    bool hoverAt(const QPoint &pos, const QPoint &globalPos);
+    bool showValueHint();
+    void forgetHoverValues();
     void scheduleLinks(int startLine, int endLine);
     void markLinks(int startLine, int endLine);
 
@@ -387,15 +390,16 @@ private:
     bool m_readOnly = false;
     bool m_unsaved = false;
     QString m_hintText;
-    // The value hint: the word under the mouse with the address it names and
-    // where the mouse was; gdb's answer to the last "x" request (address in
-    // upper case -> value) and that request's number.
+    // The value hint: the word under the mouse with the address it names
+    // ('' for a name gdb is asked about where the program stopped) and where
+    // the mouse was; gdb's value of LastHoverWord ('' until it answered, or
+    // when it knows none) and that request's number.
     struct THover {
         QString Word;
         QString Address;
         QPoint GlobalPos;
     } m_hover;
-    QHash<QString, QString> m_hoverMemory;
+    QString m_hoverValue;
     // Lines whose web links are marked again once the event loop runs.
     int m_linkFirst = -1;
     int m_linkLast = -1;

@@ -16,6 +16,7 @@
 #include "platform/CheckedRead.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "platform/InstallPaths.h"
+#include "platform/SingleInstance.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/WindowGeometry.h"
 #include "shell/main/DockForms.h"
@@ -234,10 +235,15 @@ TMainForm::~TMainForm()
     core::setProjectManagerMaker({});
     if (TPluginManager *plugins = PluginManager())
         plugins->UnloadPlugins();
-    // 1. No instance to hand over to any more.
-    if (!handOverFilePath().isEmpty()) {
+    // 1. No instance to hand over to any more, unless the file names
+    // another running one (a start that came while this one was ending).
+    const QString handOver = handOverFilePath();
+    const THandOverInfo named = handOver.isEmpty() ? THandOverInfo() : readHandOverFile(handOver);
+    if (!handOver.isEmpty()
+        && (!named.valid() || named.processId == QCoreApplication::applicationPid()
+            || !platform::processAlive(named.processId))) {
         try {
-            clearHandOverFile(handOverFilePath());
+            clearHandOverFile(handOver);
         } catch (const std::exception &e) {
             core::logWarning(QStringLiteral("Cannot rewrite the hand-over file: %1").arg(QString::fromUtf8(e.what())));
         }

@@ -9,6 +9,7 @@
 #include "platform/InstallPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/WindowGeometry.h"
+#include "shell/commands/MainCommands.h"
 #include "shell/main/ApplicationContext.h"
 #include "shell/main/DialogPrompter.h"
 #include "shell/main/MainUnit.h"
@@ -23,6 +24,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QLayout>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -150,25 +153,49 @@ QString tellSingleInstanceState(const QString &serverName, const QString &whyNoF
 
 namespace {
 
-// A second start: hand the file to the running instance found on
-// `serverName` and end.
-int handOver(const QString &serverName, const QString &argument)
+enum class THandOver { Taken, NobodyRuns, Failed };
+
+// A second start: hands the file to the running instance found on
+// `serverName` and waits until it has dealt with it. An instance that goes
+// away without answering (it was ending) is asked again while one still
+// answers on the name; once none does, this start is the first one.
+THandOver handOver(const QString &serverName, const QString &argument)
 {
-    const THandOverInfo info = readHandOverFile(handOverFilePath());
-    // Missing or emptied file, or the values of a run that ended abnormally.
-    if (!info.valid() || !platform::processAlive(info.processId))
-        return 0;
     QString fileName = argument;
     // The running instance has its own working folder.
     if (!fileName.isEmpty())
         fileName = QFileInfo(fileName).absoluteFilePath();
-    // Only to the server found in our own socket folder, whatever the file
-    // names: the file is no proof of who listens.
-    platform::handOverToInstance(serverName, fileName);
-    return 0;
+    QElapsedTimer clock;
+    clock.start();
+    // Only to the server found in our own socket folder: the hand-over file
+    // is no proof of who listens, nor is it written before the server is.
+    while (platform::isInstanceRunning(serverName)) {
+        if (platform::handOverToInstance(serverName, fileName))
+            return THandOver::Taken;
+        if (clock.elapsed() > HandOverRetryMs)
+            return THandOver::Failed;
+        QThread::msleep(100);
+    }
+    return THandOver::NobodyRuns;
 }
 
 } // namespace
+
+void connectHandOvers(platform::TSingleInstanceServer &server, TMainForm &form)
+{
+    QPointer<TMainForm> window(&form);
+    auto ready = std::make_shared<bool>(false);
+    const auto markReady = [ready] { *ready = true; };
+    QObject::connect(&form, &TMainForm::FirstPainted, &form, markReady);
+    QTimer::singleShot(1000, &form, markReady);
+    // Not inside a question (its event loop runs while it waits), nor while
+    // a project is opened or closed or a build runs: the file waits its turn.
+    server.setDeliveryGate([window, ready] {
+        return *ready && window && !QApplication::activeModalWidget() && !MainCommandsBusy(window);
+    });
+    QObject::connect(&server, &platform::TSingleInstanceServer::handOverReceived, &form,
+                     &TMainForm::WMInstanceOpenFile);
+}
 
 int runVelmorix(int argc, char **argv)
 {
@@ -184,16 +211,39 @@ int runVelmorix(int argc, char **argv)
     // folder. Another user's server is no instance: this start is the first.
     QString noFolder;
     const QString serverName = platform::singleInstanceSocketPath(platform::programDir(), &noFolder);
-    if (!serverName.isEmpty() && platform::isInstanceRunning(serverName))
-        return handOver(serverName, argument);
+    platform::TSingleInstanceServer server(serverName);
+    // What is handed over from now on waits until the main window is ready.
+    server.setDeliveryGate([] { return false; });
+    bool listening = false;
+    for (int attempt = 0; !serverName.isEmpty() && attempt < 3 && !listening; ++attempt) {
+        switch (handOver(serverName, argument)) {
+        case THandOver::Taken:
+            return 0;
+        case THandOver::Failed:
+            QTextStream(stderr) << "velmorix: the running instance did not take "
+                                << (argument.isEmpty() ? QStringLiteral("the start") : argument) << "\n";
+            return 1;
+        case THandOver::NobodyRuns:
+            break;
+        }
+        // Another start may take the name first: then it is the one to
+        // hand over to.
+        listening = server.listen();
+    }
+    // The hand-over file names this instance as soon as it holds the socket.
+    if (listening) {
+        try {
+            writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), serverName});
+        } catch (const core::EVelmoraException &e) {
+            core::logWarning(e.message());
+        }
+    }
 
     // First instance.
     QApplication::setApplicationDisplayName(ApplicationTitle);
     TDialogPrompter dialogs;
     core::setPrompter(&dialogs);
     initShellResources();
-    platform::TSingleInstanceServer server(serverName);
-    const bool listening = !serverName.isEmpty() && server.listen();
 
     // The global objects, then the splash while the main window is made.
     std::unique_ptr<TApplicationContext> context;
@@ -229,25 +279,7 @@ int runVelmorix(int argc, char **argv)
     delete SplashForm();
     setSplashForm(nullptr);
 
-    QObject::connect(&server, &platform::TSingleInstanceServer::handOverReceived, mainForm.get(),
-                     &TMainForm::WMInstanceOpenFile);
-    // The hand-over file once the window has painted (its flush to disk is
-    // nothing the window waits for), or after a second at the latest. Until
-    // then a second start reads the previous run's values, as it does while
-    // the main window is made.
-    auto handOverWritten = std::make_shared<bool>(false);
-    const auto writeOwnHandOver = [serverName, handOverWritten] {
-        if (*handOverWritten)
-            return;
-        *handOverWritten = true;
-        try {
-            writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), serverName});
-        } catch (const core::EVelmoraException &e) {
-            core::logWarning(e.message());
-        }
-    };
-    QObject::connect(mainForm.get(), &TMainForm::FirstPainted, mainForm.get(), writeOwnHandOver);
-    QTimer::singleShot(1000, mainForm.get(), writeOwnHandOver);
+    connectHandOvers(server, *mainForm);
 
     mainForm->show();
     // Told in the window's Messages, after the start's project is open (its
@@ -277,6 +309,8 @@ int runVelmorix(int argc, char **argv)
         QTimer::singleShot(0, mainForm.get(), report);
     }
     const int status = app.exec();
+    // Starts from now on find nobody and become the first instance.
+    server.close();
     mainForm.reset();
     context.reset();
     core::setPrompter(nullptr);

@@ -8,7 +8,13 @@
 
 #include <functional>
 
+namespace velmora::platform {
+class TSingleInstanceServer;
+}
+
 namespace velmora::shell {
+
+class TMainForm;
 
 // The application title, used for the main window's caption.
 inline const QString ApplicationTitle = QStringLiteral("Velmora");
@@ -52,6 +58,17 @@ THandOverInfo readHandOverFile(const QString &fileName);
 // says so in the Messages window (a failure row) and the log. Returns the text
 // told, empty when single instance works.
 QString tellSingleInstanceState(const QString &serverName, const QString &whyNoFolder, bool listening);
+
+// Files handed over by later starts go to `form` (TMainForm::WMInstanceOpenFile)
+// once its window is ready (first painted, or a second after it was made),
+// in the order they arrived, one at a time, and never while a question is
+// open, a project is opened or closed, or a build or a flash runs: they wait
+// for it, and so do their senders.
+void connectHandOvers(platform::TSingleInstanceServer &server, TMainForm &form);
+
+// How long a second start keeps handing over to an instance that answers on
+// the socket but goes away without taking the file (it was ending), in ms.
+inline constexpr int HandOverRetryMs = 10000;
 
 // The main block; returns the process's exit status.
 int runVelmorix(int argc, char **argv);

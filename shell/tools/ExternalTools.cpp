@@ -261,7 +261,12 @@ void LoadTools(TMainForm *form, const QString &fileName)
             if (group) {
                 group->show();
                 group->setCaption(ribbonTools == 0 ? QStringLiteral("Ext. Tools") : QStringLiteral("External Tools"));
-                group->addLargeButton(action);
+                // 46 by 66 pixels each, 48 apart from 3 pixels in: 52
+                // pixels for one tool, 48 more for each further one (wider
+                // only where the caption or a tool's name needs it).
+                group->setItemPlaces(3, 2, 3);
+                platform::ui::TRibbonButton *button = group->addLargeButton(action);
+                button->setFixedSize(std::max(46, button->sizeHint().width()), platform::ui::TRibbonGroup::ContentHeight);
             }
             ++ribbonTools;
         } else {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace velmora::platform;
 
@@ -108,6 +109,58 @@ TEST(SingleInstance, HandOversArrivingDuringAHandOverWaitTheirTurn)
     EXPECT_EQ(maxDepth, 1);
     EXPECT_EQ(log, (QStringList{QStringLiteral("begin a"), QStringLiteral("end a"), QStringLiteral("begin b"),
                                 QStringLiteral("end b")}));
+}
+
+// Until the gate opens (the window is ready, no question is open) the
+// hand-overs wait, their senders too; then they come in the order they
+// arrived. Closing the server lets the senders still waiting go empty-handed.
+TEST(SingleInstance, HandOversWaitForTheGateInTheOrderTheyArrived)
+{
+    const QString name = uniqueName("gate");
+    TSingleInstanceServer server(name);
+    ASSERT_TRUE(server.listen());
+    bool open = false;
+    server.setDeliveryGate([&] { return open; });
+    QStringList received;
+    QObject::connect(&server, &TSingleInstanceServer::handOverReceived,
+                     [&](const QString &file) { received.append(file); });
+
+    std::vector<std::future<bool>> senders;
+    for (const char *file : {"a", "b", "c"}) {
+        senders.push_back(std::async(std::launch::async, [&, file] {
+            return handOverToInstance(name, QString::fromLatin1(file));
+        }));
+        const int arrived = int(senders.size());
+        QElapsedTimer t;
+        t.start();
+        while (server.waiting() < arrived && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(server.waiting(), arrived);
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(received.isEmpty());
+    for (auto &f : senders)
+        EXPECT_EQ(f.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+
+    open = true;
+    for (auto &f : senders)
+        EXPECT_TRUE(serveUntil(f));
+    EXPECT_EQ(received, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(server.waiting(), 0);
+
+    open = false;
+    auto last = std::async(std::launch::async, [&] { return handOverToInstance(name, QStringLiteral("d")); });
+    t.restart();
+    while (server.waiting() < 1 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(server.waiting(), 1);
+    server.close();
+    EXPECT_FALSE(serveUntil(last));
+    EXPECT_FALSE(isInstanceRunning(name, 200));
+    EXPECT_EQ(received.size(), 3);
 }
 
 TEST(SingleInstance, EmptyAndOverlongNamesArriveEmpty)

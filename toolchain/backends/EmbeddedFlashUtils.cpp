@@ -3,6 +3,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "platform/AtomicFile.h"
 #include "platform/ChildProcess.h"
+#include "platform/CommandQuoting.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/devices/DeviceDefinitionUtils.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -199,17 +199,16 @@ QStringList OpenOCDConfigArguments(const QString &device, const TOpenOCDMemory &
     const QString size = hexDigits(memory.romSize);
     if (!size.isEmpty())
         args << QStringLiteral("-c") << QStringLiteral("set FLASHSIZE 0x") + size;
-    args << QStringLiteral("-f") << withSlash(scriptFolder) + script;
+    // Not "-f": OpenOCD runs that as "script {PATH}", which a "}" in the
+    // installation's folder would end.
+    args << QStringLiteral("-c") << QStringLiteral("script ") + OpenOCDPathWord(withSlash(scriptFolder) + script);
     args << QStringLiteral("-c") << QStringLiteral("bindto 127.0.0.1");
     return args;
 }
 
 QString OpenOCDPathWord(const QString &path)
 {
-    static const QRegularExpression special(QStringLiteral("[\\s\"\\\\{}\\[\\]$;]"));
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p.contains(special) ? QLatin1Char('{') + p + QLatin1Char('}') : p;
+    return platform::TclWord(path);
 }
 
 QStringList OpenOCDFlashCommands(int kind, const QString &hexFile, const TOpenOCDMemory &memory,

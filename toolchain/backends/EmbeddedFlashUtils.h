@@ -99,12 +99,14 @@ struct TOpenOCDMemory {
 };
 
 // The configuration arguments of a device: the adapter, FLASHSIZE, the
-// family script (`scriptFolder`/<family script>) and the loopback binding.
+// family script (`scriptFolder`/<family script>, run by a "script" command
+// with the path as one Tcl word) and the loopback binding.
 // Empty when the device has no family script.
 QStringList OpenOCDConfigArguments(const QString &device, const TOpenOCDMemory &memory,
                                    const QString &scriptFolder, const QStringList &adapter);
 
-// A path as one Tcl word (in braces when it holds blanks or Tcl specials).
+// A path as one Tcl word (platform::TclWord: no character of it means
+// anything to Tcl). A backslash is a character of a name here, kept.
 QString OpenOCDPathWord(const QString &path);
 
 // The commands of a flash operation, in order. `hexFile` is the program's

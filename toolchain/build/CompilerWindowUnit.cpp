@@ -35,10 +35,14 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -116,6 +120,63 @@ void removeFolderFiles(const QString &folder)
     runWorkers(workers, work);
     // Anything else in it (only the build writes there) goes too.
     QDir(folder).removeRecursively();
+}
+
+// The file in a unit folder that its build holds locked while it runs: the
+// lock goes with the build's program, however that ends.
+const char OwnerFileName[] = ".owner";
+// A unit folder without that file (its build ended before it could make it)
+// is left alone this long after its last change, in ms.
+constexpr qint64 UnownedFolderGraceMs = 60000;
+
+// Makes the owner file of a new unit folder and locks it; the descriptor
+// (not inherited by the programs the build starts), -1 when it could not be
+// made (the folder is then taken for an orphan only after the grace time).
+int lockUnitFolder(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder + QLatin1String(OwnerFileName));
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the unit folders in `base` whose build's program has ended
+// without removing them: their owner file is no longer locked (or there is
+// none, long after the folder's last change).
+void removeOrphanUnitFolders(const QString &base)
+{
+    const QDir dir(base);
+    const QFileInfoList folders =
+        dir.entryInfoList({QString::fromLatin1(UnitFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : folders) {
+        if (info.isSymLink() || !info.isDir())
+            continue;
+        const QString folder = withSlash(info.absoluteFilePath());
+        {
+            const std::lock_guard<std::mutex> guard(g_unitFoldersLock);
+            if (g_unitFolders.contains(folder))
+                continue; // a build of this program
+        }
+        const QByteArray owner = QFile::encodeName(folder + QLatin1String(OwnerFileName));
+        const int fd = ::open(owner.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            if (errno != ENOENT
+                || info.lastModified().msecsTo(QDateTime::currentDateTime()) < UnownedFolderGraceMs)
+                continue;
+            removeFolderFiles(folder);
+            continue;
+        }
+        // Locked: its build still runs. Otherwise it is removed while this
+        // holds the lock, so that no second cleaner works on it at once.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            removeFolderFiles(folder);
+        ::close(fd);
+    }
 }
 
 // Lines of a text split at CR LF, CR or LF; a final line end adds no line.
@@ -400,6 +461,41 @@ private:
     QStringList m_modes;
     std::exception_ptr m_error;
 };
+
+// How a file is now (type, size, times and inode), '' when it does not
+// exist: a file that another writer replaced or changed compares unequal.
+QString fileStamp(const QString &fileName)
+{
+    struct stat st;
+    if (fileName.isEmpty() || ::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(st.st_mode)
+        .arg(qint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+// The signal a compiler was ended by, as the user reads it.
+QString compilerSignalText(int signalNumber)
+{
+    const char *name = ::strsignal(signalNumber);
+    return name ? QStringLiteral("signal %1 (%2)").arg(signalNumber).arg(QString::fromLocal8Bit(name))
+                : QStringLiteral("signal %1").arg(signalNumber);
+}
+
+// The last non-empty lines of an output, trimmed.
+QStringList lastLines(const QStringList &lines, int count = 10)
+{
+    QStringList last;
+    for (auto it = lines.crbegin(); it != lines.crend() && last.size() < count; ++it)
+        if (!it->trimmed().isEmpty())
+            last.prepend(it->trimmed());
+    return last;
+}
 
 QString exceptionMessage(std::exception_ptr error)
 {
@@ -1137,12 +1233,18 @@ void TBuildJob::makeUnitFolder()
     if (base.isEmpty() || !QFileInfo(base).isDir())
         base = slashes(project->GetProjectDir());
     base = withSlash(QDir::cleanPath(QFileInfo(base).absoluteFilePath()));
-    QTemporaryDir folder(base + QStringLiteral(".build-units-XXXXXX"));
+    // The folders of builds whose program ended in the middle go first.
+    removeOrphanUnitFolders(base);
+    const QString projectDir = withSlash(QDir::cleanPath(QFileInfo(slashes(project->GetProjectDir())).absoluteFilePath()));
+    if (projectDir != base)
+        removeOrphanUnitFolders(projectDir);
+    QTemporaryDir folder(base + QString::fromLatin1(UnitFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!folder.isValid())
         throw core::EFileError(QStringLiteral("Cannot create a folder for the units of the build in \"%1\". %2")
                                    .arg(base, folder.errorString()));
     folder.setAutoRemove(false);
     m_unitDir = withSlash(QDir::cleanPath(folder.path()));
+    m_ownerLock = lockUnitFolder(m_unitDir);
     registerUnitFolder(m_unitDir, true);
 }
 
@@ -1154,6 +1256,9 @@ void TBuildJob::removeUnitFolder()
     m_unitDir.clear();
     registerUnitFolder(folder, false);
     removeFolderFiles(folder);
+    if (m_ownerLock >= 0)
+        ::close(m_ownerLock);
+    m_ownerLock = -1;
 }
 
 QString TBuildJob::unitFile(const QString &name)
@@ -1229,6 +1334,8 @@ bool TBuildJob::prepare()
     m_projectDir = slashes(project.GetProjectDir());
     m_outputDir = ProjectOutputFolder(project);
     m_hexFile = ProjectOutputFile(project, QStringLiteral("hex"));
+    m_binFile = ProjectOutputFile(project, QStringLiteral("bin"));
+    m_binBefore = fileStamp(m_binFile);
     setAction(QStringLiteral("Compiling ..."));
     AddMessage(QString(), QString(), QStringLiteral("Compilation Started at ") + dateTimeText(QDateTime::currentDateTime()),
                MsgPlain);
@@ -1378,9 +1485,11 @@ bool TBuildJob::prepareCommand()
         if (QFileInfo(slashes(path)).isDir())
             quoted(QStringLiteral("-Fu"), CompilerPath(path));
     const QString appOutput = ProjectFolderPath(project, project.AppOutputDir());
+    m_linkFolder = m_projectDir;
     if (!appOutput.isEmpty() && QFileInfo(appOutput).isDir()) {
         quoted(QStringLiteral("-FE"), CompilerPath(appOutput));
         quoted(QStringLiteral("-FU"), CompilerPath(m_projectDir));
+        m_linkFolder = appOutput;
     }
     const QString unitsOutput = ProjectFolderPath(project, project.UnitsOutputDir());
     if (!unitsOutput.isEmpty() && QFileInfo(unitsOutput).isDir())
@@ -1449,6 +1558,8 @@ void TBuildJob::runCompiler()
     m_compiler->setArguments(m_command.arguments());
     m_compiler->setWorkingDirectory(CompilerPath(m_projectDir));
     m_compiler->setTimeLimit(m_timeoutMs);
+    // The compiler does not outlive the program that started it.
+    m_compiler->setEndsWithParent(true);
     connect(m_compiler, &platform::TChildProcess::standardOutputLine, this,
             [this](const QByteArray &line) { m_outputLines << QString::fromLatin1(line); });
     // Standard error (the linker's reasons) is kept for the parse, and goes
@@ -1459,29 +1570,34 @@ void TBuildJob::runCompiler()
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fputc('\n', stderr);
     });
-    // A compiler that crashed still ran: its output decides. One that could
-    // not be started or ran out of time is a failure of the runner.
-    connect(m_compiler, &platform::TChildProcess::done, this, [this](const platform::TChildResult &result) {
-        compilerEnded(result.outcome == platform::TChildResult::Exited
-                      || result.outcome == platform::TChildResult::Crashed);
-    });
+    // One that could not be started or ran out of time is a failure of the
+    // runner; one that ended by a signal or with another code than 0 failed.
+    connect(m_compiler, &platform::TChildProcess::done, this,
+            [this](const platform::TChildResult &result) { compilerEnded(result); });
     m_compiler->start();
     m_compiler->closeInput();
+    if (const qint64 pid = m_compiler->processId(); pid > 0 && !m_linkFolder.isEmpty())
+        m_linkResponse = QDir(m_linkFolder).filePath(QStringLiteral("link%1.res").arg(pid));
 }
 
-void TBuildJob::compilerEnded(bool runnerOk)
+void TBuildJob::compilerEnded(const platform::TChildResult &result)
 {
+    const bool runnerOk =
+        result.outcome == platform::TChildResult::Exited || result.outcome == platform::TChildResult::Crashed;
     if (m_compilerDone)
         return;
     m_compilerDone = true;
     m_elapsedMs = m_clock.elapsed();
+    if (!m_linkResponse.isEmpty() && QFileInfo(m_linkResponse).isFile())
+        QFile::remove(m_linkResponse);
+    m_linkResponse.clear();
     if (m_compiler) {
         m_compiler->disconnect(this);
         m_compiler->deleteLater();
         m_compiler = nullptr;
     }
     try {
-        if (runnerOk && unpackMissingRtlUnits()) {
+        if (result.outcome == platform::TChildResult::Exited && unpackMissingRtlUnits()) {
             // The same command again, now with every run-time unit.
             m_outputLines.clear();
             m_errorLines.clear();
@@ -1500,6 +1616,29 @@ void TBuildJob::compilerEnded(bool runnerOk)
         // 14. The compiler's messages.
         const TCompilerOutputResult parsed =
             ParseCompilerOutput(m_outputLines, TParseProject{project.FileName(), project.SearchPaths()}, m_errorLines);
+        // Only an exit code of 0 is success. A compiler that failed without
+        // saying so in errors (a crash, another code) is shown with its code
+        // or signal and its last output; what it wrote is no build result.
+        const bool crashed = result.outcome == platform::TChildResult::Crashed;
+        const bool exitFailed = crashed || (result.outcome == platform::TChildResult::Exited && result.exitCode != 0);
+        if (exitFailed && (parsed.ok || crashed)) {
+            const QString how = crashed ? compilerSignalText(result.exitCode)
+                                        : QStringLiteral("exit code %1").arg(result.exitCode);
+            AddMessage(QString(), QString(), QStringLiteral("Fatal error: the compiler ended with %1.").arg(how),
+                       MsgFailure);
+            for (const QString &line : lastLines(m_outputLines) + lastLines(m_errorLines))
+                AddMessage(QString(), QString(), line, MsgPlain);
+            if (parsed.ok)
+                AddMessage(QString(), QString(), QStringLiteral("Compilation aborted."), MsgFailure);
+            QFile::remove(m_hexFile);
+            setPicture(picFailure);
+            setAction(QStringLiteral("Compilation aborted."));
+            setTask(QStringLiteral("The compiler ended with %1.").arg(how));
+            CleanBuildUnits();
+            enableTimer(1000);
+            finish(false);
+            return;
+        }
         if (!parsed.ok) {
             setPicture(picFailure);
             setAction(QStringLiteral("Compilation aborted."));
@@ -1514,13 +1653,29 @@ void TBuildJob::compilerEnded(bool runnerOk)
         StepProgress(10);
         CleanBuildUnits();
         StepProgress(5);
-        if (!QFileInfo(m_hexFile).isFile()) {
-            // Nothing was produced: the window still closes.
+        if (!runnerOk || !QFileInfo(m_hexFile).isFile()) {
+            // Nothing was produced: said so (a runner failure has said why),
+            // and the window still closes.
+            if (runnerOk) {
+                AddMessage(QString(), QString(),
+                           QStringLiteral("Error: The compiler produced no HEX file \"%1\". Compilation aborted.")
+                               .arg(QDir::toNativeSeparators(m_hexFile)),
+                           MsgFailure);
+                setTask(QStringLiteral("No HEX file."));
+            } else {
+                QFile::remove(m_hexFile);
+            }
             setPicture(picFailure);
+            setAction(QStringLiteral("Compilation aborted."));
             enableTimer(1000);
             finish(false);
             return;
         }
+        // The compiler writes a binary image beside the HEX file: it stays
+        // only when the compiler options ask for it.
+        const core::TSettings *settings = core::IDESettings();
+        if (!(settings && settings->CreateBinFile) && fileStamp(m_binFile) != m_binBefore)
+            QFile::remove(m_binFile);
         setAction(QStringLiteral("Compilation completed."));
         StepProgress(5);
         setPicture(picSuccess);

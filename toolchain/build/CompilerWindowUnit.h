@@ -37,6 +37,7 @@ class TIDEProject;
 }
 namespace velmora::platform {
 class TChildProcess;
+struct TChildResult;
 }
 
 namespace velmora::toolchain {
@@ -135,6 +136,12 @@ qint64 HexDataSize(const QString &fileName);
 // removed its own (the last resort of an error that escaped a build).
 void RemoveBuildUnitFolders();
 
+// How the unit folders of the builds are named (a unique ending follows).
+// While its build runs, a folder holds a locked owner file; a build removes
+// the folders beside its own whose owner has ended (the program was killed
+// in the middle of a build), and keeps those of builds that still run.
+inline constexpr char UnitFolderPrefix[] = ".build-units-";
+
 class TBuildJob : public QObject
 {
     Q_OBJECT
@@ -211,7 +218,7 @@ private:
     // Stops the build with a row per setting the device cannot run.
     bool checkStartupConfiguration(TARMPlatform &platform);
     void runCompiler();
-    void compilerEnded(bool runnerOk);
+    void compilerEnded(const platform::TChildResult &result);
     void dropCompiler();
     void finish(bool ok);
     void fail(const QString &task, const QString &row, int intervalMs);
@@ -250,7 +257,10 @@ private:
     QString m_projectDir;
     QString m_outputDir;
     QString m_hexFile;
+    QString m_binFile;   // the binary image the compiler writes beside the HEX file
+    QString m_binBefore; // how that file was before the compiler ran
     QString m_unitDir; // with a trailing '/'
+    int m_ownerLock = -1; // the locked owner file of m_unitDir
     // The run-time units the compiler needs for the program (lower case;
     // empty: all of them), those unpacked, and all the container offers.
     QStringList neededRtlUnits(const QStringList &allUnits, const QString &controller);
@@ -293,6 +303,12 @@ private:
     QStringList m_outputLines;
     QStringList m_errorLines; // the compiler's standard error: the linker's and assembler's lines
     platform::TChildProcess *m_compiler = nullptr;
+    // Where the compiler writes the linker's response file ("link" + its
+    // process id + ".res"; it keeps the file when the link fails): the
+    // executable's folder (-FE), else its working folder. The file of a run
+    // is removed when the run ends.
+    QString m_linkFolder;
+    QString m_linkResponse;
     bool m_compilerDone = false;
     int m_timeoutMs = DefaultCompilerTimeout;
     QElapsedTimer m_clock;

@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 namespace velmora::cm3sim {
 
@@ -111,7 +112,21 @@ QByteArray cm3TargetDescription()
     return xml;
 }
 
-RspServer::RspServer(Cm3Machine &machine) : m_machine(machine) {}
+RspServer::RspServer(Cm3Machine &machine) : m_machine(&machine) {}
+
+RspServer::RspServer(MachineSource source) : m_source(std::move(source)) {}
+
+Cm3Machine &RspServer::machine() const
+{
+    if (!m_machine) {
+        // Taken first: a source that throws is not run again.
+        const MachineSource source = std::exchange(m_source, {});
+        if (!source)
+            throw Cm3Error("the simulator could not be set up");
+        m_machine = &source();
+    }
+    return *m_machine;
+}
 
 QByteArray RspServer::send(const QByteArray &payload)
 {
@@ -165,7 +180,7 @@ QByteArray RspServer::run(int micros)
 {
     if (!m_running)
         return {};
-    const int signal = m_machine.run(micros);
+    const int signal = machine().run(micros);
     if (signal == GdbSignal::None)
         return {};
     m_running = false;
@@ -219,7 +234,7 @@ QByteArray RspServer::handle(const QByteArray &packet)
         // A kill ends the simulator, except in extended mode, where gdb may
         // run the program again.
         if (m_extended)
-            m_machine.reset();
+            machine().reset();
         else
             m_finished = true;
         return {};
@@ -230,7 +245,7 @@ QByteArray RspServer::handle(const QByteArray &packet)
         m_extended = true;
         return Ok;
     case 'R':
-        m_machine.reset();
+        machine().reset();
         return {};
     case 'q':
         return query(packet);
@@ -257,14 +272,14 @@ QByteArray RspServer::resume(const QByteArray &args, bool step, bool withSignal)
         quint32 pc = 0;
         if (!parseHex(address, pc))
             return Error;
-        m_machine.writeRegister(15, pc);
+        machine().writeRegister(15, pc);
     }
     if (m_interruptPending) {
         m_interruptPending = false;
         return stopReply(GdbSignal::Int);
     }
     if (step)
-        return stopReply(m_machine.step());
+        return stopReply(machine().step());
     m_running = true;
     m_resumed = true;
     return {};
@@ -306,7 +321,7 @@ QByteArray RspServer::readRegisters() const
 {
     QByteArray out;
     for (int i = 0; i < Cm3Machine::RegisterCount; ++i)
-        out += word(m_machine.readRegister(i));
+        out += word(machine().readRegister(i));
     return out;
 }
 
@@ -319,7 +334,7 @@ QByteArray RspServer::writeRegisters(const QByteArray &hex)
         if (!unword(hex.mid(i * 8, 8), values[i]))
             return Error;
     for (int i = 0; i < Cm3Machine::RegisterCount; ++i)
-        m_machine.writeRegister(i, values[i]);
+        machine().writeRegister(i, values[i]);
     return Ok;
 }
 
@@ -328,7 +343,7 @@ QByteArray RspServer::readRegister(const QByteArray &args) const
     quint32 n = 0;
     if (!parseHex(args, n) || registerIndex(n) < 0)
         return Error;
-    return word(m_machine.readRegister(registerIndex(n)));
+    return word(machine().readRegister(registerIndex(n)));
 }
 
 QByteArray RspServer::writeRegister(const QByteArray &args)
@@ -339,7 +354,7 @@ QByteArray RspServer::writeRegister(const QByteArray &args)
     if (eq < 0 || !parseHex(args.left(eq), n) || registerIndex(n) < 0
         || !unword(args.mid(eq + 1), value))
         return Error;
-    m_machine.writeRegister(registerIndex(n), value);
+    machine().writeRegister(registerIndex(n), value);
     return Ok;
 }
 
@@ -352,7 +367,7 @@ QByteArray RspServer::readMemory(const QByteArray &args) const
     // The reply must fit in a packet; gdb asks again for the rest.
     length = qMin<quint32>(length, (RspFramer::MaxPacket - 8) / 2);
     QByteArray bytes;
-    if (!m_machine.readMemory(address, length, bytes))
+    if (!machine().readMemory(address, length, bytes))
         return Error;
     return bytes.toHex();
 }
@@ -376,7 +391,7 @@ QByteArray RspServer::writeMemory(const QByteArray &args, bool binary)
     }
     if (quint32(bytes.size()) != length)
         return Error;
-    return m_machine.writeMemory(address, bytes) ? Ok : Error;
+    return machine().writeMemory(address, bytes) ? Ok : Error;
 }
 
 QByteArray RspServer::breakpoint(const QByteArray &packet, bool insert)
@@ -395,9 +410,9 @@ QByteArray RspServer::breakpoint(const QByteArray &packet, bool insert)
     if (parts.size() != 3 || !parseHex(parts[1], address) || !parseHex(kindText, kind))
         return Error;
     if (insert)
-        m_machine.insertBreakpoint(address);
+        machine().insertBreakpoint(address);
     else
-        m_machine.removeBreakpoint(address);
+        machine().removeBreakpoint(address);
     return Ok;
 }
 
@@ -433,7 +448,7 @@ QByteArray RspServer::vPacket(const QByteArray &packet)
 {
     if (packet.startsWith("vRun")) {
         // Extended mode "run": start the loaded program afresh.
-        m_machine.reset();
+        machine().reset();
         return stopReply(GdbSignal::Trap);
     }
     if (packet.startsWith("vCont"))
@@ -441,7 +456,7 @@ QByteArray RspServer::vPacket(const QByteArray &packet)
     if (packet.startsWith("vKill")) {
         // As "k": the end of the simulator, or in extended mode of this run.
         if (m_extended)
-            m_machine.reset();
+            machine().reset();
         else
             m_finished = true;
         return Ok;

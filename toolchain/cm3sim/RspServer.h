@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace velmora::cm3sim {
 
 // The stub side of gdb's remote protocol for one simulated core: turns the
@@ -12,10 +14,19 @@ namespace velmora::cm3sim {
 // caller owns the I/O: it passes what it reads to receive(), writes what comes
 // back, and while running() calls run() for slices of execution, still
 // passing input on so that an interrupt byte stops the program.
+//
+// The machine may come later: with a source, it is made when the first
+// packet that needs it arrives, so that gdb's handshake (qSupported,
+// vMustReplyEmpty, the target description, the thread queries, "?") is
+// answered before anything slow; what the source throws leaves receive().
 class RspServer
 {
 public:
+    using MachineSource = std::function<Cm3Machine &()>;
     explicit RspServer(Cm3Machine &machine);
+    explicit RspServer(MachineSource source);
+    // The machine has been made.
+    bool hasMachine() const { return m_machine != nullptr; }
 
     QByteArray receive(const QByteArray &bytes);
     // Runs the program for about `micros` microseconds; returns the stop
@@ -49,7 +60,10 @@ private:
     QByteArray query(const QByteArray &packet) const;
     QByteArray vPacket(const QByteArray &packet);
 
-    Cm3Machine &m_machine;
+    Cm3Machine &machine() const;
+
+    mutable MachineSource m_source;
+    mutable Cm3Machine *m_machine = nullptr;
     RspFramer m_framer;
     QByteArray m_lastSent;
     bool m_running = false;

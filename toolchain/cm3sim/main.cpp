@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <poll.h>
 #include <unistd.h>
 
@@ -150,17 +151,23 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("VELMORA_HOME"))
         setProgramDirOverride(QDir(app.applicationDirPath()).filePath(QStringLiteral("..")));
 
-    Cm3SimOptions options;
+    // The form of the arguments is checked at once (a stand-in device: no
+    // file is read); the device definition is read with the machine.
+    const Cm3DeviceLookup formOnly = [](const QString &device, Cm3Device &found, QString &) {
+        found.name = device;
+        found.flash = {0x0, 0x1000, Cm3Region::Flash};
+        found.ram = {0x10000000, 0x400, Cm3Region::Ram};
+        return true;
+    };
     try {
-        options = parseCm3SimArguments(args, lookupDevice);
+        if (parseCm3SimArguments(args, formOnly).help) {
+            std::fputs(qPrintable(cm3SimUsage()), stdout);
+            std::printf("Built with Unicorn %d.%d.%d.\n", UC_API_MAJOR, UC_API_MINOR, UC_API_PATCH);
+            return 0;
+        }
     } catch (const Cm3Error &e) {
         std::fprintf(stderr, "cm3sim: %s\n", e.what());
         return 1;
-    }
-    if (options.help) {
-        std::fputs(qPrintable(cm3SimUsage()), stdout);
-        std::printf("Built with Unicorn %d.%d.%d.\n", UC_API_MAJOR, UC_API_MINOR, UC_API_PATCH);
-        return 0;
     }
 
     // gdb going away shows as the end of input, not as a signal; an
@@ -169,12 +176,26 @@ int main(int argc, char *argv[])
     if (!isatty(STDIN_FILENO))
         std::signal(SIGINT, SIG_IGN);
 
+    // gdb waits for the answer to its first packet with a time-out, from
+    // the moment it started us: nothing slow comes before the first read.
+    // The device definition is read and the machine (Unicorn, the memory
+    // map) made when the first packet that needs them arrives; gdb's
+    // handshake is answered without them.
+    std::unique_ptr<Cm3Machine> machine;
+    int failure = 0; // the exit code of a failed set-up
+    RspServer server([&]() -> Cm3Machine & {
+        failure = 1;
+        const Cm3SimOptions options = parseCm3SimArguments(args, lookupDevice);
+        failure = 2;
+        machine = std::make_unique<Cm3Machine>(options.regions, options.vectorTable, options.statusRegisters,
+                                               options.memoryMode);
+        failure = 0;
+        return *machine;
+    });
     try {
-        Cm3Machine machine(options.regions, options.vectorTable, options.statusRegisters, options.memoryMode);
-        RspServer server(machine);
         return serve(server);
     } catch (const Cm3Error &e) {
         std::fprintf(stderr, "cm3sim: %s\n", e.what());
-        return 2;
+        return failure ? failure : 2;
     }
 }

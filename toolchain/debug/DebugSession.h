@@ -29,9 +29,13 @@ struct TWatch {
     TWatchKind Kind = TWatchKind::Register;
     QString Address;          // "0x" + hexadecimal digits; "0" for a local variable until gdb answers
     int DisplayNumber = 0;    // gdb's display number while a session runs, else 0
+    QString Expression;       // what its display shows ("*0x2009C020"), '' without a display
     QString HexValue;         // "$" + eight hexadecimal digits
-    QString DecValue;         // decimal
+    QString DecValue;         // decimal: unsigned for a register, in the variable's type for a variable
 };
+
+// The value columns of a local watch gdb does not know where it stopped.
+inline constexpr char OutOfScopeText[] = "<out of scope>";
 
 // A register of the project's device in the debug window's register list.
 struct TRegisterRow {
@@ -52,9 +56,19 @@ struct TMemoryAnswer {
     QString Value;
 };
 
+// What gdb gave to the local-variable query (LocalVariableQuery) of a name
+// it knows where the program stopped.
+struct TLocalAnswer {
+    QString Name;             // as gdb printed it
+    QString Address;          // "0x" + upper-case hexadecimal digits
+    QString Hex;              // gdb's %x digits, upper case
+    QString Dec;              // the value in the variable's own type
+};
+
 // What gdb answered to one request, up to its next prompt.
 struct TDebugAnswer {
     QList<TMemoryAnswer> Memory;
+    QList<TLocalAnswer> Locals;
     QStringList Lines;        // the other lines, as gdb wrote them
 };
 using TDebugAnswerHandler = std::function<void(const TDebugAnswer &answer)>;
@@ -66,6 +80,8 @@ public:
 
     // A session runs (from its launch until it is stopped).
     virtual bool InSession() const = 0;
+    // Its program is stopped at a line: gdb reads values at once.
+    virtual bool ProgramStopped() const = 0;
     // The debug window's register list and global-variable list.
     virtual QList<TRegisterRow> RegisterRows() const = 0;
     virtual QList<TVariableRow> GlobalVariables() const = 0;
@@ -77,6 +93,14 @@ public:
     // handlers of every request sent before.
     virtual void Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer) = 0;
 };
+
+// The argument of the "printf" that reads the variable `name` where the
+// program stopped (a local of the current routine, or a global):
+// "LOCAL_VAR:NAME=N:ADDR=%x:HEX=%x:DEC=%lld\n",&N,N,N. gdb answers with
+// one line (a TLocalAnswer), or with an error when it knows no such name
+// there. DEC is the value in its own type (a LongInt -1 is -1, a LongWord
+// 4294967295).
+QString LocalVariableQuery(const QString &name);
 
 // The session of the program (nullptr while there is none).
 IDebugSession *DebugSession();

@@ -1,5 +1,7 @@
 #include "toolchain/debug/DebugSessionModel.h"
 
+#include <QRegularExpression>
+
 namespace velmora::toolchain {
 
 namespace {
@@ -12,16 +14,43 @@ QString hex8(quint64 v)
     return QStringLiteral("$") + QString::number(quint32(v), 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
-// Sets NAME=value in a name=value list (names compared ignoring case),
-// appending the line when the name is not there yet.
+// Sets the value of `name` in a name=value list (names compared ignoring
+// case; a line keeps its own spelling of the name), appending NAME=value
+// when the name is not there yet.
 void setValue(QStringList &list, const QString &name, const QString &value)
 {
-    for (QString &line : list)
-        if (line.section(QLatin1Char('='), 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
-            line = name + QLatin1Char('=') + value;
+    for (QString &line : list) {
+        const QString own = line.section(QLatin1Char('='), 0, 0);
+        if (own.compare(name, Qt::CaseInsensitive) == 0) {
+            line = own + QLatin1Char('=') + value;
             return;
         }
+    }
     list.append(name + QLatin1Char('=') + value);
+}
+
+void removeName(QStringList &list, const QString &name)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].section(QLatin1Char('='), 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
+            list.removeAt(i);
+            return;
+        }
+}
+
+// A display's value as gdb printed it in the expression's type: a number,
+// or a character type's number and its character ("200 '\\310'").
+bool displayedInteger(const QString &value, qint64 &number)
+{
+    static const QRegularExpression integer(QStringLiteral("^(-?[0-9]{1,20})( '.*')?$"));
+    const QRegularExpressionMatch m = integer.match(value.trimmed());
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    number = m.captured(1).toLongLong(&ok);
+    if (!ok && !m.captured(1).startsWith(QLatin1Char('-')))
+        number = qint64(m.captured(1).toULongLong(&ok));
+    return ok;
 }
 
 } // namespace
@@ -40,8 +69,9 @@ int TDebugSessionModel::AddWatch(const QString &name, TWatchKind kind, const QSt
     w.Kind = kind;
     w.Address = address;
     m_watches.append(w);
+    // The local-variable list names it as the user wrote it.
     if (kind == TWatchKind::LocalVariable)
-        m_locals.append(w.Name + QLatin1Char('=') + (address.isEmpty() ? QStringLiteral("0") : address));
+        m_locals.append(name + QLatin1Char('=') + (address.isEmpty() ? QStringLiteral("0") : address));
     emit changed();
     return int(m_watches.size()) - 1;
 }
@@ -52,11 +82,7 @@ void TDebugSessionModel::RemoveWatch(int row)
         return;
     const TWatch w = m_watches.takeAt(row);
     if (w.Kind == TWatchKind::LocalVariable)
-        for (qsizetype i = 0; i < m_locals.size(); ++i)
-            if (m_locals[i].section(QLatin1Char('='), 0, 0).compare(w.Name, Qt::CaseInsensitive) == 0) {
-                m_locals.removeAt(i);
-                break;
-            }
+        removeName(m_locals, w.Name);
     emit changed();
 }
 
@@ -94,13 +120,22 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
                 }
             break;
         case TGdbRecord::DisplayRow:
-            // "N: *ADDRESS = VALUE" of the watch's own display only.
+            // "N: EXPRESSION = VALUE" of the watch's own display only. A
+            // value is 32 bits: a register's decimal is unsigned, a
+            // variable's is in its own type, as gdb printed it.
             for (TWatch &w : m_watches) {
-                if (w.DisplayNumber != r.number || w.Kind == TWatchKind::LocalVariable
-                    || r.name.compare(QLatin1Char('*') + w.Address, Qt::CaseInsensitive) != 0)
+                if (w.DisplayNumber != r.number || w.Kind == TWatchKind::LocalVariable || w.Expression.isEmpty()
+                    || r.name.compare(w.Expression, Qt::CaseInsensitive) != 0)
                     continue;
-                w.DecValue = r.hasInteger ? QString::number(r.integer) : r.value.trimmed();
-                w.HexValue = r.hasInteger ? hex8(r.integer) : QString();
+                qint64 number = 0;
+                if (!displayedInteger(r.value, number)) {
+                    w.DecValue = r.value.trimmed();
+                    w.HexValue.clear();
+                } else {
+                    w.DecValue = w.Kind == TWatchKind::Register ? QString::number(quint32(number))
+                                                                : QString::number(number);
+                    w.HexValue = hex8(quint64(number));
+                }
                 any = true;
                 break;
             }
@@ -118,14 +153,17 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
             break;
         }
         case TGdbRecord::LocalVariable: {
-            setValue(m_variables, r.name, QString::number(r.integer));
+            // The value in the variable's own type when gdb gave it (the
+            // %x digits alone read a LongInt -1 as 4294967295).
+            const QString decimal = r.decimal.isEmpty() ? QString::number(r.integer) : r.decimal;
+            setValue(m_variables, r.name, decimal);
             for (TWatch &w : m_watches) {
                 if (w.Kind != TWatchKind::LocalVariable || w.Name != r.name.toUpper())
                     continue;
                 w.Address = QStringLiteral("0x") + QString::number(r.address, 16).toUpper();
                 // gdb's %x as it printed it ("$1F"), not widened to eight digits.
                 w.HexValue = QLatin1Char('$') + r.value.toUpper();
-                w.DecValue = QString::number(r.integer);
+                w.DecValue = decimal;
                 setValue(m_locals, w.Name, w.Address);
                 break;
             }
@@ -141,12 +179,30 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
     return any;
 }
 
+void TDebugSessionModel::SetOutOfScope(const QString &name)
+{
+    bool any = false;
+    for (TWatch &w : m_watches) {
+        if (w.Kind != TWatchKind::LocalVariable || w.Name != name.toUpper())
+            continue;
+        w.Address = QStringLiteral("0");
+        w.HexValue = QString::fromLatin1(OutOfScopeText);
+        w.DecValue = QString::fromLatin1(OutOfScopeText);
+        setValue(m_locals, w.Name, w.Address);
+        any = true;
+    }
+    removeName(m_variables, name);
+    if (any)
+        emit changed();
+}
+
 void TDebugSessionModel::Reset()
 {
     for (TCoreRegister &r : m_registers)
         r.Value.clear();
     for (TWatch &w : m_watches) {
         w.DisplayNumber = 0;
+        w.Expression.clear();
         w.HexValue.clear();
         w.DecValue.clear();
     }

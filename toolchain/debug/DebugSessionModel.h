@@ -29,7 +29,7 @@ public:
     QList<TWatch> &Watches() { return m_watches; }
     const QList<TWatch> &Watches() const { return m_watches; }
     // Adds a watch (the name upper-cased); returns its row. A local watch
-    // also enters the local-variable list as NAME=0 until gdb names its
+    // also enters the local-variable list as name=0 until gdb names its
     // address.
     int AddWatch(const QString &name, TWatchKind kind, const QString &address);
     // Removes the watch of that row (a local one leaves the local-variable
@@ -45,12 +45,17 @@ public:
     // "name=value" lines filled from gdb's answers (a local variable's
     // line holds its last value).
     const QStringList &Variables() const { return m_variables; }
-    // "NAME=ADDRESS" per local watch: "0" until gdb answers, then "0x...".
+    // "name=ADDRESS" per local watch, the name as the user wrote it: "0"
+    // until gdb answers (and while it is out of scope), then "0x...".
     const QStringList &LocalVariables() const { return m_locals; }
+    // gdb knows no local `name` where the program stopped: its watches say
+    // so (no address, OutOfScopeText for values) and the variables list
+    // forgets its value.
+    void SetOutOfScope(const QString &name);
 
     // The records of one answer: register rows, display rows of the
-    // watches, "info var" rows and local-variable answers. True when
-    // something changed.
+    // watches (matched by number and expression), "info var" rows and
+    // local-variable answers. True when something changed.
     bool Apply(const QList<TGdbRecord> &records);
     // A session starts or ends: values and the variables list are emptied
     // (the watches and their local-variable lines stay, without values and

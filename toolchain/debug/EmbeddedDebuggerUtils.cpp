@@ -3,6 +3,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
+#include "platform/CommandQuoting.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
@@ -10,9 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QThread>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -102,31 +108,97 @@ bool LoopbackListeners(int port, QSet<quint64> &inodes)
     return read;
 }
 
-QSet<quint64> ProcessTreeSockets(qint64 pid)
+namespace {
+
+// "PID (COMM) STATE PPID ... STARTTIME ...": COMM may hold blanks and
+// brackets, so the fields are counted after its closing bracket.
+struct TProcStat {
+    bool read = false;
+    char state = '?';
+    qint64 parent = 0;
+    quint64 started = 0;
+};
+TProcStat procStat(qint64 pid)
 {
-    QSet<quint64> sockets;
+    TProcStat st;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return st;
+    const QByteArray text = stat.read(4096);
+    const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() < 20)
+        return st;
+    st.read = true;
+    st.state = rest.at(0).isEmpty() ? '?' : rest.at(0).at(0);
+    st.parent = rest.at(1).toLongLong();
+    st.started = rest.at(19).toULongLong(); // field 22 of the line
+    return st;
+}
+
+} // namespace
+
+QList<TProcessIdentity> ProcessDescendants(qint64 pid)
+{
+    QList<TProcessIdentity> found;
     if (pid <= 0)
-        return sockets;
+        return found;
     // Parents of every process, to find the descendants.
-    QHash<qint64, QList<qint64>> children;
+    QHash<qint64, QList<TProcessIdentity>> children;
     const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : all) {
         bool number = false;
         const qint64 p = entry.toLongLong(&number);
         if (!number)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "PID (COMM) STATE PPID ...": COMM may hold blanks and brackets.
-        const QByteArray text = stat.read(4096);
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1)
-            children[rest.at(1).toLongLong()].append(p);
+        const TProcStat st = procStat(p);
+        if (st.read && st.state != 'Z' && st.state != 'X')
+            children[st.parent].append({p, st.started});
     }
+    QList<qint64> todo{pid};
+    for (qsizetype i = 0; i < todo.size() && found.size() < 10000; ++i)
+        for (const TProcessIdentity &child : children.value(todo.at(i))) {
+            found.append(child);
+            todo.append(child.pid);
+        }
+    return found;
+}
+
+bool ProcessAlive(const TProcessIdentity &process)
+{
+    const TProcStat st = procStat(process.pid);
+    return st.read && st.started == process.started && st.state != 'Z' && st.state != 'X';
+}
+
+bool EndProcesses(const QList<TProcessIdentity> &processes, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto anyAlive = [&] {
+        return std::any_of(processes.begin(), processes.end(), [](const TProcessIdentity &p) { return ProcessAlive(p); });
+    };
+    while (anyAlive() && clock.elapsed() < ms)
+        QThread::msleep(10);
+    bool clean = true;
+    for (const TProcessIdentity &p : processes)
+        if (ProcessAlive(p)) {
+            clean = false;
+            ::kill(pid_t(p.pid), SIGKILL);
+        }
+    // A killed process takes a moment to end.
+    clock.restart();
+    while (!clean && anyAlive() && clock.elapsed() < 1000)
+        QThread::msleep(5);
+    return clean;
+}
+
+QSet<quint64> ProcessTreeSockets(qint64 pid)
+{
+    QSet<quint64> sockets;
+    if (pid <= 0)
+        return sockets;
     QList<qint64> tree{pid};
-    for (qsizetype i = 0; i < tree.size() && tree.size() < 10000; ++i)
-        tree += children.value(tree.at(i));
+    for (const TProcessIdentity &p : ProcessDescendants(pid))
+        tree.append(p.pid);
     for (qint64 p : tree) {
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(p));
         for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
@@ -305,7 +377,7 @@ bool TEmbeddedDebugger::ServerRunning() const
 
 void TEmbeddedDebugger::ConnectTarget(const QString &elfPath)
 {
-    m_owner->SendCommand(QStringLiteral("target remote"), RemoteTarget());
+    m_owner->ConnectRemote(RemoteTarget());
     for (const TGdbCommand &c : ConnectCommands(elfPath))
         m_owner->SendCommand(c.Command, c.Argument);
 }
@@ -346,8 +418,9 @@ TEmbeddedSimulator::TEmbeddedSimulator(TIDEDebugger *owner)
 
 QString TEmbeddedSimulator::RemoteTarget() const
 {
-    return QStringLiteral("| ") + platform::programPath(QStringLiteral("Bin/cm3sim")) + QStringLiteral(" --device ")
-           + ProjectDevice();
+    // gdb runs the pipe's command through /bin/sh -c: one shell word each.
+    return QStringLiteral("| ") + platform::ShellWord(platform::programPath(QStringLiteral("Bin/cm3sim")))
+           + QStringLiteral(" --device ") + platform::ShellWord(ProjectDevice());
 }
 
 void TEmbeddedSimulator::ConnectTarget(const QString &elfPath)
@@ -355,7 +428,7 @@ void TEmbeddedSimulator::ConnectTarget(const QString &elfPath)
     TIDEDebugger *o = Owner();
     o->SendCommand(QStringLiteral("maint set target-async"), QStringLiteral("off"));
     o->SendCommand(QStringLiteral("file"), elfPath);
-    o->SendCommand(QStringLiteral("target remote"), RemoteTarget());
+    o->ConnectRemote(RemoteTarget());
     o->SendCommand(QStringLiteral("load"), QString());
     o->SendCommand(QStringLiteral("set language"), QStringLiteral("c"));
 }

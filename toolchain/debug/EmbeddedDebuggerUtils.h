@@ -10,7 +10,8 @@
 //   ServerCommand  the server's program and arguments (none: no server);
 //   ServerPort     the TCP port it listens on, on 127.0.0.1 (0: none);
 //   RemoteTarget   the argument of gdb's "target remote" ("127.0.0.1:2331",
-//                  or "| /tree/Bin/cm3sim --device LPC1768" for the simulator).
+//                  or "| /tree/Bin/cm3sim --device LPC1768" for the simulator,
+//                  each word of that shell command quoted for sh).
 // Starting the server: the port must be free on 127.0.0.1 before the start
 // (else a kind-20 row naming the port and the server is not started: the
 // session would talk to somebody else's server); the server is a child
@@ -29,6 +30,7 @@
 #include "toolchain/build/CompilerWindowUnit.h"
 #include "toolchain/debug/EmbeddedSimulatorUtils.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -62,6 +64,22 @@ bool LoopbackPortListening(int port);
 bool LoopbackListeners(int port, QSet<quint64> &inodes);
 // The sockets the process and its descendants hold (/proc/PID/fd).
 QSet<quint64> ProcessTreeSockets(qint64 pid);
+
+// A process as /proc shows it: its id and its start time (in clock ticks
+// since boot), so that an id the system gave to a later process is not
+// taken for it.
+struct TProcessIdentity {
+    qint64 pid = 0;
+    quint64 started = 0;
+    bool operator==(const TProcessIdentity &o) const { return pid == o.pid && started == o.started; }
+};
+// The living descendants of a process (children first), from /proc.
+QList<TProcessIdentity> ProcessDescendants(qint64 pid);
+// True while that process runs (a zombie has ended).
+bool ProcessAlive(const TProcessIdentity &process);
+// Waits up to `ms` for the processes to end, then kills (SIGKILL) those
+// that still run and waits for their end; true when none had to be killed.
+bool EndProcesses(const QList<TProcessIdentity> &processes, int ms);
 
 class TEmbeddedDebugger : public QObject
 {
@@ -112,8 +130,9 @@ public:
     // Ends the server when one runs (and waits for its end).
     virtual void StopServer();
     // Queues, through the owner, the commands that attach gdb to the target,
-    // load the program and run it to main: "target remote" RemoteTarget(),
-    // then the back end's continuation (ConnectCommands).
+    // load the program and run it to main: the owner's connection to
+    // RemoteTarget() (ConnectRemote: "target remote" and its check), then
+    // the back end's continuation (ConnectCommands).
     virtual void ConnectTarget(const QString &elfPath);
     // The commands after "target remote" (the base: "file", "load",
     // "set language c", "break main", "monitor reset", "c").
@@ -165,7 +184,8 @@ class TEmbeddedSimulator : public TEmbeddedDebugger
 public:
     explicit TEmbeddedSimulator(TIDEDebugger *owner);
 
-    // "| <tree>/Bin/cm3sim --device <the project's device>"
+    // "| <tree>/Bin/cm3sim --device <the project's device>", the path and
+    // the device each one word of sh (gdb runs it through /bin/sh -c)
     QString RemoteTarget() const override;
     void StopServer() override {}
     // "maint set target-async off" comes first (see the driver), then

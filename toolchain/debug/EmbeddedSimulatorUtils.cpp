@@ -125,19 +125,25 @@ TSimObject *TSimScripts::FindSimObject(const QString &upperLine)
 bool TSimScripts::ScriptNumber(const QString &text, QString &forGdb)
 {
     const QString t = text.trimmed();
-    if (t.startsWith(QLatin1Char('$')) && allHex(QStringView(t).mid(1))) {
-        forGdb = QLatin1String("0x") + t.mid(1);
-        return true;
+    // The digits and their base; a word of the target holds the value.
+    QStringView digits;
+    int base = 16;
+    if (t.startsWith(QLatin1Char('$')) && allHex(QStringView(t).mid(1)))
+        digits = QStringView(t).mid(1);
+    else if ((t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X"))) && allHex(QStringView(t).mid(2)))
+        digits = QStringView(t).mid(2);
+    else if (allDecimal(t)) {
+        digits = QStringView(t);
+        base = 10;
+    } else {
+        return false;
     }
-    if ((t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X"))) && allHex(QStringView(t).mid(2))) {
-        forGdb = QLatin1String("0x") + t.mid(2);
-        return true;
-    }
-    if (allDecimal(t)) {
-        forGdb = t;
-        return true;
-    }
-    return false;
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok, base);
+    if (!ok || value > 0xFFFFFFFFull)
+        return false;
+    forGdb = base == 16 ? QLatin1String("0x") + digits.toString() : digits.toString();
+    return true;
 }
 
 TSimStepResult TSimScripts::ApplyActions(const QString &frameLine, int line)
@@ -154,12 +160,12 @@ TSimStepResult TSimScripts::ApplyActions(const QString &frameLine, int line)
             a.Passed = true;
             QString address, value;
             if (!ScriptNumber(a.RegisterAddress, address)) {
-                result.Errors.append(QStringLiteral("simulator script %1, line %2: the address \"%3\" is not a number.")
+                result.Errors.append(QStringLiteral("simulator script %1, line %2: the address \"%3\" is not a 32-bit number.")
                                          .arg(oneLine(current->FunctionName))
                                          .arg(a.LineNumber)
                                          .arg(oneLine(a.RegisterAddress)));
             } else if (!ScriptNumber(a.Value, value)) {
-                result.Errors.append(QStringLiteral("simulator script %1, line %2: the value \"%3\" is not a number.")
+                result.Errors.append(QStringLiteral("simulator script %1, line %2: the value \"%3\" is not a 32-bit number.")
                                          .arg(oneLine(current->FunctionName))
                                          .arg(a.LineNumber)
                                          .arg(oneLine(a.Value)));

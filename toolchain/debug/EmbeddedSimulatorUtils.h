@@ -41,7 +41,7 @@
 // Errors: LoadSimFile returns "" or a message naming the file (a damaged
 // container or component text loads nothing of that file); ApplyActions
 // refuses an address or value that is not a number ("$" or "0x"
-// hexadecimal, or decimal) with a message and no command.
+// hexadecimal, or decimal) of 32 bits with a message and no command.
 
 #include <QList>
 #include <QString>
@@ -152,7 +152,8 @@ public:
     QList<TGdbCommand> InternalBreakCommands() const;
 
     // A number as a script writes one, for gdb's C expressions: "$" or "0x"
-    // hexadecimal becomes "0x..." and decimal stays; false otherwise.
+    // hexadecimal becomes "0x..." and decimal stays; false otherwise, and
+    // for a value beyond 32 bits (the word the script writes).
     static bool ScriptNumber(const QString &text, QString &forGdb);
 
 private:

@@ -317,13 +317,21 @@ bool parseMemory(const QString &text, TGdbRecord &r)
     return true;
 }
 
-// "LOCAL_VAR:NAME=N:ADDR=A:HEX=H" (A and H hexadecimal without "0x").
+// "LOCAL_VAR:NAME=N:ADDR=A:HEX=H[:DEC=D]" (A and H hexadecimal without
+// "0x", D decimal with an optional minus sign).
 bool parseLocalVariable(const QString &text, qsizetype at, TGdbRecord &r)
 {
     const QList<QStringView> f = QStringView(text).mid(at).split(QLatin1Char(':'));
-    if (f.size() != 4 || !f[1].startsWith(QLatin1String("NAME=")) || !f[2].startsWith(QLatin1String("ADDR="))
-        || !f[3].startsWith(QLatin1String("HEX=")))
+    if ((f.size() != 4 && f.size() != 5) || !f[1].startsWith(QLatin1String("NAME="))
+        || !f[2].startsWith(QLatin1String("ADDR=")) || !f[3].startsWith(QLatin1String("HEX=")))
         return false;
+    QString decimal;
+    if (f.size() == 5) {
+        const QStringView d = f[4].startsWith(QLatin1String("DEC=")) ? f[4].mid(4).trimmed() : QStringView();
+        if (!isDigits(d.startsWith(QLatin1Char('-')) ? d.mid(1) : d))
+            return false;
+        decimal = d.toString();
+    }
     quint64 address, value;
     const QStringView a = f[2].mid(5).trimmed(), h = f[3].mid(4).trimmed();
     if (a.isEmpty() || h.isEmpty() || !TGdbOutputParser::parseNumber(QString(QLatin1String("0x") + a.toString()), address)
@@ -337,6 +345,7 @@ bool parseLocalVariable(const QString &text, qsizetype at, TGdbRecord &r)
     r.hasInteger = true;
     r.integer = value;
     r.value = h.toString();
+    r.decimal = decimal;
     return !r.name.isEmpty();
 }
 

@@ -37,7 +37,7 @@
 // - "x" rows "0xADDR <SYMBOL>:\tWORD\tWORD...".
 // - "print" answers "$N = VALUE".
 // - Backtrace frames "#N  [0xADDR in ]FUNC (ARGS) at FILE:LINE".
-// - The local-variable query's answer "LOCAL_VAR:NAME=N:ADDR=A:HEX=H".
+// - The local-variable query's answer "LOCAL_VAR:NAME=N:ADDR=A:HEX=H[:DEC=D]".
 // - A line printed by a dprintf (a log message) is plain text to gdb: the
 //   parser knows the texts of the session's dprintfs (setPrintedTexts), and
 //   a line that is exactly one of them, blanks around it aside, is a
@@ -70,7 +70,8 @@ struct TGdbRecord {
         MemoryRow,        // address, name (the symbol, '' without one), value (the words)
         ValueRow,         // number (value history), value, integer when a number
         Frame,            // number (level), address (hasAddress), function, file, line
-        LocalVariable,    // name, address, integer (the value)
+        LocalVariable,    // name, address, value (the %x digits), integer (their value),
+                          // decimal (the value in its own type, '' when not given)
         PrintedText,      // number (the dprintf's), text: a log message gdb printed
         PlainText         // text
     };
@@ -92,6 +93,7 @@ struct TGdbRecord {
     QString value;
     bool hasInteger = false;
     quint64 integer = 0;
+    QString decimal;
 };
 
 class TGdbOutputParser

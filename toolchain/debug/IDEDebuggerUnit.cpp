@@ -3,6 +3,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/ChildProcess.h"
+#include "platform/CommandQuoting.h"
 #include "platform/InstallPaths.h"
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <memory>
 
@@ -98,8 +100,10 @@ QString DprintfArgument(const QString &fileName, int line, const QString &text)
             escaped += u'%';
         escaped += c;
     }
-    return QLatin1Char('"') + fileName + QLatin1String("\":") + QString::number(line) + QLatin1String(",\"") + escaped
-           + QLatin1String("\\n\"");
+    // (A name no location carries sends a dprintf that gdb refuses.)
+    QString location;
+    platform::GdbSourceLocation(fileName, line, location);
+    return location + QLatin1String(",\"") + escaped + QLatin1String("\\n\"");
 }
 
 TIDEDebugger *IDEDebugger()
@@ -115,6 +119,12 @@ void setIDEDebugger(TIDEDebugger *debugger)
 TIDEDebugger::TIDEDebugger(QObject *parent)
     : QObject(parent)
 {
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(ConnectTimeout);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_running && m_connecting)
+            targetEnded(QStringLiteral("no answer within %1 s").arg(m_connectTimer.interval() / 1000.0));
+    });
     m_simulator = new TEmbeddedSimulator(this);
     AddBackEnd(m_simulator);
     AddBackEnd(new TJLINKDebugger(this));
@@ -219,7 +229,19 @@ void TIDEDebugger::launchSession()
         emit activeDebuggerChanged(QStringLiteral("none"));
         return;
     }
-    m_elfPath = QLatin1Char('"') + ProjectOutputFile(*project, QStringLiteral("elf")) + QLatin1Char('"');
+    // The ELF file and the target as gdb reads them; a name that no gdb
+    // command can hold ends the launch here, saying which.
+    const QString elf = ProjectOutputFile(*project, QStringLiteral("elf"));
+    QString elfWord;
+    const bool elfGiven = platform::GdbFileWord(elf, elfWord);
+    if (!elfGiven || !platform::GdbLineText(m_active->RemoteTarget())) {
+        ReportError(QStringLiteral("Debugger launching failure."));
+        ReportError(platform::UnquotableNameText(elfGiven ? m_active->RemoteTarget() : elf, QStringLiteral("gdb")));
+        m_active = nullptr;
+        emit activeDebuggerChanged(QStringLiteral("none"));
+        return;
+    }
+    m_elfPath = elfWord;
     m_running = true;
     m_stopping = false;
     m_detached = false;
@@ -229,6 +251,9 @@ void TIDEDebugger::launchSession()
     m_quitExpected = false;
     m_interrupts = 0;
     m_lastGdbLine.clear();
+    m_connecting = false;
+    m_connected = false;
+    m_connectErrors.clear();
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -244,12 +269,24 @@ void TIDEDebugger::launchSession()
         // The targets are bare metal: without an operating system ABI gdb
         // unwinds the compiler's frames (they carry no call-frame
         // information), so "next" steps over a call instead of into it.
-        m_gdb->setArguments({QStringLiteral("--init-eval-command=set osabi none"), QStringLiteral("--annotate=1")});
+        // gdb's remote time-out (2 s) is short for a loaded machine: a
+        // target that answers later is taken for a broken one.
+        m_gdb->setArguments({QStringLiteral("--init-eval-command=set osabi none"),
+                             QStringLiteral("--init-eval-command=set remotetimeout %1").arg(RemoteTimeout),
+                             QStringLiteral("--annotate=1")});
         // gdb's prompt has no line end: its output is parsed as it arrives.
         m_gdb->setOutputMode(platform::TChildProcess::Chunks);
         connect(m_gdb, &platform::TChildProcess::standardOutputChunk, this,
                 [this](const QByteArray &chunk) { handleRecords(m_parser.feed(chunk)); });
         connect(m_gdb, &platform::TChildProcess::standardErrorLine, this, [this](const QByteArray &line) {
+            // While connecting, gdb's reasons (and the target's own words,
+            // which gdb passes on) are kept for the row of a failure.
+            const QString text = QString::fromUtf8(line.left(400)).trimmed();
+            if (m_connecting && !text.isEmpty() && !text.startsWith(QLatin1String("warning:"))) {
+                m_connectErrors.append(text);
+                if (m_connectErrors.size() > 3)
+                    m_connectErrors.removeFirst();
+            }
             // gdb's warnings and errors are part of the answer; their own
             // parser, so that they never cut a line of standard output.
             handleRecords(m_errorParser.feed(line + '\n'));
@@ -295,7 +332,7 @@ void TIDEDebugger::launchSession()
         *ended = connect(backEnd, &TEmbeddedDebugger::serverEnded, this, [=] {
             disconnect(*ended);
             if (m_sessionSerial == session && m_active == backEnd)
-                targetEnded(QStringLiteral("the server's process ended"));
+                targetEnded(QStringLiteral("the server's process ended"), false);
         });
         queueStartupCommands();
         startGdb();
@@ -326,6 +363,9 @@ void TIDEDebugger::BeginDetachedSession(bool simulator)
     m_quitExpected = false;
     m_interrupts = 0;
     m_lastGdbLine.clear();
+    m_connecting = false;
+    m_connected = false;
+    m_connectErrors.clear();
     m_internalBreaksPlanted = false;
     m_internalNumbers.clear();
     m_sentBreaks.clear();
@@ -375,10 +415,7 @@ void TIDEDebugger::queueStartupCommands()
             w.DisplayNumber = 0;
             continue;
         }
-        w.DisplayNumber = ++m_displayNumber;
-        const QString address = w.Address;
-        queue(QStringLiteral("display"), QStringLiteral("*") + address, {},
-              [this, row, address](const QList<TGdbRecord> &records) { watchDisplayed(row, address, records); });
+        displayWatch(row, displayExpression(w));
     }
     if (m_store)
         for (TBreakPoint *bp : m_store->Breakpoints())
@@ -403,8 +440,13 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
     if (!atLaunch && bp->State != TBreakPoint::bsActive)
         return;
     const QString shortName = QFileInfo(bp->FileName).fileName();
+    QString location;
+    if (!platform::GdbSourceLocation(shortName, bp->Line, location)) {
+        ReportError(platform::UnquotableNameText(shortName, QStringLiteral("gdb in a breakpoint")));
+        return;
+    }
     const QPointer<TBreakpointStore> store = m_store;
-    queue(QStringLiteral("break"), QLatin1Char('"') + shortName + QLatin1Char('"') + QLatin1Char(':') + QString::number(bp->Line),
+    queue(QStringLiteral("break"), location,
           {}, [this, bp, store](const QList<TGdbRecord> &records) {
               if (!store || !store->Contains(bp))
                   return;
@@ -421,18 +463,18 @@ void TIDEDebugger::sendBreakpoint(TBreakPoint *bp, bool atLaunch)
               m_breakpointNumber = qMax(m_breakpointNumber, set->number);
               // What follows below is what gdb will know of it.
               rememberSent(bp);
-              store->NotifyChanged(bp);
               // In front of what is queued, in this order: the condition,
               // the hit count, the disabling, the log message.
               const QString number = QString::number(set->number);
               if (!bp->Condition.trimmed().isEmpty())
                   sendCondition(bp, true);
               if (bp->HitCount > 0)
-                  queue(QStringLiteral("ignore"), number + QLatin1Char(' ') + QString::number(bp->HitCount), {}, {},
-                        true);
+                  sendHitCount(bp, true);
               if (!breaksEnabled(bp))
                   queue(QStringLiteral("disable"), number, {}, {}, true);
               sendLogMessage(bp, true);
+              // (The windows show its number; what gdb is told is sent.)
+              store->NotifyChanged(bp);
           });
 }
 
@@ -602,14 +644,45 @@ void TIDEDebugger::printed(const TGdbRecord &record)
     AddMessage(line, unit, record.text.trimmed(), 1);
 }
 
-// gdb's answer to a display of the launch numbers the watch of that row
-// (when it is still the one the display was for).
-void TIDEDebugger::watchDisplayed(int row, const QString &address, const QList<TGdbRecord> &records)
+// What the display of a watch shows: a register's word at its address
+// ("*0x2009C020", an int to gdb, read back as unsigned); a global
+// variable at its address in its own type ("{__typeof__(COUNTER)}
+// 0x10000054": a LongWord is unsigned, a LongInt signed, a Byte one byte).
+QString TIDEDebugger::displayExpression(const TWatch &w)
 {
-    if (row >= m_model.Watches().size() || m_model.Watches().at(row).Address != address)
+    if (w.Kind == TWatchKind::GlobalVariable)
+        return QStringLiteral("{__typeof__(") + w.Name + QStringLiteral(")} ") + w.Address;
+    return QLatin1Char('*') + w.Address;
+}
+
+void TIDEDebugger::displayWatch(int row, const QString &expression)
+{
+    TWatch &w = m_model.Watches()[row];
+    w.DisplayNumber = ++m_displayNumber;
+    w.Expression = expression;
+    const QString address = w.Address;
+    queue(QStringLiteral("display"), expression, {},
+          [this, row, address, expression](const QList<TGdbRecord> &records) {
+              watchDisplayed(row, address, expression, records);
+          });
+}
+
+// gdb's answer to a display numbers the watch of that row (when it is
+// still the one the display was for).
+void TIDEDebugger::watchDisplayed(int row, const QString &address, const QString &expression,
+                                  const QList<TGdbRecord> &records)
+{
+    if (row >= m_model.Watches().size() || m_model.Watches().at(row).Address != address
+        || m_model.Watches().at(row).Expression != expression)
         return;
     TWatch &w = m_model.Watches()[row];
     const TGdbRecord *shown = lastOf(records, TGdbRecord::DisplayRow);
+    if (!shown && expression != QLatin1Char('*') + address) {
+        // gdb has no type for the variable (a unit without debug
+        // information): its word at the address, as for a register.
+        displayWatch(row, QLatin1Char('*') + address);
+        return;
+    }
     const int number = shown ? shown->number : 0;
     if (number == w.DisplayNumber)
         return;
@@ -631,12 +704,28 @@ void TIDEDebugger::DisplayWatch(int row)
     if (row < 0 || row >= m_model.Watches().size())
         return;
     TWatch &w = m_model.Watches()[row];
-    if (w.Kind == TWatchKind::LocalVariable)
+    if (w.Kind != TWatchKind::LocalVariable) {
+        displayWatch(row, displayExpression(w));
         return;
-    w.DisplayNumber = ++m_displayNumber;
-    const QString address = w.Address;
-    queue(QStringLiteral("display"), QStringLiteral("*") + address, {},
-          [this, row, address](const QList<TGdbRecord> &records) { watchDisplayed(row, address, records); });
+    }
+    // A local is read where the program stopped (while it runs, at its
+    // next stop).
+    if (m_stopLine >= 0)
+        queryLocal(w.Name);
+}
+
+// The local-variable query of `name`; gdb's answer fills the local watches
+// of that name, and an error (no such name where the program stopped)
+// makes them say that it is out of scope.
+void TIDEDebugger::queryLocal(const QString &name)
+{
+    queue(QStringLiteral("printf"), LocalVariableQuery(name), {}, [this, name](const QList<TGdbRecord> &records) {
+        const bool known = std::any_of(records.begin(), records.end(), [&](const TGdbRecord &r) {
+            return r.kind == TGdbRecord::LocalVariable && r.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            m_model.SetOutOfScope(name);
+    });
 }
 
 void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()> &change, TBreakpointSend what)
@@ -664,11 +753,21 @@ void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()>
     if (!newLog)
         sendLogEnabling(bp, true, false);
     if (what == TBreakpointSend::Everything && m_running) {
-        queue(QStringLiteral("ignore"), number + QLatin1Char(' ') + QString::number(qMax(0, bp->HitCount)));
+        sendHitCount(bp, false);
         if (m_running)
             sendLogMessage(bp, false);
     }
     interruptForChange();
+}
+
+// "ignore N COUNT": gdb passes the next COUNT crossings of the breakpoint
+// and stops at the one after (0: the next crossing stops).
+void TIDEDebugger::sendHitCount(TBreakPoint *bp, bool front)
+{
+    const int count = qMax(0, bp->HitCount);
+    m_sentBreaks[bp].hitCount = count;
+    queue(QStringLiteral("ignore"), QString::number(bp->GdbNumber) + QLatin1Char(' ') + QString::number(count), {}, {},
+          front);
 }
 
 void TIDEDebugger::setBreakpointStore(TBreakpointStore *store)
@@ -688,6 +787,7 @@ void TIDEDebugger::rememberSent(TBreakPoint *bp)
     TSentBreak &sent = m_sentBreaks[bp];
     sent.enabled = breaksEnabled(bp);
     sent.condition = bp->Condition.trimmed();
+    sent.hitCount = 0;
 }
 
 void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
@@ -702,13 +802,21 @@ void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
     const QString condition = bp->Condition.trimmed();
     const bool enabling = enabled != it->enabled;
     const bool conditioning = condition != it->condition;
+    const bool counting = qMax(0, bp->HitCount) != it->hitCount;
+    const bool logging = wantedLog(bp) != it->log;
     it->enabled = enabled;
-    // (A failed write ends the session and forgets what was sent.)
+    // (A failed write ends the session and forgets what was sent: each
+    // step looks again.)
     if (enabling)
         queue(enabled ? QStringLiteral("enable") : QStringLiteral("disable"), number);
-    sendLogEnabling(bp, false, false);
+    if (!logging)
+        sendLogEnabling(bp, false, false);
     if (conditioning && m_running)
         sendCondition(bp, false);
+    if (counting && m_running)
+        sendHitCount(bp, false);
+    if (logging && m_running)
+        sendLogMessage(bp, false);
     interruptForChange();
 }
 
@@ -733,14 +841,51 @@ void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
     interruptForChange();
 }
 
-void TIDEDebugger::targetEnded(const QString &why)
+void TIDEDebugger::targetEnded(const QString &why, bool byGdb)
 {
     if (!m_running || m_stopping)
         return;
     const QString what = m_simulatorMode ? QStringLiteral("the simulator (cm3sim)")
                                          : (m_active ? m_active->DisplayName() : QStringLiteral("the target"));
-    ReportError(QStringLiteral("%1 ended during the session: %2").arg(what, why));
+    if (m_connected || !byGdb) {
+        ReportError(QStringLiteral("%1 ended during the session: %2").arg(what, why));
+    } else {
+        // What gdb said while connecting, the line that ended it last.
+        QStringList reasons = m_connectErrors;
+        reasons.removeAll(why);
+        reasons.append(why);
+        ReportError(QStringLiteral("gdb could not connect to %1: %2").arg(what, reasons.join(QStringLiteral(" / "))));
+    }
     StopSession();
+}
+
+void TIDEDebugger::ConnectRemote(const QString &target)
+{
+    if (!m_running || m_stopping) {
+        ReportError(QStringLiteral("Pipe not ready."));
+        StopSession();
+        return;
+    }
+    queue(QStringLiteral("target remote"), target);
+    // A failed "target remote" leaves gdb on its exec target: it goes on
+    // with the next command, which fails for want of a program.
+    queue(QStringLiteral("info program"), QString(), {},
+          [this](const QList<TGdbRecord> &records) { connectionChecked(records); });
+}
+
+void TIDEDebugger::connectionChecked(const QList<TGdbRecord> &records)
+{
+    m_connecting = false;
+    m_connectTimer.stop();
+    const bool lost = std::any_of(records.begin(), records.end(), [](const TGdbRecord &r) {
+        return r.kind == TGdbRecord::PlainText && r.text.contains(QLatin1String("not being run"));
+    });
+    if (!lost) {
+        m_connected = true;
+        m_connectErrors.clear();
+        return;
+    }
+    targetEnded(m_connectErrors.isEmpty() ? QStringLiteral("gdb has no connection to it") : m_connectErrors.takeLast());
 }
 
 void TIDEDebugger::interruptForChange()
@@ -867,6 +1012,12 @@ void TIDEDebugger::writeNext()
         return;
     m_inFlight = std::make_unique<TQueued>(m_queue.takeFirst());
     m_gdbReady = false;
+    if (m_inFlight->line.startsWith("target remote ")) {
+        m_connecting = true;
+        m_connected = false;
+        m_connectErrors.clear();
+        m_connectTimer.start();
+    }
     m_targetRunning = resumesTarget(m_inFlight->line);
     const QByteArray bytes = m_inFlight->line + "\r\n";
     m_bytesWritten += bytes.size();
@@ -925,11 +1076,13 @@ void TIDEDebugger::handleRecords(const QList<TGdbRecord> &records)
         m_answerBytes += r.text.size();
         if (r.kind == TGdbRecord::PrintedText)
             printed(r);
-        // The target's end (the simulator or the server died): gdb stays,
-        // without a program; the session ends with a row naming it.
+        // The target's end (the simulator or the server died, or gdb lost
+        // it otherwise): gdb stays, without a program; the session ends
+        // with a row naming it.
         if (r.kind == TGdbRecord::PlainText && !m_detached
             && (r.text.contains(QLatin1String("Remote connection closed"))
-                || r.text.contains(QLatin1String("Remote communication error")))) {
+                || r.text.contains(QLatin1String("Remote communication error"))
+                || (m_connected && r.text.trimmed() == QLatin1String("The program is not being run.")))) {
             targetEnded(r.text.trimmed());
             return;
         }
@@ -983,6 +1136,10 @@ void TIDEDebugger::answerDone()
             for (const TGdbRecord &r : records) {
                 if (r.kind == TGdbRecord::MemoryRow)
                     answer.Memory.append({QStringLiteral("0x") + QString::number(r.address, 16), r.value});
+                else if (r.kind == TGdbRecord::LocalVariable)
+                    answer.Locals.append({r.name, QStringLiteral("0x") + QString::number(r.address, 16).toUpper(),
+                                          r.value.toUpper(),
+                                          r.decimal.isEmpty() ? QString::number(r.integer) : r.decimal});
                 else
                     answer.Lines.append(r.text);
             }
@@ -1005,9 +1162,7 @@ void TIDEDebugger::showStopLocation(const QString &fileName, int line)
     queue(QStringLiteral("info registers"), QString());
     for (const TWatch &w : m_model.Watches())
         if (w.Kind == TWatchKind::LocalVariable)
-            queue(QStringLiteral("printf"), QStringLiteral("\"LOCAL_VAR:NAME=") + w.Name
-                                                + QStringLiteral(":ADDR=%x:HEX=%x\\n\",&") + w.Name
-                                                + QLatin1Char(',') + w.Name);
+            queryLocal(w.Name);
 }
 
 void TIDEDebugger::fastContinue()
@@ -1037,9 +1192,16 @@ void TIDEDebugger::plantInternalBreaks()
         }
     };
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // A qualified name ("UNIT.ROUTINE"): one word for gdb, no expression.
+    static const QRegularExpression qualified(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.$]*$"));
     static const QRegularExpression fileHeader(QStringLiteral("^File (.+):$"));
     for (const QString &context : contexts) {
         const QList<int> at = lines.value(context);
+        if (!qualified.match(context).hasMatch()) {
+            AddDebuggerMessage(QStringLiteral("simulator script: ")
+                               + platform::UnquotableNameText(context, QStringLiteral("gdb as a routine")));
+            continue;
+        }
         if (!identifier.match(context).hasMatch()) {
             for (int line : at)
                 queue(QStringLiteral("break"), QStringLiteral("-function %1 -line %2").arg(context).arg(line), {},
@@ -1060,7 +1222,11 @@ void TIDEDebugger::plantInternalBreaks()
                   QList<QString> arguments;
                   for (const QString &file : files)
                       for (int line : at)
-                          arguments.append(QLatin1Char('"') + file + QStringLiteral("\":") + QString::number(line));
+                          if (QString location; platform::GdbSourceLocation(file, line, location))
+                              arguments.append(location);
+                          else
+                              AddDebuggerMessage(QStringLiteral("simulator script: ")
+                                                 + platform::UnquotableNameText(file, QStringLiteral("gdb in a breakpoint")));
                   for (const QString &argument : arguments)
                       queue(QStringLiteral("break"), argument, {}, planted, true);
               });
@@ -1093,9 +1259,10 @@ void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
     if (!m_gdb)
         return;
     if (result.outcome == platform::TChildResult::FailedToStart) {
-        ReportError(QString());
-        // 0: the code of a program that could not be started.
-        ReportError(QStringLiteral("0: ") + result.errorText);
+        // The system's reason, without the call that failed ("execvp: ").
+        const QString reason = result.errorText.section(QStringLiteral(": "), -1).trimmed();
+        ReportError(QStringLiteral("gdb could not be started: %1: %2")
+                        .arg(m_gdb->program(), reason.isEmpty() ? QStringLiteral("unknown error") : reason));
         // gdb never ran: the session ends here.
         QMetaObject::invokeMethod(this, [this] { StopSession(); }, Qt::QueuedConnection);
         return;
@@ -1115,6 +1282,40 @@ void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
     }
 }
 
+void TIDEDebugger::endGdb(platform::TChildProcess *gdb)
+{
+    if (!gdb->isRunning())
+        return;
+    // What gdb started (cm3sim behind the pipe), looked up while gdb runs:
+    // once gdb has gone, nothing leads to them.
+    QList<TProcessIdentity> started = ProcessDescendants(gdb->processId());
+    const auto lookAgain = [&] {
+        for (const TProcessIdentity &p : ProcessDescendants(gdb->processId()))
+            if (!started.contains(p))
+                started.append(p);
+    };
+    // At a prompt gdb quits on the end of its input (and ends cm3sim
+    // through the pipe); a running target is interrupted first, as for a
+    // breakpoint change.
+    if (m_targetRunning)
+        gdb->interrupt();
+    gdb->closeInput();
+    if (!gdb->waitForEnd(300)) {
+        lookAgain();
+        gdb->terminate();
+        if (!gdb->waitForEnd(GdbStopTimeout)) {
+            // Held still, so that it starts nothing between the last look
+            // and its end.
+            if (const qint64 pid = gdb->processId(); pid > 0)
+                ::kill(pid_t(pid), SIGSTOP);
+            lookAgain();
+            gdb->kill();
+            gdb->waitForEnd(GdbStopTimeout);
+        }
+    }
+    EndProcesses(started, TargetEndTimeout);
+}
+
 void TIDEDebugger::StopSession()
 {
     if (m_stopping)
@@ -1129,21 +1330,7 @@ void TIDEDebugger::StopSession()
         if (platform::TChildProcess *gdb = m_gdb) {
             m_gdb = nullptr;
             disconnect(gdb, nullptr, this, nullptr);
-            if (gdb->isRunning()) {
-                // At a prompt gdb quits on the end of its input (and ends
-                // cm3sim through the pipe); a running target is interrupted
-                // first, as for a breakpoint change.
-                if (m_targetRunning)
-                    gdb->interrupt();
-                gdb->closeInput();
-                if (!gdb->waitForEnd(300)) {
-                    gdb->terminate();
-                    if (!gdb->waitForEnd(GdbStopTimeout)) {
-                        gdb->kill();
-                        gdb->waitForEnd(GdbStopTimeout);
-                    }
-                }
-            }
+            endGdb(gdb);
             // Not at once: this may run inside one of its own signals.
             gdb->deleteLater();
         }
@@ -1171,6 +1358,10 @@ void TIDEDebugger::StopSession()
     m_targetRunning = false;
     m_interrupting = false;
     m_quitExpected = false;
+    m_connecting = false;
+    m_connected = false;
+    m_connectErrors.clear();
+    m_connectTimer.stop();
     m_internalNumbers.clear();
     m_internalBreaksPlanted = false;
     m_stopFile.clear();

@@ -5,7 +5,9 @@
 //
 // gdb runs as a child process (platform/ChildProcess, in chunk mode: its
 // prompt has no line end; Bin/gdb of the installation tree, arguments
-// "--init-eval-command=set osabi none" and "--annotate=1"). Commands go through one queue: a command is written
+// "--init-eval-command=set osabi none", "--init-eval-command=set
+// remotetimeout 30" (a loaded machine's target may answer late) and
+// "--annotate=1"). Commands go through one queue: a command is written
 // (Command + " " + Argument + CR LF) when gdb shows its prompt, and its
 // answer is what gdb writes up to the next prompt; the answer handler of a
 // request then runs, in send order. Nothing waits: gdb's output is parsed
@@ -17,9 +19,11 @@
 //   maint set target-async off     queued commands wait for the target
 //   file "ELF"
 //   target remote | <tree>/Bin/cm3sim --device <device>
+//   info program                   the connection's check (ConnectRemote)
 //   load
 //   set language c                 the scripts' C expressions
-//   info var, display *ADDR per watch, break "file":line per breakpoint
+//   info var, a display per watch (a register's *ADDR, a global's
+//   {__typeof__(NAME)} ADDR), break "file":line per breakpoint
 //   break main                     with several locations, every location
 //                                  but the first (main's first line) is
 //                                  disabled from gdb's answer, so the
@@ -36,10 +40,19 @@
 // one of them applies the current script object's action and continues, a
 // stop anywhere else ends the continue.
 //
+// Paths and names reach gdb through platform/CommandQuoting: the ELF file
+// as a file argument, the pipe command as sh words, a breakpoint's file as
+// a location gdb's lexer ends after the name ('file':line when the name
+// holds a single quote). A name none of these carries is not sent: the
+// launch, or that breakpoint, ends with a kind-20 row naming it; so does a
+// script's routine that is no name (letters, digits, "_", "." and "$").
+//
 // During a session the driver follows the breakpoint store: an added
 // breakpoint is sent, a removed one deleted, and a numbered one whose
-// enabling or condition changed gets "enable N", "disable N" or "cond N EXPR"
-// ("cond N" alone clears it). A condition is Pascal: "set language pascal"
+// enabling, condition, hit count or log message changed gets "enable N",
+// "disable N", "cond N EXPR" ("cond N" alone clears it), "ignore N COUNT"
+// (gdb passes the next COUNT crossings, the one after stops) or its new
+// dprintf, whichever window changed it. A condition is Pascal: "set language pascal"
 // around its "cond", and "info breakpoints N" to see that gdb took it (a
 // refused one gives a kind-20 row with gdb's reason, and the breakpoint
 // takes back the condition gdb kept). Once gdb numbered a breakpoint (at launch or
@@ -51,6 +64,22 @@
 // disabled breakpoint or one on a line without code logs nothing; one
 // without its break action still logs). Nothing is sent for a breakpoint
 // gdb has not numbered.
+//
+// Failures end the session with a kind-20 row that gives gdb's reason: a
+// connection gdb could not make ("target remote" left gdb without a
+// program: "info program" says it is not being run; the reason is what gdb
+// wrote to standard error since "target remote"; or no answer to "target
+// remote" within ConnectTimeout: gdb waits for ever on a target that
+// writes bytes that are no packet), a target lost during the
+// session ("Remote connection closed", "Remote communication error", "The
+// program is not being run."), gdb ending by itself, and a gdb that could
+// not be started ("gdb could not be started: PATH: REASON").
+//
+// StopSession ends gdb and what gdb started (cm3sim runs in a session of
+// its own, so gdb's process group does not reach it) in every state of the
+// session: gdb quits on the end of its input (and ends cm3sim); after a
+// while it is terminated, then killed, and the processes it started are
+// waited for and killed when they stay.
 //
 // Qt Core only; the windows follow the signals and the session model.
 
@@ -68,6 +97,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -86,6 +116,9 @@ class TIDEDebugger : public QObject
     Q_OBJECT
 public:
     static constexpr int GdbStopTimeout = 3000; // ms gdb gets to end after "quit"
+    static constexpr int RemoteTimeout = 30;     // s gdb waits for each answer of the target
+    static constexpr int ConnectTimeout = 2 * RemoteTimeout * 1000; // ms for the answer to "target remote"
+    static constexpr int TargetEndTimeout = 3000; // ms gdb's own children get to end after gdb
     // What is kept of one answer of gdb: text and records.
     static constexpr qsizetype MaxAnswerBytes = 1 << 20;
     static constexpr qsizetype MaxAnswerRecords = 100000;
@@ -113,7 +146,8 @@ public:
     bool Running() const { return m_running; }
     bool SimulatorMode() const { return m_simulatorMode; }
     bool SimulatorRunning() const { return m_simulatorRunning; }
-    // The ELF file of the session, in double quotes.
+    // The ELF file of the session as gdb's file argument (in double quotes,
+    // platform::GdbFileWord).
     const QString &ElfPath() const { return m_elfPath; }
 
     // Queues Command + " " + Argument (line breaks removed). "continue"
@@ -122,11 +156,21 @@ public:
     void SendCommand(const QString &command, const QString &argument = QString());
     // The same line; `onAnswer` runs with gdb's answer to it.
     void Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer);
+    // Queues "target remote" `target` (the back ends' connection), then the
+    // check that gdb is connected; without a connection the session ends
+    // with a row giving gdb's reason.
+    void ConnectRemote(const QString &target);
+    // How long the answer to "target remote" may take (ms; ConnectTimeout
+    // unless set).
+    void SetConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
 
-    // A register or global watch added during the session: it takes the
-    // next display number and "display *ADDRESS" is sent; gdb's answer
-    // numbers it and gives its value at once. Without a session: as
-    // SendCommand.
+    // A watch added during the session. A register or global watch takes
+    // the next display number and its display is sent (a register's word
+    // "*ADDRESS", a global variable at its address in its own type); gdb's
+    // answer numbers it and gives its value at once. A local watch is read
+    // at once while the program is stopped (the local-variable query; out
+    // of scope when gdb knows no such name there), else at the next stop.
+    // Without a session: as SendCommand.
     void DisplayWatch(int row);
 
     // The kind-20 row "Error during debugging process: " + text.
@@ -216,18 +260,27 @@ private:
     void rememberSent(TBreakPoint *bp);
     void sendBreakpoint(TBreakPoint *bp, bool atLaunch);
     void sendCondition(TBreakPoint *bp, bool front);
+    void sendHitCount(TBreakPoint *bp, bool front);
     void sendLogMessage(TBreakPoint *bp, bool front);
     void sendLogEnabling(TBreakPoint *bp, bool always, bool front);
     void updatePrintedTexts();
     void printed(const TGdbRecord &record);
-    void watchDisplayed(int row, const QString &address, const QList<TGdbRecord> &records);
+    static QString displayExpression(const TWatch &w);
+    void displayWatch(int row, const QString &expression);
+    void watchDisplayed(int row, const QString &address, const QString &expression, const QList<TGdbRecord> &records);
+    void queryLocal(const QString &name);
     void gdbFinished(const platform::TChildResult &result);
+    // Ends gdb (see StopSession) and the processes it started.
+    void endGdb(platform::TChildProcess *gdb);
+    void connectionChecked(const QList<TGdbRecord> &records);
     // A breakpoint change while the target runs: gdb is interrupted, the
     // queued change is made at its prompt and the interrupted command is
     // given again, and no stop is shown.
     void interruptForChange();
-    // The simulator or the GDB server ended in the middle of the session.
-    void targetEnded(const QString &why);
+    // The simulator or the GDB server ended in the middle of the session,
+    // or (`byGdb`: gdb's words, before the connection was made) gdb could
+    // not connect to it.
+    void targetEnded(const QString &why, bool byGdb = true);
     void clearSessionState();
 
     QList<TEmbeddedDebugger *> m_backEnds;
@@ -241,6 +294,7 @@ private:
     struct TSentBreak {
         bool enabled = true;
         QString condition;
+        int hitCount = 0;
         QString accepted; // the last condition gdb took ('' when none)
         QString log;
         bool logEnabled = true;
@@ -272,6 +326,10 @@ private:
     bool m_quitExpected = false;  // an interrupt that found gdb at its prompt: "Quit"
     int m_interrupts = 0;
     QString m_lastGdbLine; // the last line gdb wrote (for the row when it ends)
+    bool m_connecting = false;  // "target remote" written, not yet checked
+    bool m_connected = false;   // gdb has its target
+    QStringList m_connectErrors; // what gdb wrote to standard error while connecting
+    QTimer m_connectTimer;       // from "target remote" to the check of its answer
     quint64 m_sessionSerial = 0; // one more per session started
     QByteArray m_written;
     qint64 m_bytesWritten = 0;

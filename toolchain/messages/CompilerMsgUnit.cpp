@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <utility>
@@ -191,13 +192,75 @@ bool errorLine(const QString &line, const QString &separator, ParseState &s, con
     ++s.errorCount;
     const int at = line.indexOf(separator);
     const QString head = line.left(at).trimmed();
+    const QString text = line.mid(at + separator.size()).trimmed();
     if (head.contains(QLatin1Char('(')) && head.contains(QLatin1Char(')'))) {
         ParseMessageLocation(line, s.lineCol, s.unitName, projectFileName);
-        const QString text = line.mid(at + separator.size()).trimmed();
         AddMessage(s.lineCol, s.unitName, QStringLiteral("Error: ") + text, MsgPlain);
+    } else {
+        // No location ("Fatal: Can't find unit x used by y", "Error: Error
+        // while linking", an assembler's "file.s:12: Error: ..."): a row all
+        // the same, with what stood before the error's word.
+        AddMessage(QString(), QString(),
+                   QStringLiteral("Error: ") + (head.isEmpty() ? text : head + QLatin1Char(' ') + text), MsgPlain);
     }
     s.hasError = true;
     return s.firstErrorPending;
+}
+
+// A routine as ld names it: the debug information's name ("USEIT",
+// "main"), or without it the symbol, "UNIT_$$_ROUTINE$PARAMETERS" (a
+// method: "UNIT$_$CLASS_$__$$_METHOD"; the program's own: "P$PROGRAM_$$_..."),
+// which becomes "UNIT.ROUTINE".
+QString routineName(const QString &symbol)
+{
+    const int at = int(symbol.indexOf(QLatin1String("_$$_")));
+    if (at < 0)
+        return symbol;
+    QString owner = symbol.left(at);
+    if (owner.startsWith(QLatin1String("P$")))
+        owner.remove(0, 2);
+    owner.replace(QLatin1String("$_$"), QLatin1String("."));
+    if (owner.endsWith(QLatin1String("_$_")))
+        owner.chop(3);
+    const QString routine = symbol.mid(at + 4).section(QLatin1Char('$'), 0, 0);
+    return owner + QLatin1Char('.') + routine;
+}
+
+// The linker's lines under "Error while linking". An undefined reference
+// ("FILE:LINE: undefined reference to `S'" when the object has line
+// information, else "FILE:(SECTION+OFFSET): ...") becomes an error row that
+// names what needs the symbol: the routine of ld's "OBJECT: in function
+// `F':" line before it; a reference from data names the object itself
+// ("OBJECT:(.data...): ...", no routine), whose unit is given. It is
+// located at LINE of FILE, or not at all. Other lines are rows of their own.
+void addLinkerRows(const QStringList &linkerLines, const QString &projectFileName)
+{
+    static const QRegularExpression inFunction(QStringLiteral("^(.*): in function `(.*)':$"));
+    const QString reference = QStringLiteral("undefined reference to ");
+    QString routine;
+    for (const QString &l : linkerLines) {
+        if (l.trimmed().isEmpty())
+            continue;
+        const QString m = LinkerMessage(l);
+        if (const QRegularExpressionMatch f = inFunction.match(m); f.hasMatch()) {
+            routine = routineName(f.captured(2));
+            continue;
+        }
+        const int at = int(m.indexOf(reference));
+        if (at <= 0) {
+            routine.clear();
+            AddMessage(QString(), QString(), m, MsgPlain);
+            continue;
+        }
+        QString lineCol, file, unitName;
+        ParseMessageLocation(m.left(at).trimmed(), lineCol, file);
+        ParseMessageLocation(m.left(at).trimmed(), lineCol, unitName, projectFileName);
+        const bool fromData = file.endsWith(QLatin1String(".o"));
+        const QString needer = !routine.isEmpty() && !fromData ? routine
+                                                               : QStringLiteral("unit ") + QFileInfo(file).completeBaseName();
+        AddMessage(lineCol, lineCol.isEmpty() ? QString() : unitName,
+                   QStringLiteral("Error: ") + m.mid(at).trimmed() + QStringLiteral(" in ") + needer, MsgPlain);
+    }
 }
 
 void showFirstError(ParseState &s, const TParseProject &project)
@@ -264,12 +327,23 @@ TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const 
                                           const QStringList &linkerLines)
 {
     ParseState s;
-    bool linkerShown = false;
+    bool linkerShown = false; // the link's failure and the linker's rows are given once
     const QString projectFileName = QFileInfo(project.projectFile).fileName();
     const int examined = outputLines.size() >= 2 ? int(outputLines.size()) - 1 : int(outputLines.size());
     for (int i = 0; i < examined; ++i) {
         const QString &line = outputLines.at(i);
         bool goOn = true;
+        // The link's failure: the compiler puts it on the line after the
+        // program's "end.", which is no place of the error; the linker's
+        // rows say where.
+        if (!linkerShown && line.contains(QLatin1String("Error while linking"))) {
+            linkerShown = true;
+            ++s.errorCount;
+            s.hasError = true;
+            AddMessage(QString(), QString(), QStringLiteral("Error: Error while linking"), MsgPlain);
+            addLinkerRows(linkerLines, projectFileName);
+            continue;
+        }
         if (line.contains(QLatin1String("Fatal: "))) {
             if (line.contains(QLatin1String("compilation aborted")) || line.contains(QLatin1String("Fatal: There were")))
                 continue;
@@ -277,13 +351,6 @@ TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const 
         }
         if (goOn && line.contains(QLatin1String("Error: ")))
             goOn = errorLine(line, QStringLiteral("Error:"), s, projectFileName);
-        // The linker's reasons under the compiler's row.
-        if (!linkerShown && line.contains(QLatin1String("Error while linking"))) {
-            linkerShown = true;
-            for (const QString &l : linkerLines)
-                if (!l.trimmed().isEmpty())
-                    AddMessage(QString(), QString(), LinkerMessage(l), MsgPlain);
-        }
         if (!goOn)
             continue;
         if (line.contains(QLatin1String("lines compiled"))) {

@@ -113,8 +113,11 @@ struct TCompilerOutputResult {
 
 // Turns the compiler's output lines into Messages rows, counts the errors and
 // leads the editor to the first located error. The compiler's "Error while
-// linking" is followed by a row per line of `linkerLines` (what the linker
-// wrote to standard error, as LinkerMessage gives it).
+// linking" (placed after the program's last line) is a row without location,
+// followed by the rows of `linkerLines` (what the linker wrote to standard
+// error, as LinkerMessage gives it): an undefined reference is an error row
+// naming the routine (or unit) that needs the symbol, at the line ld names
+// when the object has line information and without location otherwise.
 TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const TParseProject &project,
                                           const QStringList &linkerLines = {});
 

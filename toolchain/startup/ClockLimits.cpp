@@ -160,8 +160,8 @@ public:
     QString caption(const char *name) const
     {
         const TField *f = field(name);
-        if (f == &m_p.Crystal && f->Caption.isEmpty())
-            return QStringLiteral("Oscillator");
+        if (f == &m_p.Crystal)
+            return QStringLiteral("Crystal"); // as the quick window labels it
         return f ? f->Caption : QString::fromLatin1(name);
     }
 
@@ -194,7 +194,7 @@ public:
             return;
         auto show = [frequency](qint64 v) { return frequency ? hz(v) : QString::number(v); };
         QString text = caption(name) + QLatin1Char(' ') + show(*value) + QStringLiteral(": ");
-        if (limit.min <= 0)
+        if (limit.min <= 0 && *value > limit.max)
             text += QStringLiteral("above ") + show(limit.max);
         else
             text += QStringLiteral("outside ") + (frequency ? core::GroupDigits(QString::number(limit.min))
@@ -267,7 +267,18 @@ void checkLpc13or15(Checker &c, bool lpc1500)
     if (source && *source == 1)
         c.range("PLLSRC", c.number("XTAL"), l.pllInput);
     c.range("PLLMUL", c.number("PLLMUL"), l.multiplier, false);
-    c.range("CLKOUT_INFO", c.number("CLKOUT_INFO"), l.pllOutput);
+    // CLKOUT_INFO is the main clock; the PLL's output is held against its
+    // limit there when the main clock is that output, on the multiplier's
+    // row otherwise.
+    const std::optional<qint64> mainSource = c.number("MAINCLKSRC");
+    if (mainSource && *mainSource == (lpc1500 ? 4 : 3)) {
+        c.range("CLKOUT_INFO", c.number("CLKOUT_INFO"), l.pllOutput);
+    } else {
+        const std::optional<qint64> input = source && *source == 1 ? c.number("XTAL") : kLpcIrcClock;
+        const std::optional<qint64> m = c.number("PLLMUL");
+        if (input && m)
+            c.range("PLLMUL", *input * *m, {l.pllOutput.min, l.pllOutput.max, l.pllOutput.source});
+    }
     c.range("FCCO_INFO", c.number("FCCO_INFO"), l.pllOscillator);
     const std::optional<qint64> d = c.number("CLKDIV");
     if (d && *d == 0)
@@ -305,7 +316,9 @@ void checkLpc1760(Checker &c)
                                                                 "oscillator (") +
                                QLatin1String(l.oscillator.source) + QLatin1Char(')'));
     }
-    c.range("PLLMUL", c.number("PLLMUL"), l.multiplier, false);
+    // From the 32 kHz RTC oscillator PLL0 takes the large multipliers too.
+    const TClockLimit rtcMultiplier = {6, 32768, "UM10360, PLL0 multiplier M from the RTC oscillator"};
+    c.range("PLLMUL", c.number("PLLMUL"), source && *source == 2 ? rtcMultiplier : l.multiplier, false);
     c.range("PLLDIV", c.number("PLLDIV"), l.divider, false);
     c.range("FCCO_INFO", c.number("FCCO_INFO"), l.pllOscillator);
     const bool fast = c.properties().HasDefine(QStringLiteral("120MHZ"));
@@ -356,10 +369,11 @@ void checkLpc1780(Checker &c)
                                QLatin1String(l.oscillator.source) + QLatin1Char(')'));
     }
     c.range("PLL0MUL", c.number("PLL0MUL"), l.multiplier, false);
-    const std::optional<qint64> x = c.number("XTAL");
+    // PLL0 is fed from the crystal or the 12 MHz IRC.
+    const std::optional<qint64> input = source && *source == 1 ? c.number("XTAL") : kLpcIrcClock;
     const std::optional<qint64> m = c.number("PLL0MUL");
-    if (x && m)
-        c.range("PLL0MUL", *x * *m, {l.pllOutput.min, l.pllOutput.max, l.pllOutput.source});
+    if (input && m)
+        c.range("PLL0MUL", *input * *m, {l.pllOutput.min, l.pllOutput.max, l.pllOutput.source});
     c.range("FCCO_INFO", c.number("FCCO_INFO"), l.pllOscillator);
     const std::optional<qint64> d = c.number("CLKDIV");
     if (d && *d == 0)
@@ -398,10 +412,15 @@ void checkSam3(Checker &c, bool sam3x)
         c.oscillator(nullptr);
     c.range("PLLMUL", c.number("PLLMUL"), l.multiplier, false);
     c.range("PLLDIV", c.number("PLLDIV"), l.divider, false);
-    const std::optional<qint64> x = c.number("XTAL");
+    // PLLA is fed from the main clock: the crystal or the fast RC oscillator.
+    std::optional<qint64> mainClock = c.number("XTAL");
+    if (!source || *source != 1) {
+        const std::optional<qint64> rc = c.number("IRCOSC");
+        mainClock = rc ? std::optional<qint64>(sam3RcClock(qint32(*rc))) : std::nullopt;
+    }
     const std::optional<qint64> n = c.number("PLLDIV");
-    if (x && n && *n > 0)
-        c.range("PLLDIV", *x / *n, {l.pllInput.min, l.pllInput.max, l.pllInput.source});
+    if (mainClock && n && *n > 0)
+        c.range("PLLDIV", *mainClock / *n, {l.pllInput.min, l.pllInput.max, l.pllInput.source});
     c.range("PLLA_INFO", c.number("PLLA_INFO"), l.pllOscillator);
     const std::optional<qint64> mck = c.number("CCLK_INFO");
     c.range("CCLK_INFO", mck, l.coreClock);
@@ -480,19 +499,75 @@ void CheckFamilyClocks(TDeviceFamilyId family, TDeviceStartupProperties &propert
     }
 }
 
+bool ComputeClocks(TDeviceStartupProperties &properties, QString *failure)
+{
+    if (!properties.ComputeInfo)
+        return true;
+    QList<QPair<TField *, QString>> before;
+    for (TFields *page : properties.configurationPages())
+        for (TField *f : page->Fields)
+            if (f->Kind == fkCalc)
+                before.append({f, f->EditValue});
+    try {
+        properties.ComputeInfo(properties);
+        return true;
+    } catch (const core::EVelmoraException &e) {
+        if (failure)
+            *failure = e.message();
+    }
+    for (const auto &[field, value] : before)
+        field->EditValue = value;
+    UpdateMemoryAreasLock(properties);
+    return false;
+}
+
+namespace {
+
+// The values the clocks are computed from, each on its own: the crystal a
+// frequency, a spin field's number within its range, a list field's value a
+// number. False when one is not: the clocks computed from it mean nothing.
+bool checkInputs(TDeviceStartupProperties &properties, QList<TConfigurationProblem> &out)
+{
+    bool usable = true;
+    bool ok = false;
+    if (properties.Crystal.Value.toInt(&ok) <= 0 || !ok) {
+        out.append({QStringLiteral("XTAL"), QStringLiteral("Crystal: not a frequency")});
+        usable = false;
+    }
+    for (TFields *page : properties.configurationPages()) {
+        for (const TField *f : page->Fields) {
+            const qint32 number = f->EditValue.toInt(&ok);
+            QString reason;
+            if (f->Kind == fkSpin && !ok)
+                reason = f->Caption + QStringLiteral(": not a number");
+            else if (f->Kind == fkSpin && (number < f->MinValue || number > f->MaxValue))
+                reason = f->Caption + QLatin1Char(' ') + f->EditValue + QStringLiteral(": outside ") +
+                         QString::number(f->MinValue) + QStringLiteral(" to ") + QString::number(f->MaxValue);
+            else if ((f->Kind == fkComboStr || f->Kind == fkComboInt || f->Kind == fkComboBool) && !ok)
+                reason = f->Caption + QStringLiteral(": not an entry of its list");
+            if (!reason.isEmpty()) {
+                out.append({f->Name, reason});
+                usable = false;
+            }
+        }
+    }
+    return usable;
+}
+
+} // namespace
+
 QList<TConfigurationProblem> CheckStartupConfiguration(TDeviceStartupProperties &properties)
 {
     QList<TConfigurationProblem> problems;
     if (properties.ComputeInfo) {
-        bool computed = true;
-        try {
-            properties.ComputeInfo(properties);
-        } catch (const core::EVelmoraException &e) {
-            computed = false;
-            problems.append({QString(), QStringLiteral("The clocks cannot be computed from these values: ") +
-                                            e.message()});
-        }
-        if (computed && properties.CheckClocks)
+        // Damaged values are named themselves; the clocks computed from
+        // them (or left as they were) are not held against the limits.
+        const bool usable = checkInputs(properties, problems);
+        QString failure;
+        const bool computed = ComputeClocks(properties, &failure);
+        if (usable && !computed)
+            problems.append({QString(), QStringLiteral("The clocks cannot be computed from these values: ") + failure});
+        if (usable && computed && properties.CheckClocks)
             properties.CheckClocks(properties, problems);
     }
     checkMemoryAreas(properties, problems);

@@ -55,10 +55,18 @@ const TClockLimits &clockLimits(TDeviceFamilyId family);
 void CheckFamilyClocks(TDeviceFamilyId family, TDeviceStartupProperties &properties,
                        QList<TConfigurationProblem> &problems);
 
+// Runs the family's ComputeInfo when the device has one. When it fails on
+// damaged values the information values are left as they were, the memory
+// fields still follow the link mode, the failure's message goes to
+// `failure` and the result is false.
+bool ComputeClocks(TDeviceStartupProperties &properties, QString *failure = nullptr);
+
 // The problems of the values being edited: runs ComputeInfo, then the
 // family's check and the memory areas' check (a memory value of more than
-// 32 bits while the linker script is automatic). Damaged numbers that the
-// computation cannot read give no problem here: their rows are erroneous.
+// 32 bits while the linker script is automatic). A value the clocks are
+// computed from that is none (a crystal that is no frequency, a spin value
+// outside its range, a list value that is no number) is named instead of
+// the family's check.
 QList<TConfigurationProblem> CheckStartupConfiguration(TDeviceStartupProperties &properties);
 
 // The same on the committed values (what the build generates from); the

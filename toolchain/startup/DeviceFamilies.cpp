@@ -44,6 +44,11 @@ TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family)
     return routines;
 }
 
+qint32 sam3RcClock(qint32 entry)
+{
+    return entry == 1 ? 8000000 : entry == 2 ? 12000000 : 4000000;
+}
+
 qint32 familyInt(const QString &text)
 {
     return core::StrToInt(text);

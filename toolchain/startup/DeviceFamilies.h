@@ -32,6 +32,18 @@ struct TDeviceFamilyRoutines
     TDeviceStartupProperties::TCheckClocksProc CheckClocks;
 };
 
+// The clocks of the parts' own oscillators, as the SysCfg units count them:
+// the internal RC oscillators (IRC), the watchdog oscillators after reset,
+// the 32 kHz RTC and slow clocks.
+constexpr qint32 kLpcIrcClock = 12000000; // LPC13xx, LPC15xx, LPC177x/8x
+constexpr qint32 kLpc1760IrcClock = 4000000;
+constexpr qint32 kLpc1300WatchdogClock = 1600000;
+constexpr qint32 kLpc1500WatchdogClock = 503000;
+constexpr qint32 kRtcClock = 32768; // also the SAM3 slow clock
+// The SAM3 fast RC oscillator at the frequency of an IRCOSC entry (0: 4 MHz,
+// 1: 8 MHz, 2: 12 MHz; SysCfg takes 4 MHz for any other).
+qint32 sam3RcClock(qint32 entry);
+
 // The routines of a family.
 TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family);
 

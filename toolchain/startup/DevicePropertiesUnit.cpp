@@ -291,6 +291,7 @@ void TDeviceStartupProperties::LoadFromXML(TXMLItem *root)
             Crystal.Value = core::ReadXMLString(mainClock, QStringLiteral("Oscillator"),
                                                 QStringLiteral("Value"),
                                                 QStringLiteral("10000000"));
+            Crystal.EditValue = Crystal.Value;
             readPage(MainClockPage, mainClock);
         }
         if (TXMLItem *usb = core::FindXMLItem(clocks, QStringLiteral("USB_CLOCK")))

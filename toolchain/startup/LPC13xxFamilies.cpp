@@ -42,22 +42,65 @@ qint32 entryDivisor(const QString &entry)
     return index >= 1 && index < kDividerEntryCount ? kDividerDivisors[index] : 0;
 }
 
-// X * M from the edit values.
-qint32 mainClockOutput(P &p)
+// The clock entering the system PLL (SYSPLLCLKSEL): the system oscillator
+// (the crystal) for entry 1, the IRC otherwise.
+qint32 pllInputClock(P &p)
 {
-    const qint32 x = familyInt(p.Crystal.Value);
-    const qint32 m = familyInt(familyEditValue(p.MainClockPage, "PLLMUL"));
-    return familyMul(x, m);
+    if (familyInt(familyEditValue(p.MainClockPage, "PLLSRC")) == 1)
+        return familyInt(p.Crystal.Value);
+    return kLpcIrcClock;
 }
 
-QString peripheralComment(P &p, TField &field)
+// The PLL's output: its input times M.
+qint32 pllOutputClock(P &p)
 {
-    const qint32 divisor = entryDivisor(field.EditValue);
-    if (divisor == 0)
-        return QString();
-    return QStringLiteral("PCLK = ") +
-           core::GroupDigits(QString::number(familyDiv(mainClockOutput(p), divisor))) +
-           QStringLiteral(" Hz");
+    return familyMul(pllInputClock(p), familyInt(familyEditValue(p.MainClockPage, "PLLMUL")));
+}
+
+// The main clock, from the source MAINCLKSRC selects (MAINCLKSEL on the
+// LPC13xx, MAINCLKSELA and MAINCLKSELB on the LPC15xx).
+qint32 mainClock(P &p, Family family)
+{
+    const qint32 source = familyInt(familyEditValue(p.MainClockPage, "MAINCLKSRC"));
+    if (family == Family::LPC1300) {
+        switch (source) {
+        case 0:
+            return kLpcIrcClock;
+        case 1: // the PLL's input
+            return pllInputClock(p);
+        case 2:
+            return kLpc1300WatchdogClock;
+        default:
+            return pllOutputClock(p);
+        }
+    }
+    switch (source) {
+    case 0:
+        return kLpcIrcClock;
+    case 1:
+        return familyInt(p.Crystal.Value);
+    case 2:
+        return kLpc1500WatchdogClock;
+    case 3:
+        return pllInputClock(p);
+    case 5:
+        return kRtcClock;
+    default:
+        return pllOutputClock(p);
+    }
+}
+
+// The peripheral clock of a divider row: the main clock through its divisor.
+TCommentProvider peripheralComment(Family family)
+{
+    return [family](P &p, TField &field) {
+        const qint32 divisor = entryDivisor(field.EditValue);
+        if (divisor == 0)
+            return QString();
+        return QStringLiteral("PCLK = ") +
+               core::GroupDigits(QString::number(familyDiv(mainClock(p, family), divisor))) +
+               QStringLiteral(" Hz");
+    };
 }
 
 void addDivider(P &p, const char *peripheral)
@@ -65,7 +108,7 @@ void addDivider(P &p, const char *peripheral)
     const QString element = QStringLiteral("PCLK_") + QLatin1String(peripheral);
     p.AddComboStrField(p.PeripheralClockPage, QLatin1Char('_') + element, true, kPeripheralClock,
                        QLatin1String(peripheral) + QStringLiteral(" Clock Divider"), {}, {},
-                       peripheralComment, kPeripheralDividerConstants, kDividerEntries,
+                       peripheralComment(Family::LPC1300), kPeripheralDividerConstants, kDividerEntries,
                        QStringLiteral("0"), element, QStringLiteral("Divider"), QString());
 }
 
@@ -142,7 +185,7 @@ void buildPages(P &p, Family family)
                        kPeripheralClock, {}, {}, {}, 0,
                        qint32(clockLimits(TDeviceFamilyId::LPC1500).peripheralClock.max));
         p.AddComboStrField(peripheral, QStringLiteral("_PCLK_UART"), true, kPeripheralClock,
-                           QStringLiteral("UART Clock Divider"), {}, {}, peripheralComment,
+                           QStringLiteral("UART Clock Divider"), {}, {}, peripheralComment(Family::LPC1500),
                            kPeripheralDividerConstants, kDividerEntries, QStringLiteral("0"),
                            QStringLiteral("PCLK_UART"), QStringLiteral("Divider"), QString());
     }
@@ -163,41 +206,43 @@ void buildPages(P &p, Family family)
     addQuickPageFields(p, {"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "CLKOUT_INFO", "FCCO_INFO"});
 }
 
-// CLKOUT_INFO and FCCO_INFO, the part both families compute alike.
-void computeOutputs(P &p)
+// CLKOUT_INFO (the main clock) and FCCO_INFO (the PLL's oscillator, 2 x P
+// times its output), the part both families compute alike; the main clock.
+qint32 computeOutputs(P &p, Family family)
 {
     const TFields &main = p.MainClockPage;
-    const qint32 output = mainClockOutput(p);
-    setFamilyEditValue(main, "CLKOUT_INFO", output);
+    const qint32 clock = mainClock(p, family);
+    setFamilyEditValue(main, "CLKOUT_INFO", clock);
     const qint32 postDivider = familyInt(familyEditValue(main, "PLLDIV"));
-    setFamilyEditValue(main, "FCCO_INFO", familyMul(familyMul(output, 2), postDivider));
+    setFamilyEditValue(main, "FCCO_INFO", familyMul(familyMul(pllOutputClock(p), 2), postDivider));
+    return clock;
 }
 
 void lpc1300ComputeInfo(P &p)
 {
     const TFields &main = p.MainClockPage;
+    const qint32 clock = computeOutputs(p, Family::LPC1300);
     // A disabled divider (entry 0) leaves the system clock as it was.
     const QString &d = familyEditValue(main, "CLKDIV");
     if (d != QLatin1String("0")) {
         const qint32 index = familyInt(d);
         if (index < 0 || index >= kDividerEntryCount)
             throw core::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-        setFamilyEditValue(main, "CCLK_INFO", familyDiv(mainClockOutput(p), kDividerDivisors[index]));
+        setFamilyEditValue(main, "CCLK_INFO", familyDiv(clock, kDividerDivisors[index]));
     }
-    computeOutputs(p);
     UpdateMemoryAreasLock(p);
 }
 
 void lpc1500ComputeInfo(P &p)
 {
     const TFields &main = p.MainClockPage;
+    const qint32 mainClock = computeOutputs(p, Family::LPC1500);
     const QString &d = familyEditValue(main, "CLKDIV");
     if (d != QLatin1String("0")) {
-        const qint32 clock = familyDiv(mainClockOutput(p), familyInt(d));
+        const qint32 clock = familyDiv(mainClock, familyInt(d));
         setFamilyEditValue(main, "CCLK_INFO", clock);
         setFamilyEditValue(p.PeripheralClockPage, "PCLK_INFO", clock);
     }
-    computeOutputs(p);
     UpdateMemoryAreasLock(p);
 }
 

@@ -57,10 +57,24 @@ qint32 lpc1760Divisor(const QString &entry)
     return 4;
 }
 
-// F = X * M * 2 / N from the edit values.
+// The clock PLL0 is fed from (CLKSRCSEL): the IRC (entry 0), the main
+// oscillator's crystal (entry 1) or the RTC oscillator (entry 2).
+qint32 lpc1760PllInput(P &p)
+{
+    switch (familyInt(familyEditValue(p.MainClockPage, "CLKSRC"))) {
+    case 1:
+        return familyInt(p.Crystal.Value);
+    case 2:
+        return kRtcClock;
+    default:
+        return kLpc1760IrcClock;
+    }
+}
+
+// F = input * M * 2 / N from the edit values.
 qint32 lpc1760Fcco(P &p)
 {
-    const qint32 x = familyInt(p.Crystal.Value);
+    const qint32 x = lpc1760PllInput(p);
     const qint32 m = familyInt(familyEditValue(p.MainClockPage, "PLLMUL"));
     const qint32 n = familyInt(familyEditValue(p.MainClockPage, "PLLDIV"));
     return familyDiv(familyMul(familyMul(x, m), 2), n);
@@ -303,13 +317,18 @@ void lpc1780BuildPages(P &p)
 void lpc1780ComputeInfo(P &p)
 {
     const TFields &main = p.MainClockPage;
-    const qint32 x = familyInt(p.Crystal.Value);
+    // The system clock (CLKSRCSEL): the main oscillator's crystal or the IRC.
+    const qint32 input = familyInt(familyEditValue(main, "PLL0SRC")) == 1 ? familyInt(p.Crystal.Value)
+                                                                           : kLpcIrcClock;
     const qint32 m = familyInt(familyEditValue(main, "PLL0MUL"));
+    const qint32 output = familyMul(input, m);
+    // The CPU runs from PLL0's output (CCLKSEL entry 1) or from its input.
+    const bool pll = familyInt(familyEditValue(main, "MAINCLKSRC")) == 1;
     const QString &d = familyEditValue(main, "CLKDIV");
     if (d != QLatin1String("0"))
-        setFamilyEditValue(main, "CCLK_INFO", familyDiv(familyMul(x, m), familyInt(d)));
+        setFamilyEditValue(main, "CCLK_INFO", familyDiv(pll ? output : input, familyInt(d)));
     const qint32 pllDivider = familyInt(familyEditValue(main, "PLL0DIV"));
-    setFamilyEditValue(main, "FCCO_INFO", familyMul(familyMul(familyMul(x, m), 2), pllDivider));
+    setFamilyEditValue(main, "FCCO_INFO", familyMul(familyMul(output, 2), pllDivider));
     UpdateMemoryAreasLock(p);
 }
 

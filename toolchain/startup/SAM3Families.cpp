@@ -104,18 +104,43 @@ void buildPages(P &p, Family family)
     addQuickPageFields(p, {"PLLMUL", "PLLDIV", "CLKDIV", "CCLK_INFO", "PLLA_INFO"});
 }
 
-void computeInfo(P &p)
+// The UTMI (USB) PLL runs at 40 times the 12 MHz crystal.
+constexpr qint32 kUtmiMultiplier = 40;
+
+// The main clock (CKGR_MOR.MOSCSEL): the crystal, or the fast RC oscillator
+// at the frequency IRCOSC chooses.
+qint32 mainClock(P &p)
+{
+    const TFields &main = p.MainClockPage;
+    if (familyInt(familyEditValue(main, "OSCSRC")) == 1)
+        return familyInt(p.Crystal.Value);
+    return sam3RcClock(familyInt(familyEditValue(main, "IRCOSC")));
+}
+
+void computeInfo(P &p, Family family)
 {
     const TFields &main = p.MainClockPage;
     try {
         const qint32 entry = familyInt(familyEditValue(main, "CLKDIV"));
         const qint32 divisor = entry >= 0 && entry < kClockDividerCount ? kClockDivisors[entry] : 1;
-        const qint32 x = familyInt(p.Crystal.Value);
+        const qint32 clock = mainClock(p);
         const qint32 n = familyInt(familyEditValue(main, "PLLDIV"));
         const qint32 m = familyInt(familyEditValue(main, "PLLMUL"));
-        const qint32 pllInput = familyDiv(x, n);
-        const qint32 plla = familyMul(pllInput, familyAdd(m, 1));
-        setFamilyEditValue(main, "CCLK_INFO", familyDiv(plla, divisor));
+        // PLLA: main clock / DIVA x (MULA + 1); MULA 0 stops it.
+        const qint32 plla = m == 0 ? 0 : familyMul(familyDiv(clock, n), familyAdd(m, 1));
+        // The master clock's source (PMC_MCKR.CSS) as SysCfg sets it: a
+        // stopped PLLA, and the USB PLL of a SAM3S, leave the main clock.
+        qint32 source = familyInt(familyEditValue(main, "CLKSRC"));
+        if ((source == 2 && plla == 0) || (source == 3 && family == Family::SAM3S))
+            source = 1;
+        qint32 master = clock;
+        if (source == 0)
+            master = kRtcClock;
+        else if (source == 2)
+            master = plla;
+        else if (source == 3)
+            master = familyMul(familyInt(p.Crystal.Value), kUtmiMultiplier);
+        setFamilyEditValue(main, "CCLK_INFO", familyDiv(master, divisor));
         setFamilyEditValue(main, "PLLA_INFO", plla);
     } catch (const core::EVelmoraException &) {
         // A damaged value or a zero divider: the window shows the guard value.
@@ -167,13 +192,15 @@ QString generateStartupCode(P &p, Family family)
 
 TDeviceFamilyRoutines SAM3SFamilyRoutines()
 {
-    return {[](P &p) { buildPages(p, Family::SAM3S); }, computeInfo, getPeripheralClock,
+    return {[](P &p) { buildPages(p, Family::SAM3S); }, [](P &p) { computeInfo(p, Family::SAM3S); },
+            getPeripheralClock,
             [](P &p) { return generateStartupCode(p, Family::SAM3S); }, nullptr};
 }
 
 TDeviceFamilyRoutines SAM3XFamilyRoutines()
 {
-    return {[](P &p) { buildPages(p, Family::SAM3X); }, computeInfo, getPeripheralClock,
+    return {[](P &p) { buildPages(p, Family::SAM3X); }, [](P &p) { computeInfo(p, Family::SAM3X); },
+            getPeripheralClock,
             [](P &p) { return generateStartupCode(p, Family::SAM3X); }, nullptr};
 }
 

@@ -115,6 +115,9 @@ THelpViewerForm::THelpViewerForm(QWidget *parent, const QString &storeFileName, 
     m_menuView = new QTreeWidget;
     m_menuView->setObjectName(QStringLiteral("MenuView"));
     m_menuView->setHeaderHidden(true);
+    // As wide as its widest row: the tree scrolls sideways instead of cutting it.
+    m_menuView->header()->setStretchLastSection(false);
+    m_menuView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_menuView->setItemDelegate(new THelpTreeDelegate(m_menuView));
     m_menuView->setStyleSheet(
         QStringLiteral("QTreeView { background: white; } QTreeView::branch:selected { background: white; }"));

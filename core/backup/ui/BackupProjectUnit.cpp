@@ -326,10 +326,11 @@ void TBackupProjectForm::CreateBackupClick()
     m_running = false;
     for (QPushButton *b : {m_add, m_delete, m_options, m_create})
         b->setEnabled(true);
-    if (result == TBackupObject::Failed)
-        showError(kCaption, backup.LastError);
-    else if (result == TBackupObject::Stopped)
+    if (result == TBackupObject::Stopped)
         m_status->setText(QStringLiteral("  Stopped !"));
+    else if (result == TBackupObject::NothingToSave)
+        m_status->setText(QStringLiteral("  Nothing saved !"));
+    TellBackupResult(result, backup);
     if (result == TBackupObject::Done && backup.UsesIncrement) {
         ++m_backup.Increment;
         writeList();

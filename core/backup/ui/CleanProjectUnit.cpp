@@ -20,7 +20,7 @@ namespace velmora::core {
 
 namespace {
 const QString kCaption = QStringLiteral("Clean Project Folder");
-enum { kPathRole = Qt::UserRole + 1 };
+enum { kPathRole = Qt::UserRole + 1, kWarnRole };
 
 QColor sizeColor(qint64 size)
 {
@@ -41,6 +41,7 @@ TCleanProjectForm::TCleanProjectForm(TIDEProject *project, QWidget *parent)
     resize(560, 460);
     if (project) {
         m_projectDir = project->GetProjectDir();
+        m_unitOutputDir = CleanUnitOutputFolder(project);
         m_listedFiles = ProjectSectionFiles(project);
     }
     auto *layout = new QVBoxLayout(this);
@@ -82,12 +83,13 @@ void TCleanProjectForm::RefreshList()
     m_count->setText(CleanCountText(0, 0));
     auto result = std::make_shared<QList<TCleanEntry>>();
     const QString dir = m_projectDir;
+    const QString units = m_unitOutputDir;
     const QSet<QString> listed = m_listedFiles;
     m_stop = false;
     std::atomic_bool *stop = &m_stop;
-    QThread *worker = QThread::create([result, dir, listed, stop] {
+    QThread *worker = QThread::create([result, dir, units, listed, stop] {
         if (!dir.isEmpty())
-            *result = ListProjectFolder(dir, listed, stop);
+            *result = ListProjectFolder(dir, listed, units, stop);
     });
     QEventLoop loop;
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -110,6 +112,7 @@ void TCleanProjectForm::fill(const QList<TCleanEntry> &entries)
         auto *item = new QTreeWidgetItem;
         item->setText(0, e.RelativePath);
         item->setData(0, kPathRole, e.RelativePath);
+        item->setData(0, kWarnRole, e.Warned);
         item->setText(1, GroupDigits(QString::number(e.Size)) + QStringLiteral(" bytes"));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(1, sizeColor(e.Size));
@@ -147,7 +150,7 @@ void TCleanProjectForm::itemChanged(QTreeWidgetItem *item, int column)
         return;
     const bool checked = item->checkState(0) == Qt::Checked;
     m_filling = true;
-    if (checked && IsProjectFileExtension(item->data(0, kPathRole).toString())
+    if (checked && item->data(0, kWarnRole).toBool()
         && ask(PromptKind::Confirmation, kCaption,
                QStringLiteral("This file seems to be important.\nAre you sure you want to delete this file ?"),
                PromptButtons::YesNo)

@@ -43,6 +43,7 @@ private:
     void itemChanged(QTreeWidgetItem *item, int column);
 
     QString m_projectDir;
+    QString m_unitOutputDir;
     QSet<QString> m_listedFiles;
     QTreeWidget *m_list = nullptr;
     QLabel *m_count = nullptr;

@@ -149,6 +149,22 @@ QString ThemeStyleSheet(const TTovalekTheme &t)
              .arg(vgradient2(drop.TopStartColor, drop.TopEndColor, drop.BottomStartColor,
                              drop.BottomEndColor),
                   c(t.ScrollListSelectedItemColor));
+    // A spin box's buttons in the look of the combo boxes' drop-down button,
+    // each with its arrow (a styled spin box draws none of its own).
+    s += QStringLiteral(
+             "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: padding; "
+             "width: %1px; border-left: 1px solid %2; background: %3; }\n"
+             "QAbstractSpinBox::up-button { subcontrol-position: top right; }\n"
+             "QAbstractSpinBox::down-button { subcontrol-position: bottom right; }\n"
+             "QAbstractSpinBox::up-arrow { image: url(:/velmora/theme/arrow-up.png); }\n"
+             "QAbstractSpinBox::down-arrow { image: url(:/velmora/theme/arrow-down.png); }\n"
+             "QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off "
+             "{ image: url(:/velmora/theme/arrow-up-disabled.png); }\n"
+             "QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off "
+             "{ image: url(:/velmora/theme/arrow-down-disabled.png); }\n")
+             .arg(drop.ButtonWidth)
+             .arg(c(combo.BorderColor),
+                  vgradient2(drop.TopStartColor, drop.TopEndColor, drop.BottomStartColor, drop.BottomEndColor));
 
     // Flat scroll bars.
     s += QStringLiteral(

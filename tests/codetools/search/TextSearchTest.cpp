@@ -178,7 +178,7 @@ TEST(TextSearchTest, HugeAndBinaryTextsEndTheirSearches)
     // A megabyte of binary bytes read as Latin-1 (NULs, control characters).
     QByteArray bytes(1 << 20, '\0');
     for (int i = 0; i < bytes.size(); ++i)
-        bytes[i] = char((i * 7919) & 0xFF);
+        bytes[i] = char((unsigned(i) * 7919u) & 0xFFu);
     const QString text = QString::fromLatin1(bytes);
     TSearchOptions re;
     re.RegularExpression = true;

@@ -323,5 +323,16 @@ TEST_F(BackupTest, QuickBackupRaisesTheCounterOnlyAfterAWrittenArchive)
     EXPECT_EQ(after.Increment, 5);
     EXPECT_TRUE(prompter.texts().last().startsWith(QLatin1String("File no longer exists")));
 
+    // Forced, with every listed file gone: it says that nothing was saved.
+    settings.ForceBackup = true;
+    list.Files = QStringList{root + QStringLiteral("/gone.pas"), root + QStringLiteral("/gone.cfg")};
+    list.save(bkp);
+    prompter.clear();
+    EXPECT_EQ(QuickBackup(&project), TBackupObject::NothingToSave);
+    EXPECT_EQ(prompter.texts(), QStringList{BackupNothingSavedText});
+    EXPECT_EQ(prompter.questions().at(0).kind, PromptKind::Error);
+    after.load(bkp);
+    EXPECT_EQ(after.Increment, 5);
+
     setIDESettings(previous);
 }

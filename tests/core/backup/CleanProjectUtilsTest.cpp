@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace velmora::core;
 using velmora::test::writeFile;
 
@@ -86,4 +89,59 @@ TEST(CleanFolder, ListsNestedFilesLinksUnfollowedAndDeletesOnlyInside)
     EXPECT_TRUE(QFileInfo::exists(p + QStringLiteral("/a/readme.txt")));
 
     EXPECT_TRUE(ListProjectFolder(dir.path() + QStringLiteral("/none"), {}).isEmpty());
+}
+
+TEST(CleanFolder, AssemblerAndLogFilesArePreselectedOnlyWhenTheBuildMadeThem)
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + QStringLiteral("/P");
+    const struct {
+        const char *file;
+        bool checked;
+        bool warned;
+    } cases[] = {
+        {"Blink.kvproj", false, true},
+        {"Blink.tps", false, true},
+        {"src/Motor.pas", false, true},
+        {"blink.s", true, false},           // the program's, in the units output folder
+        {"out/motor.o", true, false},
+        {"out/motor.s", true, false},       // beside the unit's object
+        {"out/Motor.log", true, false},
+        {"startup.s", false, true},         // hand-written: no unit of that name
+        {"sub/deep/x.log", false, true},
+        {"notes/blink.log", false, true},   // a unit's name, but neither place
+        {"notes/readme.txt", false, false},
+    };
+    for (const auto &c : cases)
+        writeFile(p + QLatin1Char('/') + QLatin1String(c.file), "x");
+    const QList<TCleanEntry> entries = ListProjectFolder(p, {}, p + QLatin1Char('/'));
+    ASSERT_EQ(entries.size(), qsizetype(std::size(cases)));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto e = std::find_if(entries.begin(), entries.end(),
+                                    [&](const TCleanEntry &x) { return x.RelativePath == QLatin1String(c.file); });
+        ASSERT_NE(e, entries.end());
+        EXPECT_EQ(e->Checked, c.checked);
+        EXPECT_EQ(e->Warned, c.warned);
+    }
+
+    // A units output folder of its own: its listings are the build's; a
+    // unit named only in the project's sections counts too.
+    writeFile(p + QStringLiteral("/units/motor.s"), "x");
+    writeFile(p + QStringLiteral("/units/leds.s"), "x");
+    TIDEProject project;
+    project.SetFileName(p + QStringLiteral("/Blink.kvproj"));
+    project.SetUnitsOutputDir(QStringLiteral("units"));
+    TProjectSection section;
+    TProjectSectionEntry leds;
+    leds.FileName = dir.path() + QStringLiteral("/shared/Leds.pas");
+    writeFile(leds.FileName, "unit Leds;");
+    section.Entries << leds;
+    project.SetSections({section});
+    EXPECT_EQ(CleanUnitOutputFolder(&project), p + QStringLiteral("/units"));
+    QStringList checked;
+    for (const TCleanEntry &e : ListProjectFolder(p, ProjectSectionFiles(&project), CleanUnitOutputFolder(&project)))
+        if (e.Checked)
+            checked << e.RelativePath;
+    EXPECT_EQ(checked, (QStringList{"out/Motor.log", "out/motor.o", "out/motor.s", "units/leds.s", "units/motor.s"}));
 }

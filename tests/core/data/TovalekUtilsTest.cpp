@@ -162,7 +162,16 @@ TEST(Numbers, Conversions)
     EXPECT_EQ(IntToBin(0x80000000u, 32), QStringLiteral("1") + QString(31, QLatin1Char('0')));
     EXPECT_EQ(BinToInt(QStringLiteral("0000"), 4), 0u);
     EXPECT_EQ(BinToInt(QStringLiteral("00101"), 8), 5u);
-    EXPECT_EQ(BinToInt(QStringLiteral("1x1"), 8), 5u);
+    // A digit outside the base is an error, as in HexToInt.
+    for (const char *bad : {"10a1", "1x1", "2", "1 0", "-1"}) {
+        SCOPED_TRACE(bad);
+        try {
+            BinToInt(QString::fromLatin1(bad), 8);
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError &e) {
+            EXPECT_TRUE(e.message().isEmpty());
+        }
+    }
     EXPECT_EQ(BinToInt(QString(32, QLatin1Char('1')), 32), 0xFFFFFFFFu);
     EXPECT_THROW(BinToInt(QStringLiteral("00000"), 4), EConvertError);
 
@@ -179,6 +188,11 @@ TEST(Paths, CombineAndShellPath)
               QStringLiteral("/home/u/proj/lib/a.tps"));
     EXPECT_EQ(CombinePath(QStringLiteral("a.tps"), QStringLiteral("/p/")), QStringLiteral("/p/a.tps"));
     EXPECT_EQ(CombinePath(QStringLiteral("/abs/x/../y"), QStringLiteral("/p")), QStringLiteral("/abs/y"));
+    // Never above the root.
+    EXPECT_EQ(CombinePath(QStringLiteral("../../../../x"), QStringLiteral("/a")), QStringLiteral("/x"));
+    EXPECT_EQ(CombinePath(QStringLiteral("/../y/.."), QStringLiteral("/p")), QStringLiteral("/"));
+    EXPECT_EQ(CombinePath(QStringLiteral(".."), QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(CombinePath(QStringLiteral("../b"), QStringLiteral("a")), QStringLiteral("b"));
 
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("f.txt")), "x");

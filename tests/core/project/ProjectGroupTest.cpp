@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -84,8 +85,14 @@ TEST_F(GroupFixture, AddingProjectsMakesTheLastOneActive)
     EXPECT_EQ(second->Device(), QString());
     EXPECT_EQ(group.FindProject(second->GUID().toLower()), second) << "GUIDs compare as values";
     EXPECT_EQ(group.FindProject(QStringLiteral("0")), nullptr);
-    EXPECT_TRUE(group.ContainsProjectFile(path(QStringLiteral("A/a.KVPROJ"))));
-    EXPECT_FALSE(group.ContainsProjectFile(path(QStringLiteral("b/A.kvproj"))));
+    // The same file however it is reached; another file, even one whose name
+    // differs only in letter case, is another project.
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("a")), path(QStringLiteral("linked"))));
+    project(QStringLiteral("a/a.kvproj"));
+    for (const char *same : {"a/A.kvproj", "a/../a/A.kvproj", "a/./A.kvproj", "linked/A.kvproj"})
+        EXPECT_TRUE(group.ContainsProjectFile(dir.path() + QLatin1Char('/') + QLatin1String(same))) << same;
+    for (const char *other : {"a/a.kvproj", "A/a.KVPROJ", "b/A.kvproj"})
+        EXPECT_FALSE(group.ContainsProjectFile(dir.path() + QLatin1Char('/') + QLatin1String(other))) << other;
 
     // A project that does not load is not added.
     writeFile(path(QStringLiteral("bad.kvproj")), "<PROJECT_FILE><OPTIONS><SysInitMM Value=\"x\"/></OPTIONS></PROJECT_FILE>");
@@ -473,8 +480,10 @@ TEST_F(GroupFixture, UserFileFromOutsideIsReadSafely)
     group.LoadUserFile();
     ASSERT_EQ(group.OpenedFiles().size(), 1);
     EXPECT_EQ(group.OpenedFiles().at(0).FileName, unit);
-    // The second unit's malformed TopLine ends the load: what was read stays.
-    ASSERT_EQ(group.UnitInfosCount(), 2);
+    // The second unit's malformed TopLine takes its default; the third unit
+    // is read too.
+    ASSERT_EQ(group.UnitInfosCount(), 3);
+    EXPECT_EQ(group.UnitInfos(1)->TopLine, 1);
     const TPascalUnitInfos *infos = group.UnitInfos(0);
     EXPECT_EQ(infos->CaretX, 3);
     ASSERT_EQ(infos->LineInfos.size(), 2);
@@ -494,6 +503,55 @@ TEST_F(GroupFixture, UserFileFromOutsideIsReadSafely)
     junk.SelectProject(j->GUID());
     junk.LoadUserFile();
     EXPECT_EQ(junk.OpenedFiles().size(), 0);
+}
+
+TEST_F(GroupFixture, AMalformedNumberInTheUserFileLosesNothingElse)
+{
+    for (const char *f : {"A.tps", "B.tps", "C.tps"})
+        writeFile(path(QLatin1String(f)), "x");
+    TIDEProjectGroup group;
+    group.Reset();
+    group.SelectProject(group.AddProjectFromFile(project(QStringLiteral("P.kvproj")))->GUID());
+    // The first unit's breakpoint line and the second's caret are no numbers.
+    writeFile(path(QStringLiteral("P.user")),
+              "<USER_CONFIG><UNIT_INFORMATIONS>"
+              "<UNIT><File>A.tps</File><TopLine>4</TopLine><CaretX>2</CaretX><CaretY>5</CaretY>"
+              "<Breakpoints><Item0><Line>abc</Line></Item0><Item1><Line>8</Line><HitCount>1e3</HitCount>"
+              "</Item1></Breakpoints><Bookmarks><Item0><Line>3</Line></Item0></Bookmarks></UNIT>"
+              "<UNIT><File>B.tps</File><TopLine>6</TopLine><CaretX>x</CaretX><CaretY></CaretY>"
+              "<Bookmarks><Item0><Line>2</Line><Comment>keep</Comment></Item0></Bookmarks></UNIT>"
+              "<UNIT><File>C.tps</File><TopLine>9</TopLine><CaretX>1</CaretX><CaretY>9</CaretY>"
+              "<Breakpoints><Item0><Line>11</Line></Item0></Breakpoints></UNIT>"
+              "</UNIT_INFORMATIONS></USER_CONFIG>");
+    group.LoadUserFile();
+
+    // Each bad value takes its default (a breakpoint without a line is none);
+    // everything after it is read, and the next save writes it all again.
+    const auto summary = [](const TIDEProjectGroup &g) {
+        QStringList lines;
+        for (int u = 0; u < g.UnitInfosCount(); ++u) {
+            const TPascalUnitInfos *infos = g.UnitInfos(u);
+            QString line = QFileInfo(infos->FileName).fileName() + QStringLiteral(" %1 %2 %3:")
+                                                                       .arg(infos->TopLine)
+                                                                       .arg(infos->CaretX)
+                                                                       .arg(infos->CaretY);
+            for (const TLineInfo &info : infos->LineInfos)
+                line += info.Kind == TLineInfo::lkBookmark
+                    ? QStringLiteral(" bookmark %1 %2").arg(info.Line).arg(info.Comment)
+                    : QStringLiteral(" breakpoint %1 hits %2").arg(info.Line).arg(info.HitCount);
+            lines << line;
+        }
+        return lines;
+    };
+    const QStringList expected{"A.tps 4 2 5: bookmark 3  breakpoint 8 hits 0", "B.tps 6 1 1: bookmark 2 keep",
+                               "C.tps 9 1 9: breakpoint 11 hits 0"};
+    EXPECT_EQ(summary(group), expected);
+    ASSERT_TRUE(group.SaveUserFile());
+    TIDEProjectGroup again;
+    again.Reset();
+    again.SelectProject(again.AddProjectFromFile(path(QStringLiteral("P.kvproj")))->GUID());
+    again.LoadUserFile();
+    EXPECT_EQ(summary(again), expected);
 }
 
 TEST_F(GroupFixture, UserFileNameAndWriteFailures)

@@ -205,6 +205,42 @@ TEST_F(ProjectFile, UseVersionOffForgetsTheVersionTexts)
     for (const QString &text : {back.MajorVersion(), back.MinorVersion(), back.ReleaseVersion(), back.BuildNumber()})
         EXPECT_EQ(text, QStringLiteral("0"));
     EXPECT_FALSE(back.AutoIncrementBuild());
+
+    // Whatever the object held before (numbers of its own, or none at all).
+    TIDEProject numbered;
+    numbered.Clear();
+    for (auto set : {&TIDEProject::SetMajorVersion, &TIDEProject::SetMinorVersion, &TIDEProject::SetReleaseVersion,
+                     &TIDEProject::SetBuildNumber})
+        (numbered.*set)(QStringLiteral("7"));
+    numbered.SetAutoIncrementBuild(true);
+    TIDEProject uncleared;
+    for (TIDEProject *p : {&numbered, &uncleared}) {
+        p->LoadFromFile(file);
+        EXPECT_EQ(QStringList({p->MajorVersion(), p->MinorVersion(), p->ReleaseVersion(), p->BuildNumber()}),
+                  QStringList({"0", "0", "0", "0"}));
+        EXPECT_FALSE(p->AutoIncrementBuild());
+    }
+}
+
+TEST_F(ProjectFile, AFileThatIsNoProjectIsRefused)
+{
+    // Text, another kind of settings file, an empty file: none is a project.
+    const struct {
+        const char *label;
+        QByteArray bytes;
+    } cases[] = {
+        {"text", "this is not xml <<<"},
+        {"group file", kDecl + "<PROJECTGROUP_FILE Version=\"1\"><PROJECTS/></PROJECTGROUP_FILE>\r\n"},
+        {"empty", ""},
+    };
+    const QString file = path(QStringLiteral("Junk.kvproj"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(file, c.bytes);
+        TIDEProject project;
+        project.Clear();
+        EXPECT_THROW(project.LoadFromFile(file), EVelmoraException);
+    }
 }
 
 TEST(ProjectModel, ModifiedRules)

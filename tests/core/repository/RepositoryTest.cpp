@@ -36,15 +36,15 @@ TEST(Repository, BuiltInContentAndIndexEntriesReadByNumber)
         EXPECT_EQ(namesIn(list, "Standard Elements"), (QStringList{"C-M3 Project|", "Pascal Unit|", "Include file|"}));
         EXPECT_EQ(list.Items.size(), 3u);
     }
-    // A gap: one empty item for the missing number, the highest not read; a
-    // folder in a File attribute is dropped.
+    // By number: a gap in the numbers hides no entry and adds none, a child
+    // that is no entry is none; a folder in a File attribute is dropped.
     writeFile(tree.file("User/Templates.xml"),
               "<T><TEMPLATE_PROJECT><ENTRY_0 Name=\"P\" File=\"p.tpl\"/></TEMPLATE_PROJECT>"
-              "<TEMPLATE_UNIT><ENTRY_0 Name=\"A\" File=\"a.tpl\"/><ENTRY_2 Name=\"C\" File=\"../../c.tpl\"/>"
+              "<TEMPLATE_UNIT><ENTRY_2 Name=\"C\" File=\"../../c.tpl\"/><ENTRY_0 Name=\"A\" File=\"a.tpl\"/><Other/>"
               "</TEMPLATE_UNIT></T>");
     TRepositoryItemList list;
     EXPECT_EQ(namesIn(list, "Project Templates"), QStringList{"P|p.tpl"});
-    EXPECT_EQ(namesIn(list, "Unit Templates"), (QStringList{"A|a.tpl", "|"}));
+    EXPECT_EQ(namesIn(list, "Unit Templates"), (QStringList{"A|a.tpl", "C|c.tpl"}));
 
     // Damaged indexes: what was read is kept, never a crash.
     for (const QByteArray &bytes : {QByteArray(), QByteArray("<T><TEMPLATE_UNIT><ENTRY_0 Name=\"A\" File=\"a.tpl\"/>"),

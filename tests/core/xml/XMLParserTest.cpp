@@ -198,7 +198,14 @@ TEST(XMLParser, DeepNestingIsAParseError)
     for (int i = 0; i < 100000; ++i)
         deep += "<a>\n";
     TXMLParser doc;
-    EXPECT_THROW(loadBytes(doc, deep), EXMLParseError);
+    try {
+        loadBytes(doc, deep);
+        ADD_FAILURE() << "no error";
+    } catch (const EXMLParseError &e) {
+        // The reader's own text, in English as the program's others.
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Elements nested too deeply at line ")))
+            << e.message().toStdString();
+    }
     EXPECT_EQ(doc.GetRoot()->Name(), QStringLiteral("a")) << "what was read stays";
 
     QByteArray ok;

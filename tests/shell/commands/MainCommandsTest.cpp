@@ -44,6 +44,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -280,6 +281,39 @@ TEST_F(MainCommandsTest, OpenAddRemoveAndCloseAll)
     EXPECT_NE(shell::DocumentManager()->FindDocument(work(QStringLiteral("Alpha.tps"))), nullptr);
 }
 
+TEST_F(MainCommandsTest, AFileThatIsNoProjectIsRefusedEverywhere)
+{
+    const QString alpha = makeProject(QStringLiteral("Alpha"));
+    const QString junk = work(QStringLiteral("Junk.kvproj"));
+    test::writeFile(junk, "this is not xml <<<");
+    const QString refused =
+        QStringLiteral("An error occurred during project loading. Project \"Junk.kvproj\" could not be loaded.");
+
+    // Opened alone (the recent list's and the welcome page's road): the
+    // message, and the recent list as it was.
+    form->ReOpenProjectClick(alpha);
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    prompter.clear();
+    prompter.queue(PromptAnswer::No);
+    form->ReOpenProjectClick(junk);
+    EXPECT_EQ(prompter.texts().last(), refused);
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+    EXPECT_EQ(mruFile(), QStringList{alpha});
+    EXPECT_EQ(form->RecentProjects(), QStringList{alpha});
+
+    // Added to a group: the message, and the group as it was.
+    form->ReOpenProjectClick(alpha);
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    answers << junk;
+    prompter.clear();
+    run("AddExistingProjectAction");
+    EXPECT_EQ(prompter.texts(), QStringList{refused});
+    EXPECT_EQ(core::ProjectGroup()->ProjectCount(), 1);
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    EXPECT_EQ(core::CurrentProject()->FileName(), alpha);
+    EXPECT_EQ(mruFile(), QStringList{alpha});
+}
+
 TEST_F(MainCommandsTest, RecentListKeepsTenAndForgetsDeletedFiles)
 {
     QMenu *menu = form->MRUPopupMenu();
@@ -414,6 +448,56 @@ TEST_F(MainCommandsTest, SaveCommandsAndSaveProjectAs)
     EXPECT_TRUE(test::readFile(work(QStringLiteral("Renamed.tps"))).startsWith("unit Renamed;"));
     prompter.queue(PromptAnswer::No);
     prompter.queue(PromptAnswer::No);
+}
+
+TEST_F(MainCommandsTest, SaveDocumentAsRenamesOnlyTheHeadingsName)
+{
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha")));
+    const struct {
+        const char *label;
+        QString text;     // "%1" is the unit's untitled name
+        QString saved;    // "%1" as above; the new name is Drive
+        bool written;
+    } cases[] = {
+        {"a comment first", QStringLiteral("{ this unit drives the motor; see notes }\nunit %1;\ninterface\nend."),
+         QStringLiteral("{ this unit drives the motor; see notes }\nunit Drive;\ninterface\nend."), true},
+        {"directives, a line comment and the keyword's own case",
+         QStringLiteral("{$mode objfpc} // unit X;\n(* unit Y; *)\nUNIT  %1 ; { %1 }\nconst S = 'unit %1;';\nend."),
+         QStringLiteral("{$mode objfpc} // unit X;\n(* unit Y; *)\nUNIT  Drive ; { %1 }\nconst S = 'unit %1;';\nend."),
+         true},
+        {"a library", QStringLiteral("library %1;\nend."), QStringLiteral("library Drive;\nend."), true},
+        {"no heading", QStringLiteral("// this unit; has none\ninterface\nend."), QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(work(QStringLiteral("Drive.tps")));
+        shell::TDocument *unit = shell::DocumentManager()->NewUnit();
+        ASSERT_NE(unit, nullptr);
+        const QString untitled = QFileInfo(unit->FileName).completeBaseName();
+        const QString text = c.text.contains(QLatin1String("%1")) ? c.text.arg(untitled) : c.text;
+        unit->GetSourceEditorForm()->SetText(text);
+        shell::DocumentManager()->SetSaveAsDialog([this](const QString &, QString &chosen) {
+            chosen = work(QStringLiteral("Drive.tps"));
+            return true;
+        });
+        prompter.clear();
+        run("SaveDocumentAsAction");
+        const auto lf = [](QString t) { return t.replace(QLatin1String("\r\n"), QLatin1String("\n")); };
+        if (c.written) {
+            const QString saved = c.saved.contains(QLatin1String("%1")) ? c.saved.arg(untitled) : c.saved;
+            EXPECT_EQ(lf(unit->GetSourceEditorForm()->Text()), saved);
+            EXPECT_EQ(lf(QString::fromUtf8(test::readFile(work(QStringLiteral("Drive.tps"))))), saved);
+            EXPECT_TRUE(prompter.texts().isEmpty());
+        } else {
+            // Nothing written and the text as it was.
+            EXPECT_FALSE(QFileInfo::exists(work(QStringLiteral("Drive.tps"))));
+            EXPECT_EQ(lf(unit->GetSourceEditorForm()->Text()), text);
+            EXPECT_EQ(prompter.texts(), QStringList{"Unable to find \"unit\" clause. Unable to save file."});
+        }
+        if (unit->Modified)
+            prompter.queue(PromptAnswer::No);
+        unit->Close();
+    }
 }
 
 TEST_F(MainCommandsTest, SessionCommandsSendTheirTexts)
@@ -585,7 +669,10 @@ namespace {
 
 // Chooses the catalogue's first item of `kind` in the New Task dialog once
 // it shows, as a user would (a press on its cell, then OK).
-void answerNewTask(quint8 kind, bool *answered)
+// When the gallery shows, each of its item cells, page by page in grid
+// order, until visit returns true; then the gallery closes (unless visit
+// closed it with OK).
+void visitGallery(const std::function<bool(core::TRepositoryForm *, core::TRepositoryItem *, int, int)> &visit)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
@@ -600,20 +687,103 @@ void answerNewTask(quint8 kind, bool *answered)
             QTableWidget *grid = w->Grid();
             for (int r = 0; r < grid->rowCount(); ++r)
                 for (int c = 0; c < grid->columnCount(); ++c)
-                    if (core::TRepositoryItem *item = w->itemAt(r, c); item && item->Kind == kind) {
-                        QTest::mousePress(grid->viewport(), Qt::LeftButton, {},
-                                          grid->visualRect(grid->model()->index(r, c)).center());
-                        *answered = w->SelectedItem() == item;
-                        w->OkClick();
+                    if (core::TRepositoryItem *item = w->itemAt(r, c); item && visit(w, item, r, c))
                         return;
-                    }
         }
         w->reject();
     });
     timer->start();
 }
 
+void answerNewTask(quint8 kind, bool *answered)
+{
+    visitGallery([=](core::TRepositoryForm *w, core::TRepositoryItem *item, int r, int c) {
+        if (item->Kind != kind)
+            return false;
+        QTableWidget *grid = w->Grid();
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(r, c)).center());
+        *answered = w->SelectedItem() == item;
+        w->OkClick();
+        return true;
+    });
+}
+
 } // namespace
+
+namespace {
+
+// When the gallery shows, the names of its unit templates in grid order;
+// then it closes.
+void readGalleryUnitTemplates(QStringList *names, bool *shown)
+{
+    *shown = false;
+    visitGallery([=](core::TRepositoryForm *, core::TRepositoryItem *item, int, int) {
+        *shown = true;
+        if (item->Kind == core::TRepositoryItem::kUnitTemplate)
+            *names << item->Name;
+        return false;
+    });
+}
+
+// The main window started on a template index whose entries are numbered
+// 0 and 2.
+class MainCommandsGapTest : public MainCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        test::writeFile(tree.file(QStringLiteral("User/Templates.xml")),
+                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<TEMPLATES Version=\"1\">\r\n"
+                        "<TEMPLATE_PROJECT/>\r\n<TEMPLATE_UNIT>\r\n<ENTRY_0 Name=\"A\" File=\"a.tpl\"/>\r\n"
+                        "<ENTRY_2 Name=\"C\" File=\"c.tpl\"/>\r\n</TEMPLATE_UNIT>\r\n</TEMPLATES>\r\n");
+        MainCommandsTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(MainCommandsGapTest, ATemplateSavedBesideAGapInTheIndexIsListed)
+{
+    // The new entry takes a name of its own, and the gallery lists every
+    // entry, now and at the next start.
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha")));
+    QStringList names;
+    bool shown = false;
+    readGalleryUnitTemplates(&names, &shown);
+    run("NewTaskAction");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(names, (QStringList{"A", "C"}));
+
+    shell::setModalRunner([&](QDialog &d) {
+        auto *wizard = qobject_cast<core::TTemplateWizardForm *>(&d);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        wizard->NameEdit()->setText(QStringLiteral("Blinker"));
+        wizard->PathEdit()->setText(QStringLiteral("blinker"));
+        wizard->OkClick();
+        return wizard->result();
+    });
+    prompter.clear();
+    run("SaveUnitAsTemplateAction");
+    shell::setModalRunner(nullptr);
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(u'|').toStdString();
+    const QByteArray index = test::readFile(tree.file(QStringLiteral("User/Templates.xml")));
+    EXPECT_EQ(index.count("<ENTRY_2 "), 1) << index.constData();
+    EXPECT_TRUE(index.contains("Name=\"Blinker\" File=\"blinker.tpl\"")) << index.constData();
+
+    names.clear();
+    shown = false;
+    readGalleryUnitTemplates(&names, &shown);
+    run("NewTaskAction");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(names, (QStringList{"A", "C", "Blinker"}));
+    core::TRepositoryItemList nextStart;
+    QStringList read;
+    for (const auto &item : nextStart.Items)
+        if (item->Kind == core::TRepositoryItem::kUnitTemplate)
+            read << item->Name;
+    EXPECT_EQ(read, (QStringList{"A", "C", "Blinker"}));
+}
 
 TEST_F(MainCommandsTest, TheCurrentUnitSavedAsATemplateIsOfferedByNewTask)
 {

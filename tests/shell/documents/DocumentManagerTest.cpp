@@ -430,7 +430,7 @@ TEST_F(DocumentManagerTest, TheMessagesListAndTheProjectGroupReachTheDocuments)
     TDocument *active = manager->ActiveDocument();
     manager->showErrorLine(14);
     EXPECT_EQ(active->GetSourceEditorForm()->MarkedLine(), 14);
-    EXPECT_EQ(active->GetSourceEditorForm()->LineLook(14).Background, 0xFF0000);
+    EXPECT_EQ(active->GetSourceEditorForm()->LineLook(14).Background, MarkedLineColour);
 
     const QString script = file(QStringLiteral("Blink.ld"), "MEMORY\r\n{\r\n}\r\n");
     manager->OpenLinkerScript(script);

@@ -63,21 +63,29 @@ TEST(DocumentRulesTest, NewTextsComeFromTheirTemplates)
                                  "", "  // your code here !", "", "end."}));
 }
 
-TEST(DocumentRulesTest, SavingAUnitRenamesTheFirstLineLikeAUnitClause)
+TEST(DocumentRulesTest, SavingAUnitRenamesTheHeadingsNameOnly)
 {
-    QStringList lines{"{ helpers }", "Unit Untitled1 ;", "interface", "end."};
-    ASSERT_TRUE(RenameUnitClause(lines, QStringLiteral("Motors")));
-    EXPECT_EQ(lines, (QStringList{"{ helpers }", "unit Motors;", "interface", "end."}));
-
-    // Any line with "unit" and a later semicolon counts, comments too.
-    QStringList comment{"// this unit; does it", "unit Old;"};
-    ASSERT_TRUE(RenameUnitClause(comment, QStringLiteral("New")));
-    EXPECT_EQ(comment.first(), QStringLiteral("unit New;"));
-    EXPECT_EQ(comment.last(), QStringLiteral("unit Old;"));
-
-    QStringList none{"interface", "unit Motors", "; end."};
-    EXPECT_FALSE(RenameUnitClause(none, QStringLiteral("X")));
-    EXPECT_EQ(none, (QStringList{"interface", "unit Motors", "; end."}));
+    const struct {
+        QStringList lines;
+        QStringList renamed; // empty: no heading, the lines stay
+    } cases[] = {
+        {{"{ helpers }", "Unit Untitled1 ;", "interface", "end."}, {"{ helpers }", "Unit Motors ;", "interface", "end."}},
+        // Comments and directives before it, whatever they hold.
+        {{"// this unit; does it", "{$H+} (* unit X; *) unit", "  Old; { unit Y; }"},
+         {"// this unit; does it", "{$H+} (* unit X; *) unit", "  Motors; { unit Y; }"}},
+        {{"{ a { nested } comment; unit Z; }", "program Old;"}, {"{ a { nested } comment; unit Z; }", "program Motors;"}},
+        {{"library Drivers.Old;"}, {"library Motors;"}},
+        {{"interface", "unit Motors", "; end."}, {}},
+        {{"const S = 'unit A;';", "unit B;"}, {}},
+        {{"{ never closed unit A;", "unit B;"}, {}},
+        {{}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines.join(QLatin1Char('|')).toStdString());
+        QStringList lines = c.lines;
+        EXPECT_EQ(RenameUnitClause(lines, QStringLiteral("Motors")), !c.renamed.isEmpty());
+        EXPECT_EQ(lines, c.renamed.isEmpty() ? c.lines : c.renamed);
+    }
 }
 
 TEST(DocumentRulesTest, SourceFilesKeepTheirEncodingAndLineEnds)
@@ -262,14 +270,18 @@ TEST(DocumentRulesTest, DebuggerLineLooks)
         const toolchain::TBreakPoint *bp;
         TDebugLineLook look;
     } cases[] = {
-        {true, false, &active, {0xFF0000, 0xFFFFFF, diBreakpointOnExecutionLine}},
+        // The execution line over a breakpoint's band.
+        {true, false, &active, {0x0000FF, 0xFFFFFF, diBreakpointOnExecutionLine}},
         {true, false, nullptr, {0x0000FF, 0xFFFFFF, diExecutionLine}},
         {false, false, &active, {0xFF0000, 0xFFFFFF, diBreakpoint}},
         {false, false, &noCode, {0x808080, 0x00FF00, diBreakpointNoCode}},
         {false, false, &disabled, {0xC0C0C0, 0x000000, diBreakpointDisabled}},
-        {false, true, nullptr, {0xFF0000, 0xFFFFFF, diExecutionLine}},
+        // A line a message points to: a colour of its own, not a breakpoint's red.
+        {false, true, nullptr, {MarkedLineColour, 0x000000, diExecutionLine}},
         {false, true, &disabled, {0xC0C0C0, 0x000000, diBreakpointDisabled}},
-        {true, false, &noCode, {0xFF0000, 0xFFFFFF, diBreakpointNoCode}},
+        {true, false, &noCode, {0x0000FF, 0xFFFFFF, diBreakpointNoCode}},
+        {true, false, &disabled, {0x0000FF, 0xFFFFFF, diBreakpointDisabled}},
+        {true, true, &active, {0x0000FF, 0xFFFFFF, diBreakpointOnExecutionLine}},
         {false, false, nullptr, {-1, -1, -1}},
     };
     for (size_t i = 0; i < std::size(cases); ++i)

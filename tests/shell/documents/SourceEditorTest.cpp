@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
@@ -197,12 +198,20 @@ TEST_F(SourceEditorTest, ExecutionAndMarkedLines)
     EXPECT_EQ(form->LineLook(26).Background, 0x0000FF);
     store.AddBreakpoint(26, true, fileName);
     EXPECT_EQ(imageOn(26), diBreakpointOnExecutionLine);
-    EXPECT_EQ(form->LineLook(26).Background, 0xFF0000);
+    EXPECT_EQ(form->LineLook(26).Background, 0x0000FF) << "the execution line over the breakpoint's";
+    // What the view paints at the line's right end.
+    const auto paintedAt = [this](int line) {
+        const QImage shot = editor()->viewport()->grab().toImage();
+        return QColor(shot.pixel(shot.width() - 40, pointOfLine(line, 0).y())).rgb() & 0xFFFFFF;
+    };
+    EXPECT_EQ(paintedAt(26), 0x0000FFu);
     form->SetExecutionLine(0);
     EXPECT_EQ(imageOn(26), diBreakpoint);
+    EXPECT_EQ(paintedAt(26), 0xFF0000u);
 
     form->SetMarkedLine(31);
     EXPECT_EQ(imageOn(31), diExecutionLine);
+    EXPECT_EQ(paintedAt(31), unsigned(MarkedLineColour)) << "a line a message points to";
     // Any change of the text forgets the marked line.
     editor()->insertAt(QStringLiteral(" "), 0, 0);
     EXPECT_EQ(form->MarkedLine(), -1);
@@ -567,6 +576,8 @@ struct FakeSession : toolchain::IDebugSession {
     QStringList commands;
     QList<toolchain::TDebugAnswerHandler> pending;
     bool InSession() const override { return running; }
+    bool stopped = true;
+    bool ProgramStopped() const override { return running && stopped; }
     QList<toolchain::TRegisterRow> RegisterRows() const override
     {
         return {{QStringLiteral("PC"), QStringLiteral("0x00000120")}};
@@ -590,6 +601,14 @@ struct FakeSession : toolchain::IDebugSession {
     {
         toolchain::TDebugAnswer reply;
         reply.Memory.append({address, value});
+        pending.takeFirst()(reply);
+    }
+    // ... with the local-variable query's answer (none: gdb knows no such name).
+    void answerLocal(const QString &name = QString(), const QString &hex = QString(), const QString &dec = QString())
+    {
+        toolchain::TDebugAnswer reply;
+        if (!name.isEmpty())
+            reply.Locals.append({name, QStringLiteral("0x10007F90"), hex, dec});
         pending.takeFirst()(reply);
     }
 };
@@ -645,6 +664,67 @@ TEST_F(SourceEditorTest, TheValueHintShowsWhenGdbAnswers)
     EXPECT_TRUE(form->HintText().isEmpty());
     session.answer(QStringLiteral("0x10000004"), QStringLiteral("9"));
     EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 9"));
+}
+
+// The hint of a name appears every time the mouse rests on it, with gdb's
+// value of the current stop: a new stop asks again; any other name than a
+// register or a global is asked where the program stopped (a local), and
+// one gdb does not know there shows nothing; a hint hidden meanwhile shows
+// again when the mouse rests on the word.
+TEST_F(SourceEditorTest, HintsShowTheCurrentStopsValueOfEveryKnownName)
+{
+    FakeSession session;
+    test::TShellGlobals withSession;
+    withSession.with(&session).set();
+    moveTo(23, 4);
+    session.answer(QStringLiteral("0x10000004"), QStringLiteral("0x00000007"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 0x00000007"));
+
+    // The next stop: the hint goes, and the same word asks gdb again.
+    form->SetExecutionLine(26);
+    EXPECT_TRUE(form->HintText().isEmpty());
+    session.commands.clear();
+    moveTo(23, 5);
+    EXPECT_EQ(session.commands, QStringList{QStringLiteral("x 0x10000004")});
+    ASSERT_EQ(session.pending.size(), 1);
+    session.answer(QStringLiteral("0x10000004"), QStringLiteral("0x00000008"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("FSPEED = 0x00000008"));
+
+    // A local of the routine the program stopped in ("Start" on line 20):
+    // its 32 bits as "x" shows a word.
+    session.commands.clear();
+    moveTo(20, 17);
+    ASSERT_EQ(session.commands.size(), 1);
+    ASSERT_EQ(session.pending.size(), 1);
+    EXPECT_EQ(session.commands.first(), QStringLiteral("printf ") + toolchain::LocalVariableQuery(QStringLiteral("START")));
+    session.answerLocal(QStringLiteral("START"), QStringLiteral("FFFFFFFF"), QStringLiteral("-1"));
+    EXPECT_EQ(form->HintText(), QStringLiteral("START = 0xffffffff"));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("START = 0xffffffff"));
+
+    // Hidden meanwhile (a key, a window that slid in): the mouse resting
+    // on the word shows it again, without asking gdb.
+    QToolTip::hideText();
+    ASSERT_TRUE(test::waitUntil([] { return !QToolTip::isVisible(); }));
+    const long pos = editor()->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 19L) + 17;
+    const QPoint at(int(editor()->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos)), pointOfLine(20, 0).y());
+    QHelpEvent rest(QEvent::ToolTip, at, editor()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor()->viewport(), &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("START = 0xffffffff"));
+    EXPECT_EQ(session.commands.size(), 1);
+
+    // A name gdb does not know where the program stopped: no hint.
+    moveTo(30, 24); // Integer
+    ASSERT_EQ(session.pending.size(), 1);
+    session.answerLocal();
+    EXPECT_TRUE(form->HintText().isEmpty());
+
+    // While the program runs nothing is asked (it would wait for the stop).
+    session.commands.clear();
+    form->SetExecutionLine(0);
+    session.stopped = false;
+    moveTo(23, 4);
+    EXPECT_TRUE(session.commands.isEmpty());
 }
 
 TEST_F(SourceEditorTest, AnAnswerForAClosedEditorIsDropped)

@@ -9,6 +9,9 @@
 #include "shell/main/MainUnit.h"
 #include "shell/documents/SourceEditorUnit.h"
 #include "shell/main/Velmorix.h"
+#include "shell/main/DialogPrompter.h"
+#include "platform/InstallPaths.h"
+#include "platform/SingleInstance.h"
 #include "platform/ui/AutoHide.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -23,12 +26,16 @@
 #include <QFileInfo>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <memory>
 
 using namespace velmora;
@@ -406,6 +413,89 @@ TEST_F(MainFormTest, ProjectCommandsWaitWhileASaveQuestionIsOpen)
     form->ActionUpdater()->updateNow();
     EXPECT_TRUE(form->action(QStringLiteral("OpenProjectButton"))->isEnabled());
     EXPECT_TRUE(form->action(QStringLiteral("CompileAction"))->isEnabled());
+}
+
+// Second starts hand projects over while the current project has changes.
+// The save question waits for an answer; meanwhile the first sender goes
+// away (killed, say) and a further start, a real one, hands a project over.
+// Answering No opens the first sender's project, then the further one's.
+TEST_F(MainFormTest, HandOversDuringASaveQuestionWaitForItsAnswer)
+{
+    // Freed memory is overwritten at once: what reads a socket that is gone
+    // fails at once.
+    mallopt(M_PERTURB, 0xA5);
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+    const QString third = makeProject(QStringLiteral("Third"));
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, first);
+    ASSERT_TRUE(core::CurrentProject());
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+
+    // This window is the running instance, as the main block makes it.
+    const QString socket = platform::singleInstanceSocketPath(platform::programDir());
+    platform::TSingleInstanceServer server(socket);
+    ASSERT_TRUE(server.listen());
+    writeHandOverFile(tree.file(QStringLiteral("velmorix.xml")), THandOverInfo{QCoreApplication::applicationPid(), socket});
+    connectHandOvers(server, *form);
+    TDialogPrompter dialogs;
+    core::IPrompter *previous = core::setPrompter(&dialogs);
+
+    // The sender that goes away: its bytes come once its connection is
+    // taken, as a start's do that the running instance answers quickly.
+    QLocalSocket gone;
+    gone.connectToServer(socket);
+    ASSERT_TRUE(gone.waitForConnected(5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !server.findChildren<QLocalSocket *>().isEmpty(); }));
+    // The question is not asked from inside the socket's own signal, whose
+    // code goes on with the socket after the question's event loop.
+    bool signalReturned = false;
+    QLocalSocket *taken = server.findChildren<QLocalSocket *>().first();
+    QObject::connect(taken, &QLocalSocket::readyRead, taken, [&] { signalReturned = true; });
+    gone.write(platform::handOverFrame(second));
+    gone.flush();
+
+    QProcess later;
+    QStringList questions;
+    int step = 0;
+    // The question's own event loop runs this.
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (step == 0 && box) {
+            questions << box->text();
+            EXPECT_TRUE(signalReturned);
+            gone.abort();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VELMORA_HOME"), tree.path());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            later.setProcessEnvironment(env);
+            later.start(QStringLiteral(VELMORA_INSTALL_TREE "/velmorix"), {third});
+            step = 1;
+        } else if (step == 1 && box && server.waiting() == 1
+                   && server.findChildren<QLocalSocket *>().size() == 1) {
+            // The gone sender's socket is no more; the further start waits.
+            EXPECT_FALSE(form->RecentProjects().contains(third));
+            box->button(QMessageBox::No)->click();
+            step = 2;
+        } else if (step == 2 && box) {
+            questions << box->text();
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    driver.start(10);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return step == 2 && core::CurrentProject() && core::CurrentProject()->FileName() == third; }, 60000))
+        << step;
+    ASSERT_TRUE(later.state() == QProcess::NotRunning || later.waitForFinished(20000));
+    EXPECT_EQ(later.exitCode(), 0);
+    driver.stop();
+    core::setPrompter(previous);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Project \"First\" has been changed. Do you want to save changes ?")});
+    // The first sender's project was opened before the further one's.
+    EXPECT_EQ(form->RecentProjects().mid(0, 3), (QStringList{third, second, first}));
+    EXPECT_EQ(server.waiting(), 0);
+    mallopt(M_PERTURB, 0);
 }
 
 TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
@@ -944,3 +1034,4 @@ TEST_F(MainFormTest, WindowsInViewHaveTheirContentAtTheFirstPaintAndHiddenOnesWh
     EXPECT_EQ(windows.made.value(QStringLiteral("EventLogForm")), 1);
     EXPECT_EQ(windows.made.value(QStringLiteral("CodeExplorerForm")), 1);
 }
+

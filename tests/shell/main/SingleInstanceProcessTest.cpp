@@ -1,6 +1,7 @@
 // Two real starts of the program against one installation tree.
 
 #include "core/project/ProjectDefinitionUnit.h"
+#include "platform/SingleInstance.h"
 #include "shell/main/Velmorix.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -10,6 +11,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace velmora;
 
@@ -71,22 +75,47 @@ protected:
 
 } // namespace
 
+TEST_F(ProgramStarts, StartsInTheFirstSecondHandTheirFilesOverAndAllOpen)
+{
+    // Five starts while the first one is still starting (its splash lasts
+    // four seconds), each with a project of its own: every one waits until
+    // the running instance has opened its project, and ends with success.
+    QStringList projects;
+    for (int i = 1; i <= 5; ++i)
+        projects << makeProject(QStringLiteral("Early%1").arg(i));
+    QProcess first;
+    start(first, {});
+    // From the moment it holds its socket.
+    const QString socket = platform::singleInstanceSocketPath(tree.path());
+    ASSERT_FALSE(socket.isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return platform::isInstanceRunning(socket, 200); }, 20000));
+    std::vector<std::unique_ptr<QProcess>> early;
+    for (const QString &project : std::as_const(projects)) {
+        test::waitMs(150);
+        early.push_back(std::make_unique<QProcess>());
+        start(*early.back(), {project});
+    }
+    for (size_t i = 0; i < early.size(); ++i) {
+        QProcess &p = *early[i];
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(60000)) << i;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << i;
+        EXPECT_EQ(p.exitCode(), 0) << i << " " << p.readAllStandardError().toStdString();
+    }
+    // Each was opened (and so became a recent project) before its start
+    // ended.
+    for (const QString &project : std::as_const(projects))
+        EXPECT_TRUE(recentProjectsHold(project)) << project.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+}
+
 TEST_F(ProgramStarts, SecondStartHandsItsFileToTheRunningInstanceAndEnds)
 {
     const QString project = makeProject(QStringLiteral("Handed"));
     QProcess first;
     start(first, {});
-
-    // While the first one shows its splash, it has not written the hand-over
-    // file yet: a second start finds it but has nothing to hand over to.
-    test::waitMs(1500);
-    ASSERT_EQ(first.state(), QProcess::Running);
-    {
-        QProcess early;
-        start(early, {project});
-        expectQuickEnd(early);
-    }
-
+    // The hand-over file names the first one as soon as it holds its socket.
     ASSERT_TRUE(test::waitUntil(
         [&] { return shell::readHandOverFile(handOverFile()).processId == first.processId(); }, 20000));
     EXPECT_FALSE(recentProjectsHold(project));
@@ -95,9 +124,10 @@ TEST_F(ProgramStarts, SecondStartHandsItsFileToTheRunningInstanceAndEnds)
     {
         QProcess second;
         start(second, {QStringLiteral("Handed.kvproj")}, tree.file(QStringLiteral("work")));
-        expectQuickEnd(second);
+        ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 0);
     }
-    EXPECT_TRUE(test::waitUntil([&] { return recentProjectsHold(project); }, 5000));
+    EXPECT_TRUE(recentProjectsHold(project));
 
     // No argument: it only brings the running one forward.
     {

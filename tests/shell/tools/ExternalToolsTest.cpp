@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <QLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -270,5 +271,46 @@ TEST_F(ToolsFileTest, ABadValueInTheToolsFileIsShownInTheMessagesList)
             << messages.row(0).Text.toStdString();
         EXPECT_TRUE(messages.row(0).Text.endsWith(QStringLiteral("; the default is used")));
         EXPECT_TRUE(prompter.texts().isEmpty());
+    }
+}
+
+// The ribbon's tool buttons: 46 by 66 pixels, 2 from the top, the first 3
+// from the group's left and each next one 48 further; the group 52 pixels
+// wide for one tool and 48 more for each further one, or as wide as its
+// caption needs when that is more.
+TEST_F(ToolsFileTest, RibbonToolsSitInTheirGroupAtTheirPlaces)
+{
+    for (const int count : {1, 2, 3}) {
+        SCOPED_TRACE(count);
+        QList<core::TToolObject> tools;
+        for (int i = 0; i < count; ++i)
+            tools << core::TToolObject{QStringLiteral("Tool%1").arg(i), script, "", "", 0};
+        const QString file = tree.file(QStringLiteral("Tools.xml"));
+        core::SaveTools(tools, file);
+        shell::TMainForm form;
+        shell::LoadTools(&form, file);
+        platform::ui::TRibbonGroup *group = nullptr;
+        for (auto *g : form.findChildren<platform::ui::TRibbonGroup *>())
+            if (g->caption().endsWith(QLatin1String(". Tools")) || g->caption() == QLatin1String("External Tools"))
+                group = g;
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->caption(), count == 1 ? QStringLiteral("Ext. Tools") : QStringLiteral("External Tools"));
+        // On the Tools page of a window of the screen's size.
+        form.resize(1366, 768);
+        form.RibbonBar()->setCurrentPage(form.ribbonPage(QStringLiteral("Tools")));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        const QList<platform::ui::TRibbonButton *> buttons = group->buttons();
+        ASSERT_EQ(buttons.size(), count);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(buttons[i]->geometry(), QRect(3 + 48 * i, 2, 46, 66)) << i;
+        const int caption = group->fontMetrics().horizontalAdvance(group->caption());
+        const int part = 52 + 48 * (count - 1);
+        EXPECT_GE(group->width(), caption + 4); // the caption whole
+        if (caption + 16 <= part)
+            EXPECT_EQ(group->width(), part);
+        else
+            EXPECT_EQ(group->width(), caption + 16);
     }
 }

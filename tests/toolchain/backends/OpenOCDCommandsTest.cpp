@@ -30,8 +30,8 @@ TEST(OpenOCDCommands, ServerAndFlashArguments)
     EXPECT_EQ(DefaultOpenOCDAdapter(), QStringList({QStringLiteral("-f"), QStringLiteral("interface/cmsis-dap.cfg")}));
     EXPECT_EQ(OpenOCDConfigArguments(QStringLiteral("ATSAM3X4C"), memory, QStringLiteral("/tree/OpenOCD"), adapter),
               QStringList({QStringLiteral("-f"), QStringLiteral("interface/dummy.cfg"), QStringLiteral("-c"),
-                           QStringLiteral("set FLASHSIZE 0x40000"), QStringLiteral("-f"),
-                           QStringLiteral("/tree/OpenOCD/sam3x.cfg"), QStringLiteral("-c"),
+                           QStringLiteral("set FLASHSIZE 0x40000"), QStringLiteral("-c"),
+                           QStringLiteral("script /tree/OpenOCD/sam3x.cfg"), QStringLiteral("-c"),
                            QStringLiteral("bindto 127.0.0.1")}));
     EXPECT_TRUE(OpenOCDConfigArguments(QStringLiteral("LPC2148"), memory, QStringLiteral("/t"), adapter).isEmpty());
 
@@ -77,9 +77,9 @@ TEST(OpenOCDCommands, FlashOperationCommands)
         const char *command;
     } cases[] = {
         {fkErase, "for {set b 0} {$b < [llength [flash list]]} {incr b} {flash erase_sector $b 0 last}"},
-        {fkWrite, "flash write_image erase {/a b/Blink.hex} 0 ihex"},
+        {fkWrite, "flash write_image erase /a\\ b/Blink.hex 0 ihex"},
         {fkRead, "dump_image /tmp/d.bin 0x400000 0x10000"},
-        {fkVerify, "flash verify_image {/a b/Blink.hex} 0 ihex"},
+        {fkVerify, "flash verify_image /a\\ b/Blink.hex 0 ihex"},
     };
     for (const auto &c : cases) {
         const QStringList commands = OpenOCDFlashCommands(c.kind, hex, memory, QStringLiteral("/tmp/d.bin"));
@@ -88,8 +88,8 @@ TEST(OpenOCDCommands, FlashOperationCommands)
                                          QStringLiteral("shutdown")}))
             << c.kind;
     }
-    EXPECT_EQ(OpenOCDPathWord(QStringLiteral("C:\\p\\x.hex")), QStringLiteral("C:/p/x.hex"));
-    EXPECT_EQ(OpenOCDPathWord(QStringLiteral("/p/[x].hex")), QStringLiteral("{/p/[x].hex}"));
+    EXPECT_EQ(OpenOCDPathWord(QStringLiteral("/p\\q/x.hex")), QStringLiteral("/p\\\\q/x.hex"));
+    EXPECT_EQ(OpenOCDPathWord(QStringLiteral("/p/[x].hex")), QStringLiteral("/p/\\[x\\].hex"));
 
     const TCompilerCommand convert = BinaryToHexCommand(QStringLiteral("/t/Bin/objcopy"), QStringLiteral("/d/f.bin"),
                                                         QStringLiteral("$00080000"), QStringLiteral("/d/f.hex"));

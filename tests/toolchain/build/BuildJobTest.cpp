@@ -15,14 +15,18 @@
 #include "toolchain/startup/DevicePropertiesUnit.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -703,6 +707,157 @@ TEST_F(BuildJobTest, CompilerThatHangsOrDoesNotStartIsAFailure)
     EXPECT_EQ(r.mid(r.size() - 2), failureRows);
     EXPECT_TRUE(leftoverUnits().isEmpty());
     EXPECT_TRUE(notStarted.timerEnabled());
+}
+
+// Only an exit code of 0 with the HEX file is success. A compiler that ends
+// by a signal, or with another code without errors to show, fails with a row
+// that says how it ended and its last output, and what it wrote is no
+// result; a build that ends without a HEX file says so.
+TEST_F(BuildJobTest, CompilerThatDoesNotEndWellIsAFailureThatSaysHow)
+{
+    const QString hex = folder + "Blink.hex";
+    const struct {
+        const char *what;
+        const char *exitCode; // stub-exit
+        const char *signal;   // stub-signal
+        bool writesHex;
+        QByteArray output;
+        QStringList rows; // after "Compiling Project..."
+        QString task;
+    } cases[] = {
+        {"killed by a signal", nullptr, "KILL", false, "Target OS: Embedded\nCompiling Blink.tps\nAssembling blink\n",
+         {"||Fatal error: the compiler ended with signal 9 (Killed).|20", "||Target OS: Embedded|0",
+          "||Compiling Blink.tps|0", "||Assembling blink|0", "||Compilation aborted.|20"},
+         "The compiler ended with signal 9 (Killed)."},
+        {"exit code 3 after writing the HEX file", "3", nullptr, true,
+         "Compiling Blink.tps\n12 lines compiled, 0.1 sec\nLinking Blink\n",
+         {"||12 lines compiled, 0.1 sec|0", "||Fatal error: the compiler ended with exit code 3.|20",
+          "||Compiling Blink.tps|0", "||12 lines compiled, 0.1 sec|0", "||Linking Blink|0",
+          "||Compilation aborted.|20"},
+         "The compiler ended with exit code 3."},
+        {"exit code 0 without a HEX file", nullptr, nullptr, false, "Compiling Blink.tps\nLinking Blink\n",
+         {"||Error: The compiler produced no HEX file \"" + hex + "\". Compilation aborted.|20"}, "No HEX file."},
+        // Its errors say why: no further row.
+        {"exit code 1 with its errors", "1", nullptr, false,
+         "Blink.tps(7,7) Error: Identifier not found \"Countr\"\n"
+         "Blink.tps(13) Fatal: There were 1 errors compiling module, stopping\nFatal: Compilation aborted\n",
+         {"7 / 7|Blink.tps|Error: Identifier not found \"Countr\"|0", "||There are 1 error(s) !|0",
+          "||Compilation aborted.|20"},
+         "There are 1 error(s) !"},
+    };
+    for (const auto &c : cases) {
+        for (const char *f : {"stub-exit", "stub-signal", "stub-hex.txt"})
+            QFile::remove(root + "Bin/" + f);
+        if (c.exitCode)
+            test::writeFile(root + "Bin/stub-exit", c.exitCode);
+        if (c.signal)
+            test::writeFile(root + "Bin/stub-signal", c.signal);
+        if (c.writesHex)
+            stubHex();
+        stubOutput(c.output);
+        messages.Clear();
+        TBuildJob job(project.get());
+        EXPECT_FALSE(job.BuildProject(bmRelease)) << c.what;
+        QStringList r = rows();
+        const int compiling = int(r.indexOf("||Compiling Project...Blink.kvproj|0"));
+        ASSERT_GE(compiling, 0) << c.what;
+        EXPECT_EQ(r.mid(compiling + 1).join('\n').toStdString(), c.rows.join('\n').toStdString()) << c.what;
+        EXPECT_EQ(job.picture(), TBuildJob::picFailure) << c.what;
+        EXPECT_EQ(job.actionText().toStdString(), "Compilation aborted.") << c.what;
+        EXPECT_EQ(job.taskText().toStdString(), c.task.toStdString()) << c.what;
+        EXPECT_TRUE(job.timerEnabled()) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(hex)) << c.what;
+        EXPECT_TRUE(leftoverUnits().isEmpty()) << c.what;
+    }
+}
+
+// The compiler writes a binary image beside the HEX file: it stays only when
+// "Generate Bin file" is on.
+TEST_F(BuildJobTest, BinaryImageOnlyWhenAskedFor)
+{
+    stubHex();
+    for (const bool asked : {false, true}) {
+        settings.CreateBinFile = asked;
+        ASSERT_TRUE(build()) << rows().join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder + "Blink.hex"));
+        EXPECT_EQ(QFileInfo::exists(folder + "Blink.bin"), asked) << asked;
+    }
+    // Off again: one the build did not write (it failed before) stays.
+    settings.CreateBinFile = false;
+    QFile::remove(root + "Bin/stub-hex.txt");
+    EXPECT_FALSE(build());
+    EXPECT_TRUE(QFileInfo::exists(folder + "Blink.bin"));
+}
+
+// The program killed in the middle of a build: the compiler it started ends
+// with it, and the next build removes the unit folder it left behind; the
+// folders of builds that still run, in this program or another, stay.
+TEST_F(BuildJobTest, ABuildKilledWithItsProgramLeavesNothingBehindForGood)
+{
+    test::writeFile(root + "Bin/stub-sleep", "20");
+    project->SaveToFile(folder + "Blink.kvproj");
+    const QString pidFile = root + "Bin/stub-pid.txt";
+    const auto contents = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto waitFor = [](const std::function<bool()> &done, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    // The process is gone (a zombie nobody reaps counts as gone).
+    const auto ended = [&](qint64 pid) {
+        const QByteArray stat = contents(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int close = int(stat.lastIndexOf(')'));
+        return close < 0 || stat.mid(close + 2, 1) == "Z";
+    };
+    const auto startBuild = [&](QProcess &ide) -> qint64 {
+        QFile::remove(pidFile);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMORA_HOME", root);
+        ide.setProcessEnvironment(env);
+        ide.start(VELMORA_BUILD_HELPER, {folder + "Blink.kvproj"});
+        // Once the compiler runs.
+        if (!waitFor([&] { return !contents(pidFile).trimmed().isEmpty(); }, 60000))
+            return 0;
+        return contents(pidFile).trimmed().toLongLong();
+    };
+    const auto unitFolders = [&] {
+        return QDir(folder).entryList({".build-units-*"}, QDir::Dirs | QDir::Hidden);
+    };
+
+    QProcess killed;
+    const qint64 compiler = startBuild(killed);
+    ASSERT_GT(compiler, 0) << killed.readAllStandardError().toStdString();
+    const QStringList left = unitFolders();
+    ASSERT_EQ(left.size(), 1);
+    killed.kill();
+    killed.waitForFinished();
+    EXPECT_TRUE(waitFor([&] { return ended(compiler); }, 10000)) << "the compiler still runs";
+
+    // Another program's build runs meanwhile, and one of this program.
+    QProcess running;
+    const qint64 otherCompiler = startBuild(running);
+    ASSERT_GT(otherCompiler, 0);
+    QStringList others = unitFolders();
+    others.removeAll(left.first());
+    ASSERT_EQ(others.size(), 1);
+    TBuildJob alive(project.get());
+    ASSERT_TRUE(alive.ExtractSysCfgUnit(bmRelease));
+
+    QFile::remove(root + "Bin/stub-sleep");
+    stubHex();
+    ASSERT_TRUE(build()) << rows().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + left.first()));
+    EXPECT_TRUE(QFileInfo(folder + others.first()).isDir());
+    EXPECT_TRUE(QFileInfo(alive.unitFolder()).isDir());
+
+    running.kill();
+    running.waitForFinished();
+    EXPECT_TRUE(waitFor([&] { return ended(otherCompiler); }, 10000));
 }
 
 TEST_F(BuildJobTest, HexFileInUseAsksAndStops)

@@ -354,15 +354,15 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
     test::writeFile(folder.filePath(QStringLiteral("nosuch.pas")), "program X;\nbegin\nend.\n");
     debugger->Model().AddWatch(QStringLiteral("counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
 
-    reply(6, "Breakpoint 1 at 0x128: main. (2 locations)\n");
-    reply(8, "Continuing.\n\nBreakpoint 1.1, main () at stops.pas:24\n\032\032" + source.toUtf8()
+    reply(7, "Breakpoint 1 at 0x128: main. (2 locations)\n");
+    reply(9, "Continuing.\n\nBreakpoint 1.1, main () at stops.pas:24\n\032\032" + source.toUtf8()
                  + ":24:393:beg:0x128\n");
-    reply(10, "1: *0x10000054 = 0\n");
-    reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(15, "\tstop only if COUNTER > 3\n");
-    reply(16, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
+    reply(11, "1: {__typeof__(COUNTER)} 0x10000054 = 0\n");
+    reply(12, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(16, "\tstop only if COUNTER > 3\n");
+    reply(17, "No source file named nosuch.pas.\nMake breakpoint pending on future shared library load? (y or [n]) "
               "[answered N; input not from terminal]\n");
-    reply(17, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
+    reply(18, "r0             0x2                 2\npc             0xe8                0xe8 <BUMP+27>\n"
               "xpsr           0x61000000          1627389952\n",
           true);
 
@@ -379,13 +379,15 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
         QStringLiteral("file ") + elf + QStringLiteral("\r"),
         QStringLiteral("target remote | ") + platform::programPath(QStringLiteral("Bin/cm3sim"))
             + QStringLiteral(" --device LPC1768\r"),
+        QStringLiteral("info program \r"),
         QStringLiteral("load \r"),
         QStringLiteral("set language c\r"),
         QStringLiteral("break main\r"),
         QStringLiteral("disable 1.2\r"),
         QStringLiteral("continue \r"),
         QStringLiteral("info var \r"),
-        QStringLiteral("display *0x10000054\r"),
+        // A global variable in its own type.
+        QStringLiteral("display {__typeof__(COUNTER)} 0x10000054\r"),
         QStringLiteral("break \"stops.pas\":15\r"),
         // The condition is Pascal; gdb shows it taken.
         QStringLiteral("set language pascal\r"),
@@ -396,7 +398,8 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
         QStringLiteral("info registers \r"),
     };
     EXPECT_EQ(stdinLines(), expected);
-    EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")), QByteArray("--init-eval-command=set osabi none\n--annotate=1\n"));
+    EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")),
+              QByteArray("--init-eval-command=set osabi none\n--init-eval-command=set remotetimeout 30\n--annotate=1\n"));
     EXPECT_EQ(good->GdbNumber, -1) << "numbers end with the session";
     EXPECT_EQ(comment->State, TBreakPoint::bsNoCode);
     EXPECT_EQ(missing->State, TBreakPoint::bsNoCode);
@@ -426,23 +429,23 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
     debugger->Model().AddWatch(QStringLiteral("Twice"), TWatchKind::LocalVariable, QStringLiteral("0"));
     debugger->Model().AddWatch(QStringLiteral("Step"), TWatchKind::LocalVariable, QStringLiteral("0x10007F90"));
 
-    reply(6, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
-    reply(7, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
-    reply(9, "1: *0x10000054 = 0\n");
-    reply(10, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
-    reply(11, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(15, "\tstop only if COUNTER > 1\n");
-    reply(17, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
-    reply(18, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
-    reply(20, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
+    reply(7, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
+    reply(8, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
+    reply(10, "1: {__typeof__(COUNTER)} 0x10000054 = 0\n");
+    reply(11, "3: *0x10007F90 = 5\n"); // gdb's number, not the one expected
+    reply(12, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(16, "\tstop only if COUNTER > 1\n");
+    reply(18, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(19, "Breakpoint 4 at 0xf6: file stops.pas, line 16.\n");
+    reply(21, "No line 16 in file \"stops.pas\".\nMake dprintf pending on future shared library load? (y or [n]) "
               "[answered N; input not from terminal]\n");
-    reply(21, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
-    reply(25, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
+    reply(22, "Breakpoint 5 at 0xcc: file stops.pas, line 14.\n");
+    reply(26, "Continuing.\nsay \"hi\" \\ 100% now\n\nBreakpoint 2, BUMP (STEP=1) at stops.pas:15\n\032\032"
                   + source.toUtf8() + ":15:288:beg:0xe8\n",
           true);
 
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 24; }))
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 25; }))
         << stdinLines().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
     EXPECT_EQ(counted->GdbNumber, 2);
@@ -455,7 +458,7 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
 
     const QStringList expected = {
         QStringLiteral("info var \r"),
-        QStringLiteral("display *0x10000054\r"),
+        QStringLiteral("display {__typeof__(COUNTER)} 0x10000054\r"),
         QStringLiteral("display *0x10007F90\r"),
         QStringLiteral("break \"stops.pas\":15\r"),
         QStringLiteral("set language pascal\r"),
@@ -469,11 +472,11 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
         QStringLiteral("dprintf \"stops.pas\":16,\"two\\n\"\r"),
         QStringLiteral("break \"stops.pas\":14\r"),
         QStringLiteral("info registers \r"),
-        QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x\\n\",&TWICE,TWICE\r"),
-        QStringLiteral("printf \"LOCAL_VAR:NAME=STEP:ADDR=%x:HEX=%x\\n\",&STEP,STEP\r"),
+        QStringLiteral("printf \"LOCAL_VAR:NAME=TWICE:ADDR=%x:HEX=%x:DEC=%lld\\n\",&TWICE,TWICE,TWICE\r"),
+        QStringLiteral("printf \"LOCAL_VAR:NAME=STEP:ADDR=%x:HEX=%x:DEC=%lld\\n\",&STEP,STEP,STEP\r"),
         QStringLiteral("continue \r"),
     };
-    EXPECT_EQ(stdinLines().mid(7), expected);
+    EXPECT_EQ(stdinLines().mid(8), expected);
     // gdb ended by itself after its last answer: the last row says so.
     ASSERT_EQ(messages.count(), 3) << rows().join('\n').toStdString();
     EXPECT_EQ(messages.row(2).Text, QStringLiteral("Error during debugging process: gdb ended with exit code 0; its "
@@ -489,20 +492,20 @@ TEST_F(StandInGdb, LaunchSendsHitCountsLogMessagesAndOnlyKnownAddresses)
     EXPECT_EQ(counted->DprintfNumber, -1) << "numbers end with the session";
 }
 
-// Breakpoints changed during a session: enabling, disabling and the
-// condition of a breakpoint gdb numbered are sent ("cond N" alone clears
-// it); a breakpoint without a number, a change of another field and a
-// change back to what gdb knows send nothing.
+// Breakpoints changed during a session: enabling, disabling, the
+// condition, the hit count and the log message of a breakpoint gdb
+// numbered are sent ("cond N" alone clears it); a breakpoint without a
+// number and a change back to what gdb knows send nothing.
 TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
 {
     installGdb();
     TBreakPoint *numbered = store.AddBreakpoint(15, true, source);
     TBreakPoint *unnumbered = store.AddBreakpoint(2, true, folder.filePath(QStringLiteral("nosuch.pas")));
     test::writeFile(folder.filePath(QStringLiteral("nosuch.pas")), "program X;\nbegin\nend.\n");
-    reply(6, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
-    reply(7, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
-    reply(9, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(10, "No source file named nosuch.pas.\n");
+    reply(7, "Breakpoint 1 at 0x128: file stops.pas, line 24.\n");
+    reply(8, "Continuing.\n\nBreakpoint 1, main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:393:beg:0x128\n");
+    reply(10, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(11, "No source file named nosuch.pas.\n");
     const QStringList startup = {
         QStringLiteral("break main\r"),
         QStringLiteral("continue \r"),
@@ -512,9 +515,9 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
         QStringLiteral("info registers \r"),
     };
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 11; }))
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 12; }))
         << stdinLines().join('\n').toStdString();
-    ASSERT_EQ(stdinLines().mid(5), startup);
+    ASSERT_EQ(stdinLines().mid(6), startup);
     ASSERT_EQ(numbered->GdbNumber, 2);
     ASSERT_EQ(unnumbered->GdbNumber, -1);
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
@@ -557,13 +560,17 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
          },
          QStringList{QStringLiteral("disable 2\r")} + pascal("I = 1"),
          {{4, shown("I = 1")}}},
-        {"another field",
+        // The gutter's edit announces the hit count and the log message as
+        // the rest: "ignore N COUNT" and the dprintf.
+        {"the hit count and the log message",
          [&] {
              numbered->HitCount = 4;
              numbered->LogMessage = QStringLiteral("here");
              store.NotifyChanged(numbered);
          },
-         {}, {}},
+         {QStringLiteral("ignore 2 4\r"), QStringLiteral("dprintf \"stops.pas\":15,\"here\\n\"\r")},
+         {{1, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n"}}},
+        {"the same hit count again", [&] { store.NotifyChanged(numbered); }, {}, {}},
         {"a breakpoint gdb did not number",
          [&] {
              store.SetState(unnumbered, TBreakPoint::bsDisabled);
@@ -585,7 +592,8 @@ TEST_F(StandInGdb, BreakpointChangesDuringASessionAreSent)
                  },
                  TIDEDebugger::TBreakpointSend::Everything);
          },
-         pascal("I = 2") << QStringLiteral("enable 2\r") << QStringLiteral("ignore 2 3\r"),
+         pascal("I = 2") << QStringLiteral("enable 2\r") << QStringLiteral("ignore 2 3\r")
+                         << QStringLiteral("delete 3\r"),
          {{3, shown("I = 2")}}},
         {"the list's check box",
          [&] {
@@ -659,14 +667,14 @@ TEST_F(StandInGdb, ADisabledBreakpointLogsNothing)
     TBreakPoint *logOnly = store.AddBreakpoint(16, true, other);
     logOnly->Actions = TBreakPoint::baLogMessage;
     logOnly->LogMessage = QStringLiteral("B");
-    reply(9, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
-    reply(11, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
-    reply(13, "Breakpoint 4 at 0xf6: file log, two.pas, line 16.\n");
-    reply(15, "Dprintf 5 at 0xf6: file log, two.pas, line 16.\n");
-    reply(31, "Dprintf 6 at 0xe8: file stops.pas, line 15.\n");
+    reply(10, "Breakpoint 2 at 0xe8: file stops.pas, line 15.\n");
+    reply(12, "Dprintf 3 at 0xe8: file stops.pas, line 15.\n");
+    reply(14, "Breakpoint 4 at 0xf6: file log, two.pas, line 16.\n");
+    reply(16, "Dprintf 5 at 0xf6: file log, two.pas, line 16.\n");
+    reply(32, "Dprintf 6 at 0xe8: file stops.pas, line 15.\n");
 
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 15; }))
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 16; }))
         << stdinLines().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
     const QStringList launch = {
@@ -678,7 +686,7 @@ TEST_F(StandInGdb, ADisabledBreakpointLogsNothing)
         QStringLiteral("disable 4\r"),
         QStringLiteral("dprintf \"log, two.pas\":16,\"B\\n\"\r"),
     };
-    ASSERT_EQ(stdinLines().mid(8), launch);
+    ASSERT_EQ(stdinLines().mid(9), launch);
     ASSERT_EQ(disabled->DprintfNumber, 3);
     ASSERT_EQ(logOnly->DprintfNumber, 5);
 
@@ -716,17 +724,15 @@ TEST_F(StandInGdb, ADisabledBreakpointLogsNothing)
     debugger->StopSession();
 }
 
-// Failures: no gdb in the tree gives the two rows and ends the session; a
-// command without a session gives "Pipe not ready."; no back end selected
-// starts nothing.
+// Failures: no gdb in the tree gives one row naming the program and the
+// system's reason and ends the session; a command without a session gives
+// "Pipe not ready."; no back end selected starts nothing.
 TEST_F(StandInGdb, FailureRows)
 {
     debugger->StartSimulator();
     ASSERT_TRUE(waitFor([&] { return !debugger->Running(); }));
-    QStringList r = rows();
-    ASSERT_EQ(r.size(), 2) << r.join('\n').toStdString();
-    EXPECT_EQ(r[0], QStringLiteral("Error during debugging process: "));
-    EXPECT_TRUE(r[1].startsWith(QStringLiteral("Error during debugging process: 0: "))) << r[1].toStdString();
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: gdb could not be started: ") + bin
+                                  + QStringLiteral("/gdb: No such file or directory")});
 
     messages.Clear();
     debugger->SendCommand(QStringLiteral("next"));
@@ -743,7 +749,7 @@ TEST_F(StandInGdb, StopEndsGdb)
 {
     installGdb();
     debugger->StartSimulator();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 8; }));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(bin + QStringLiteral("/gdb.stdin")) && stdinLines().size() >= 9; }));
     QList<qint64> pids;
     {
         QProcess pgrep;
@@ -885,7 +891,8 @@ TEST_F(StandInGdb, HardwareServerStartsOnAFreePortAndGdbWaitsForIt)
         << rows().join('\n').toStdString();
     const QStringList lines = stdinLines();
     EXPECT_EQ(lines.first(), QStringLiteral("target remote 127.0.0.1:%1\r").arg(server->port));
-    EXPECT_EQ(lines[1], QStringLiteral("file \"") + folder.filePath(QStringLiteral("stops.elf")) + QStringLiteral("\"\r"));
+    EXPECT_EQ(lines[1], QStringLiteral("info program \r"));
+    EXPECT_EQ(lines[2], QStringLiteral("file \"") + folder.filePath(QStringLiteral("stops.elf")) + QStringLiteral("\"\r"));
     debugger->StopSession();
     EXPECT_FALSE(server->ServerRunning());
     EXPECT_FALSE(debugger->Running());
@@ -911,11 +918,14 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     model.AddWatch(QStringLiteral("counter"), TWatchKind::GlobalVariable, QStringLiteral("0x10000054"));
     model.AddWatch(QStringLiteral("Twice"), TWatchKind::LocalVariable, QStringLiteral("0"));
     model.Watches()[0].DisplayNumber = 1;
+    model.Watches()[0].Expression = QStringLiteral("{__typeof__(COUNTER)} 0x10000054");
     model.Watches()[1].DisplayNumber = 2;
+    model.Watches()[1].Expression = QStringLiteral("*0");
     TGdbOutputParser parser;
     int changes = 0;
     QObject::connect(&model, &TDebugSessionModel::changed, [&] { ++changes; });
-    EXPECT_TRUE(model.Apply(parser.feed(recorded("registers.out") + "1: *0x10000054 = 7\n2: *0 = 9\n" + recorded("values.out"))));
+    EXPECT_TRUE(model.Apply(parser.feed(recorded("registers.out") + "1: {__typeof__(COUNTER)} 0x10000054 = 7\n2: *0 = 9\n"
+                                        + recorded("values.out"))));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(model.RegisterValue(QStringLiteral("r0")), QStringLiteral("$00000002"));
     EXPECT_EQ(model.RegisterValue(QStringLiteral("sp")), QStringLiteral("$10007F90"));
@@ -928,7 +938,7 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     EXPECT_EQ(twice.DecValue, QStringLiteral("2")) << "a local watch takes its value from the local answer only";
     EXPECT_EQ(twice.Address, QStringLiteral("0x10007F94"));
     EXPECT_TRUE(model.Variables().contains(QStringLiteral("TWICE=2"))) << model.Variables().join('|').toStdString();
-    EXPECT_TRUE(model.LocalVariables().contains(QStringLiteral("TWICE=0x10007F94")));
+    EXPECT_EQ(model.LocalVariables(), QStringList{"Twice=0x10007F94"}) << "named as the user wrote it";
     ASSERT_FALSE(model.Variables().filter(QStringLiteral("0x10000054 <U_$P$STOPS_$$_COUNTER>=0x00000000")).isEmpty())
         << model.Variables().join('|').toStdString();
 
@@ -937,10 +947,12 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
         "r0             0xZZ                3",            // not a number
         "pc 0x10",                                         // no natural value
         "1: *0x10000058 = 5",                              // another display's expression
-        "1: *0x10000054",                                  // no value
+        "1: *0x10000054 = 5",                              // not the watch's expression
+        "1: {__typeof__(COUNTER)} 0x10000054",             // no value
         "LOCAL_VAR:NAME=TWICE:ADDR=zz:HEX=2",              // a damaged address
         "LOCAL_VAR:NAME=:ADDR=10007f94:HEX=2",             // no name
         "LOCAL_VAR:NAME=TWICE:ADDR=10007f94",              // no value
+        "LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2:DEC=x2", // a damaged decimal
         "\032\032/p/stops.pas:x:1:beg:0x10",              // a damaged annotation
     };
     for (const QByteArray &line : bad) {
@@ -953,7 +965,7 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
             EXPECT_EQ(model.Watches()[i].DecValue, before[i].DecValue) << line.constData();
             EXPECT_EQ(model.Watches()[i].Address, before[i].Address) << line.constData();
         }
-        EXPECT_EQ(model.LocalVariables(), QStringList{"TWICE=0x10007F94"}) << line.constData();
+        EXPECT_EQ(model.LocalVariables(), QStringList{"Twice=0x10007F94"}) << line.constData();
     }
 
     model.Reset();
@@ -961,6 +973,61 @@ TEST(DebugSessionModel, TakesRegistersDisplaysLocalsAndMemoryRows)
     EXPECT_TRUE(model.Variables().isEmpty());
     EXPECT_EQ(model.Watches().size(), 2);
     EXPECT_EQ(model.Watches()[0].DisplayNumber, 0);
+    EXPECT_TRUE(model.Watches()[0].Expression.isEmpty());
+}
+
+// Values are 32 bits: a register watch's decimal is unsigned (gdb shows
+// "*ADDRESS" as an int), a variable's is in its own type as gdb printed it
+// (a global's display is typed, a local's query gives DEC).
+TEST(DebugSessionModel, ValuesAreUnsignedForRegistersAndTypedForVariables)
+{
+    const struct {
+        TWatchKind kind;
+        const char *expression;
+        const char *row;
+        const char *dec;
+        const char *hex;
+    } cases[] = {
+        {TWatchKind::Register, "*0x2009C020", "1: *0x2009C020 = -1294967296", "3000000000", "$B2D05E00"},
+        {TWatchKind::Register, "*0x2009C020", "1: *0x2009C020 = -1", "4294967295", "$FFFFFFFF"},
+        {TWatchKind::Register, "*0x2009C020", "1: *0x2009C020 = 5", "5", "$00000005"},
+        {TWatchKind::GlobalVariable, "{__typeof__(GINT)} 0x10000054", "1: {__typeof__(GINT)} 0x10000054 = -1", "-1",
+         "$FFFFFFFF"},
+        {TWatchKind::GlobalVariable, "{__typeof__(GWORD)} 0x10000058", "1: {__typeof__(GWORD)} 0x10000058 = 4294967295",
+         "4294967295", "$FFFFFFFF"},
+        {TWatchKind::GlobalVariable, "{__typeof__(GBYTE)} 0x1000005c", "1: {__typeof__(GBYTE)} 0x1000005c = 200 '\\310'",
+         "200", "$000000C8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        TDebugSessionModel model;
+        model.AddWatch(QStringLiteral("w"), c.kind, QStringLiteral("0x0"));
+        model.Watches()[0].DisplayNumber = 1;
+        model.Watches()[0].Expression = QLatin1String(c.expression);
+        TGdbOutputParser parser;
+        model.Apply(parser.feed(QByteArray(c.row) + '\n'));
+        EXPECT_EQ(model.Watches()[0].DecValue, QLatin1String(c.dec));
+        EXPECT_EQ(model.Watches()[0].HexValue, QLatin1String(c.hex));
+    }
+
+    // A local: the value in its own type, the %x digits as printed; gdb
+    // knowing no such name makes the row say it is out of scope.
+    TDebugSessionModel model;
+    model.AddWatch(QStringLiteral("cnt"), TWatchKind::LocalVariable, QStringLiteral("0"));
+    EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0"});
+    TGdbOutputParser parser;
+    model.Apply(parser.feed("LOCAL_VAR:NAME=CNT:ADDR=10007f94:HEX=ffffffff:DEC=-1\n"));
+    const TWatch &cnt = model.Watches()[0];
+    EXPECT_EQ(cnt.DecValue, QStringLiteral("-1"));
+    EXPECT_EQ(cnt.HexValue, QStringLiteral("$FFFFFFFF"));
+    EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0x10007F94"});
+    EXPECT_EQ(model.Variables(), QStringList{"CNT=-1"});
+    model.SetOutOfScope(QStringLiteral("CNT"));
+    EXPECT_EQ(cnt.DecValue, QString::fromLatin1(OutOfScopeText));
+    EXPECT_EQ(cnt.HexValue, QString::fromLatin1(OutOfScopeText));
+    EXPECT_EQ(cnt.Address, QStringLiteral("0"));
+    EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0"});
+    EXPECT_TRUE(model.Variables().isEmpty());
 }
 
 // The program's debugger knows the simulator and both hardware back ends; the
@@ -1044,4 +1111,43 @@ TEST_F(StandInGdb, EachCommandReachesGdbInTheTurnItsPromptArrived)
     EXPECT_GE(prompts, 7) << "the start-up commands";
     EXPECT_TRUE(late.isEmpty()) << late.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(stdinLines().first(), QStringLiteral("maint set target-async off\r"));
+}
+
+// What gdb cannot be given is not sent, and a row says so: a breakpoint in
+// a file whose name holds both quote characters (no linespec quoting
+// carries it), and a script routine named with gdb syntax around it (a
+// condition that would run a shell command); the others go as usual, the
+// file name quoted so that gdb's lexer ends it after the name.
+TEST_F(DriverFixture, NamesGdbCannotBeGivenAreNotSent)
+{
+    const QString hostile = folder.filePath(QStringLiteral("both ' and \".pas"));
+    const QString quoted = folder.filePath(QStringLiteral("l'exemple.pas"));
+    test::writeFile(hostile, recorded("stops.pas"));
+    test::writeFile(quoted, recorded("stops.pas"));
+    TSimObject script;
+    script.ContextFunctionName = QStringLiteral("WAITREADY if $_shell(\"touch PWN\")");
+    TSimAction action;
+    action.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+    action.RegisterAddress = QStringLiteral("$40004000");
+    action.Value = QStringLiteral("1");
+    action.LineNumber = 20;
+    script.SimActions.append(action);
+    debugger->SimScripts().Append(script);
+    debugger->BeginDetachedSession(true);
+    debugger->FeedOutput("(gdb) ");
+
+    store.AddBreakpoint(27, true, hostile);
+    EXPECT_TRUE(writtenLines(*debugger).isEmpty());
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("Error during debugging process: the name \"both ' and \".pas\" "
+                                                 "cannot be given to gdb in a breakpoint.")});
+    store.AddBreakpoint(27, true, quoted);
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("break 'l'exemple.pas':27\r")});
+
+    messages.Clear();
+    debugger->FeedOutput("Breakpoint 2 at 0x148: file l'exemple.pas, line 27.\n(gdb) ");
+    debugger->SendCommand(QStringLiteral("continue"));
+    EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_TRUE(rows().first().startsWith(QStringLiteral("simulator script: the name \"WAITREADY if")))
+        << rows().first().toStdString();
 }

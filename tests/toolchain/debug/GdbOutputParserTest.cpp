@@ -54,7 +54,8 @@ QString describe(const TGdbRecord &r)
     case TGdbRecord::Frame:
         return QStringLiteral("frame %1%2 fn=%3 %4:%5").arg(r.number).arg(address, r.function, r.file).arg(r.line);
     case TGdbRecord::LocalVariable:
-        return QStringLiteral("local %1%2%3").arg(r.name, address, integer);
+        return QStringLiteral("local %1%2%3").arg(r.name, address, integer)
+               + (r.decimal.isEmpty() ? QString() : QStringLiteral(" dec=") + r.decimal);
     case TGdbRecord::PrintedText:
         return QStringLiteral("printed %1 ").arg(r.number) + r.text;
     case TGdbRecord::PlainText:
@@ -275,6 +276,12 @@ TEST(GdbOutputParser, HandMadeLines)
         {"0x10:\t0x1", {"memory @0x10 <> 0x1"}},
         {"LOCAL_VAR:NAME=:ADDR=10:HEX=2", {"text LOCAL_VAR:NAME=:ADDR=10:HEX=2"}},
         {"LOCAL_VAR:NAME=X:ADDR=10:HEX=", {"text LOCAL_VAR:NAME=X:ADDR=10:HEX="}},
+        // The value in its own type after the %x digits.
+        {"LOCAL_VAR:NAME=X:ADDR=10:HEX=ffffffff:DEC=-1", {"local X @0x10 #4294967295 dec=-1"}},
+        {"LOCAL_VAR:NAME=X:ADDR=10:HEX=ffffffff:DEC=4294967295", {"local X @0x10 #4294967295 dec=4294967295"}},
+        {"LOCAL_VAR:NAME=X:ADDR=10:HEX=2:DEC=", {"text LOCAL_VAR:NAME=X:ADDR=10:HEX=2:DEC="}},
+        {"LOCAL_VAR:NAME=X:ADDR=10:HEX=2:DEC=--2", {"text LOCAL_VAR:NAME=X:ADDR=10:HEX=2:DEC=--2"}},
+        {"LOCAL_VAR:NAME=X:ADDR=10:HEX=2:SIGN=2", {"text LOCAL_VAR:NAME=X:ADDR=10:HEX=2:SIGN=2"}},
         {"#1  0x000001ca in main () at c:w/stops.pas:30", {"frame 1 @0x1ca fn=main c:w/stops.pas:30"}},
         {"#x  main ()", {"text #x  main ()"}},
         {"(gdb)", {"text (gdb)"}},

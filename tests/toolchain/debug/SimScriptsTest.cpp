@@ -238,3 +238,34 @@ TEST(SimScripts, ActionsOfSuccessiveStops)
                              "break -function WAITREADY -line 22|break -function ANY -line 5|"
                              "break -function BAD -line 1|break -function BAD -line 2|break -function BAD -line 3"));
 }
+
+// A script writes one word: an address or value beyond 32 bits is refused
+// with the script's name and line, and sends nothing; the largest word goes
+// as it is written.
+TEST(SimScripts, NumbersBeyond32BitsAreRefusedWithTheirLine)
+{
+    const struct {
+        const char *address;
+        const char *value;
+        const char *command; // '' when refused
+        const char *error;   // '' when sent
+    } cases[] = {
+        {"$40004000", "4294967295", "set  *((int *) 0x40004000) = 4294967295", ""},
+        {"0xFFFFFFFF", "$FFFFFFFF", "set  *((int *) 0xFFFFFFFF) = 0xFFFFFFFF", ""},
+        {"$40004000", "4294967296", "", "simulator script Wide, line 7: the value \"4294967296\" is not a 32-bit number."},
+        {"$40004000", "$100000000", "", "simulator script Wide, line 7: the value \"$100000000\" is not a 32-bit number."},
+        {"0x1FFFFFFFF", "1", "", "simulator script Wide, line 7: the address \"0x1FFFFFFFF\" is not a 32-bit number."},
+        {"$40004000", "99999999999999999999999", "",
+         "simulator script Wide, line 7: the value \"99999999999999999999999\" is not a 32-bit number."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        TSimScripts s;
+        TSimObject wide;
+        wide.LoadFromText(script(QStringLiteral("Wide"), QStringLiteral("WIDE"), {{"ACTION_BREAKLOOP", c.address, c.value, 7}}));
+        s.Append(wide);
+        const auto result = s.ApplyActions(QStringLiteral("#0  WIDE () at wide.pas:7"), 7);
+        EXPECT_EQ(commands(result.Commands), QLatin1String(c.command));
+        EXPECT_EQ(result.Errors.join(QLatin1Char('|')), QLatin1String(c.error));
+    }
+}

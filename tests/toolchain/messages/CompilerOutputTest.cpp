@@ -130,10 +130,33 @@ TEST_F(MessagesFixture, NotesWarningsAndSummaries)
     EXPECT_TRUE(nav.calls.isEmpty());
 }
 
-TEST_F(MessagesFixture, FatalWithoutLocationCountsAndSingleOrEmptyOutput)
+// An error without a location gets a row of its own too, not only its
+// count.
+TEST_F(MessagesFixture, ErrorsWithoutLocationGetTheirRowAndSingleOrEmptyOutput)
 {
-    ParseCompilerOutput({"Fatal: Can't find unit Gpio used by Blink", "Fatal: Compilation aborted"}, {});
-    EXPECT_EQ(rows(), QStringList({"||There are 1 error(s) !|0", "||Compilation aborted.|20"}));
+    const struct {
+        QStringList output;
+        QStringList linker;
+        QStringList rows;
+    } cases[] = {
+        {{"Fatal: Can't find unit foo used by Blinky", "Fatal: Compilation aborted"},
+         {},
+         {"||Error: Can't find unit foo used by Blinky|0", "||There are 1 error(s) !|0", "||Compilation aborted.|20"}},
+        {{"Linking /tmp/p/Blinky", "Error: Error while linking", "Fatal: Compilation aborted"},
+         {"/usr/bin/arm-none-eabi-ld: cannot find -lmissing"},
+         {"||Error: Error while linking|0", "||cannot find -lmissing|0", "||There are 1 error(s) !|0",
+          "||Compilation aborted.|20"}},
+        // An assembler's error: what stands before the error's word stays.
+        {{"Blinky.s:12: Error: bad instruction `foo'", "Fatal: Compilation aborted"},
+         {},
+         {"||Error: Blinky.s:12: bad instruction `foo'|0", "||There are 1 error(s) !|0",
+          "||Compilation aborted.|20"}},
+    };
+    for (const auto &c : cases) {
+        messages.Clear();
+        EXPECT_FALSE(ParseCompilerOutput(c.output, {}, c.linker).ok) << c.output.first().toStdString();
+        EXPECT_EQ(rows(), c.rows) << c.output.first().toStdString();
+    }
 
     messages.Clear();
     EXPECT_TRUE(ParseCompilerOutput({}, {}).ok);
@@ -176,26 +199,50 @@ TEST(CompilerOutput, AddMessageWithoutMessagesListDoesNothing)
 namespace {
 
 // The linker's lines under "Error while linking", without its path and
-// with the folders of the files they name dropped.
+// with the folders of the files they name dropped. The compiler's row has
+// no location (it names the line after the program's "end."); an undefined
+// reference names what needs the symbol (ld's "in function" routine, as
+// the debug information names it or demangled, else the object's unit) and
+// is located where the object has line information, nowhere otherwise.
 TEST_F(MessagesFixture, LinkerLinesFollowTheLinkError)
 {
-    const QStringList output{"Linking /tmp/p/Blink", "Blink.tps(10) Error: Error while linking",
-                             "Blink.tps(10) Fatal: There were 1 errors compiling module, stopping",
+    const QStringList output{"Linking /tmp/p/Blink", "Blink.tps(21) Error: Error while linking",
+                             "Blink.tps(21) Fatal: There were 1 errors compiling module, stopping",
                              "Fatal: Compilation aborted"};
     const QStringList linker{
         "/usr/bin/arm-none-eabi-ld: /tmp/p/Blink.o: in function `main':",
         "Blink.tps:(.text.n_main+0x10): undefined reference to `missing_routine'",
+        "/tmp/p//Blink.tps:17: undefined reference to `other_routine'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/Blink.o: in function `P$BLINK_$$_CALLER':",
+        "Blink.tps:(.text.n_p$blink_$$_caller+0x2): undefined reference to `missing_routine'",
         "",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/helper.o: in function `HELPER_$$_USEIT$LONGINT':",
+        "helper.pas:(.text.n_helper_$$_useit$longint+0xc): undefined reference to `missing_symbol'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/helper.o: in function `HELPER$_$TPORT_$__$$_OPEN':",
+        "/tmp/p/helper.pas:40: undefined reference to `port_open'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/table.o:(.data.n_table_$$_entries+0x4): undefined reference to `handler'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/SysInit.o: in function `SYSINIT_$$_START':",
+        "/tmp/p//SysInit.tps:12: undefined reference to `clock_setup'",
         "/usr/bin/arm-none-eabi-ld: /tmp/p/Blink.elf section `.bss' will not fit in region `ram'",
         "C:\\Tools\\Bin\\ld.exe: region `ram' overflowed by 47456 bytes",
     };
-    EXPECT_FALSE(ParseCompilerOutput(output, TParseProject{}, linker).ok);
-    EXPECT_EQ(rows(), (QStringList{"10|Blink.tps|Error: Error while linking|0",
-                                   "||Blink.o: in function `main':|0",
-                                   "||Blink.tps:(.text.n_main+0x10): undefined reference to `missing_routine'|0",
+    EXPECT_FALSE(ParseCompilerOutput(output, TParseProject{QStringLiteral("/tmp/p/Blink.kvproj"), {}}, linker).ok);
+    EXPECT_EQ(rows(), (QStringList{"||Error: Error while linking|0",
+                                   "||Error: undefined reference to `missing_routine' in main|0",
+                                   "17|Blink.tps|Error: undefined reference to `other_routine' in main|0",
+                                   "||Error: undefined reference to `missing_routine' in BLINK.CALLER|0",
+                                   "||Error: undefined reference to `missing_symbol' in HELPER.USEIT|0",
+                                   "40|helper.pas|Error: undefined reference to `port_open' in HELPER.TPORT.OPEN|0",
+                                   "||Error: undefined reference to `handler' in unit table|0",
+                                   "12|Blink.sysinit|Error: undefined reference to `clock_setup' in SYSINIT.START|0",
                                    "||Blink.elf section `.bss' will not fit in region `ram'|0",
                                    "||region `ram' overflowed by 47456 bytes|0", "||There are 1 error(s) !|0",
                                    "||Compilation aborted.|20"}));
+    EXPECT_TRUE(nav.calls.isEmpty()) << nav.calls.join(' ').toStdString();
+    // A located reference leads an open editor to its line.
+    nav.tabs = QStringList{"Blink.tps"};
+    GotoMessageRow(messages.row(2));
+    EXPECT_EQ(nav.calls, (QStringList{"file:Blink.tps", "line:17"}));
     // Without a link error the linker's lines (its warnings) add nothing.
     messages.Clear();
     EXPECT_TRUE(ParseCompilerOutput({"Linking /tmp/p/Blink", "1000 lines compiled"}, TParseProject{},

@@ -100,13 +100,82 @@ TEST(ClockLimits, ASettingPastALimitIsNamedOnItsRowWithTheLimit)
     }
 }
 
+// The clocks come from the source the registers select: a setting that
+// runs the chip within its limits from another source passes.
+TEST(ClockLimits, TheClocksFollowTheSourceTheySelect)
+{
+    const struct
+    {
+        const char *device;
+        const char *crystal;
+        FieldValues values;
+        const char *field;
+        const char *clock;
+    } cases[] = {
+        // The master clock the 12 MHz main clock, undivided.
+        {"ATSAM3X8E", "12000000", {{"CLKSRC", "1"}, {"CLKDIV", "0"}}, "CCLK_INFO", "12000000"},
+        // PLLA from the 12 MHz RC oscillator, not the 16 MHz crystal.
+        {"ATSAM3S4C", "16000000", {{"OSCSRC", "0"}, {"PLLDIV", "3"}}, "PLLA_INFO", "128000000"},
+        {"ATSAM3S4C", "12000000", {{"CLKSRC", "0"}}, "CCLK_INFO", "16384"},
+        // The main clock the IRC, the PLL's input or the watchdog oscillator.
+        {"LPC1343", "16000000", {{"PLLMUL", "4"}, {"MAINCLKSRC", "0"}}, "CCLK_INFO", "12000000"},
+        {"LPC1343", "16000000", {{"PLLMUL", "4"}, {"MAINCLKSRC", "1"}}, "CLKOUT_INFO", "16000000"},
+        {"LPC1343", "12000000", {{"MAINCLKSRC", "2"}}, "CCLK_INFO", "1600000"},
+        {"LPC1549", "16000000", {{"PLLSRC", "0"}}, "FCCO_INFO", "288000000"},
+        {"LPC1549", "12000000", {{"MAINCLKSRC", "5"}}, "PCLK_INFO", "32768"},
+        {"LPC1768", "12000000", {{"CLKSRC", "0"}, {"PLLMUL", "36"}}, "CCLK_INFO", "72000000"},
+        {"LPC1768", "12000000", {{"CLKSRC", "2"}, {"PLLMUL", "4272"}}, "FCCO_INFO", "279969792"},
+        // The CPU from PLL0's input; PLL0 from the IRC.
+        {"LPC1788", "12000000", {{"MAINCLKSRC", "0"}}, "CCLK_INFO", "12000000"},
+        {"LPC1788", "16000000", {{"PLL0SRC", "0"}}, "CCLK_INFO", "120000000"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.device) + " " + k.field + " " + k.clock);
+        FamilyConfiguration c(k.device, k.crystal, k.values);
+        const QList<TConfigurationProblem> problems = CheckCommittedConfiguration(c.p);
+        EXPECT_TRUE(problems.isEmpty()) << s(listed(problems));
+        c.p.ComputeInfo(c.p);
+        EXPECT_EQ(s(c.editValue(k.field)), k.clock);
+    }
+}
+
+// A value the clocks are computed from that is none is named itself, and
+// nothing is said of the clocks computed from it.
+TEST(ClockLimits, ADamagedValueIsNamedInsteadOfTheClocks)
+{
+    const struct
+    {
+        const char *device;
+        const char *crystal;
+        FieldValues values;
+        const char *problems; // every problem, "field: text" a line
+    } cases[] = {
+        {"ATSAM3S4C", "abc", {}, "XTAL: Crystal: not a frequency"},
+        {"ATSAM3S4C", "12000000", {{"PLLDIV", "0"}}, "PLLDIV: PLL Divider 0: outside 1 to 255"},
+        {"LPC1768", "-12000000", {}, "XTAL: Crystal: not a frequency"},
+        {"LPC1768", "0", {}, "XTAL: Crystal: not a frequency"},
+        {"LPC1343", "", {}, "XTAL: Crystal: not a frequency"},
+        {"LPC1768", "12000000", {{"CLKDIV", "-1"}}, "CLKDIV: Core Clock Divider -1: outside 1 to 255"},
+        {"LPC1788", "12000000", {{"PLL0MUL", "x"}}, "PLL0MUL: PLL0 Multiplier: not a number"},
+        {"LPC1343", "12000000", {{"PLLDIV", "two"}}, "PLLDIV: PLL Divider: not an entry of its list"},
+        {"ATSAM3X8E", "0", {{"PLLMUL", ""}},
+         "XTAL: Crystal: not a frequency\nPLLMUL: PLL Multiplier: not a number"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.device) + " " + k.crystal);
+        FamilyConfiguration c(k.device, k.crystal, k.values);
+        EXPECT_EQ(s(listed(CheckCommittedConfiguration(c.p))), k.problems);
+        EXPECT_EQ(s(listed(CheckStartupConfiguration(c.p))), k.problems);
+    }
+}
+
 TEST(ClockLimits, TheCrystalIsHeldAgainstTheOscillator)
 {
     FamilyConfiguration lpc("LPC1768", "30000000");
     EXPECT_TRUE(listed(CheckCommittedConfiguration(lpc.p)).contains(
-        "XTAL: Oscillator 30 000 000 Hz: outside 1 000 000 to 25 000 000 Hz (UM10360, main oscillator)"));
+        "XTAL: Crystal 30 000 000 Hz: outside 1 000 000 to 25 000 000 Hz (UM10360, main oscillator)"));
     FamilyConfiguration sam("ATSAM3X8E", "2000000");
-    EXPECT_TRUE(listed(CheckCommittedConfiguration(sam.p)).contains("XTAL: Oscillator 2 000 000 Hz"));
+    EXPECT_TRUE(listed(CheckCommittedConfiguration(sam.p)).contains("XTAL: Crystal 2 000 000 Hz"));
 }
 
 TEST(ClockLimits, TheCommittedCheckLeavesTheEditValuesAlone)

@@ -260,8 +260,9 @@ TEST(DeviceStartupProperties, LoadFromXMLTakesDefaultsForWhatIsMissing)
     core::SetXMLParam("Start", "$10000000", core::AddXMLItem("IROM0", mem));
 
     p.LoadFromXML(root);
+    // The crystal's edit value follows the file as every field's does.
     EXPECT_EQ(p.Crystal.Value, "10000000");
-    EXPECT_EQ(p.Crystal.EditValue, "777");
+    EXPECT_EQ(p.Crystal.EditValue, "10000000");
     EXPECT_EQ(mul->Value, "7");
     EXPECT_EQ(div->Value, "1");
     EXPECT_EQ(src->Value, "1");
@@ -304,6 +305,7 @@ TEST(DeviceStartupProperties, SavedPagesReadBackUnchanged)
     b.FlashPage.Enabled = true;
     b.LoadFromXML(reread.root());
     EXPECT_EQ(b.Crystal.Value, "14745600");
+    EXPECT_EQ(b.Crystal.EditValue, "14745600");
     QList<TFields *> pa = a.configurationPages(), pb = b.configurationPages();
     for (int i = 0; i < pa.size(); ++i) {
         if (!pa[i]->Enabled)

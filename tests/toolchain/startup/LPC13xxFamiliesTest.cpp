@@ -189,7 +189,8 @@ TEST(LPC1300Family, ComputedClocksAndGeneratedStatements)
          {{"PLLMUL", "6"}, {"PLLDIV", "2"}, {"PLLSRC", "0"}, {"OSCRANGE", "1"}, {"MAINCLKSRC", "2"},
           {"CLKDIV", "7"}, {"_PCLK_UART0", "11"}, {"_PCLK_SSP1", "1"}, {"_PCLK_SSP0", "5"},
           {"FLASHCFG", "2"}},
-         "7200000", "72000000", "288000000",
+         // The main clock the watchdog oscillator: 1.6 MHz / 10.
+         "160000", "1600000", "288000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_15_25MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_INTERNAL_RC);\r\n"
          "  SYSCFG_SetSystemPLL(6, 2);\r\n"
@@ -214,9 +215,10 @@ TEST(LPC1300Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_DeviceStartup;\r\n"
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_WDT, _PCLK_DIV3);\r\n"
          "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_1_CLOCK);"},
-        // Truncating quotient: 10 MHz x 5 / 24.
+        // The main clock the 12 MHz IRC: 12 MHz / 24; FCCO from the
+        // crystal, 10 MHz x 5 x 2.
         {"LPC1342", "10000000", {{"PLLMUL", "5"}, {"CLKDIV", "9"}, {"MAINCLKSRC", "0"}, {"FLASHCFG", "3"}},
-         "2083333", "50000000", "100000000",
+         "500000", "12000000", "100000000",
          "  SYSCFG_ConfigureMainOscillator(10000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
          "  SYSCFG_SetSystemPLL(5, 1);\r\n"
@@ -249,7 +251,8 @@ TEST(LPC1500Family, ComputedClocksAndGeneratedStatements)
         const char *fcco;
         const char *code;
     } cases[] = {
-        {"12000000", {}, "24000000", "24000000", "48000000",
+        // The main clock the IRC; FCCO X x 2 x 2.
+        {"12000000", {}, "12000000", "12000000", "48000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
          "  SYSCFG_SetSystemPLL(2, 1);\r\n"
@@ -272,8 +275,9 @@ TEST(LPC1500Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_UART, _PCLK_DIV2);\r\n"
          "  SYSCFG_DeviceStartup;\r\n"
          "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_3_CLOCKS);"},
-        // Divider 0 keeps both clocks and is still written.
-        {"12000000", {{"CLKDIV", "0"}, {"MAINCLKSRC", "5"}, {"PLLMUL", "5"}, {"PLLDIV", "8"}}, "123", "60000000",
+        // Divider 0 keeps both clocks and is still written; the main clock
+        // the RTC oscillator.
+        {"12000000", {{"CLKDIV", "0"}, {"MAINCLKSRC", "5"}, {"PLLMUL", "5"}, {"PLLDIV", "8"}}, "123", "32768",
          "960000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
@@ -282,9 +286,10 @@ TEST(LPC1500Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetMainClockSource(_MAINCLK_RTC_OSC);\r\n"
          "  SYSCFG_SetSystemClockDivider(0);\r\n"
          "  SYSCFG_DeviceStartup;"},
-        // The divider is the number itself; quotients truncate.
-        {"10000000", {{"PLLMUL", "5"}, {"CLKDIV", "7"}, {"MAINCLKSRC", "3"}, {"_PCLK_UART", "11"}}, "7142857",
-         "50000000", "100000000",
+        // The divider is the number itself; quotients truncate; the main
+        // clock the PLL's input, the crystal.
+        {"10000000", {{"PLLMUL", "5"}, {"CLKDIV", "7"}, {"MAINCLKSRC", "3"}, {"_PCLK_UART", "11"}}, "1428571",
+         "10000000", "100000000",
          "  SYSCFG_ConfigureMainOscillator(10000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
          "  SYSCFG_SetSystemPLL(5, 1);\r\n"
@@ -370,8 +375,11 @@ TEST(LPC13xxFamilies, BadValuesRaiseOutOfTheComputation)
         else
             EXPECT_THROW(c.p.ComputeInfo(c.p), core::EListError);
     }
-    // Huge multipliers wrap round without a trap.
-    FamilyConfiguration huge("LPC1549", "2147483647", test::formerDefaults("LPC1549", {{"PLLMUL", "2147483647"}, {"CLKDIV", "-1"}}));
+    // Huge multipliers wrap round without a trap (the main clock the PLL's
+    // output).
+    FamilyConfiguration huge("LPC1549", "2147483647",
+                             test::formerDefaults("LPC1549", {{"PLLMUL", "2147483647"}, {"CLKDIV", "-1"},
+                                                              {"MAINCLKSRC", "4"}}));
     EXPECT_NO_THROW(huge.p.ComputeInfo(huge.p));
     EXPECT_EQ(huge.editValue("CLKOUT_INFO"), "1");
     EXPECT_EQ(huge.editValue("CCLK_INFO"), "-1");

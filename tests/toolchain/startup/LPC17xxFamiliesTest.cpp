@@ -105,13 +105,14 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemClockDivider(1);\r\n"
          "  SYSCFG_DeviceStartup;\r\n"
          "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_1_CLOCK);"},
-        // FCCO 25 times the crystal, CCLK a quarter of it; only the dividers
-        // not on entry 0 are written, in page order, after the start-up call.
+        // From the 4 MHz IRC: FCCO 25 times it, CCLK a quarter of that; only
+        // the dividers not on entry 0 are written, in page order, after the
+        // start-up call.
         {"LPC1768", "12000000",
          {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "3"}, {"CLKSRC", "0"}, {"OSCRANGE", "1"},
           {"OSCEN", "0"}, {"_PCLK_MCPWM", "4"}, {"_PCLK_UART0", "2"}, {"_PCLK_TMR0", "1"},
           {"_PCLK_QEI", "3"}, {"FLASHTIM", "4"}},
-         "75000000", "300000000", 100000000,
+         "25000000", "100000000", 100000000,
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_15_25MHZ, _OSC_DISABLE);\r\n"
          "  SYSCFG_SetSystemClockSource(_OSC_INTERNAL_RC);\r\n"
          "  SYSCFG_SetSystemPLL(25, 2);\r\n"
@@ -123,11 +124,12 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_QEI, _PCLK_DIV2);\r\n"
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_MCPWM, _PCLK_DIV8);\r\n"
          "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_5_CLOCKS);"},
-        // 120 MHz on the part that allows it; the RTC source.
+        // The 120 MHz limit on the part that allows it; the RTC source:
+        // 32 768 Hz x 60 x 2 / 3.
         // The seventh flash entry has no constant: no flash statement.
         {"LPC1769", "12000000",
          {{"PLLMUL", "60"}, {"PLLDIV", "3"}, {"CLKDIV", "3"}, {"CLKSRC", "2"}, {"FLASHTIM", "6"}},
-         "120000000", "480000000", 120000000,
+         "327680", "1310720", 120000000,
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemClockSource(_OSC_RTC);\r\n"
          "  SYSCFG_SetSystemPLL(60, 3);\r\n"
@@ -239,7 +241,8 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
         const char *fcco;
         const char *code;
     } cases[] = {
-        {"12000000", {}, "24000000", "48000000",
+        // The CPU from PLL0's input, the crystal.
+        {"12000000", {}, "12000000", "48000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
          "  SYSCFG_SetSystemPLL(2, 1);\r\n"
@@ -277,7 +280,7 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_DISABLED);\r\n"
          "  SYSCFG_SetPowerBoost(_PWR_BOOST_ENABLED);\r\n"
          "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_6_CLOCKS);"},
-        {"16000000", {{"PLL0MUL", "7"}, {"CLKDIV", "3"}}, "37333333", "224000000",
+        {"16000000", {{"PLL0MUL", "7"}, {"CLKDIV", "3"}}, "5333333", "224000000",
          "  SYSCFG_ConfigureMainOscillator(16000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
          "  SYSCFG_SetSystemPLL(7, 1);\r\n"

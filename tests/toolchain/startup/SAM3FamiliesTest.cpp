@@ -128,12 +128,13 @@ TEST(SAM3Families, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemClockDivider(_CLK_DIV2);\r\n"
          "  SYSCFG_SetSystemClockSource(_CLK_PLLA_OUTPUT);\r\n"
          "  SYSCFG_DeviceStartup;"},
-        // The internal RC oscillator is named by its constant; the computed
-        // clocks still use the crystal. No watchdog statement; entry 2 / 3.
+        // The internal RC oscillator is named by its constant and feeds the
+        // clocks: PLLA 8 MHz x 10, the master clock the main clock (8 MHz)
+        // / 3. No watchdog statement.
         {"ATSAM3S4C", "12000000",
          {{"OSCSRC", "0"}, {"IRCOSC", "1"}, {"WDTDIS", "0"}, {"CLKDIV", "2"}, {"PLLMUL", "9"}, {"PLLDIV", "1"},
           {"EFC0_FAM", "1"}, {"EFC0_FWS", "2"}, {"CLKSRC", "1"}, {"PLLCOUNT", "5"}},
-         "40000000", "120000000", true,
+         "2666666", "80000000", true,
          "  SYSCFG_InitializeFlashController0(_FLASH_READ_ACCESS_64BIT, 2);\r\n"
          "  SYSCFG_ConfigureMainOscillator(_OSC_INTERNAL_RC_8MHZ, _OSC_INTERNAL_RC);\r\n"
          "  SYSCFG_SetSystemPLL(9, 1);\r\n"
@@ -141,11 +142,11 @@ TEST(SAM3Families, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetSystemClockDivider(_CLK_DIV3);\r\n"
          "  SYSCFG_SetSystemClockSource(_CLK_MAIN_CLOCK);\r\n"
          "  SYSCFG_DeviceStartup;"},
-        // Entry 0 writes no divider statement.
+        // Entry 0 writes no divider statement; the USB PLL (40 x 12 MHz).
         {"ATSAM3A8C", "12000000",
          {{"PLLMUL", "13"}, {"PLLDIV", "1"}, {"CLKDIV", "0"}, {"CLKSRC", "3"}, {"EFC1_FAM", "1"},
           {"EFC1_FWS", "4"}, {"IRCOSC", "0"}},
-         "168000000", "168000000", true,
+         "480000000", "168000000", true,
          "  SYSCFG_InitializeFlashController0(_FLASH_READ_ACCESS_128BIT, 3);\r\n"
          "  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_64BIT, 4);\r\n"
          "  SYSCFG_DisableWatchdog;\r\n"
@@ -154,10 +155,11 @@ TEST(SAM3Families, ComputedClocksAndGeneratedStatements)
          "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockSource(_CLK_UPLL_OUTPUT);\r\n"
          "  SYSCFG_DeviceStartup;"},
-        // Entry 7 divides by 64; the 4 MHz RC; the slow clock.
+        // Entry 7 divides by 64; the 4 MHz RC feeds PLLA (4 MHz x 14, below
+        // the SAM3X range); the slow clock: 32 768 Hz / 64.
         {"ATSAM3X4C", "12000000",
          {{"PLLMUL", "13"}, {"PLLDIV", "1"}, {"CLKDIV", "7"}, {"CLKSRC", "0"}, {"OSCSRC", "0"}, {"IRCOSC", "0"}},
-         "2625000", "168000000", true,
+         "512", "56000000", false,
          "  SYSCFG_InitializeFlashController0(_FLASH_READ_ACCESS_128BIT, 3);\r\n"
          "  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_128BIT, 3);\r\n"
          "  SYSCFG_DisableWatchdog;\r\n"

@@ -2,11 +2,13 @@
 
 #include "core/base/Prompter.h"
 #include "core/theme/ui/ThemeStyle.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -45,6 +47,27 @@ TBreakpointFields TBreakpointFields::of(const TBreakPoint &bp)
     return f;
 }
 
+const char *const HitCountMeaning =
+    "The first N crossings of the line are passed, the next one stops (gdb's ignore count); 0 stops at the first.";
+
+void ApplyBreakpointFields(TIDEDebugger *debugger, TBreakpointStore *store, TBreakPoint *bp,
+                           const TBreakpointFields &fields)
+{
+    if (!store || !store->Contains(bp))
+        return;
+    const auto edit = [&] {
+        bp->Condition = fields.Condition;
+        bp->HitCount = fields.HitCount;
+        bp->Actions = fields.Actions();
+        bp->LogMessage = fields.LogText;
+        store->NotifyChanged(bp);
+    };
+    if (debugger)
+        debugger->ChangeBreakpoint(bp, edit, TIDEDebugger::TBreakpointSend::Everything);
+    else
+        edit();
+}
+
 QString singleLine(const QString &text)
 {
     QString out = text;
@@ -70,6 +93,10 @@ TBreakpointPropertiesForm::TBreakpointPropertiesForm(QWidget *parent) : QDialog(
     form->addRow(QStringLiteral("Line number"), m_line);
     form->addRow(QStringLiteral("Condition"), m_condition);
     form->addRow(QStringLiteral("Hit count"), m_hitCount);
+    m_hitCountHint = new QLabel(QString::fromLatin1(HitCountMeaning), this);
+    m_hitCountHint->setWordWrap(true);
+    m_hitCount->setToolTip(m_hitCountHint->text());
+    form->addRow(QString(), m_hitCountHint);
     layout->addLayout(form);
     auto *boxes = new QHBoxLayout;
     m_break = new QCheckBox(QStringLiteral("Break"), this);

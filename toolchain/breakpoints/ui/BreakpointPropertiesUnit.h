@@ -9,9 +9,14 @@
 #include <QPointer>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+
+namespace velmora::toolchain {
+class TIDEDebugger;
+}
 
 namespace velmora::toolchain::ui {
 
@@ -48,6 +53,7 @@ public:
     QSpinBox *lineField() const { return m_line; }
     QLineEdit *conditionField() const { return m_condition; }
     QSpinBox *hitCountField() const { return m_hitCount; }
+    QLabel *hitCountHint() const { return m_hitCountHint; }
     QCheckBox *breakBox() const { return m_break; }
     QCheckBox *logBox() const { return m_log; }
     QLineEdit *logField() const { return m_logText; }
@@ -62,6 +68,7 @@ private:
     QSpinBox *m_line;
     QLineEdit *m_condition;
     QSpinBox *m_hitCount;
+    QLabel *m_hitCountHint;
     QCheckBox *m_break;
     QCheckBox *m_log;
     QLineEdit *m_logText;
@@ -71,5 +78,15 @@ private:
 
 // One line of text for gdb: line breaks become blanks.
 QString singleLine(const QString &text);
+
+// What both editing windows (the list's "Breakpoint properties..." and the
+// gutter menu's) do with the dialog's fields: they go into the breakpoint,
+// and while a session runs gdb is told all of it (cond, enable or disable,
+// ignore, the log message when it changed).
+void ApplyBreakpointFields(TIDEDebugger *debugger, TBreakpointStore *store, TBreakPoint *bp,
+                           const TBreakpointFields &fields);
+
+// What the hit count does, as the dialog says it.
+extern const char *const HitCountMeaning;
 
 } // namespace velmora::toolchain::ui

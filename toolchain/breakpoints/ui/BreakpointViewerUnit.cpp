@@ -2,6 +2,7 @@
 
 #include "core/theme/ui/ThemeStyle.h"
 #include "platform/CheckedRead.h"
+#include "platform/ui/ActionUpdater.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/debug/ui/DebugEditors.h"
 
@@ -252,6 +253,19 @@ TBreakpointViewerForm::TBreakpointViewerForm(QWidget *parent, TBreakpointStore *
             });
         });
     }
+    const auto project = [] {
+        const IDebugEditors *editors = DebugEditors();
+        return editors && editors->projectOpen();
+    };
+    const auto rows = [this, project] { return project() && m_model->rowCount() > 0; };
+    const auto selected = [this, project] { return project() && selectedBreakpoint(); };
+    m_updater = new platform::ui::TActionUpdater(this);
+    m_updater->setEnabledRule(m_add, [project] { return project() && !DebugEditors()->activeSourceFile().isEmpty(); });
+    m_updater->setEnabledRule(m_remove, selected);
+    m_updater->setEnabledRule(m_properties, selected);
+    m_updater->setEnabledRule(m_enableAll, rows);
+    m_updater->setEnabledRule(m_deleteAll, rows);
+    m_updater->setEnabledRule(m_disableAll, rows);
     core::ApplyTheme(this);
     updateActions();
 }
@@ -274,15 +288,7 @@ TBreakPoint *TBreakpointViewerForm::selectedBreakpoint() const
 
 void TBreakpointViewerForm::updateActions()
 {
-    IDebugEditors *editors = DebugEditors();
-    const bool project = editors && editors->projectOpen();
-    m_add->setEnabled(project && !editors->activeSourceFile().isEmpty());
-    m_remove->setEnabled(project && selectedBreakpoint());
-    m_properties->setEnabled(project && selectedBreakpoint());
-    const bool rows = m_model->rowCount() > 0;
-    m_enableAll->setEnabled(project && rows);
-    m_deleteAll->setEnabled(project && rows);
-    m_disableAll->setEnabled(project && rows);
+    m_updater->updateNow();
 }
 
 void TBreakpointViewerForm::Refresh()
@@ -348,16 +354,7 @@ void TBreakpointViewerForm::EditBreakpoint(TBreakPoint *bp, const TBreakpointFie
         return;
     // cond N [CONDITION], enable N or disable N, ignore N COUNT, and the
     // log message when it changed.
-    change(
-        bp,
-        [&] {
-            bp->Condition = fields.Condition;
-            bp->HitCount = fields.HitCount;
-            bp->Actions = fields.Actions();
-            bp->LogMessage = fields.LogText;
-            m_store->NotifyChanged(bp);
-        },
-        TIDEDebugger::TBreakpointSend::Everything);
+    ApplyBreakpointFields(m_debugger, m_store, bp, fields);
     Refresh();
 }
 

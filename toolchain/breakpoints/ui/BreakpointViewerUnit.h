@@ -16,6 +16,10 @@
 
 class QAction;
 class QToolBar;
+
+namespace velmora::platform::ui {
+class TActionUpdater;
+}
 class QTreeView;
 
 namespace velmora::toolchain::ui {
@@ -89,6 +93,10 @@ public:
     QAction *enableAllAction() const { return m_enableAll; }
     QAction *deleteAllAction() const { return m_deleteAll; }
     QAction *disableAllAction() const { return m_disableAll; }
+    // The actions are enabled by rules over the project, the active
+    // document and the rows, evaluated whenever the program is idle (the
+    // active tab changes while the window is hidden in its side bar) and
+    // here.
     void updateActions();
 
 private:
@@ -102,6 +110,7 @@ private:
     QPointer<TBreakpointStore> m_store;
     QPointer<TIDEDebugger> m_debugger;
     bool m_refreshPending = false;
+    platform::ui::TActionUpdater *m_updater;
     TBreakpointListModel *m_model;
     QToolBar *m_toolBar;
     QTreeView *m_view;

@@ -383,10 +383,10 @@ void TDebugWindowForm::AddWatch()
             return;
     const TWatchKind kind = TWatchKind(tab);
     const int row = m_session->AddWatch(name, kind, tab == LocalsTab ? QStringLiteral("0") : value);
-    if (kind == TWatchKind::LocalVariable || !m_debugger || !m_debugger->Running())
+    if (!m_debugger || !m_debugger->Running())
         return;
-    // gdb's answer to the display ("3: *0x10000054 = 5") numbers it and
-    // shows its value.
+    // gdb's answer to the display ("3: *0x2009C020 = 5") numbers it and
+    // shows its value; a local's is read where the program stopped.
     m_debugger->DisplayWatch(row);
 }
 

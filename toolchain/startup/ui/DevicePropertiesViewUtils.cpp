@@ -162,9 +162,9 @@ qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue)
     return fsValid;
 }
 
-QList<TConfigurationProblem> StartupProblems(TDeviceStartupProperties &properties, bool computed)
+QList<TConfigurationProblem> StartupProblems(TDeviceStartupProperties &properties)
 {
-    return computed ? CheckStartupConfiguration(properties) : QList<TConfigurationProblem>();
+    return CheckStartupConfiguration(properties);
 }
 
 QString StartupProblemLines(const QList<TConfigurationProblem> &problems)
@@ -177,23 +177,7 @@ QString StartupProblemLines(const QList<TConfigurationProblem> &problems)
 
 bool ComputeStartupInfo(TDeviceStartupProperties &properties)
 {
-    if (!properties.ComputeInfo)
-        return true;
-    QList<QPair<TField *, QString>> before;
-    for (TFields *page : properties.configurationPages())
-        for (TField *f : page->Fields)
-            if (f->Kind == fkCalc)
-                before.append({f, f->EditValue});
-    try {
-        properties.ComputeInfo(properties);
-        return true;
-    } catch (const core::EConvertError &) {
-    } catch (const EFamilyArithmeticError &) {
-    }
-    for (const auto &[field, value] : before)
-        field->EditValue = value;
-    UpdateMemoryAreasLock(properties);
-    return false;
+    return ComputeClocks(properties);
 }
 
 // ---- TFieldRowModel ---------------------------------------------------------
@@ -769,6 +753,40 @@ QWidget *TFieldRowView::editorOf(TListSubItem *item, bool open)
         setCurrentIndex(index); // opens it as selecting the row does
     }
     return item ? item->Editor : nullptr;
+}
+
+int TFieldRowView::ColumnWidthFor(int column, int least) const
+{
+    const QFontMetrics fm(font());
+    // The delegate's margins round the text, as its size hint counts them.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    int widest = 0;
+    auto take = [&](const QString &text) { widest = std::max(widest, fm.horizontalAdvance(text)); };
+    for (const TListSubItem *item : m_model->subItems()) {
+        const TField &f = *item->Data;
+        switch (column) {
+        case TFieldRowModel::PropertiesColumn:
+            take(item->Caption);
+            break;
+        case TFieldRowModel::ValueColumn:
+            if (f.Kind == fkComboStr || f.Kind == fkComboInt || f.Kind == fkComboBool)
+                for (const QString &entry : f.DisplayItems)
+                    take(entry);
+            else if (f.Kind == fkCalc)
+                take(core::GroupDigits(QStringLiteral("999999999")));
+            else if (f.Kind == fkButton)
+                widest = std::max(widest, fm.horizontalAdvance(f.ButtonCaption) + 24);
+            else
+                take(item->Value);
+            break;
+        default:
+            take(item->Comment);
+            take(QStringLiteral("Erroneous value"));
+            break;
+        }
+    }
+    const int indent = column == TFieldRowModel::PropertiesColumn && m_model->grouped() ? indentation() : 0;
+    return std::max(least, widest + margins + indent);
 }
 
 void TFieldRowView::currentRowChanged(const QModelIndex &current)

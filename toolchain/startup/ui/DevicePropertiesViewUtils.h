@@ -82,16 +82,16 @@ QString FieldRowValue(const TField &field);
 qint32 TextEditState(const QString &text);
 qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue);
 
-// Runs the family's ComputeInfo when the device has one. An error of the
-// computation on damaged values (core::EConvertError, EFamilyArithmeticError)
-// is caught: the information values are left as they were, the memory rows
-// still follow the link mode, and the result is false.
+// Runs the family's ComputeInfo when the device has one (ComputeClocks): on
+// damaged values the information values are left as they were, the memory
+// rows still follow the link mode, and the result is false.
 bool ComputeStartupInfo(TDeviceStartupProperties &properties);
 
-// What the edit values ask of the device beyond its family's limits (after
-// ComputeStartupInfo; nothing when the computation failed), and those
-// reasons as the lines shown under a window's list.
-QList<TConfigurationProblem> StartupProblems(TDeviceStartupProperties &properties, bool computed);
+// What the edit values ask of the device beyond its family's limits, or
+// the damaged values the clocks cannot be computed from
+// (CheckStartupConfiguration), and those reasons as the lines shown under a
+// window's list.
+QList<TConfigurationProblem> StartupProblems(TDeviceStartupProperties &properties);
 QString StartupProblemLines(const QList<TConfigurationProblem> &problems);
 
 // The rows of one list: group caption rows with their field rows as children
@@ -218,6 +218,11 @@ public:
     void ExpandAll();
     // The editor of a row (opened when `open` and none is).
     QWidget *editorOf(TListSubItem *item, bool open = false);
+    // The width a column needs for the widest text its rows can show, at
+    // the list's font: the captions (Properties), every entry a list row
+    // can take and the other values (Value), the comments and the state
+    // texts (Comment); at least `least`.
+    int ColumnWidthFor(int column, int least) const;
 
 private:
     void currentRowChanged(const QModelIndex &current);

@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -110,8 +112,6 @@ void TDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperties &p
         auto *list = new TFieldRowView(model, false, m_tabs);
         list->setObjectName(page->Caption);
         list->setFont(QFont(QStringLiteral("Segoe UI"), 8));
-        list->setColumnWidth(TFieldRowModel::PropertiesColumn, 250);
-        list->setColumnWidth(TFieldRowModel::ValueColumn, 150);
         QString group;
         bool first = true;
         for (TField *field : page->Fields) {
@@ -122,9 +122,14 @@ void TDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperties &p
             first = false;
             group = field->GroupCaption;
             field->EditValue = field->Value;
+            m_openStates.append({field, field->State});
             model->addField(field);
         }
         list->ExpandAll();
+        // 250 and 150 pixels, or what the font needs for the texts.
+        list->setColumnWidth(TFieldRowModel::PropertiesColumn,
+                             list->ColumnWidthFor(TFieldRowModel::PropertiesColumn, 250));
+        list->setColumnWidth(TFieldRowModel::ValueColumn, list->ColumnWidthFor(TFieldRowModel::ValueColumn, 150));
         connect(model, &TFieldRowModel::fieldEdited, this, &TDeviceStartupConfigurationForm::fieldEdited);
         connect(list->fieldDelegate(), &TFieldEditorDelegate::buttonClicked, this,
                 &TDeviceStartupConfigurationForm::buttonClicked);
@@ -135,6 +140,15 @@ void TDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperties &p
     RefreshValues();
     if (m_tabs->count() > 0)
         m_tabs->setCurrentIndex(0);
+    // Wide enough for every tab's caption and every list's three columns.
+    int needed = m_tabs->tabBar()->sizeHint().width();
+    for (TFieldRowView *list : m_lists)
+        needed = std::max(needed, list->columnWidth(TFieldRowModel::PropertiesColumn) +
+                                      list->columnWidth(TFieldRowModel::ValueColumn) +
+                                      list->ColumnWidthFor(TFieldRowModel::CommentColumn, 0));
+    needed += 2 * m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs) + 4;
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void TDeviceStartupConfigurationForm::RefreshValues()
@@ -142,7 +156,7 @@ void TDeviceStartupConfigurationForm::RefreshValues()
     if (!m_properties)
         return;
     const bool computed = ComputeStartupInfo(*m_properties);
-    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties, computed);
+    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties);
     m_reasons->setText(StartupProblemLines(problems));
     m_reasons->setVisible(!problems.isEmpty());
     for (TFieldRowView *list : m_lists) {
@@ -151,6 +165,19 @@ void TDeviceStartupConfigurationForm::RefreshValues()
         list->viewport()->update();
     }
     updateOkButton();
+}
+
+void TDeviceStartupConfigurationForm::done(int result)
+{
+    if (result != Accepted && m_properties) {
+        for (const auto &[field, state] : m_openStates) {
+            if (field->Kind != fkCalc)
+                field->EditValue = field->Value;
+            field->State = state;
+        }
+        ComputeStartupInfo(*m_properties);
+    }
+    QDialog::done(result);
 }
 
 void TDeviceStartupConfigurationForm::fieldEdited(TListSubItem *)

@@ -56,6 +56,11 @@ public:
     // The reasons of the red rows, under the tabs.
     QLabel *ProblemLines() const { return m_reasons; }
 
+    // Closing without Ok puts every field shown back as the window found it:
+    // its EditValue its Value again, its State the one it had; the clocks
+    // and the memory rows' lock follow.
+    void done(int result) override;
+
 private:
     void fieldEdited(TListSubItem *item);
     void buttonClicked(TListSubItem *item);
@@ -68,6 +73,7 @@ private:
     QPushButton *m_ok;
     QPushButton *m_cancel;
     QList<TFieldRowView *> m_lists;
+    QList<QPair<TField *, qint32>> m_openStates;
 };
 
 // The configuration window for the platform's properties, modal. On Ok the

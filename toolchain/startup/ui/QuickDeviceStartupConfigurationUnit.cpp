@@ -26,8 +26,6 @@ namespace {
 
 QPointer<TQuickDeviceStartupConfigurationForm> g_form;
 
-constexpr int kPropertiesWidth = 150;
-
 void markCurrentProjectModified()
 {
     if (core::TIDEProject *project = core::CurrentProject())
@@ -76,7 +74,7 @@ TQuickDeviceStartupConfigurationForm::TQuickDeviceStartupConfigurationForm(QWidg
     model->setCommitValues(true);
     m_list = new TFieldRowView(model, true, this);
     m_list->setObjectName(QStringLiteral("QuickList"));
-    m_list->setColumnWidth(TFieldRowModel::PropertiesColumn, kPropertiesWidth);
+    m_list->setColumnWidth(TFieldRowModel::PropertiesColumn, m_propertiesWidth);
     m_list->setColumnWidth(TFieldRowModel::ValueColumn, 89);
     m_list->header()->setStretchLastSection(false);
     m_list->installEventFilter(this);
@@ -129,6 +127,10 @@ void TQuickDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperti
     m_list->ExpandAll();
     RefreshValues();
     core::ApplyTheme(this);
+    m_propertiesWidth = m_list->ColumnWidthFor(TFieldRowModel::PropertiesColumn, 150);
+    m_list->setColumnWidth(TFieldRowModel::PropertiesColumn, m_propertiesWidth);
+    if (m_list->width() > m_propertiesWidth + 24)
+        m_list->setColumnWidth(TFieldRowModel::ValueColumn, m_list->width() - m_propertiesWidth - 24);
 }
 
 void TQuickDeviceStartupConfigurationForm::ClearProperties()
@@ -172,7 +174,7 @@ void TQuickDeviceStartupConfigurationForm::RefreshValues()
     if (!m_properties)
         return;
     const bool computed = ComputeStartupInfo(*m_properties);
-    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties, computed);
+    const QList<TConfigurationProblem> problems = StartupProblems(*m_properties);
     m_reasons->setText(StartupProblemLines(problems));
     m_reasons->setVisible(!problems.isEmpty());
     m_list->rowModel()->setProblems(problems);
@@ -190,7 +192,7 @@ void TQuickDeviceStartupConfigurationForm::crystalChanged(const QString &text)
 {
     if (!m_properties)
         return;
-    m_properties->Crystal.Value = withoutBlanks(text);
+    m_properties->Crystal.Value = m_properties->Crystal.EditValue = withoutBlanks(text);
     RefreshValues();
 }
 
@@ -210,7 +212,7 @@ bool TQuickDeviceStartupConfigurationForm::eventFilter(QObject *watched, QEvent 
     } else if (watched == m_list && event->type() == QEvent::Resize) {
         m_list->clearSelection();
         m_list->setColumnWidth(TFieldRowModel::ValueColumn,
-                               std::max(0, m_list->width() - kPropertiesWidth - 24));
+                               std::max(0, m_list->width() - m_propertiesWidth - 24));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -62,6 +62,8 @@ private:
     QLabel *m_reasons = nullptr;
     QPushButton *m_moreOptions;
     QMetaObject::Connection m_crystalConnection;
+    // The Properties column: 150 pixels, or what the rows' captions need.
+    int m_propertiesWidth = 150;
 };
 
 // Makes `form` the window the project commands fill: opening a project shows

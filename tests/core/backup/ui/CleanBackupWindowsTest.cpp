@@ -101,6 +101,36 @@ TEST(CleanProjectWindow, PreselectsAsksForProjectFilesAndDeletesTheChecked)
     EXPECT_EQ(form.CountLabel()->text(), QStringLiteral("3 Files : 6 Octets"));
 }
 
+TEST(CleanProjectWindow, AHandWrittenAssemblerFileIsNeitherCheckedNorDeleted)
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + QStringLiteral("/P");
+    for (const char *f : {"Blink.kvproj", "Blink.tps", "blink.o", "blink.s", "startup.s", "sub/deep/x.log"})
+        writeFile(p + QLatin1Char('/') + QLatin1String(f), "x");
+    TIDEProject project;
+    project.SetFileName(p + QStringLiteral("/Blink.kvproj"));
+    RecordingPrompter prompter;
+    TCleanProjectForm form(&project);
+    QTreeWidget *list = form.FileList();
+    EXPECT_EQ(entry(list, "blink.s")->checkState(0), Qt::Checked);
+    EXPECT_EQ(entry(list, "startup.s")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(entry(list, "sub/deep/x.log")->checkState(0), Qt::Unchecked);
+
+    // Checking one asks as a project file does; No leaves it unchecked.
+    prompter.queue(PromptAnswer::No);
+    entry(list, "startup.s")->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(entry(list, "startup.s")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(prompter.texts(),
+              QStringList{"This file seems to be important.\nAre you sure you want to delete this file ?"});
+
+    prompter.queue(PromptAnswer::Yes);
+    form.CleanClick();
+    QStringList left;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        left << list->topLevelItem(i)->text(0);
+    EXPECT_EQ(left, (QStringList{"Blink.kvproj", "Blink.tps", "startup.s", "sub/deep/x.log"}));
+}
+
 TEST(CleanProjectWindow, AnEmptyFolderDisablesClean)
 {
     QTemporaryDir dir;
@@ -201,5 +231,34 @@ TEST(BackupProjectWindow, ListOptionsAndARunWriteTheListFileAtOnce)
     names.sort();
     EXPECT_EQ(names, (QStringList{"Blink.bkp", "Blink.cfg", "Blink.kvproj", "Blink.sysinit", "Blink.tps",
                                   "src/Leds.pas"}));
+    setIDESettings(previous);
+}
+
+TEST(BackupProjectWindow, AForcedBackupOfOnlyMissingFilesSaysNothingWasSaved)
+{
+    QTemporaryDir dir;
+    const QString p = dir.path() + QStringLiteral("/Blink");
+    writeFile(p + QStringLiteral("/Blink.kvproj"), "<project/>");
+    TIDEProject project;
+    project.SetFileName(p + QStringLiteral("/Blink.kvproj"));
+    TBackupList list;
+    list.Files = QStringList{p + QStringLiteral("/gone.tps"), p + QStringLiteral("/gone.cfg")};
+    ASSERT_EQ(list.save(BackupListFileName(project.FileName())), QString());
+    TSettings settings;
+    settings.ForceBackup = true;
+    settings.FileNameType = 1;
+    settings.BackupPath = QStringLiteral("%PROJECTDIR%/Backup");
+    settings.BackupFileName = QStringLiteral("%PROJECTNAME%");
+    TSettings *previous = IDESettings();
+    setIDESettings(&settings);
+    RecordingPrompter prompter;
+    {
+        TBackupProjectForm form(&project);
+        form.show();
+        form.CreateBackupClick();
+        EXPECT_EQ(prompter.texts(), QStringList{BackupNothingSavedText});
+        EXPECT_EQ(form.StatusText()->text(), QStringLiteral("  Nothing saved !"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(p + QStringLiteral("/Backup/Blink.zip")));
     setIDESettings(previous);
 }

@@ -5,7 +5,10 @@
 // gdb's value at once (a global and a register); a local watch shows gdb's
 // hexadecimal digits as printed; hovering a global variable shows gdb's
 // value, and nothing once the session is over; Ctrl+F2 selects
-// " Registers " again and slides the Debug Window back.
+// " Registers " again and slides the Debug Window back. Then values of
+// every kind in 32 bits and their types, local watches in and out of scope
+// and the hints of globals, registers and locals at each stop; and a hit
+// count given from the gutter menu during the session.
 
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
@@ -21,6 +24,7 @@
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
+#include "toolchain/breakpoints/ui/BreakpointPropertiesUnit.h"
 #include "toolchain/breakpoints/ui/BreakpointViewerUnit.h"
 #include "toolchain/messages/ui/CompilerMsgForm.h"
 #include "toolchain/debug/ui/CoreRegisterUnit.h"
@@ -33,6 +37,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTreeView>
@@ -50,10 +59,80 @@ using test::waitFor;
 
 class SessionValuesTest : public test::MainWindowSessionFixture
 {
+protected:
+    // The main window on a program of the test's own (Blink.tps), with its
+    // debug windows.
+    struct TWindow {
+        std::unique_ptr<shell::TApplicationContext> context;
+        std::unique_ptr<shell::TMainForm> form;
+        shell::TSourceEditorForm *editor = nullptr;
+        toolchain::TIDEDebugger *debugger = nullptr;
+        QString program;
+
+        // The program stopped at the 1-based line, gdb's queue empty.
+        bool settled(int line) const
+        {
+            return waitFor([&] { return editor->ExecutionLine() == line && debugger->QueuedCommands() == 0; });
+        }
+        // Triggers the main window's action; false when it is not enabled.
+        bool press(const char *name) const
+        {
+            QAction *a = form->action(QLatin1String(name));
+            form->ActionUpdater()->updateNow();
+            if (!a || !a->isEnabled())
+                return false;
+            a->trigger();
+            return true;
+        }
+    };
+    bool open(TWindow &w, const char *text)
+    {
+        registerDebugWindows();
+        const QString folder = writeBlinkProject();
+        w.program = folder + QStringLiteral("Blink.tps");
+        test::writeFile(w.program, text);
+        w.context = std::make_unique<shell::TApplicationContext>();
+        if (!showBlinkWindow(w.form, folder, QSize(1200, 800)))
+            return false;
+        w.editor = shell::DocumentManager()->FindDocument(w.program)->GetSourceEditorForm();
+        w.debugger = toolchain::IDEDebugger();
+        return w.editor && w.debugger;
+    }
 };
 
-// The mouse over the 1-based line at the 0-based column of an editor.
-void hover(shell::TSourceEditor *editor, int line, int column)
+// A program with a signed and an unsigned global, a local, and a register
+// name in a comment (a hint needs only the word).
+const char kValuesProgram[] = "program Blink;\r\n"                 //  1
+                              "\r\n"                                //  2
+                              "uses\r\n"                            //  3
+                              "  SysInit;\r\n"                      //  4
+                              "\r\n"                                //  5
+                              "var\r\n"                             //  6
+                              "  Counter: LongInt;\r\n"             //  7
+                              "  Total: LongWord;\r\n"              //  8
+                              "\r\n"                                //  9
+                              "procedure Bump(Step: LongInt);\r\n"  // 10
+                              "var\r\n"                             // 11
+                              "  cnt: LongInt;\r\n"                 // 12
+                              "begin\r\n"                           // 13
+                              "  cnt := -Step;\r\n"                 // 14
+                              "  Counter := Counter + cnt;\r\n"     // 15
+                              "  Total := Total - 1;\r\n"           // 16
+                              "end;\r\n"                            // 17
+                              "\r\n"                                // 18
+                              "begin\r\n"                           // 19
+                              "  { FIO1_DIR }\r\n"                  // 20
+                              "  Counter := 0;\r\n"                 // 21
+                              "  Total := 0;\r\n"                   // 22
+                              "  Bump(1);\r\n"                      // 23
+                              "  Bump(2);\r\n"                      // 24
+                              "  while True do\r\n"                 // 25
+                              "    Bump(3);\r\n"                    // 26
+                              "end.\r\n";                           // 27
+
+// The mouse over the 1-based line at the 0-based column of an editor;
+// returns where it is in the viewport.
+QPoint hover(shell::TSourceEditor *editor, int line, int column)
 {
     const long pos = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, long(line - 1)) + column;
     const int h = int(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
@@ -62,6 +141,16 @@ void hover(shell::TSourceEditor *editor, int line, int column)
     QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(editor->viewport()->mapToGlobal(at)), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(editor->viewport(), &event);
+    return at;
+}
+
+// The mouse rests there: the move, then the tool-tip event of a mouse
+// that stays.
+void rest(shell::TSourceEditor *editor, int line, int column)
+{
+    const QPoint at = hover(editor, line, column);
+    QHelpEvent still(QEvent::ToolTip, at, editor->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor->viewport(), &still);
 }
 
 } // namespace
@@ -196,4 +285,160 @@ TEST_F(SessionValuesTest, ValuesAndWindowsOfASimulatorSession)
 
     form->close();
     form.reset();
+}
+
+// Values as the user reads them on gdb and cm3sim: FIO1_DIR modified to
+// 3000000000 reads 3000000000 ($B2D05E00) after the next step; a LongInt
+// global -1 reads -1 and a LongWord one 4294967295; a local watch added
+// while stopped has its value at once in every list, and back in the caller
+// says it is out of scope; the hint of a global, a register and a local
+// appears each time the mouse rests on it, with the current stop's value.
+TEST_F(SessionValuesTest, ValuesWatchesAndHintsOfEveryKind)
+{
+    TWindow w;
+    ASSERT_TRUE(open(w, kValuesProgram));
+    shell::TSourceEditorForm *editor = w.editor;
+    toolchain::TIDEDebugger *debugger = w.debugger;
+    TDebugWindowForm *watches = w.form->findChild<TDebugWindowForm *>();
+    ASSERT_TRUE(watches);
+    const QList<toolchain::TWatch> &rows = debugger->Model().Watches();
+    // The hint shown each of five times the mouse rests on the word again.
+    const auto hintsEachTime = [&](int line, int column, const QString &expected) {
+        for (int i = 0; i < 5; ++i) {
+            rest(editor->Editor(), 18, 0); // an empty line
+            EXPECT_TRUE(editor->HintText().isEmpty()) << i;
+            rest(editor->Editor(), line, column);
+            if (!waitFor([&] { return editor->HintText() == expected && QToolTip::text() == expected; }, 5000))
+                return ::testing::AssertionFailure() << "try " << i << ": " << editor->HintText().toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    editor->ToggleBreakpoint(15);
+    ASSERT_TRUE(w.press("StartDebuggingSessionAction"));
+    ASSERT_TRUE(debugger->Running());
+    ASSERT_TRUE(w.settled(19)) << editor->ExecutionLine();
+
+    // FIO1_DIR, COUNTER and TOTAL watched; FIO1_DIR set with bit 31.
+    ASSERT_TRUE(watches->RegisterListLines().contains(QStringLiteral("FIO1_DIR=0x2009C020")));
+    watches->combo()->setCurrentText(QStringLiteral("FIO1_DIR"));
+    watches->AddWatch();
+    watches->tabs()->setCurrentIndex(TDebugWindowForm::GlobalsTab);
+    for (const char *name : {"COUNTER", "TOTAL"}) {
+        ASSERT_GE(watches->combo()->findText(QLatin1String(name)), 0) << name;
+        watches->combo()->setCurrentText(QLatin1String(name));
+        watches->AddWatch();
+    }
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+    ASSERT_TRUE(watches->ModifyWatch(0, QStringLiteral("3000000000")));
+
+    // At Bump(1)'s second line: cnt added now is -1 at once.
+    ASSERT_TRUE(w.press("ContinueDebugAction"));
+    ASSERT_TRUE(w.settled(15)) << editor->ExecutionLine();
+    EXPECT_EQ(rows.at(0).DecValue, QStringLiteral("3000000000")) << "unsigned, as its hexadecimal";
+    EXPECT_EQ(rows.at(0).HexValue, QStringLiteral("$B2D05E00"));
+    watches->tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
+    watches->combo()->setEditText(QStringLiteral("cnt"));
+    watches->AddWatch();
+    ASSERT_EQ(rows.size(), 4);
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+    EXPECT_EQ(rows.at(3).DecValue, QStringLiteral("-1"));
+    EXPECT_EQ(rows.at(3).HexValue, QStringLiteral("$FFFFFFFF"));
+    ASSERT_EQ(debugger->Model().LocalVariables().size(), 1);
+    EXPECT_TRUE(debugger->Model().LocalVariables().first().startsWith(QStringLiteral("cnt=0x")))
+        << debugger->Model().LocalVariables().first().toStdString();
+    EXPECT_TRUE(debugger->Model().Variables().contains(QStringLiteral("CNT=-1")));
+    EXPECT_TRUE(hintsEachTime(15, 23, QStringLiteral("CNT = 0xffffffff"))) << "a local";
+
+    // Back in main after Bump(1): the globals in their types, the local
+    // out of scope, and the hints with this stop's values.
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(16)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(17)) << editor->ExecutionLine();
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(24)) << editor->ExecutionLine();
+    EXPECT_EQ(rows.at(1).DecValue, QStringLiteral("-1")) << "a LongInt";
+    EXPECT_EQ(rows.at(1).HexValue, QStringLiteral("$FFFFFFFF"));
+    EXPECT_EQ(rows.at(2).DecValue, QStringLiteral("4294967295")) << "a LongWord";
+    EXPECT_EQ(rows.at(3).DecValue, QString::fromLatin1(toolchain::OutOfScopeText));
+    EXPECT_EQ(TWatchListModel::cellText(rows.at(3), 1), QStringLiteral("<unknown>"));
+    EXPECT_FALSE(debugger->Model().Variables().contains(QStringLiteral("CNT=-1")));
+    EXPECT_TRUE(hintsEachTime(21, 4, QStringLiteral("COUNTER = 0xffffffff"))) << "a global";
+    EXPECT_TRUE(hintsEachTime(20, 5, QStringLiteral("FIO1_DIR = 0xb2d05e00"))) << "a register";
+    EXPECT_TRUE(hintsEachTime(15, 23, QString())) << "a local of another routine";
+
+    // In Bump(2): the same names with the new stop's values.
+    ASSERT_TRUE(w.press("ContinueDebugAction"));
+    ASSERT_TRUE(w.settled(15)) << editor->ExecutionLine();
+    EXPECT_EQ(rows.at(3).DecValue, QStringLiteral("-2"));
+    EXPECT_TRUE(hintsEachTime(15, 23, QStringLiteral("CNT = 0xfffffffe")));
+    EXPECT_TRUE(hintsEachTime(15, 4, QStringLiteral("COUNTER = 0xffffffff")));
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(16)) << editor->ExecutionLine();
+    EXPECT_TRUE(hintsEachTime(15, 4, QStringLiteral("COUNTER = 0xfffffffd"))) << "after the step";
+
+    ASSERT_TRUE(w.press("StopDebugAction"));
+    EXPECT_FALSE(debugger->Running());
+    w.form->close();
+    w.form.reset();
+}
+
+// A hit count set from the gutter's "Breakpoint properties..." during a
+// session reaches gdb: with 2, Bump's line is passed twice and the third
+// crossing (Bump(3)) stops; the execution line shows over the breakpoint's
+// band there.
+TEST_F(SessionValuesTest, TheGutterHitCountReachesGdb)
+{
+    TWindow w;
+    ASSERT_TRUE(open(w, kValuesProgram));
+    shell::TSourceEditorForm *editor = w.editor;
+    toolchain::TIDEDebugger *debugger = w.debugger;
+    toolchain::TBreakpointStore *store = toolchain::BreakpointStore();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(w.press("StartDebuggingSessionAction"));
+    ASSERT_TRUE(debugger->Running());
+    ASSERT_TRUE(w.settled(19)) << editor->ExecutionLine();
+
+    // The gutter's breakpoint, then its properties from the gutter menu.
+    editor->ToggleBreakpoint(15);
+    toolchain::TBreakPoint *bp = store->FindBreakpoint(15, w.program);
+    ASSERT_TRUE(bp);
+    ASSERT_TRUE(waitFor([&] { return bp->GdbNumber > 1 && debugger->QueuedCommands() == 0; }));
+    QAction *properties = shell::EditorMenus().BPPropertiesItem;
+    ASSERT_TRUE(properties);
+    properties->setData(QVariant::fromValue<void *>(bp)); // what the right click in the gutter does
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TBreakpointPropertiesForm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answered = true;
+        dialog->hitCountField()->setValue(2);
+        dialog->okButton()->click();
+    });
+    properties->trigger();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(bp->HitCount, 2);
+
+    ASSERT_TRUE(w.press("ContinueDebugAction"));
+    ASSERT_TRUE(w.settled(15)) << editor->ExecutionLine();
+    QString step;
+    debugger->Request(QStringLiteral("print"), QStringLiteral("STEP"), [&](const toolchain::TDebugAnswer &a) {
+        for (const QString &l : a.Lines)
+            if (l.contains(QLatin1String(" = ")))
+                step = l.section(QStringLiteral(" = "), 1).trimmed();
+    });
+    ASSERT_TRUE(waitFor([&] { return !step.isEmpty(); }));
+    EXPECT_EQ(step, QStringLiteral("3")) << "two crossings passed, the third stops";
+    EXPECT_EQ(editor->LineLook(15).Background, 0x0000FF) << "the execution line over the breakpoint's band";
+    const QString shots = qEnvironmentVariable("VELMORA_SHOTS");
+    if (!shots.isEmpty())
+        w.form->grab().save(shots + QStringLiteral("/values-execution-over-breakpoint.png"));
+
+    ASSERT_TRUE(w.press("StopDebugAction"));
+    EXPECT_FALSE(debugger->Running());
+    w.form->close();
+    w.form.reset();
 }

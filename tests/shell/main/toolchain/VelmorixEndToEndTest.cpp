@@ -148,11 +148,14 @@ protected:
         display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
     }
 
-    // velmorix opening `project`; its main window's id.
-    QString startProgram(const QString &project)
+    // velmorix of the installation tree `home` (the test's program folder
+    // unless given) opening `project`; its main window's id.
+    QString startProgram(const QString &project, QString home = QString())
     {
+        if (home.isEmpty())
+            home = programDir.path();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_HOME"), programDir.path());
+        env.insert(QStringLiteral("VELMORA_HOME"), home);
         env.insert(QStringLiteral("DISPLAY"), display.value(QStringLiteral("DISPLAY")));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("XAUTHORITY"));
@@ -172,7 +175,7 @@ protected:
         // The hand-over file is written just before the event loop runs,
         // which then opens the project with its program in the editor.
         EXPECT_TRUE(test::waitFor(
-            [&] { return QFileInfo::exists(programDir.filePath(QStringLiteral("velmorix.xml"))); }, 30000));
+            [&] { return QFileInfo::exists(QDir(home).filePath(QStringLiteral("velmorix.xml"))); }, 30000));
         QThread::msleep(1500);
         return window;
     }
@@ -343,4 +346,57 @@ TEST_F(VelmorixEndToEndTest, BuildDebugStepAndStopFromTheKeyboard)
         << "gdb or cm3sim left";
     QThread::msleep(1000);
     shot(QStringLiteral("6-stopped"));
+}
+
+// Folder names of several words: the installation tree under "a b/" and the
+// project under "c d/é'q/". F9 builds the HEX file (the compiler's own
+// steps get the paths as single arguments), F8 reaches main through gdb and
+// cm3sim (the simulator's pipe command goes through sh), with no Messages
+// row telling of a failure.
+TEST_F(VelmorixEndToEndTest, FoldersOfSeveralWordsBuildWithF9AndReachMainWithF8)
+{
+    // The test's program folder again, one level down, under a name of two
+    // words.
+    const QString home = programDir.filePath(QStringLiteral("a b"));
+    for (const char *sub : {"Bin", "Libs", "McuDefs", "User"}) {
+        const QDir from(programDir.filePath(QLatin1String(sub)));
+        const QString to = home + QLatin1Char('/') + QLatin1String(sub) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(to));
+        for (const QFileInfo &entry : from.entryInfoList(QDir::Files | QDir::System))
+            ASSERT_TRUE(QFile::link(entry.isSymLink() ? entry.symLinkTarget() : entry.filePath(), to + entry.fileName()));
+    }
+    for (const char *file : {"libvexa.rcc", "EditorSettings.xml", "Tools.xml", "CodeAssist.xml"})
+        ASSERT_TRUE(QFile::copy(programDir.filePath(QLatin1String(file)), home + QLatin1Char('/') + QLatin1String(file)));
+    const QString folder = projectDir.filePath(QString::fromUtf8("c d/\xc3\xa9'q")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    test::writeFile(folder + QStringLiteral("Blink.tps"), test::kBlinkProgram);
+    {
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
+    }
+
+    startDisplay();
+    const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"), home);
+    ASSERT_FALSE(window.isEmpty());
+    key(window, QStringLiteral("ctrl+Home"));
+    x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
+
+    const QString hex = folder + QStringLiteral("Blink.hex");
+    key(window, QStringLiteral("F9"));
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
+    QThread::msleep(500);
+    shot(QStringLiteral("words-1-compiled"));
+
+    key(window, QStringLiteral("F8"));
+    EXPECT_TRUE(test::waitFor([] { return !running("gdb").isEmpty() && !running("cm3sim").isEmpty(); }, 60000))
+        << "no session";
+    int seen = 0;
+    EXPECT_TRUE(executionLineReaches(14, seen)) << "execution line " << seen;
+    shot(QStringLiteral("words-2-at-main"));
+
+    key(window, QStringLiteral("ctrl+F2"));
+    EXPECT_TRUE(test::waitFor([] { return running("gdb").isEmpty() && running("cm3sim").isEmpty(); }, 15000))
+        << "gdb or cm3sim left";
 }

@@ -370,3 +370,65 @@ TEST(OpenOCDStandIn, ReadBecomesIntelHexAtTheRomAddress)
     EXPECT_EQ(messages.row(0).Text, QStringLiteral("Flashing process error: checksum mismatch"));
     setCompilerMessages(nullptr);
 }
+
+// An installation folder and a project folder whose names hold Tcl's
+// command brackets and braces: OpenOCD's own interpreter (a stand-in that
+// runs the real OpenOCD with the dummy adapter, the target commands made
+// no-ops and "flash" echoing the file it is given) loads the family script
+// and receives the HEX file's path whole, and no "exec" in the names runs.
+TEST(OpenOCDStandIn, HostileFolderNamesRunNothing)
+{
+    const QString openocd = QFileInfo(treeFile(QStringLiteral("Bin/openocd"))).canonicalFilePath();
+    ASSERT_FALSE(openocd.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pwn = dir.filePath(QStringLiteral("PWN"));
+    const QString tree = dir.filePath(QStringLiteral("inst } [exec touch %1] {").arg(pwn)) + QLatin1Char('/');
+    for (const char *sub : {"Bin", "McuDefs", "OpenOCD"})
+        ASSERT_TRUE(QDir().mkpath(tree + QLatin1String(sub)));
+    ASSERT_TRUE(QFile::copy(treeFile(QStringLiteral("McuDefs/LPC1768.def")), tree + QStringLiteral("McuDefs/LPC1768.def")));
+    ASSERT_TRUE(QFile::copy(treeFile(QStringLiteral("OpenOCD/lpc17xx.cfg")), tree + QStringLiteral("OpenOCD/lpc17xx.cfg")));
+    const QString log = dir.filePath(QStringLiteral("openocd.log"));
+    // The arguments as given, with the no-op procedures put in place of
+    // "init" (after the configuration, before the operation).
+    writeFile(tree + QStringLiteral("Bin/openocd"),
+              QStringLiteral("#!/bin/sh\n"
+                             "n=$#\n"
+                             "for a in \"$@\"; do\n"
+                             "  if [ \"$a\" = init ]; then\n"
+                             "    set -- \"$@\" 'proc init {} {}' -c 'proc halt {} {}' -c 'proc wait_halt {} {}' \\\n"
+                             "      -c 'proc reset {args} {}' -c 'proc flash {args} {echo \"flash <[lindex $args end-2]>\"}'\n"
+                             "  else\n"
+                             "    set -- \"$@\" \"$a\"\n"
+                             "  fi\n"
+                             "done\n"
+                             "shift $n\n"
+                             "exec '%1' \"$@\" > '%2' 2>&1\n")
+                  .arg(openocd, log)
+                  .toUtf8());
+    QFile::setPermissions(tree + QStringLiteral("Bin/openocd"), QFile::permissions(tree + QStringLiteral("Bin/openocd"))
+                                                                     | QFileDevice::ExeOwner);
+    const QString project = dir.filePath(QStringLiteral("proj x} [exec touch %1] {y $HOME;\"q\"\\").arg(pwn));
+    ASSERT_TRUE(QDir().mkpath(project));
+    const QString hex = project + QStringLiteral("/Blink.hex");
+    writeFile(hex, ":00000001FF\n");
+
+    platform::setProgramDirOverride(tree);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    for (int kind : {fkWrite, fkVerify}) {
+        QFile::remove(log);
+        TFlashJob job;
+        job.setOpenOCDAdapter(kDummyAdapter);
+        int result = -1;
+        QObject::connect(&job, &TFlashJob::finished, [&](bool ok) { result = ok; });
+        ASSERT_TRUE(job.startOpenOCD(kind, QStringLiteral("LPC1768"), hex, QString())) << kind;
+        ASSERT_TRUE(waitUntil([&] { return result >= 0; }, 20000)) << kind;
+        const QString said = QString::fromUtf8(readFile(log));
+        EXPECT_EQ(result, 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("flash <") + hex + QStringLiteral(">\n"))) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pwn)) << kind;
+    }
+    setCompilerMessages(nullptr);
+    platform::setProgramDirOverride(QString());
+}

@@ -2,6 +2,7 @@
 // with a session driver that runs without gdb (its written lines are read
 // back): rows, pictures, the dialog's messages, and each gdb command.
 #include "core/base/Prompter.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
@@ -10,6 +11,9 @@
 #include "toolchain/debug/ui/DebugEditors.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -249,6 +253,38 @@ TEST_F(BreakpointViewerTest, PropertiesDialogMessagesAndFields)
     EXPECT_TRUE(edit.breakBox()->isChecked());
     EXPECT_TRUE(edit.logBox()->isChecked());
     EXPECT_EQ(edit.logField()->text(), QStringLiteral("hello"));
+    // The dialog says what the count does (gdb's ignore count), beside it.
+    ASSERT_NE(edit.hitCountHint(), nullptr);
+    EXPECT_TRUE(edit.hitCountHint()->isVisibleTo(&edit));
+    EXPECT_TRUE(edit.hitCountHint()->text().contains(QStringLiteral("first N crossings")))
+        << edit.hitCountHint()->text().toStdString();
+    EXPECT_EQ(edit.hitCountField()->toolTip(), edit.hitCountHint()->text());
+}
+
+// "Add a new Breakpoint" follows the active document while nothing else
+// happens to the list (a source tab chosen while the window waits in its
+// side bar): once the program is idle it is enabled and opens the dialog
+// for that unit.
+TEST_F(BreakpointViewerTest, AddFollowsTheActiveSourceAndOpensItsDialog)
+{
+    editors.active.clear();
+    TBreakpointViewerForm form(nullptr, &store, &debugger);
+    EXPECT_FALSE(form.addAction()->isEnabled()) << "no source is active";
+    editors.active = source;
+    test::runEventLoop(20);
+    ASSERT_TRUE(form.addAction()->isEnabled());
+    QString shownFile;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<TBreakpointPropertiesForm *>(QApplication::activeModalWidget())) {
+            shownFile = dialog->fileNameField()->text();
+            dialog->reject();
+        }
+    });
+    form.addAction()->trigger();
+    EXPECT_EQ(shownFile, QStringLiteral("blink.pas"));
+    editors.active.clear();
+    test::runEventLoop(20);
+    EXPECT_FALSE(form.addAction()->isEnabled());
 }
 
 TEST_F(BreakpointViewerTest, EditsReachGdbAsCondIgnoreDprintfAndEnable)

@@ -164,12 +164,18 @@ TEST_F(BuildProjectTest, ProgramUsingTheLibraryBuildsIntoAHexFile)
             // The library's define reached the compiler and its unit was linked.
             EXPECT_TRUE(job.command().arguments.contains("-dLPC17xxGPIOVersion:=1"));
             EXPECT_TRUE(QFileInfo(folder + "Blink.elf").isFile());
+            // The compiler's binary image only when "Generate Bin file" is on.
+            EXPECT_FALSE(QFileInfo::exists(folder + "Blink.bin"));
             EXPECT_TRUE(unpacked().isEmpty()) << unpacked().join(' ').toStdString();
             EXPECT_FALSE(QFileInfo::exists(folder + "SysInit.tps"));
             // Well inside the time limit.
             EXPECT_LT(job.elapsedMs(), 20000);
         }
     }
+    settings.CreateBinFile = true;
+    TBuildJob job(project.get());
+    ASSERT_TRUE(job.BuildProject(bmRelease)) << allRows().toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "Blink.bin").isFile());
 }
 
 TEST_F(BuildProjectTest, ProgramWithTwoErrorsGivesTwoRowsAndNoHex)
@@ -462,5 +468,58 @@ TEST_F(BuildProjectTest, LinkErrorsShowTheLinkersReasons)
         EXPECT_FALSE(allRows().contains(QLatin1String("arm-none-eabi-ld:"))) << "without the linker's path";
         EXPECT_FALSE(failures.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(folder + "Blink.hex"));
+    }
+}
+
+// An undefined reference in a simulator debug build (with line information)
+// and in a release build (without): the compiler's "Error while linking"
+// row has no location (the compiler names the line after "end."), the
+// reference's row names the routine that needs the symbol and is located at
+// the call only where the object has line information; the linker's
+// response file goes with the build.
+TEST_F(BuildProjectTest, AnUndefinedReferenceNamesItsRoutineAndItsLine)
+{
+    test::writeFile(folder + "Blink.tps", "program Blink;\r\n"                            //  1
+                                          "\r\n"                                          //  2
+                                          "uses\r\n"                                      //  3
+                                          "  SysInit;\r\n"                                //  4
+                                          "\r\n"                                          //  5
+                                          "procedure Missing; external name 'missing_routine';\r\n" // 6
+                                          "\r\n"                                          //  7
+                                          "procedure Caller;\r\n"                         //  8
+                                          "begin\r\n"                                     //  9
+                                          "  Missing;\r\n"                                // 10
+                                          "end;\r\n"                                      // 11
+                                          "\r\n"                                          // 12
+                                          "begin\r\n"                                     // 13
+                                          "  Caller;\r\n"                                 // 14
+                                          "end.\r\n");                                    // 15
+    const struct {
+        int mode;
+        const char *routine; // as the debug information names it, or demangled
+        const char *lineCol; // of the reference's row
+        const char *unit;
+    } cases[] = {{bmSimulatorDebug, "CALLER", "10", "Blink.tps"}, {bmRelease, "BLINK.CALLER", "", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        messages.Clear();
+        TBuildJob job(project.get());
+        EXPECT_FALSE(job.BuildProject(c.mode));
+        lastOutput = job.outputLines();
+        QList<TMessageRow> references;
+        for (const TMessageRow &r : messages.rows()) {
+            EXPECT_NE(r.LineCol, QStringLiteral("16")) << "no row on the line after end.: " << allRows().toStdString();
+            if (r.Text.contains(QLatin1String("undefined reference")))
+                references << r;
+            if (r.Text.contains(QLatin1String("Error while linking")))
+                EXPECT_TRUE(r.LineCol.isEmpty() && r.UnitName.isEmpty()) << allRows().toStdString();
+        }
+        ASSERT_EQ(references.size(), 1) << allRows().toStdString();
+        EXPECT_EQ(references.first().Text,
+                  QStringLiteral("Error: undefined reference to `missing_routine' in ") + QLatin1String(c.routine))
+            << allRows().toStdString();
+        EXPECT_EQ(references.first().LineCol, QLatin1String(c.lineCol)) << allRows().toStdString();
+        EXPECT_EQ(references.first().UnitName, QLatin1String(c.unit));
+        EXPECT_EQ(QDir(folder).entryList({"link*.res"}, QDir::Files), QStringList()) << "the response file stays";
     }
 }

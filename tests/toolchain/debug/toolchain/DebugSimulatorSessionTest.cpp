@@ -22,9 +22,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <csignal>
 #include <iostream>
+#include <memory>
+
+#include <sys/prctl.h>
 
 using namespace velmora;
 using namespace velmora::toolchain;
@@ -693,4 +697,245 @@ TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
             << rows.first().toStdString();
         EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
     }
+}
+
+// Hostile folder and file names on the way to gdb and cm3sim: the
+// installation tree in a folder with blanks, quotes, a dollar and brackets
+// (the simulator's pipe command goes through sh), the program's ELF file in
+// a folder with a double quote, a dollar and a semicolon ("file" and
+// "load"), and the
+// source file, built in a folder with an accent and a quote, named with a
+// quote and brackets (the breakpoint's location). The session reaches main
+// and the breakpoint, with no kind-20 row.
+TEST(DebugSimulatorSession, HostileFolderAndFileNamesReachMainAndABreakpoint)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    QTemporaryDir work;
+    const QString tree = work.filePath(QStringLiteral("a b 'c' \"d\" $e [f] {g}"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/Bin")));
+    for (const char *tool : {"gdb", "cm3sim"})
+        ASSERT_TRUE(QFile::link(treeFile(QStringLiteral("Bin/") + QLatin1String(tool)),
+                                tree + QStringLiteral("/Bin/") + QLatin1String(tool)));
+    const QString built = work.filePath(QString::fromUtf8("c d/\xc3\xa9'q"));
+    ASSERT_TRUE(QDir().mkpath(built));
+    const QString source = built + QStringLiteral("/l'exemple [1].pas");
+    test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, built, source));
+    // (The project model reads a backslash in a project's path as a folder
+    // separator: none here.)
+    const QString folder = work.filePath(QStringLiteral("p \"q\" $r;"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(built + QStringLiteral("/l'exemple [1].elf"), folder + QStringLiteral("/stops.elf")));
+
+    platform::setProgramDirOverride(tree);
+    core::TIDEProject project;
+    project.SetFileName(folder + QStringLiteral("/stops.kvproj"));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        TBreakPoint *bp = store.AddBreakpoint(27, true, source);
+        auto stoppedAt = [&](int line) {
+            return waitFor([&] { return debugger.StopLine() == line && debugger.QueuedCommands() == 0; }, 15000);
+        };
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(24)) << "stop line " << debugger.StopLine();
+        EXPECT_EQ(debugger.StopFile(), source);
+        EXPECT_NE(bp->GdbNumber, -1);
+        debugger.SendCommand(QStringLiteral("continue"));
+        ASSERT_TRUE(stoppedAt(27)) << "stop line " << debugger.StopLine();
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+    }
+    QStringList rows;
+    for (const TMessageRow &m : messages.rows())
+        rows << m.Text;
+    EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
+namespace {
+
+// The installation's tool chain in a folder of the test's own whose
+// Bin/cm3sim is a stand-in script (`script` after "#!/bin/sh"; REAL names
+// the installation's simulator in it), the program's folder while it lives.
+class TStandInSimulator
+{
+public:
+    explicit TStandInSimulator(const QByteArray &script)
+    {
+        const QString sim = tree.root() + QStringLiteral("Bin/cm3sim");
+        QFile::remove(sim);
+        QByteArray text = "#!/bin/sh\n" + script + "\n";
+        text.replace("REAL", treeFile(QStringLiteral("Bin/cm3sim")).toUtf8());
+        test::writeFile(sim, text);
+        QFile::setPermissions(sim, QFile::permissions(sim) | QFileDevice::ExeOwner);
+    }
+    // The program's folder before, back once the tree has gone.
+    struct TRestore {
+        QString before = platform::programDir();
+        ~TRestore() { platform::setProgramDirOverride(before); }
+    } restore;
+    test::ToolchainTree tree;
+};
+
+// The test process adopts the orphans of its descendants, so that a
+// simulator left behind by a gdb that ended stays in sight.
+struct TAdoptOrphans {
+    TAdoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~TAdoptOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
+// The command lines of those processes (one that has ended meanwhile is
+// left out).
+QStringList programNames(const QList<qint64> &pids)
+{
+    QStringList names;
+    for (qint64 pid : pids) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(cmdline.read(4096).replace('\0', ' ')).trimmed();
+    }
+    return names;
+}
+
+} // namespace
+
+// A simulator that gdb cannot connect to: it answers garbage, ends after
+// gdb's first packet, or writes bytes that are no packet (gdb would wait for
+// ever: the driver's wait for the connection, shortened here, ends). The
+// session ends with one row giving gdb's reason, and neither gdb nor the
+// stand-in stays.
+TEST(DebugSimulatorSession, AFailedConnectionEndsTheSessionWithGdbsReason)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("spin"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    TAdoptOrphans adopt;
+    const struct {
+        const char *name;
+        QByteArray script;
+        const char *reason;
+        int connectTimeout; // ms; 0: the driver's own
+    } cases[] = {
+        {"garbage", "exec 2>/dev/null\nwhile printf '+$zz#zz'; do sleep 0.2; done", "Invalid hex digit", 0},
+        {"an end after the first packet", "head -c 1 >/dev/null\nprintf '+$#00'\nexit 3", "Remote ", 0},
+        {"no packet ever", "exec 2>/dev/null\nwhile printf '+#zz'; do sleep 0.2; done", "no answer within 3 s", 3000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TStandInSimulator standIn(c.script);
+        program.messages.Clear();
+        TIDEDebugger debugger;
+        if (c.connectTimeout)
+            debugger.SetConnectTimeout(c.connectTimeout);
+        debugger.StartSimulator();
+        ASSERT_TRUE(waitFor([&] { return !debugger.Running(); }, 30000)) << "the session stays";
+        const QStringList rows = program.rows();
+        ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+        EXPECT_TRUE(rows.first().startsWith(
+            QStringLiteral("Error during debugging process: gdb could not connect to the simulator (cm3sim): ")))
+            << rows.first().toStdString();
+        EXPECT_TRUE(rows.first().contains(QLatin1String(c.reason))) << rows.first().toStdString();
+        EXPECT_EQ(program.messages.row(0).Kind, 20);
+        EXPECT_EQ(debugger.StopLine(), -1);
+        EXPECT_TRUE(descendants().isEmpty()) << programNames(descendants()).join('\n').toStdString();
+    }
+}
+
+// A simulator that starts 10 s late (a loaded machine, here a wrapper that
+// sleeps first): gdb waits for it, and the session reaches main.
+TEST(DebugSimulatorSession, ASimulatorThatStartsLateStillReachesMain)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("spin"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    TStandInSimulator standIn("sleep 10\nexec REAL \"$@\"");
+    TIDEDebugger debugger;
+    debugger.StartSimulator();
+    EXPECT_TRUE(waitFor([&] { return debugger.StopLine() == 8 && debugger.QueuedCommands() == 0; }, 60000))
+        << "stop line " << debugger.StopLine() << "; " << program.rows().join('\n').toStdString();
+    EXPECT_TRUE(program.rows().isEmpty()) << program.rows().join('\n').toStdString();
+    debugger.StopSession();
+    EXPECT_TRUE(descendants().isEmpty()) << programNames(descendants()).join('\n').toStdString();
+}
+
+// Stop in every state of a session ends gdb and the simulator before it
+// returns: while gdb starts, while it waits for a simulator that starts
+// late, stopped at a line, running, and stepping over a routine that never
+// returns (forever.pas: "next" on line 15).
+TEST(DebugSimulatorSession, StopLeavesNoProcessInAnyState)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("forever"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    TAdoptOrphans adopt;
+    const auto pause = [](int ms) { waitFor([] { return false; }, ms); };
+    const auto simulatorRuns = [] {
+        const QStringList names = programNames(descendants());
+        return std::any_of(names.begin(), names.end(), [](const QString &n) { return n.contains(QLatin1String("cm3sim")); });
+    };
+    const auto stoppedAt = [](TIDEDebugger &d, int line) {
+        return waitFor([&] { return d.StopLine() == line && d.QueuedCommands() == 0; });
+    };
+    const struct {
+        const char *state;
+        QByteArray script; // a simulator stand-in, or none: the installation's
+        std::function<bool(TIDEDebugger &)> reach;
+    } cases[] = {
+        {"starting", {}, [](TIDEDebugger &) { return true; }},
+        {"connecting", "sleep 30\nexec REAL \"$@\"",
+         [&](TIDEDebugger &) {
+             const bool runs = waitFor(simulatorRuns);
+             pause(300);
+             return runs;
+         }},
+        {"stopped", {}, [&](TIDEDebugger &d) { return stoppedAt(d, 14); }},
+        {"running", {},
+         [&](TIDEDebugger &d) {
+             if (!stoppedAt(d, 14))
+                 return false;
+             d.SendCommand(QStringLiteral("continue"));
+             return waitFor([&] { return d.TargetRunning(); });
+         }},
+        {"stepping", {},
+         [&](TIDEDebugger &d) {
+             if (!stoppedAt(d, 14))
+                 return false;
+             d.SendCommand(QStringLiteral("next"));
+             if (!stoppedAt(d, 15))
+                 return false;
+             d.SendCommand(QStringLiteral("next"));
+             const bool running = waitFor([&] { return d.TargetRunning(); });
+             pause(300);
+             return running && d.TargetRunning();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        std::unique_ptr<TStandInSimulator> standIn;
+        if (!c.script.isEmpty())
+            standIn = std::make_unique<TStandInSimulator>(c.script);
+        TIDEDebugger debugger;
+        debugger.StartSimulator();
+        ASSERT_TRUE(c.reach(debugger)) << "stop line " << debugger.StopLine();
+        ASSERT_TRUE(debugger.Running());
+        debugger.StopSession();
+        EXPECT_FALSE(debugger.Running());
+        EXPECT_TRUE(descendants().isEmpty()) << programNames(descendants()).join('\n').toStdString();
+        waitFor([] { return descendants().isEmpty(); }, 10000);
+    }
+    EXPECT_TRUE(program.rows().isEmpty()) << program.rows().join('\n').toStdString();
 }

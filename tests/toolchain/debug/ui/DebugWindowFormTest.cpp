@@ -163,7 +163,7 @@ TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
     form.AddWatch();
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(rowText(m, 1), (QStringList{"TWICE", "<unknown>", "$00000000", "0"}));
-    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0"}) << "the local list until gdb answers";
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"twice=0"}) << "the local list until gdb answers";
 
     form.ClearAll();
     EXPECT_EQ(m->rowCount(), 0);
@@ -200,9 +200,11 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     ASSERT_EQ(form.combo()->count(), 1);
     EXPECT_EQ(form.combo()->itemText(0), QStringLiteral("COUNTER"));
     form.AddWatch();
-    EXPECT_EQ(written(debugger, {"3: *0x10000054 = 0"}), QStringList{"display *0x10000054"});
+    // In its own type.
+    EXPECT_EQ(written(debugger, {"3: {__typeof__(COUNTER)} 0x10000054 = 0"}),
+              QStringList{"display {__typeof__(COUNTER)} 0x10000054"});
 
-    // A local watch gets no display.
+    // A local watch gets no display (nor, before the first stop, a query).
     form.tabs()->setCurrentIndex(2);
     form.combo()->setEditText(QStringLiteral("twice"));
     form.AddWatch();
@@ -212,7 +214,7 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     // The next stop: display rows and the local answer change their rows only.
     QSignalSpy changes(m, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(m, &QAbstractItemModel::modelReset);
-    QList<TGdbRecord> records = TGdbOutputParser::parseLine("3: *0x10000054 = 7");
+    QList<TGdbRecord> records = TGdbOutputParser::parseLine("3: {__typeof__(COUNTER)} 0x10000054 = 7");
     records += TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2");
     debugger.Model().Apply(records);
     EXPECT_EQ(rowText(m, 2), (QStringList{"COUNTER", "0x10000054", "$00000007", "7"}));
@@ -223,9 +225,9 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     EXPECT_EQ(rows, (QList<int>{2, 3}));
     EXPECT_EQ(resets.size(), 0);
     // The local list holds the address gdb gave, one line per watch.
-    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0x10007F94"});
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"twice=0x10007F94"});
     debugger.Model().Apply(TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f84:HEX=2"));
-    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"TWICE=0x10007F84"});
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"twice=0x10007F84"});
     debugger.Model().Apply(TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2"));
     // A malformed display row changes nothing.
     changes.clear();
@@ -254,6 +256,25 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     for (int i = 3; i < 7; ++i)
         form.actions7()[i]->trigger();
     EXPECT_EQ(written(debugger), (QStringList{"step", "stepi", "next", "continue"}));
+
+    // A local watch added while the program is stopped is read at once, in
+    // its own type; back in the caller gdb knows no such name and the row
+    // says so.
+    form.actions7()[5]->trigger();
+    EXPECT_EQ(written(debugger, {"\032\032/p/blink.pas:11:100:beg:0x10"}), (QStringList{"next", "info registers"}));
+    form.tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
+    form.combo()->setEditText(QStringLiteral("cnt"));
+    form.AddWatch();
+    EXPECT_EQ(written(debugger, {"LOCAL_VAR:NAME=CNT:ADDR=10007f90:HEX=ffffffff:DEC=-1"}),
+              QStringList{"printf \"LOCAL_VAR:NAME=CNT:ADDR=%x:HEX=%x:DEC=%lld\\n\",&CNT,CNT,CNT"});
+    EXPECT_EQ(rowText(m, 2), (QStringList{"CNT", "0x10007F90", "$FFFFFFFF", "-1"}));
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"cnt=0x10007F90"});
+    EXPECT_TRUE(debugger.Model().Variables().contains(QStringLiteral("CNT=-1")));
+    form.actions7()[5]->trigger();
+    written(debugger, {"\032\032/p/blink.pas:20:300:beg:0x40", "", "No symbol \"CNT\" in current context."});
+    EXPECT_EQ(rowText(m, 2), (QStringList{"CNT", "<unknown>", "<out of scope>", "<out of scope>"}));
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"cnt=0"});
+    EXPECT_FALSE(debugger.Model().Variables().contains(QStringLiteral("CNT=-1")));
 
     form.ResetValues();
     EXPECT_EQ(rowText(m, 1), (QStringList{"COUNTER", "0x10000054", "$00000000", "0"}));

@@ -4,7 +4,8 @@
 // breakpoint in the main program. The start-up code waits for the clocks the
 // family's SysCfg unit starts; only the simulator's clock system lets it go on.
 // Also the end of a session: cm3sim stays until gdb has acknowledged the
-// reply to vKill.
+// reply to vKill; and its start: gdb's handshake is answered before the
+// device definition is read and the machine made.
 
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
@@ -163,4 +164,39 @@ TEST(Cm3SimSession, EndsOnlyOnceTheReplyToKillIsAcknowledged)
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.exitCode(), 0);
+}
+
+// gdb's first packets are answered before anything slow: the device (here
+// one without a definition) is looked up only when a packet needs the
+// machine, and its failure then ends the simulator with its reason.
+TEST(Cm3SimSession, AnswersTheHandshakeBeforeReadingTheDevice)
+{
+    QProcess sim;
+    sim.start(simulatorProgram(), {QStringLiteral("--device"), QStringLiteral("LPC9999")});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    // Sends a packet (acknowledging the last reply) and returns the reply.
+    const auto answer = [&](const QByteArray &payload) {
+        quint8 sum = 0;
+        for (char c : payload)
+            sum += quint8(c);
+        sim.write("+$" + payload + '#' + QByteArray::number(sum, 16).rightJustified(2, '0'));
+        QByteArray reply;
+        QElapsedTimer clock;
+        clock.start();
+        while (!(reply.indexOf('#') >= 0 && reply.size() >= reply.indexOf('#') + 3) && sim.state() == QProcess::Running
+               && clock.elapsed() < 20000) {
+            sim.waitForReadyRead(100);
+            reply += sim.readAllStandardOutput();
+        }
+        return reply;
+    };
+    EXPECT_TRUE(answer("qSupported:multiprocess+;swbreak+").startsWith("+$PacketSize="));
+    EXPECT_EQ(answer("vMustReplyEmpty"), "+$#00");
+    EXPECT_TRUE(answer("qXfer:features:read:target.xml:0,ffb").contains("m-profile"));
+    EXPECT_EQ(answer("?"), "+$S05#b8");
+    // The registers need the machine: the device is looked up, in vain.
+    EXPECT_EQ(answer("g"), "");
+    ASSERT_TRUE(sim.state() == QProcess::NotRunning || sim.waitForFinished(20000));
+    EXPECT_EQ(sim.exitCode(), 1);
+    EXPECT_TRUE(sim.readAllStandardError().contains("no device definition for LPC9999"));
 }

@@ -1,6 +1,7 @@
 // The chip runs at the speed the window shows: for one device of each family
 // and several configurations (the defaults, the fastest the family allows,
-// dividers at their limits), the project is built through the build job,
+// dividers at their limits, each clock source the registers can select),
+// the project is built through the build job,
 // run under gdb in cm3sim up to the main program, and the clock registers
 // read there are held against the configuration: each register field as the
 // configuration sets it, and the frequencies worked out from the registers
@@ -57,31 +58,55 @@ struct AgreementCase
 {
     const char *device;
     const char *label;
-    Values values; // changed from the defaults (12 MHz crystal)
+    Values values; // changed from the defaults (12 MHz crystal; "XTAL" the crystal)
 };
 
 const AgreementCase kCases[] = {
     {"LPC1343", "defaults", {}},
     {"LPC1343", "slowest_divider", {{"CLKDIV", "11"}, {"FLASHCFG", "1"}}},
     {"LPC1343", "post_divider_4", {{"PLLMUL", "2"}, {"PLLDIV", "4"}, {"FLASHCFG", "2"}}},
+    // Each clock source (a 16 MHz crystal tells the crystal from the IRC).
+    {"LPC1343", "pll_from_irc", {{"XTAL", "16000000"}, {"PLLSRC", "0"}}},
+    {"LPC1343", "main_irc", {{"XTAL", "16000000"}, {"PLLMUL", "4"}, {"MAINCLKSRC", "0"}}},
+    {"LPC1343", "main_pll_input", {{"XTAL", "16000000"}, {"PLLMUL", "4"}, {"MAINCLKSRC", "1"}}},
+    {"LPC1343", "main_watchdog", {{"MAINCLKSRC", "2"}}},
     {"LPC1549", "defaults", {}},
     {"LPC1549", "divider_255", {{"CLKDIV", "255"}, {"FLASHCFG", "1"}}},
     {"LPC1549", "post_divider_4", {{"PLLMUL", "3"}, {"PLLDIV", "4"}, {"FLASHCFG", "2"}}},
+    {"LPC1549", "pll_from_irc", {{"XTAL", "16000000"}, {"PLLSRC", "0"}}},
+    {"LPC1549", "main_irc", {{"XTAL", "16000000"}, {"PLLMUL", "4"}, {"MAINCLKSRC", "0"}}},
+    {"LPC1549", "main_oscillator", {{"XTAL", "16000000"}, {"PLLMUL", "4"}, {"MAINCLKSRC", "1"}}},
+    {"LPC1549", "main_watchdog", {{"MAINCLKSRC", "2"}}},
+    {"LPC1549", "main_pll_input", {{"XTAL", "16000000"}, {"PLLSRC", "0"}, {"MAINCLKSRC", "3"}}},
+    {"LPC1549", "main_rtc", {{"MAINCLKSRC", "5"}}},
     {"LPC1768", "defaults", {}},
     {"LPC1768", "fastest", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}, {"FLASHTIM", "4"}}},
     // The largest N whose products the model still computes in 32 bits;
     // six flash clocks, more than 1.2 MHz needs.
     {"LPC1768", "dividers_at_limits", {{"PLLMUL", "88"}, {"PLLDIV", "7"}, {"CLKDIV", "255"}, {"FLASHTIM", "5"}}},
+    {"LPC1768", "pll_from_irc", {{"CLKSRC", "0"}, {"PLLMUL", "36"}}},
+    {"LPC1768", "pll_from_rtc", {{"CLKSRC", "2"}, {"PLLMUL", "4272"}}},
     {"LPC1788", "defaults", {}},
     {"LPC1788", "divider_31", {{"CLKDIV", "31"}, {"PCLKDIV", "4"}, {"FLASHCFG", "1"}}},
     {"LPC1788", "post_divider_8",
      {{"PLL0MUL", "1"}, {"PLL0DIV", "8"}, {"PWRBOOST", "1"}, {"PCLKDIV", "1"}, {"FLASHCFG", "1"}}},
+    {"LPC1788", "pll_from_irc", {{"XTAL", "16000000"}, {"PLL0SRC", "0"}}},
+    {"LPC1788", "cpu_from_pll_input", {{"MAINCLKSRC", "0"}}},
     {"ATSAM3S4C", "defaults", {}},
     {"ATSAM3S4C", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}}},
     {"ATSAM3S4C", "divider_3", {{"PLLMUL", "29"}, {"CLKDIV", "2"}, {"EFC0_FWS", "1"}}},
+    {"ATSAM3S4C", "rc_oscillator", {{"XTAL", "16000000"}, {"OSCSRC", "0"}, {"IRCOSC", "1"}, {"PLLDIV", "2"}}},
+    {"ATSAM3S4C", "slow_clock", {{"CLKSRC", "0"}}},
+    {"ATSAM3S4C", "main_clock", {{"CLKSRC", "1"}}},
+    // The SAM3S has no USB PLL to run from: SysCfg keeps the main clock.
+    {"ATSAM3S4C", "usb_pll", {{"CLKSRC", "3"}}},
     {"ATSAM3X8E", "defaults", {}},
     {"ATSAM3X8E", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}, {"EFC1_FWS", "0"}}},
     {"ATSAM3X8E", "no_divider", {{"PLLMUL", "6"}, {"CLKDIV", "0"}}},
+    {"ATSAM3X8E", "rc_oscillator", {{"XTAL", "16000000"}, {"OSCSRC", "0"}}},
+    {"ATSAM3X8E", "slow_clock", {{"CLKSRC", "0"}}},
+    {"ATSAM3X8E", "main_clock_no_divider", {{"CLKSRC", "1"}, {"CLKDIV", "0"}}},
+    {"ATSAM3X8E", "usb_pll", {{"CLKSRC", "3"}, {"CLKDIV", "4"}}},
 };
 
 void PrintTo(const AgreementCase &c, std::ostream *os)
@@ -148,6 +173,14 @@ private:
 
 const int kNxpDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
 
+// The parts' own oscillators, at the frequencies SysCfg counts with: the
+// internal RC oscillators, the watchdog oscillators after reset, the 32 kHz
+// RTC oscillator and SAM3 slow clock, the SAM3 fast RC's MOSCRCF choices.
+constexpr qint64 kIrc = 12000000, kLpc1760Irc = 4000000;
+constexpr qint64 kLpc1300Watchdog = 1600000, kLpc1500Watchdog = 503000;
+constexpr qint64 kRtc = 32768;
+const qint64 kSam3FastRc[] = {4000000, 8000000, 12000000, 4000000, 4000000, 4000000, 4000000, 4000000};
+
 // Per family: the register fields the configuration sets, and the clocks.
 struct FamilyView
 {
@@ -172,10 +205,14 @@ FamilyView lpc1343(const Model &m)
     v.read = {syscon + 0x008, syscon + 0x040, syscon + 0x070, syscon + 0x078, flash};
     v.clocks = [syscon](const Registers &r, qint64 x) {
         const quint32 pll = reg(r, syscon + 0x008);
-        const qint64 out = x * ((pll & 0x1F) + 1);
+        const qint64 in = (reg(r, syscon + 0x040) & 3) == 1 ? x : kIrc;
+        const qint64 out = in * ((pll & 0x1F) + 1);
         const qint64 fcco = out * 2 * (1 << ((pll >> 5) & 3));
+        // MAINCLKSEL: IRC, PLL input, watchdog oscillator, PLL output.
+        const qint64 sources[] = {kIrc, in, kLpc1300Watchdog, out};
+        const qint64 main = sources[reg(r, syscon + 0x070) & 3];
         const quint32 div = reg(r, syscon + 0x078) & 0xFF;
-        return std::vector<Clock>{{"CLKOUT_INFO", out}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? out / div : 0}};
+        return std::vector<Clock>{{"CLKOUT_INFO", main}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? main / div : 0}};
     };
     return v;
 }
@@ -184,24 +221,33 @@ FamilyView lpc1549(const Model &m)
 {
     const quint32 syscon = 0x40074000;
     FamilyView v;
+    // MAINCLKSRC entries 0 to 2 are MAINCLKSELA's sources (MAINCLKSELB 0),
+    // 3 to 5 MAINCLKSELB's 1 to 3.
+    const int source = m.value("MAINCLKSRC");
     v.expected = {
         {"SYSPLLCTRL.MSEL", syscon + 0x198, 0, 0x3F, quint32(m.value("PLLMUL") - 1)},
         {"SYSPLLCTRL.PSEL", syscon + 0x198, 6, 0x3, quint32(log2Of(m.value("PLLDIV")))},
         {"SYSPLLCLKSEL", syscon + 0x0A0, 0, 0x3, quint32(m.value("PLLSRC"))},
-        // "PLL Output Clock": MAINCLKSELB 2.
-        {"MAINCLKSELB", syscon + 0x084, 0, 0x3, 2},
+        {"MAINCLKSELB", syscon + 0x084, 0, 0x3, quint32(source < 3 ? 0 : source - 2)},
         {"SYSAHBCLKDIV", syscon + 0x0C0, 0, 0xFF, quint32(m.value("CLKDIV"))},
     };
-    EXPECT_EQ(m.value("MAINCLKSRC"), 4);
+    if (source < 3)
+        v.expected.push_back({"MAINCLKSELA", syscon + 0x080, 0, 0x3, quint32(source)});
     if (m.value("FLASHCFG") != 0)
         v.expected.push_back({"FLASHCFG.FLASHTIM", syscon + 0x124, 12, 0x3, quint32(m.value("FLASHCFG") - 1)});
-    v.read = {syscon + 0x198, syscon + 0x0A0, syscon + 0x084, syscon + 0x0C0, syscon + 0x124};
+    v.read = {syscon + 0x198, syscon + 0x0A0, syscon + 0x080, syscon + 0x084, syscon + 0x0C0, syscon + 0x124};
     v.clocks = [syscon](const Registers &r, qint64 x) {
         const quint32 pll = reg(r, syscon + 0x198);
-        const qint64 out = x * ((pll & 0x3F) + 1);
+        const qint64 in = (reg(r, syscon + 0x0A0) & 3) == 1 ? x : kIrc;
+        const qint64 out = in * ((pll & 0x3F) + 1);
         const qint64 fcco = out * 2 * (1 << ((pll >> 6) & 3));
+        // MAINCLKSELA: IRC, system oscillator, watchdog oscillator;
+        // MAINCLKSELB: selector A, PLL input, PLL output, RTC oscillator.
+        const qint64 a[] = {kIrc, x, kLpc1500Watchdog, 0};
+        const qint64 b[] = {a[reg(r, syscon + 0x080) & 3], in, out, kRtc};
+        const qint64 main = b[reg(r, syscon + 0x084) & 3];
         const quint32 div = reg(r, syscon + 0x0C0) & 0xFF;
-        return std::vector<Clock>{{"CLKOUT_INFO", out}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? out / div : 0}};
+        return std::vector<Clock>{{"CLKOUT_INFO", main}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? main / div : 0}};
     };
     return v;
 }
@@ -220,7 +266,10 @@ FamilyView lpc1768(const Model &m)
     v.read = {sc + 0x084, sc + 0x104, sc + 0x10C, sc + 0x000};
     v.clocks = [sc](const Registers &r, qint64 x) {
         const quint32 cfg = reg(r, sc + 0x084);
-        const qint64 fcco = 2 * x * ((cfg & 0x7FFF) + 1) / (((cfg >> 16) & 0xFF) + 1);
+        // CLKSRCSEL: IRC, main oscillator, RTC oscillator.
+        const qint64 sources[] = {kLpc1760Irc, x, kRtc, 0};
+        const qint64 in = sources[reg(r, sc + 0x10C) & 3];
+        const qint64 fcco = 2 * in * ((cfg & 0x7FFF) + 1) / (((cfg >> 16) & 0xFF) + 1);
         return std::vector<Clock>{{"FCCO_INFO", fcco}, {"CCLK_INFO", fcco / ((reg(r, sc + 0x104) & 0xFF) + 1)}};
     };
     return v;
@@ -244,10 +293,15 @@ FamilyView lpc1788(const Model &m)
     v.read = {sc + 0x084, sc + 0x10C, sc + 0x104, sc + 0x1A8, sc + 0x1B0, sc + 0x000};
     v.clocks = [sc](const Registers &r, qint64 x) {
         const quint32 cfg = reg(r, sc + 0x084);
-        const qint64 out = x * ((cfg & 0x1F) + 1);
+        // CLKSRCSEL: IRC or main oscillator; CCLKSEL bit 8: PLL0's output
+        // instead of its input.
+        const qint64 in = (reg(r, sc + 0x10C) & 1) ? x : kIrc;
+        const qint64 out = in * ((cfg & 0x1F) + 1);
         const qint64 fcco = out * 2 * (1 << ((cfg >> 5) & 3));
-        const quint32 div = reg(r, sc + 0x104) & 0x1F;
-        return std::vector<Clock>{{"FCCO_INFO", fcco}, {"CCLK_INFO", div ? out / div : 0}};
+        const quint32 cclksel = reg(r, sc + 0x104);
+        const quint32 div = cclksel & 0x1F;
+        const qint64 clock = (cclksel >> 8) & 1 ? out : in;
+        return std::vector<Clock>{{"FCCO_INFO", fcco}, {"CCLK_INFO", div ? clock / div : 0}};
     };
     return v;
 }
@@ -257,22 +311,37 @@ FamilyView sam3(const Model &m, bool sam3x)
     const quint32 pmc = sam3x ? 0x400E0600 : 0x400E0400;
     // PMC_MCKR.PRES of each divider entry, and the divisor of each PRES.
     static const quint32 kPres[] = {0, 1, 7, 2, 3, 4, 5, 6};
+    // The master clock source SysCfg sets: a SAM3S has no USB PLL, and a
+    // stopped PLLA is not taken; both leave the main clock.
+    int source = m.value("CLKSRC");
+    if ((source == 3 && !sam3x) || (source == 2 && m.value("PLLMUL") == 0))
+        source = 1;
     FamilyView v;
     v.expected = {
         {"CKGR_PLLAR.MULA", pmc + 0x28, 16, 0x7FF, quint32(m.value("PLLMUL"))},
         {"CKGR_PLLAR.DIVA", pmc + 0x28, 0, 0xFF, quint32(m.value("PLLDIV"))},
-        {"PMC_MCKR.CSS", pmc + 0x30, 0, 0x3, quint32(m.value("CLKSRC"))},
+        {"CKGR_MOR.MOSCSEL", pmc + 0x20, 24, 0x1, quint32(m.value("OSCSRC"))},
+        {"PMC_MCKR.CSS", pmc + 0x30, 0, 0x3, quint32(source)},
         {"PMC_MCKR.PRES", pmc + 0x30, 4, 0x7, kPres[m.value("CLKDIV")]},
         {"EEFC0_FMR.FWS", 0x400E0A00, 8, 0xF, quint32(m.value("EFC0_FWS"))},
     };
+    if (m.value("OSCSRC") == 0)
+        v.expected.push_back({"CKGR_MOR.MOSCRCF", pmc + 0x20, 4, 0x7, quint32(m.value("IRCOSC"))});
     if (sam3x)
         v.expected.push_back({"EEFC1_FMR.FWS", 0x400E0C00, 8, 0xF, quint32(m.value("EFC1_FWS"))});
-    v.read = {pmc + 0x28, pmc + 0x30, 0x400E0A00, 0x400E0C00};
+    v.read = {pmc + 0x20, pmc + 0x28, pmc + 0x30, 0x400E0A00, 0x400E0C00};
     v.clocks = [pmc](const Registers &r, qint64 x) {
         static const int kDivisor[] = {1, 2, 4, 8, 16, 32, 64, 3};
+        // CKGR_MOR: the crystal (MOSCSEL) or the fast RC at MOSCRCF's frequency.
+        const quint32 mor = reg(r, pmc + 0x20);
+        const qint64 main = (mor >> 24) & 1 ? x : kSam3FastRc[(mor >> 4) & 7];
         const quint32 pll = reg(r, pmc + 0x28);
-        const qint64 plla = x / (pll & 0xFF) * (((pll >> 16) & 0x7FF) + 1);
-        const qint64 mck = plla / kDivisor[(reg(r, pmc + 0x30) >> 4) & 7];
+        const quint32 mula = (pll >> 16) & 0x7FF;
+        const qint64 plla = mula == 0 ? 0 : main / (pll & 0xFF) * (mula + 1);
+        // PMC_MCKR.CSS: slow clock, main clock, PLLA, UTMI PLL (480 MHz).
+        const quint32 mckr = reg(r, pmc + 0x30);
+        const qint64 sources[] = {kRtc, main, plla, 40 * x};
+        const qint64 mck = sources[mckr & 3] / kDivisor[(mckr >> 4) & 7];
         return std::vector<Clock>{{"PLLA_INFO", plla}, {"CCLK_INFO", mck}};
     };
     return v;
@@ -328,6 +397,10 @@ TEST_P(StartupAgreement, RegistersAtMainAreWhatTheConfigurationShows)
     platform->SelectDevice(device);
     TDeviceStartupProperties &p = platform->Properties();
     for (const auto &[name, value] : c.values) {
+        if (qstrcmp(name, "XTAL") == 0) {
+            p.Crystal.Value = p.Crystal.EditValue = QLatin1String(value);
+            continue;
+        }
         TField *f = nullptr;
         for (TFields *page : p.configurationPages())
             if (!f)

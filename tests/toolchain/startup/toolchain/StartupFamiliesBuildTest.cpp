@@ -88,11 +88,12 @@ std::vector<BuildCase> buildCases()
                       "  SYSCFG_DisableWatchdog;",
                       "  SYSCFG_ConfigureMainOscillator(_OSC_INTERNAL_RC_8MHZ, _OSC_INTERNAL_RC);",
                       "  SYSCFG_SetSystemClockDivider(_CLK_DIV3);"}});
+    // The USB PLL's 480 MHz / 8.
     cases.push_back({"ATSAM3X8H",
-                     {{"PLLMUL", "13"}, {"PLLDIV", "1"}, {"CLKDIV", "1"}, {"CLKSRC", "3"}, {"EFC0_FWS", "4"},
+                     {{"PLLMUL", "13"}, {"PLLDIV", "1"}, {"CLKDIV", "4"}, {"CLKSRC", "3"}, {"EFC0_FWS", "4"},
                       {"EFC1_FAM", "1"}, {"EFC1_FWS", "4"}},
                      {"  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_64BIT, 4);",
-                      "  SYSCFG_DisableWatchdog;", "  SYSCFG_SetSystemClockDivider(_CLK_DIV2);",
+                      "  SYSCFG_DisableWatchdog;", "  SYSCFG_SetSystemClockDivider(_CLK_DIV8);",
                       "  SYSCFG_SetSystemClockSource(_CLK_UPLL_OUTPUT);"}});
     cases.push_back({"ATSAM3A8C",
                      {{"PLLMUL", "6"}, {"PLLDIV", "1"}, {"CLKDIV", "3"}, {"OSCSRC", "0"}, {"IRCOSC", "2"},

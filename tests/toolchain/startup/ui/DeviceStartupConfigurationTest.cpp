@@ -445,10 +445,48 @@ TEST(ShowConfiguration, CancelKeepsEveryValueOkCommits)
             EXPECT_EQ(d.field("CLKSRC")->Value, QStringLiteral("2"));
             EXPECT_EQ(d.field("_PCLK_UART0")->Value, QStringLiteral("2"));
             EXPECT_EQ(quickPll.text(1), QStringLiteral("20"));
-            // 12 MHz * 20 * 2 / 1 / (3 + 1)
-            EXPECT_EQ(findRow({quick.list()}, "CCLK_INFO").text(1), QStringLiteral("120 000 000"));
+            // From the RTC oscillator: 32 768 Hz * 20 * 2 / 1 / (3 + 1)
+            EXPECT_EQ(findRow({quick.list()}, "CCLK_INFO").text(1), QStringLiteral("327 680"));
         }
     }
+}
+
+// Values typed wrong and cancelled leave nothing behind: reopened, the
+// window shows the committed values as valid, editable as their link mode
+// allows, and Ok is possible.
+TEST(ShowConfiguration, CancelPutsBackTheStatesTheWindowFound)
+{
+    Device d("LPC1768");
+    whenShown([](TDeviceStartupConfigurationForm &form) {
+        choose(findRow(form.lists(), "LINKER_SCRIPT"), 1); // "Automatic"
+        type(findRow(form.lists(), "IROM0_SIZE"), QStringLiteral("$123456789"));
+        type(findRow(form.lists(), "IRAM0_SIZE"), QString());
+        EXPECT_FALSE(form.OkButton()->isEnabled());
+        form.CancelButton()->click();
+    });
+    EXPECT_FALSE(ShowConfiguration(*d.platform));
+    for (const char *name : {"IROM0_SIZE", "IRAM0_SIZE", "LINKER_SCRIPT"}) {
+        EXPECT_EQ(d.field(name)->EditValue, d.field(name)->Value) << name;
+        EXPECT_EQ(d.field(name)->State, fsValid) << name;
+    }
+    EXPECT_FALSE(d.field("IROM0_SIZE")->Enabled); // the link mode is Disabled again
+
+    whenShown([](TDeviceStartupConfigurationForm &form) {
+        const Row rom = findRow(form.lists(), "IROM0_SIZE");
+        const Row ram = findRow(form.lists(), "IRAM0_SIZE");
+        EXPECT_EQ(rom.text(TFieldRowModel::ValueColumn), QStringLiteral("$00080000"));
+        EXPECT_EQ(rom.text(TFieldRowModel::CommentColumn), QString());
+        EXPECT_NE(rom.colour(), QColor(Qt::red));
+        EXPECT_EQ(ram.text(TFieldRowModel::ValueColumn), QStringLiteral("$00008000"));
+        EXPECT_TRUE(form.OkButton()->isEnabled());
+        // Automatic again: the rows take edits.
+        choose(findRow(form.lists(), "LINKER_SCRIPT"), 1);
+        EXPECT_TRUE(rom.item->Enabled);
+        type(rom, QStringLiteral("$00040000"));
+        EXPECT_EQ(rom.item->Data->EditValue, QStringLiteral("$00040000"));
+        form.CancelButton()->click();
+    });
+    ShowConfiguration(*d.platform);
 }
 
 TEST(QuickDeviceStartupConfigurationForm, CrystalAndEditsCommitAtOnce)
@@ -552,7 +590,7 @@ TEST(QuickDeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
 
     quick.CrystalEdit()->setText(QStringLiteral("30000000"));
     EXPECT_TRUE(quick.ProblemLines()->text().contains(
-        QLatin1String("Oscillator 30 000 000 Hz: outside 1 000 000 to 25 000 000 Hz (UM10375, system oscillator)")))
+        QLatin1String("Crystal 30 000 000 Hz: outside 1 000 000 to 25 000 000 Hz (UM10375, system oscillator)")))
         << s(quick.ProblemLines()->text());
 }
 
@@ -575,7 +613,8 @@ TEST(QuickDeviceStartupConfigurationForm, ManualModeLocksTheWindow)
 
 // A configuration file with numbers that are none, a divider of zero, or
 // list values outside their lists: both windows open, the information rows
-// are red when the family cannot compute, and no value is changed.
+// are red when the family cannot compute, a line under the rows names the
+// damaged value, and no value is changed.
 TEST(DeviceStartupConfigurationForm, DamagedConfigurationFileOpens)
 {
     struct Case
@@ -586,15 +625,20 @@ TEST(DeviceStartupConfigurationForm, DamagedConfigurationFileOpens)
         std::vector<std::pair<const char *, const char *>> values;
         bool computes;
         const char *emptyListRow; // a list row whose value is outside its list
+        const char *reason;       // the line naming the damaged value
     };
     const Case cases[] = {
-        {"crystal no number", "LPC1768", "12x", {}, false, nullptr},
-        {"divider zero", "LPC1768", "12000000", {{"PLLDIV", "0"}}, false, nullptr},
-        {"multiplier no number", "LPC1768", "12000000", {{"PLLMUL", "abc"}}, false, nullptr},
-        {"index past the list", "LPC1768", "12000000", {{"CLKSRC", "7"}, {"FLASHTIM", "-1"}}, true, "CLKSRC"},
-        {"index no number", "LPC1768", "12000000", {{"_PCLK_UART0", "x"}, {"LINKER_SCRIPT", "9"}}, true, "_PCLK_UART0"},
-        {"entry text outside the list", "LPC1788", "12000000", {{"PLL0DIV", "9"}}, true, "PLL0DIV"},
-        {"entry text no number", "LPC1788", "12000000", {{"PLL0DIV", "x"}}, false, "PLL0DIV"},
+        {"crystal no number", "LPC1768", "12x", {}, false, nullptr, "Crystal: not a frequency"},
+        {"divider zero", "LPC1768", "12000000", {{"PLLDIV", "0"}}, false, nullptr, "PLL Divider 0: outside 1 to 256"},
+        {"multiplier no number", "LPC1768", "12000000", {{"PLLMUL", "abc"}}, false, nullptr,
+         "PLL Multiplier: not a number"},
+        {"index past the list", "LPC1768", "12000000", {{"CLKSRC", "7"}, {"FLASHTIM", "-1"}}, true, "CLKSRC",
+         nullptr},
+        {"index no number", "LPC1768", "12000000", {{"_PCLK_UART0", "x"}, {"LINKER_SCRIPT", "9"}}, true,
+         "_PCLK_UART0", "UART0 Clock Divider: not an entry of its list"},
+        {"entry text outside the list", "LPC1788", "12000000", {{"PLL0DIV", "9"}}, true, "PLL0DIV", nullptr},
+        {"entry text no number", "LPC1788", "12000000", {{"PLL0DIV", "x"}}, false, "PLL0DIV",
+         "PLL0 Divider: not an entry of its list"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -623,6 +667,16 @@ TEST(DeviceStartupConfigurationForm, DamagedConfigurationFileOpens)
                         EXPECT_EQ((Row{list, item}.colour()), QColor(Qt::red)) << s(item->Data->Name);
                         EXPECT_EQ(item->Value, QStringLiteral("0")) << s(item->Data->Name);
                     }
+            for (QLabel *lines : {form.ProblemLines(), quick.ProblemLines()}) {
+                if (c.reason) {
+                    EXPECT_FALSE(lines->isHidden());
+                    EXPECT_TRUE(lines->text().split('\n').contains(QLatin1String(c.reason))) << s(lines->text());
+                }
+                // No limit is told of clocks computed from a damaged value.
+                if (!c.computes) {
+                    EXPECT_FALSE(lines->text().contains(QLatin1String(" Hz"))) << s(lines->text());
+                }
+            }
             if (c.emptyListRow) {
                 const Row row = findRow(form.lists(), c.emptyListRow);
                 EXPECT_EQ(row.text(TFieldRowModel::ValueColumn), QString());
