@@ -346,22 +346,8 @@ void waitOnlyWindow(const TXSession &x, pid_t pid, unsigned long window, int lim
     x.send("windowactivate --sync " + std::to_string(window));
 }
 
-struct TStats {
-    double median = 0, min = 0, max = 0;
-};
-
-TStats stats(std::vector<double> v)
-{
-    TStats s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    s.min = v.front();
-    s.max = v.back();
-    return s;
-}
+using velmora::bench::TStats;
+using velmora::bench::stats;
 
 double loadAverage()
 {

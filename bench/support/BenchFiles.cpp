@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace velmora::bench {
@@ -95,6 +97,19 @@ void writeLatin1(const QString &path, const QString &text)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toLatin1()) != text.size() || !f.flush())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+TStats stats(std::vector<double> v)
+{
+    TStats s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    s.min = v.front();
+    s.max = v.back();
+    return s;
 }
 
 } // namespace velmora::bench

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace velmora::bench {
 
 // A copy of the installation tree `from` in `to`: links stay links, the large
@@ -23,5 +25,11 @@ int lineCount(const QString &text);
 
 // Writes the text as Latin-1, making the folder; stops the bench on failure.
 void writeLatin1(const QString &path, const QString &text);
+
+// The median, lowest and highest of a bench's figures (zeros when none).
+struct TStats {
+    double median = 0, min = 0, max = 0;
+};
+TStats stats(std::vector<double> v);
 
 } // namespace velmora::bench
