@@ -155,6 +155,24 @@ QRect TRibbonButton::menuPartRect() const
 
 QSize TRibbonButton::sizeHint() const
 {
+    // Asked for on every layout of the ribbon, which each change of an
+    // action's state sets off (a tool button takes its action again):
+    // measured once per caption, font, resolution and menu part.
+    const bool menuPart = hasMenuPart();
+    const int dpi = logicalDpiY();
+    if (m_hint.isValid() && m_hintMenuPart == menuPart && m_hintDpi == dpi && m_hintText == text()
+        && m_hintFont == font())
+        return m_hint;
+    m_hint = measure();
+    m_hintText = text();
+    m_hintFont = font();
+    m_hintDpi = dpi;
+    m_hintMenuPart = menuPart;
+    return m_hint;
+}
+
+QSize TRibbonButton::measure() const
+{
     const QFontMetrics fm = fontMetrics();
     const QStringList lines = captionLines(text(), fm, m_kind);
     const int arrow = hasMenuPart() ? ArrowSize + 6 : 0;

@@ -9,6 +9,7 @@
 // and work while the window that holds the actions is active.
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -79,11 +80,18 @@ private:
     bool hasMenuPart() const;
     QRect menuPartRect() const;
     QString plainText() const;
+    QSize measure() const;
 
     Kind m_kind;
     const TRibbonColors *m_colors = nullptr;
     bool m_hot = false;
     bool m_hotMenu = false;
+    // The last size hint and what it was measured for.
+    mutable QSize m_hint;
+    mutable QString m_hintText;
+    mutable QFont m_hintFont;
+    mutable int m_hintDpi = 0;
+    mutable bool m_hintMenuPart = false;
 };
 
 class TRibbonGroup : public QWidget

@@ -110,8 +110,7 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
     connect(m_job, &TBuildJob::actionChanged, m_actionLabel, &QLabel::setText);
     connect(m_job, &TBuildJob::taskChanged, m_taskLabel, &QLabel::setText);
     connect(m_job, &TBuildJob::pictureChanged, this, &TCompilerWindowForm::showPicture);
-    connect(m_job, &TBuildJob::progressChanged, this, &TCompilerWindowForm::queueProgress);
-    connect(m_job, &TBuildJob::finished, this, &TCompilerWindowForm::applyProgress);
+    connect(m_job, &TBuildJob::progressChanged, this, &TCompilerWindowForm::showProgress);
     connect(m_job, &TBuildJob::focusRequested, this, [this] {
         if (isVisible())
             activateWindow();
@@ -140,19 +139,13 @@ void TCompilerWindowForm::showPicture(int index)
     m_compileImage->setPixmap(picture(index));
 }
 
-void TCompilerWindowForm::queueProgress(int position)
+void TCompilerWindowForm::showProgress(int position)
 {
-    m_pendingProgress = position;
-    if (m_progressQueued)
+    if (m_progress->value() == position)
         return;
-    m_progressQueued = true;
-    QMetaObject::invokeMethod(this, &TCompilerWindowForm::applyProgress, Qt::QueuedConnection);
-}
-
-void TCompilerWindowForm::applyProgress()
-{
-    m_progressQueued = false;
-    m_progress->setValue(m_pendingProgress);
+    m_progress->setUpdatesEnabled(false);
+    m_progress->setValue(position);
+    m_progress->setUpdatesEnabled(true);
 }
 
 void TCompilerWindowForm::centreOnScreen()

@@ -51,11 +51,11 @@ protected:
 private:
     void showPicture(int index);
     void centreOnScreen();
-    // The progress bar repaints itself at once on every new value: the steps
-    // of one turn of the event loop are shown once, at its end (and at the
-    // end of the build).
-    void queueProgress(int position);
-    void applyProgress();
+    // A progress bar paints itself and flushes the window to the screen at
+    // once on each new value: its updates are held while the value is set,
+    // and it is painted with the rest of the window in the event loop's
+    // next paint (once per turn, whatever the steps of that turn).
+    void showProgress(int position);
 
     TBuildJob *m_job;
     QLabel *m_compileImage;
@@ -64,8 +64,6 @@ private:
     QProgressBar *m_progress;
     QTimer m_timer;
     int m_pictureIndex = 0;
-    int m_pendingProgress = 0;
-    bool m_progressQueued = false;
 };
 
 // The build window of the running build (nullptr while none exists); the
