@@ -183,23 +183,19 @@ void removeOrphanUnitFolders(const QString &base)
 QStringList textLines(const QString &text)
 {
     QStringList lines;
-    QString current;
-    bool open = false;
-    for (int i = 0; i < text.size(); ++i) {
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << current;
-            current.clear();
-            open = false;
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            current += c;
-            open = true;
-        }
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
-    if (open)
-        lines << current;
+    if (start < size)
+        lines << text.mid(start);
     return lines;
 }
 
