@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
@@ -80,18 +81,24 @@ private:
     bool hasMenuPart() const;
     QRect menuPartRect() const;
     QString plainText() const;
-    QSize measure() const;
+    // The caption's lines, their widths and the size hint, with what they
+    // were measured for.
+    struct TMeasure {
+        QString text;
+        QFont font;
+        int dpi = 0;
+        bool menuPart = false;
+        QStringList lines;
+        QList<int> widths;
+        QSize hint;
+    };
+    const TMeasure &measure() const;
 
     Kind m_kind;
     const TRibbonColors *m_colors = nullptr;
     bool m_hot = false;
     bool m_hotMenu = false;
-    // The last size hint and what it was measured for.
-    mutable QSize m_hint;
-    mutable QString m_hintText;
-    mutable QFont m_hintFont;
-    mutable int m_hintDpi = 0;
-    mutable bool m_hintMenuPart = false;
+    mutable TMeasure m_measure;
 };
 
 class TRibbonGroup : public QWidget
