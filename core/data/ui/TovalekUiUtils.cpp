@@ -1,11 +1,14 @@
 #include "core/data/ui/TovalekUiUtils.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileIconProvider>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 
@@ -43,6 +46,63 @@ QString FitTextToWidth(const QString &text, const QFontMetrics &metrics, int wid
             tooLong = n;
     }
     return text.left(fits) + dots;
+}
+
+namespace {
+
+class TStandardIconEngine : public QIconEngine
+{
+public:
+    explicit TStandardIconEngine(QStyle::StandardPixmap icon) : m_icon(icon) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        made().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return made().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return made().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        // `size` is in device pixels here.
+        return made().pixmap(scale > 0 ? size / scale : size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return made().availableSizes(mode, state);
+    }
+    QString iconName() override { return made().name(); }
+    // The style has a picture for every standard icon.
+    bool isNull() override { return m_made && m_picture.isNull(); }
+    QString key() const override { return QStringLiteral("TStandardIconEngine"); }
+    QIconEngine *clone() const override { return new TStandardIconEngine(*this); }
+
+private:
+    const QIcon &made()
+    {
+        if (!m_made) {
+            m_made = true;
+            if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+                m_picture = QApplication::style()->standardIcon(m_icon);
+        }
+        return m_picture;
+    }
+
+    QStyle::StandardPixmap m_icon;
+    bool m_made = false;
+    QIcon m_picture;
+};
+
+} // namespace
+
+QIcon StandardIconOnUse(QStyle::StandardPixmap icon)
+{
+    return QIcon(new TStandardIconEngine(icon));
 }
 
 QPixmap GetFileTypeIcon(const QString &fileName, bool small)

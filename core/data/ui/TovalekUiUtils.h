@@ -2,8 +2,10 @@
 
 // The general helpers that work on widgets and fonts.
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStyle>
 
 class QComboBox;
 class QFontMetrics;
@@ -24,6 +26,11 @@ QString FitTextToWidth(const QString &text, const QFontMetrics &metrics, int wid
 // The icon of files of that type (16 or 32 pixels), found by the name alone:
 // the file need not exist.
 QPixmap GetFileTypeIcon(const QString &fileName, bool small);
+
+// The style's standard icon, looked up when it is first drawn or asked for
+// a picture: the lookup goes through the desktop's icon theme, and a window
+// may hold many icons nobody sees before the window is opened.
+QIcon StandardIconOnUse(QStyle::StandardPixmap icon);
 
 // The white band with a dialog's title (rich text) at its top.
 QLabel *NewDialogHeader(const QString &html, QWidget *parent);

@@ -402,7 +402,6 @@ TProjectManagerForm::~TProjectManagerForm()
 
 void TProjectManagerForm::createCommands()
 {
-    QStyle *style = QApplication::style();
     struct Row {
         TProjectManagerCommand command;
         const char *caption;
@@ -442,7 +441,7 @@ void TProjectManagerForm::createCommands()
 
     for (const Row &row : rows) {
         const QString caption = QString::fromLatin1(row.caption);
-        auto *action = new QAction(style->standardIcon(row.icon), caption, this);
+        auto *action = new QAction(StandardIconOnUse(row.icon), caption, this);
         action->setToolTip(caption);
         const TProjectManagerCommand command = row.command;
         if (command == TProjectManagerCommand::ProjectList) {

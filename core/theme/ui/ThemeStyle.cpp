@@ -62,6 +62,18 @@ QString withoutThemeBlock(const QString &sheet)
     return sheet.left(begin) + sheet.mid(end + kSheetEnd.size());
 }
 
+// Whether the nearest of the widget's ancestors that has a style sheet
+// carries `themed` in it.
+bool inheritsSheet(const QWidget &widget, const QString &themed)
+{
+    for (const QWidget *above = widget.parentWidget(); above; above = above->parentWidget()) {
+        const QString sheet = above->styleSheet();
+        if (!sheet.isEmpty())
+            return sheet.contains(themed);
+    }
+    return false;
+}
+
 TThemeStyle *installedThemeStyle()
 {
     return qobject_cast<TThemeStyle *>(QApplication::style());
@@ -227,6 +239,14 @@ void ApplyTheme(QWidget *form, const TTovalekTheme *theme)
     ensureThemeStyle(theme);
     const QString own = withoutThemeBlock(form->styleSheet()).trimmed();
     const QString themed = ThemeStyleSheet(*theme);
+    // A window without rules of its own inside one that carries this theme
+    // takes the rules from there; a copy of its own would be parsed and
+    // matched against its widgets once more for the same look.
+    if (own.isEmpty() && inheritsSheet(*form, themed)) {
+        if (!form->styleSheet().isEmpty())
+            form->setStyleSheet(QString());
+        return;
+    }
     form->setStyleSheet(own.isEmpty() ? themed : own + QLatin1Char('\n') + themed);
 }
 

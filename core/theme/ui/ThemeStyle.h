@@ -28,7 +28,9 @@ QString ThemeStyleSheet(const TTovalekTheme &theme);
 
 // Gives the window and everything on it the theme's look: installs the
 // theme's application style once and puts the theme's style sheet on the
-// window (after the window's own rules; applying twice changes nothing).
+// window (after the window's own rules; applying twice changes nothing). A
+// window without rules of its own whose nearest ancestor with a style sheet
+// carries the theme's already has the look from there and gets no copy.
 // Does nothing without a theme.
 void ApplyTheme(QWidget *form, const TTovalekTheme *theme = IDETheme());
 

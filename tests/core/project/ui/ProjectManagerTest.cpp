@@ -7,12 +7,15 @@
 #include "core/project/ui/EditorTabDrag.h"
 #include "core/project/ui/IDEInputDialogUnit.h"
 #include "core/project/ui/ProjectManagerUnit.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -637,4 +640,52 @@ TEST_F(ProjectManagerTest, ClearingTheTreeForgetsEveryNode)
     EXPECT_EQ(form->SelectedProject(), nullptr);
     // The sections stay with the projects.
     EXPECT_EQ(alpha->Sections().size(), 2);
+}
+
+namespace {
+
+// The theme's application style, counting the standard icons asked of it.
+class CountingStyle : public TThemeStyle
+{
+public:
+    CountingStyle() : TThemeStyle(nullptr) {}
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        ++asked[int(icon)];
+        return TThemeStyle::standardIcon(icon, option, widget);
+    }
+    mutable QHash<int, int> asked;
+};
+
+} // namespace
+
+TEST_F(ProjectManagerTest, CommandIconsAreLookedUpWhenFirstDrawnAndLookLikeTheStylesOwn)
+{
+    auto *style = new CountingStyle;
+    QApplication::setStyle(style);
+    auto fresh = std::make_unique<TProjectManagerForm>();
+    // The tool bar's own extension button aside, nothing was looked up.
+    style->asked.remove(QStyle::SP_ToolBarHorizontalExtensionButton);
+    style->asked.remove(QStyle::SP_ToolBarVerticalExtensionButton);
+    EXPECT_TRUE(style->asked.isEmpty()) << style->asked.keys().value(0) << " looked up while the window was made";
+
+    // An icon not drawn yet is no null icon (buttons and menus keep room for it).
+    QAction *remove = fresh->CommandAction(TProjectManagerCommand::RemoveProject);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(remove->icon().isNull());
+    EXPECT_EQ(style->asked.value(QStyle::SP_TrashIcon), 0);
+
+    // Drawn, it is the style's picture, looked up once.
+    const QImage drawn = remove->icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(style->asked.value(QStyle::SP_TrashIcon), 1);
+    remove->icon().pixmap(24, 24);
+    EXPECT_EQ(style->asked.value(QStyle::SP_TrashIcon), 1);
+    EXPECT_EQ(drawn, style->TThemeStyle::standardIcon(QStyle::SP_TrashIcon, nullptr, nullptr).pixmap(16, 16).toImage());
+
+    // The tool bar's buttons ask for theirs as they paint.
+    fresh->resize(320, 400);
+    fresh->grab();
+    EXPECT_GT(style->asked.value(QStyle::SP_DialogOpenButton), 0);
+    fresh.reset();
+    QApplication::setStyle(new TThemeStyle(nullptr));
 }

@@ -245,3 +245,52 @@ TEST(ThemeWidgets, ApplyingTwiceKeepsTheWindowsOwnRulesAndOneThemeBlock)
     ApplyTheme(&bare, nullptr);
     EXPECT_TRUE(bare.styleSheet().isEmpty());
 }
+
+TEST(ThemeWidgets, AWindowInsideAThemedOneTakesTheThemeFromThereUnlessItHasRulesOfItsOwn)
+{
+    TTovalekTheme theme;
+    theme.ColorManager.FlatEditColors.MainColor = 0x40A0C8; // not the stock white
+    const auto blocks = [](const QWidget &w) { return int(w.styleSheet().count(QStringLiteral("velmora theme begin"))); };
+    QWidget main;
+    main.setStyleSheet(QStringLiteral("QStatusBar { background: white; }"));
+    ApplyTheme(&main, &theme);
+    ASSERT_EQ(blocks(main), 1);
+
+    auto *plain = new QWidget(&main);       // no rules of its own
+    auto *own = new QWidget(&main);         // rules of its own
+    own->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    auto *between = new QWidget(&main);     // under a sheet without the theme
+    between->setStyleSheet(QStringLiteral("QLabel { color: blue; }"));
+    auto *below = new QWidget(between);
+    auto *deeper = new QWidget(new QWidget(plain)); // the nearest sheet is main's
+    QWidget alone;                          // a window of its own
+    const struct {
+        QWidget *window;
+        int blocks;
+    } cases[] = {{plain, 0}, {own, 1}, {below, 1}, {deeper, 0}, {&alone, 1}};
+    for (const auto &c : cases) {
+        ApplyTheme(c.window, &theme);
+        EXPECT_EQ(blocks(*c.window), c.blocks) << qPrintable(c.window->styleSheet().left(40));
+    }
+    EXPECT_TRUE(own->styleSheet().startsWith(QStringLiteral("QLabel { color: red; }")));
+    EXPECT_TRUE(plain->styleSheet().isEmpty());
+
+    // A window that had its copy before it was put inside gives it up.
+    QWidget moved;
+    ApplyTheme(&moved, &theme);
+    moved.setParent(&main);
+    ApplyTheme(&moved, &theme);
+    EXPECT_TRUE(moved.styleSheet().isEmpty());
+
+    // Either way an edit inside looks the theme's.
+    const auto editFace = [](QWidget *window) {
+        auto *edit = new QLineEdit(window);
+        edit->resize(80, 22);
+        return edit->grab().toImage().pixelColor(40, 11);
+    };
+    const QColor face = ThemeColor(theme.ColorManager.FlatEditColors.MainColor);
+    ASSERT_NE(face, QColor(Qt::white));
+    EXPECT_EQ(editFace(plain), face);
+    EXPECT_EQ(editFace(deeper), face);
+    EXPECT_EQ(editFace(&alone), face);
+}
