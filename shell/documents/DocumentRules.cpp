@@ -324,6 +324,22 @@ bool directiveIs(QStringView text, int at, const QLatin1String &word, Qt::CaseSe
     return after >= text.size() || !isIdentChar(text.at(after));
 }
 
+// Whether the word is the keyword (lower-case letters, as many as the word
+// has), in any letter case unless case-sensitive: ASCII letters compared
+// here, a word with other characters as Qt compares it.
+bool isKeyword(QStringView word, const char *keyword, Qt::CaseSensitivity cs)
+{
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= 0x80)
+            return word.compare(QLatin1String(keyword, word.size()), cs) == 0;
+        const char16_t k = char16_t(keyword[i]);
+        if (c != k && (cs == Qt::CaseSensitive || (c | 0x20) != k))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
@@ -382,14 +398,15 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
                 const QStringView word = QStringView(text).mid(i, e - i);
                 // "&begin" is an identifier, not a keyword.
                 const bool escaped = i > 0 && text.at(i - 1) == QLatin1Char('&');
-                // Only words of three to five letters can be keywords.
-                if (!escaped && word.size() >= 3 && word.size() <= 5) {
-                    if (word.compare(QLatin1String("end"), cs) == 0)
+                // Only words of three to five letters can be keywords, each
+                // compared with those of its length.
+                if (!escaped && word.size() == 3) {
+                    if (isKeyword(word, "end", cs))
                         closeRegion(rkKeyword);
-                    else if (word.compare(QLatin1String("begin"), cs) == 0 ||
-                             word.compare(QLatin1String("case"), cs) == 0 ||
-                             word.compare(QLatin1String("try"), cs) == 0 ||
-                             word.compare(QLatin1String("asm"), cs) == 0)
+                    else if (isKeyword(word, "try", cs) || isKeyword(word, "asm", cs))
+                        openRegion(rkKeyword);
+                } else if (!escaped && (word.size() == 4 || word.size() == 5)) {
+                    if (isKeyword(word, word.size() == 4 ? "case" : "begin", cs))
                         openRegion(rkKeyword);
                 }
                 i = e;
@@ -441,7 +458,38 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
     return l;
 }
 
-QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, QList<TFoldLineState> *lineStarts)
+size_t qHash(const TFoldLineState &state, size_t seed)
+{
+    return qHashMulti(seed, state.Lexer, qHashRange(state.Open.cbegin(), state.Open.cend()));
+}
+
+void TFoldLineStates::clear()
+{
+    m_lines.clear();
+    m_states.clear();
+    m_numbers.clear();
+    m_last = 0;
+}
+
+void TFoldLineStates::insertUnscanned(qsizetype line, qsizetype count)
+{
+    m_lines.insert(line, count, number(TFoldLineState{{}, -1}));
+}
+
+quint32 TFoldLineStates::number(const TFoldLineState &state)
+{
+    if (m_last < quint32(m_states.size()) && m_states.at(m_last) == state)
+        return m_last;
+    const auto found = m_numbers.constFind(state);
+    if (found != m_numbers.cend())
+        return m_last = found.value();
+    m_last = quint32(m_states.size());
+    m_states.append(state);
+    m_numbers.insert(state, m_last);
+    return m_last;
+}
+
+QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, TFoldLineStates *lineStarts)
 {
     QList<TFoldLevel> levels;
     TFoldLineState state;

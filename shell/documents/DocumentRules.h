@@ -8,6 +8,7 @@
 
 #include "core/project/FileOpenRules.h"
 
+#include <QHash>
 #include <QList>
 #include <QVarLengthArray>
 #include <QString>
@@ -146,12 +147,39 @@ struct TFoldLineState {
     int Lexer = 0;
     bool operator==(const TFoldLineState &o) const { return Lexer == o.Lexer && Open == o.Open; }
 };
+size_t qHash(const TFoldLineState &state, size_t seed = 0);
+
+// The start state of every line, small: each different state is kept once
+// and each line holds its number (the lines of a unit begin in a few
+// different states).
+class TFoldLineStates
+{
+public:
+    qsizetype size() const { return m_lines.size(); }
+    void clear();
+    void reserve(qsizetype lines) { m_lines.reserve(lines); }
+    const TFoldLineState &at(qsizetype line) const { return m_states.at(m_lines.at(line)); }
+    void append(const TFoldLineState &state) { m_lines.append(number(state)); }
+    void replace(qsizetype line, const TFoldLineState &state) { m_lines[line] = number(state); }
+    // Lines not scanned yet: their state equals none the scanner gives.
+    void insertUnscanned(qsizetype line, qsizetype count);
+    void remove(qsizetype line, qsizetype count) { m_lines.remove(line, count); }
+
+private:
+    quint32 number(const TFoldLineState &state);
+
+    QList<quint32> m_lines;
+    QList<TFoldLineState> m_states;
+    QHash<TFoldLineState, quint32> m_numbers;
+    quint32 m_last = 0; // the state given last, the next line's most often
+};
+
 // One line's level (the line without its end), from the state where it
 // begins; the state becomes the next line's.
 TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive);
 // Every line's level; lineStarts, when given, receives each line's start state.
 QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive,
-                                    QList<TFoldLineState> *lineStarts = nullptr);
+                                    TFoldLineStates *lineStarts = nullptr);
 
 // ---------------------------------------------------------------------------
 // Debugger lines.

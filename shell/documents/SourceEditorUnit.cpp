@@ -447,7 +447,10 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
     layoutGutter();
 
     // First of the text's followers: none of them reads an old snapshot.
-    connect(e, &QsciScintilla::textChanged, this, [this] { m_textSnapshot.reset(); });
+    connect(e, &QsciScintilla::textChanged, this, [this] {
+        m_textSnapshot.reset();
+        m_givenText.reset();
+    });
     connect(e, &QsciScintilla::cursorPositionChanged, this, &TSourceEditorForm::onCursorPositionChanged);
     connect(e, &QsciScintilla::modificationChanged, this, &TSourceEditorForm::onModificationChanged);
     connect(e, &QsciScintilla::marginClicked, this, &TSourceEditorForm::onMarginClicked);
@@ -623,6 +626,19 @@ void TSourceEditorForm::SetText(const QString &text)
     m_editor->setText(text);
     m_editor->setReadOnly(wasReadOnly);
     m_settingText = false;
+    // The editor holds the text as given when it goes over to UTF-8 and
+    // back unchanged (no NUL ends it early, no lone surrogate is replaced).
+    if (m_editor->isUtf8() && text.isValidUtf16() && !text.contains(QChar(0))) {
+        m_givenText = text;
+        // Kept for a text shown now, whose first paint comes; a document
+        // opened out of sight leaves its text to the editor alone.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_editor->isVisible())
+                m_givenText.reset();
+        });
+    } else {
+        m_givenText.reset();
+    }
 
     for (int i = 0; i < m_bookmarks.size(); ++i)
         m_bookmarks[i].Handle = bookmarkLines.at(i) >= 0 ? m_editor->markerAdd(bookmarkLines.at(i), mkBookmark) : -1;
@@ -646,7 +662,7 @@ QString TSourceEditorForm::Text() const
     // want the whole text after a change: they share one copy, kept until
     // the text changes or the events of this turn of the loop are done.
     if (!m_textSnapshot) {
-        m_textSnapshot = m_editor->text();
+        m_textSnapshot = m_givenText ? *m_givenText : m_editor->text();
         QTimer::singleShot(0, this, [this] { m_textSnapshot.reset(); });
     }
     return *m_textSnapshot;
@@ -746,6 +762,7 @@ void TSourceEditorForm::followChange(int position, int type, const char *text, i
     const bool inserted = type & QsciScintilla::SC_MOD_INSERTTEXT;
     if (!inserted && !(type & QsciScintilla::SC_MOD_DELETETEXT))
         return;
+    m_givenText.reset();
     if (text)
         m_charCount += inserted ? utf8Characters(text, length) : -utf8Characters(text, length);
     else
@@ -760,7 +777,7 @@ void TSourceEditorForm::followChange(int position, int type, const char *text, i
     }
     // The lines after the first changed one shift; new lines are to be scanned.
     if (linesAdded > 0)
-        m_foldStates.insert(first + 1, linesAdded, TFoldLineState{{}, -1});
+        m_foldStates.insertUnscanned(first + 1, linesAdded);
     else if (linesAdded < 0)
         m_foldStates.remove(first + 1, std::min<qsizetype>(-linesAdded, m_foldStates.size() - first - 1));
     if (m_foldDirtyFirst < 0) {
@@ -820,7 +837,7 @@ void TSourceEditorForm::updateFoldLevels()
         // The rest of the text begins as it did: its levels stand.
         if (line > last && m_foldStates.at(line) == state)
             break;
-        m_foldStates[line] = state;
+        m_foldStates.replace(line, state);
     }
 }
 
@@ -868,6 +885,13 @@ void TSourceEditorForm::applyFoldLevels(const QList<TFoldLevel> &levels, int fir
     QWidget *view = e->viewport();
     const bool held = view->testAttribute(Qt::WA_UpdatesDisabled);
     view->setAttribute(Qt::WA_UpdatesDisabled, true);
+    // For each changed level the component works out where that line is
+    // drawn, to draw the margin again from there down (the search of the
+    // line's position is most of the cost of a level): with the margin's
+    // fold highlight on it asks for the whole margin instead, at no cost
+    // while updates are held. Nothing is drawn meanwhile; the program
+    // draws no fold highlight, so it is turned off again.
+    e->SendScintilla(QsciScintilla::SCI_MARKERENABLEHIGHLIGHT, 1L);
     if (allShown) {
         e->SendScintilla(QsciScintilla::SCI_SETAUTOMATICFOLD, 0L);
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK,
@@ -890,6 +914,7 @@ void TSourceEditorForm::applyFoldLevels(const QList<TFoldLevel> &levels, int fir
             !e->SendScintilla(QsciScintilla::SCI_GETFOLDEXPANDED, long(i)))
             e->SendScintilla(QsciScintilla::SCI_SETFOLDEXPANDED, long(i), 1L);
     }
+    e->SendScintilla(QsciScintilla::SCI_MARKERENABLEHIGHLIGHT, 0L);
     if (allShown) {
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
         e->SendScintilla(QsciScintilla::SCI_SETAUTOMATICFOLD, automatic);
@@ -975,6 +1000,9 @@ void TSourceEditorForm::afterPaint()
     for (const auto &[context, fn] : queued)
         if (context)
             fn();
+    // What is kept of the text from here on is the copies of those who
+    // took it.
+    m_givenText.reset();
 }
 
 void TSourceEditorForm::FinishOpening()
@@ -2072,6 +2100,7 @@ void TSourceEditorForm::ReplaceRanges(const QList<TTextEdit> &edits)
         e->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
         // No text-changed signal came either: the shared copy is old.
         m_textSnapshot.reset();
+        m_givenText.reset();
         // The changed lines, where they are now.
         long delta = 0;
         int lastMarked = -1;

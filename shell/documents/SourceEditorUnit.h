@@ -345,6 +345,9 @@ private:
 
     TSourceEditor *m_editor = nullptr;
     mutable std::optional<QString> m_textSnapshot;
+    // The text a new text was set from, while it is the editor's own: the
+    // whole text of the opening's passes without a copy out of the editor.
+    std::optional<QString> m_givenText;
     TPascalHighlighter *m_pascal = nullptr;
     TLinkerScriptHighlighter *m_linker = nullptr;
     QPointer<TStatusPanels> m_status;
@@ -379,7 +382,7 @@ private:
     // The fold scanner's state where each line begins, kept in step with the
     // lines; the lines from first to last changed are scanned again (until a
     // line begins as it did) when the pass runs. Invalid: a whole pass.
-    QList<TFoldLineState> m_foldStates;
+    TFoldLineStates m_foldStates;
     bool m_foldStatesValid = false;
     int m_foldDirtyFirst = -1;
     int m_foldDirtyLast = -1;

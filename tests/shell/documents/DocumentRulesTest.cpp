@@ -257,6 +257,68 @@ TEST(DocumentRulesTest, FoldRegionsNestAndSkipCommentsAndStrings)
     EXPECT_EQ(branch.at(4), (TFoldLevel{1, false}));
 }
 
+// A keyword is the whole word in any letter case (only as written when
+// folding is case-sensitive); words of other letters are no keywords.
+TEST(DocumentRulesTest, FoldKeywordsMatchWholeWordsInAnyLetterCase)
+{
+    const struct {
+        const char *word;
+        bool caseSensitive;
+        int depthAfter; // regions open after "begin <word>"
+    } cases[] = {
+        {"BeGiN", false, 2}, {"CASE", false, 2}, {"Try", false, 2}, {"aSm", false, 2}, {"EnD", false, 0},
+        {"BeGiN", true, 1},  {"end", true, 0},   {"End", true, 1},  {"c\u00e4se", false, 1},
+        {"begins", false, 1}, {"en", false, 1},  {"\u00e9nd", false, 1}, {"trY1", false, 1},
+    };
+    for (const auto &c : cases) {
+        TFoldLineState state;
+        ScanFoldLine(QStringLiteral("begin ") + QString::fromUtf8(c.word), state, c.caseSensitive);
+        EXPECT_EQ(state.Open.size(), c.depthAfter) << c.word << (c.caseSensitive ? " (case-sensitive)" : "");
+    }
+}
+
+// The line start states kept for a text are those a scan line by line
+// gives; lines not scanned yet begin in no state a scan gives, and changing
+// or taking out lines leaves the others as they were.
+TEST(DocumentRulesTest, LineStartStatesAreTheScansOwn)
+{
+    const QString texts[] = {
+        QStringLiteral("begin\n  case x of\n  1: try\n  end;\n end;\nend."),
+        QStringLiteral("(* a comment\nbegin\n*) begin\n{ brace\n end }\nend;"),
+        QStringLiteral("{$REGION 'r'}\n{$DOCUMENTATION}\nbegin asm\nend end\n{$ENDDOCUMENTATION}\n{$ENDREGION}"),
+        // Deep nesting: more regions open than a state holds in place.
+        QString(QStringLiteral("begin\n")).repeated(40) + QString(QStringLiteral("end;\n")).repeated(40),
+    };
+    for (const QString &text : texts) {
+        TFoldLineStates states;
+        const QList<TFoldLevel> levels = ComputeFoldLevels(text, false, &states);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        ASSERT_EQ(states.size(), lines.size()) << qPrintable(text);
+        ASSERT_EQ(levels.size(), lines.size());
+        QList<TFoldLineState> expected;
+        TFoldLineState state;
+        for (const QString &line : lines) {
+            expected.append(state);
+            ScanFoldLine(line, state, false);
+        }
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(states.at(i), expected.at(i)) << qPrintable(text) << " line " << i;
+
+        states.insertUnscanned(1, 2);
+        ASSERT_EQ(states.size(), lines.size() + 2);
+        for (const TFoldLineState &scanned : expected) {
+            EXPECT_FALSE(states.at(1) == scanned);
+            EXPECT_FALSE(states.at(2) == scanned);
+        }
+        states.replace(1, expected.last());
+        states.remove(2, 1);
+        EXPECT_EQ(states.at(1), expected.last());
+        for (int i = 1; i < lines.size(); ++i)
+            EXPECT_EQ(states.at(i + 1), expected.at(i)) << qPrintable(text) << " line " << i;
+        EXPECT_EQ(states.at(0), expected.at(0));
+    }
+}
+
 TEST(DocumentRulesTest, DebuggerLineLooks)
 {
     toolchain::TBreakPoint active;

@@ -221,6 +221,63 @@ TEST_F(SourceEditorTest, ExecutionAndMarkedLines)
     EXPECT_EQ(form->MarkedLine(), -1);
 }
 
+// Setting the fold levels leaves the fold bar as it draws them: no marker
+// is shown in the highlight of the block around the caret.
+TEST_F(SourceEditorTest, TheFoldBarShowsNoBlockHighlightAfterTheLevelsAreSet)
+{
+    form->FinishOpening();
+    // A new text has all its levels set again.
+    form->SetText(form->Text() + QStringLiteral("\r\nbegin\r\nend.\r\n"));
+    form->FinishOpening();
+    int left = 0;
+    for (int m = 0; m < TSourceEditor::mgFold; ++m)
+        left += int(editor()->SendScintilla(QsciScintilla::SCI_GETMARGINWIDTHN, long(m)));
+    const int width = int(editor()->SendScintilla(QsciScintilla::SCI_GETMARGINWIDTHN, long(TSourceEditor::mgFold)));
+    ASSERT_GT(width, 0);
+    // The caret inside a routine: the highlight would mark its block.
+    int header = -1;
+    for (int l = 0; l < editor()->lines() && header < 0; ++l)
+        if (editor()->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(l)) & QsciScintilla::SC_FOLDLEVELHEADERFLAG)
+            header = l;
+    ASSERT_GE(header, 0);
+    editor()->setCursorPosition(header + 1, 0);
+    test::waitMs(20);
+    const QImage shot = editor()->viewport()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = left; x < left + width; ++x)
+            red += (QColor(shot.pixel(x, y)).rgb() & 0xFFFFFF) == 0xFF0000u;
+    EXPECT_EQ(red, 0);
+}
+
+// The whole text the opening's passes read is what the editor holds: the
+// text as given, or as the editor turned it when it could not keep it, and
+// any change made before the first paint is in it.
+TEST_F(SourceEditorTest, TheWholeTextIsTheEditorsFromANewTextOn)
+{
+    const QString lone = QStringLiteral("begin\r\n  x := 'a") + QChar(0xD800) + QStringLiteral("';\r\nend.");
+    const struct {
+        const char *what;
+        QString text;
+    } cases[] = {
+        {"a plain text", QStringLiteral("begin\r\n  x := '\u00e9\u20ac';\r\nend.")},
+        {"a lone surrogate the editor replaces", lone},
+        {"a NUL that ends the editor's text", QStringLiteral("begin\r\n") + QChar(0) + QStringLiteral("end.")},
+    };
+    for (const auto &c : cases) {
+        form->SetText(c.text);
+        EXPECT_EQ(form->Text(), editor()->text()) << c.what;
+        form->SetText(c.text);
+        editor()->insertAt(QStringLiteral("{ edited }"), 0, 0);
+        EXPECT_EQ(form->Text(), editor()->text()) << c.what << ", edited before its first paint";
+        form->SetText(c.text);
+        form->ReplaceRanges({{0, 5, QStringLiteral("BEGIN")}});
+        EXPECT_EQ(form->Text(), editor()->text()) << c.what << ", replaced before its first paint";
+        form->FinishOpening();
+        EXPECT_EQ(form->Text(), editor()->text()) << c.what << ", opened";
+    }
+}
+
 TEST_F(SourceEditorTest, FoldingARoutineHidesItsBodyAndTheCaretKeepsRealLines)
 {
     ASSERT_TRUE(editor()->isLineVisible(22));
