@@ -79,6 +79,18 @@ const TGdbRecord *lastOf(const QList<TGdbRecord> &records, TGdbRecord::Kind kind
     return nullptr;
 }
 
+// An answer whose report of a stop gdb gave up on for an interrupt: a
+// "Quit" where the location was to come, and no location.
+bool reportCut(const QList<TGdbRecord> &records)
+{
+    static const QRegularExpression quit(QStringLiteral("(^|[\\s,])Quit$"));
+    if (lastOf(records, TGdbRecord::StopLocation))
+        return false;
+    return std::any_of(records.begin(), records.end(), [](const TGdbRecord &r) {
+        return r.kind == TGdbRecord::PlainText && quit.match(r.text.trimmed()).hasMatch();
+    });
+}
+
 } // namespace
 
 QString PrintedLogText(const QString &text)
@@ -779,6 +791,7 @@ void TIDEDebugger::queryLocal(const QString &name)
 
 void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()> &change, TBreakpointSend what)
 {
+    const qsizetype queued = m_queue.size();
     TBreakPoint *const held = m_heldBreak;
     m_heldBreak = bp;
     if (change)
@@ -806,7 +819,7 @@ void TIDEDebugger::ChangeBreakpoint(TBreakPoint *bp, const std::function<void()>
         if (m_running)
             sendLogMessage(bp, false);
     }
-    interruptForChange();
+    interruptForChange(queued);
 }
 
 // "ignore N COUNT": gdb passes the next COUNT crossings of the breakpoint
@@ -841,6 +854,7 @@ void TIDEDebugger::rememberSent(TBreakPoint *bp)
 
 void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
 {
+    const qsizetype queued = m_queue.size();
     if (!m_running || m_stopping || bp->GdbNumber < 1 || bp == m_heldBreak)
         return;
     const auto it = m_sentBreaks.find(bp);
@@ -866,18 +880,20 @@ void TIDEDebugger::breakpointChanged(TBreakPoint *bp)
         sendHitCount(bp, false);
     if (logging && m_running)
         sendLogMessage(bp, false);
-    interruptForChange();
+    interruptForChange(queued);
 }
 
 void TIDEDebugger::breakpointAdded(TBreakPoint *bp)
 {
+    const qsizetype queued = m_queue.size();
     if (m_running && !m_stopping && bp->State == TBreakPoint::bsActive)
         sendBreakpoint(bp, false);
-    interruptForChange();
+    interruptForChange(queued);
 }
 
 void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
 {
+    const qsizetype queued = m_queue.size();
     m_sentBreaks.remove(bp);
     if (m_running && !m_stopping) {
         if (bp->GdbNumber >= 1)
@@ -887,7 +903,7 @@ void TIDEDebugger::breakpointRemoving(TBreakPoint *bp)
     }
     bp->DprintfNumber = -1;
     updatePrintedTexts();
-    interruptForChange();
+    interruptForChange(queued);
 }
 
 void TIDEDebugger::targetEnded(const QString &why, bool byGdb)
@@ -934,9 +950,12 @@ void TIDEDebugger::connectionChecked(const QList<TGdbRecord> &records)
     targetEnded(m_connectErrors.isEmpty() ? QStringLiteral("gdb has no connection to it") : m_connectErrors.takeLast());
 }
 
-void TIDEDebugger::interruptForChange()
+// A change that gave gdb nothing to do (a breakpoint's windows told of it
+// again, or nothing gdb knows of it changed) leaves the target running:
+// each interrupt may meet the target's own stop.
+void TIDEDebugger::interruptForChange(qsizetype queuedBefore)
 {
-    if (!m_running || m_stopping || !m_targetRunning || m_interrupting || m_queue.isEmpty())
+    if (!m_running || m_stopping || !m_targetRunning || m_interrupting || m_queue.size() <= queuedBefore)
         return;
     m_interrupting = true;
     ++m_interrupts;
@@ -1153,6 +1172,30 @@ void TIDEDebugger::answerDone()
             // Stopped for the change only: the change (queued meanwhile),
             // then the same command again; nothing is shown.
             m_queue.append(std::move(*done));
+            m_frontIndex = 0;
+            if (m_running && m_sessionSerial == session)
+                m_gdbReady = true;
+            writeNext();
+            return;
+        }
+        if (reportCut(records)) {
+            // The target stopped by itself as the interrupt came, and gdb's
+            // "Quit" cut its report of the stop short ("Breakpoint 1.1,
+            // Quit"): where it stands is asked first, and that answer,
+            // after what came of this one, is the command's.
+            TQueued where;
+            where.line = "frame";
+            where.handler = std::move(done->handler);
+            where.recordHandler = [this, records, recordHandler = std::move(done->recordHandler)](
+                                      const QList<TGdbRecord> &frame) {
+                QList<TGdbRecord> all = records;
+                all += frame;
+                if (recordHandler)
+                    recordHandler(all);
+                else if (const TGdbRecord *stop = lastOf(all, TGdbRecord::StopLocation))
+                    showStopLocation(stop->file, stop->line);
+            };
+            m_queue.prepend(std::move(where));
             m_frontIndex = 0;
             if (m_running && m_sessionSerial == session)
                 m_gdbReady = true;

@@ -290,7 +290,7 @@ private:
     // A breakpoint change while the target runs: gdb is interrupted, the
     // queued change is made at its prompt and the interrupted command is
     // given again, and no stop is shown.
-    void interruptForChange();
+    void interruptForChange(qsizetype queuedBefore);
     // The simulator or the GDB server ended in the middle of the session,
     // or (`byGdb`: gdb's words, before the connection was made) gdb could
     // not connect to it.

@@ -280,6 +280,49 @@ TEST_F(DriverFixture, AChangeWhileRunningInterruptsAndGoesOn)
     EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("info registers \r")});
 }
 
+// An interrupt for a change that meets the target's own stop: gdb gives up
+// its report of the stop with "Quit" (seen on cm3sim: "Breakpoint 1.1,
+// Quit", or "Quit" alone), and the driver asks where the target stands
+// before the change, and shows that stop. A change that gives gdb nothing
+// to do interrupts nothing.
+TEST_F(DriverFixture, AnInterruptThatCutsTheReportOfAStopStillShowsIt)
+{
+    for (const char *cut : {"Breakpoint 1.1, Quit\n", "Quit\n"}) {
+        SCOPED_TRACE(cut);
+        debugger = std::make_unique<TIDEDebugger>();
+        debugger->setBreakpointStore(&store);
+        debugger->BeginDetachedSession(true);
+        debugger->FeedOutput("(gdb) ");
+        QList<int> stops;
+        QObject::connect(debugger.get(), &TIDEDebugger::stopLocation, [&](const QString &, int line) { stops << line; });
+        debugger->SendCommand(QStringLiteral("continue"));
+        EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+
+        TBreakPoint *bp = store.AddBreakpoint(15, true, source);
+        EXPECT_EQ(debugger->Interrupts(), 1);
+        debugger->FeedOutput(QByteArray("Continuing.\n\n") + cut + "(gdb) ");
+        EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("frame\r")});
+        EXPECT_EQ(debugger->StopLine(), -1);
+        debugger->FeedOutput("#0  main () at stops.pas:24\n\032\032" + source.toUtf8() + ":24:400:beg:0x128\n(gdb) ");
+        EXPECT_EQ(stops, QList<int>{24});
+        EXPECT_EQ(debugger->StopLine(), 24);
+        EXPECT_FALSE(debugger->TargetRunning());
+        EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("break \"stops.pas\":15\r")});
+        debugger->FeedOutput("Breakpoint 2 at 0xe8: file stops.pas, line 15.\n(gdb) ");
+        EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("info registers \r")});
+        debugger->FeedOutput("(gdb) ");
+
+        // Running again: a breakpoint told of again, unchanged, leaves it running.
+        debugger->SendCommand(QStringLiteral("continue"));
+        EXPECT_EQ(writtenLines(*debugger), QStringList{QStringLiteral("continue \r")});
+        debugger->SendCommand(QStringLiteral("info var"));
+        store.NotifyChanged(bp);
+        EXPECT_EQ(debugger->Interrupts(), 1);
+        debugger->StopSession();
+        store.DeleteBreakpoint(bp);
+    }
+}
+
 namespace {
 
 // A stand-in gdb: records its arguments and every byte of its standard
