@@ -161,6 +161,8 @@ protected:
         env.remove(QStringLiteral("XAUTHORITY"));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString recent = QDir(home).filePath(QLatin1String(core::kRecentProjectsFile));
+        QFile::remove(recent);
         program.start(QStringLiteral(VELMORA_INSTALL_TREE "/velmorix"), {project});
         EXPECT_TRUE(program.waitForStarted(10000));
         QString window;
@@ -172,11 +174,16 @@ protected:
                          .trimmed();
             return !window.isEmpty();
         }, 30000));
-        // The hand-over file is written just before the event loop runs,
-        // which then opens the project with its program in the editor.
+        // The hand-over file names this instance once it holds the socket.
         EXPECT_TRUE(test::waitFor(
             [&] { return QFileInfo::exists(QDir(home).filePath(QStringLiteral("velmorix.xml"))); }, 30000));
-        QThread::msleep(1500);
+        // The opening ends with the program file in the editor and the
+        // project at the top of the recent projects' file.
+        EXPECT_TRUE(test::waitFor([&] {
+            QFile file(recent);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(QFileInfo(project).fileName().toUtf8());
+        }, 30000))
+            << "the project did not open";
         return window;
     }
 
@@ -194,6 +201,19 @@ protected:
             p.waitForFinished();
         }
         return p.readAllStandardOutput();
+    }
+    // Waits until `window` is the program's only shown window: a build
+    // window closes a second after its build has ended, and a command's key
+    // pressed before the build has ended finds the command disabled.
+    bool onlyWindow(const QString &window, int ms = 30000)
+    {
+        return test::waitFor([&] {
+            const QStringList shown =
+                QString::fromLatin1(x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--pid"), QString::number(program.processId())}))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return shown == QStringList{window};
+        }, ms);
     }
     void key(const QString &window, const QString &keys)
     {
@@ -311,7 +331,7 @@ TEST_F(VelmorixEndToEndTest, BuildDebugStepAndStopFromTheKeyboard)
     key(window, QStringLiteral("F9"));
     EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
     EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.tps")).startsWith("{ edited } program Blink;"));
-    QThread::msleep(500);
+    EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
     shot(QStringLiteral("2-compiled"));
 
     // F8: the simulator session runs gdb over cm3sim, stopped on main.
@@ -386,7 +406,7 @@ TEST_F(VelmorixEndToEndTest, FoldersOfSeveralWordsBuildWithF9AndReachMainWithF8)
     const QString hex = folder + QStringLiteral("Blink.hex");
     key(window, QStringLiteral("F9"));
     EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
-    QThread::msleep(500);
+    EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
     shot(QStringLiteral("words-1-compiled"));
 
     key(window, QStringLiteral("F8"));
