@@ -95,6 +95,7 @@ protected:
     QProcess server;  // Xvfb
     QProcess program; // velmorix
     QProcessEnvironment display; // DISPLAY of the program's X server
+    QString lock;                // its lock file, written by the test
     QTemporaryDir screens;
 
     void SetUp() override
@@ -118,6 +119,8 @@ protected:
                 program.waitForFinished(5000);
             }
         }
+        if (!lock.isEmpty())
+            QFile::remove(lock);
         if (server.state() != QProcess::NotRunning) {
             server.terminate();
             if (!server.waitForFinished(5000)) {
@@ -129,9 +132,12 @@ protected:
     }
 
     // Xvfb on the first free display, which it writes on its standard output.
+    // A server that searches for its display this way takes no lock file:
+    // the test writes it, so that a start that looks for a free display by
+    // the lock files (xvfb-run, "Xvfb :N") passes this one by.
     void startDisplay()
     {
-        server.setStandardErrorFile(QProcess::nullDevice());
+        server.setStandardErrorFile(screens.filePath(QStringLiteral("Xvfb.log")));
         server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                               QStringLiteral("0"), QStringLiteral("1366x768x24"),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -146,6 +152,19 @@ protected:
         const int n = number.trimmed().toInt(&ok);
         ASSERT_TRUE(ok) << "Xvfb reported no display: " << number.constData();
         display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
+        QFile file(QStringLiteral("/tmp/.X%1-lock").arg(n));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.write(QStringLiteral("%1\n").arg(server.processId(), 10).toLatin1());
+            lock = file.fileName();
+        }
+    }
+    // Why the display went away, when it did.
+    std::string displayState()
+    {
+        if (server.state() != QProcess::NotRunning)
+            return "Xvfb runs";
+        return "Xvfb ended (" + std::to_string(server.exitCode()) + "): " +
+               QString::fromUtf8(test::readFile(screens.filePath(QStringLiteral("Xvfb.log")))).right(600).toStdString();
     }
 
     // velmorix of the installation tree `home` (the test's program folder
@@ -173,7 +192,7 @@ protected:
                          .section(QLatin1Char('\n'), 0, 0)
                          .trimmed();
             return !window.isEmpty();
-        }, 30000));
+        }, 30000)) << displayState();
         // The hand-over file names this instance once it holds the socket.
         EXPECT_TRUE(test::waitFor(
             [&] { return QFileInfo::exists(QDir(home).filePath(QStringLiteral("velmorix.xml"))); }, 30000));
