@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <mutex>
 
 namespace velmora::codetools {
 
@@ -89,17 +92,26 @@ bool TPascalUsesClauseEngine::CollectUses(const QString &fileName, QStringList &
     return collect(fileName, result);
 }
 
-bool TPascalUsesClauseEngine::collect(const QString &fileName, QStringList &result)
-{
-    const QString canonical = QFileInfo(fileName).absoluteFilePath();
-    m_visited.insert(canonical);
+namespace {
 
-    UsedUnits.clear();
+// What the parse of one text gave: the names of its uses clauses (those read
+// to their end when the text ran out early), the modes it names in their
+// order, and whether it parsed to its end.
+struct TUsesScan {
+    QString text;
+    QStringList units;
+    QStringList modes;
+    bool ok = true;
+};
+
+TUsesScan scanUses(const QString &text)
+{
+    TUsesScan scan;
     TPascalUsesClauseParser parser;
     qsizetype complete = 0; // the names of the uses clauses read to their end
-    parser.onUsedUnitName = [&] { UsedUnits.append(parser.tokenText()); };
-    parser.onUsesClauseEnd = [&] { complete = UsedUnits.size(); };
-    parser.onComment = [this](const QString &comment, int, int) {
+    parser.onUsedUnitName = [&] { scan.units.append(parser.tokenText()); };
+    parser.onUsesClauseEnd = [&] { complete = scan.units.size(); };
+    parser.onComment = [&scan](const QString &comment, int, int) {
         if (!comment.startsWith(QLatin1String("{$")) && !comment.startsWith(QLatin1String("(*$")))
             return;
         const QString body = comment.mid(comment.startsWith(QLatin1Char('{')) ? 2 : 3).toLower();
@@ -109,19 +121,75 @@ bool TPascalUsesClauseEngine::collect(const QString &fileName, QStringList &resu
         else if (body.startsWith(QLatin1String("modeswitch ")))
             mode = QStringLiteral("switch:")
                    + body.mid(11).section(QLatin1Char('}'), 0, 0).trimmed().section(QRegularExpression(QStringLiteral("[\\s+\\-*]")), 0, 0);
-        if (!mode.isEmpty() && !Modes.contains(mode))
-            Modes << mode;
+        if (!mode.isEmpty() && !scan.modes.contains(mode))
+            scan.modes << mode;
     };
-
-    const QString text = readSourceText(fileName); // a read error goes to the caller
-    bool ok = true;
     try {
         parser.parse(text);
     } catch (const core::EVelmoraException &) {
         // The text ended early: a clause cut by the end does not count.
-        UsedUnits.resize(complete);
-        ok = false;
+        scan.units.resize(complete);
+        scan.ok = false;
     }
+    return scan;
+}
+
+// The scans of the files read before, by file: each build reads the same
+// sources again, mostly unchanged, and parsing a large unit whole was most of
+// the wait before the build could choose its units. A scan is reused only
+// for the very same text.
+class TUsesScanCache
+{
+public:
+    static TUsesScanCache &instance()
+    {
+        static TUsesScanCache cache;
+        return cache;
+    }
+
+    TUsesScan scan(const QString &fileName, const QString &text)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            const auto kept = m_scans.constFind(fileName);
+            if (kept != m_scans.cend() && kept->text == text)
+                return *kept;
+        }
+        TUsesScan scan = scanUses(text);
+        scan.text = text;
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (const auto old = m_scans.constFind(fileName); old != m_scans.cend())
+            m_chars -= old->text.size();
+        if (m_chars + text.size() > Limit) {
+            m_scans.clear();
+            m_chars = 0;
+        }
+        m_scans.insert(fileName, scan);
+        m_chars += text.size();
+        return scan;
+    }
+
+private:
+    static constexpr qsizetype Limit = 16 << 20; // characters of text kept
+    std::mutex m_lock;
+    QHash<QString, TUsesScan> m_scans;
+    qsizetype m_chars = 0;
+};
+
+} // namespace
+
+bool TPascalUsesClauseEngine::collect(const QString &fileName, QStringList &result)
+{
+    const QString canonical = QFileInfo(fileName).absoluteFilePath();
+    m_visited.insert(canonical);
+
+    const QString text = readSourceText(fileName); // a read error goes to the caller
+    const TUsesScan scan = TUsesScanCache::instance().scan(canonical, text);
+    UsedUnits = scan.units;
+    for (const QString &mode : scan.modes)
+        if (!Modes.contains(mode))
+            Modes << mode;
+    bool ok = scan.ok;
     result.append(UsedUnits);
     if (!Recursive)
         return ok;

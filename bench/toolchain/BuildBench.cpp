@@ -205,12 +205,21 @@ const QString &largeUnit()
     return text;
 }
 
+// Arg 1: the file changes before every collection (each is parsed); arg 0:
+// it stays the same, as between most builds (the scan is kept).
 void BM_UsesClauseEngine(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("large.pas");
+    const bool changing = state.range(0) != 0;
     bench::writeLatin1(file, largeUnit());
+    int round = 0;
     for (auto _ : state) {
+        if (changing) {
+            state.PauseTiming();
+            bench::writeLatin1(file, largeUnit() + QStringLiteral("{ %1 }\r\n").arg(++round));
+            state.ResumeTiming();
+        }
         codetools::TPascalUsesClauseEngine engine;
         QStringList used;
         benchmark::DoNotOptimize(engine.CollectUses(file, used));
@@ -218,7 +227,7 @@ void BM_UsesClauseEngine(benchmark::State &state)
     state.counters["lines_per_s"] =
         benchmark::Counter(double(bench::lineCount(largeUnit())) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_UsesClauseEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UsesClauseEngine)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_StructureParser(benchmark::State &state)
 {

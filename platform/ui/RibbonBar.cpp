@@ -153,28 +153,51 @@ QRect TRibbonButton::menuPartRect() const
     return QRect(width() - 12, 0, 12, height());
 }
 
-QSize TRibbonButton::sizeHint() const
+const TRibbonButton::TMeasure &TRibbonButton::measure() const
 {
+    // Asked for on every layout of the ribbon, which each change of an
+    // action's state sets off (a tool button takes its action again), and on
+    // every paint: measured once per caption, font, resolution and menu part.
+    TMeasure &m = m_measure;
+    const bool menuPart = hasMenuPart();
+    const int dpi = logicalDpiY();
+    if (m.hint.isValid() && m.menuPart == menuPart && m.dpi == dpi && m.text == text() && m.font == font())
+        return m;
     const QFontMetrics fm = fontMetrics();
-    const QStringList lines = captionLines(text(), fm, m_kind);
-    const int arrow = hasMenuPart() ? ArrowSize + 6 : 0;
+    m.text = text();
+    m.font = font();
+    m.dpi = dpi;
+    m.menuPart = menuPart;
+    m.lines = captionLines(m.text, fm, m_kind);
+    m.widths.clear();
+    for (const QString &line : std::as_const(m.lines))
+        m.widths << fm.horizontalAdvance(line);
+    const int arrow = menuPart ? ArrowSize + 6 : 0;
     switch (m_kind) {
     case Kind::Large: {
         int w = LargeIcon + 8;
-        for (int i = 0; i < lines.size(); ++i) {
-            const int extra = (i == lines.size() - 1 && lines.size() == 2) ? arrow : 0;
-            w = std::max(w, fm.horizontalAdvance(lines[i]) + 10 + extra);
+        for (int i = 0; i < m.lines.size(); ++i) {
+            const int extra = (i == m.lines.size() - 1 && m.lines.size() == 2) ? arrow : 0;
+            w = std::max(w, m.widths[i] + 10 + extra);
         }
-        return QSize(std::max(w, 44), TRibbonGroup::ContentHeight);
+        m.hint = QSize(std::max(w, 44), TRibbonGroup::ContentHeight);
+        break;
     }
     case Kind::Small: {
-        const int textWidth = lines.isEmpty() ? 0 : fm.horizontalAdvance(lines.first()) + 5;
-        return QSize(3 + SmallIcon + 3 + textWidth + arrow + 3, SmallHeight);
+        const int textWidth = m.lines.isEmpty() ? 0 : m.widths.first() + 5;
+        m.hint = QSize(3 + SmallIcon + 3 + textWidth + arrow + 3, SmallHeight);
+        break;
     }
     case Kind::IconOnly:
-        return QSize(SmallIcon + 8 + arrow, SmallHeight);
+        m.hint = QSize(SmallIcon + 8 + arrow, SmallHeight);
+        break;
     }
-    return {};
+    return m;
+}
+
+QSize TRibbonButton::sizeHint() const
+{
+    return measure().hint;
 }
 
 void TRibbonButton::enterEvent(QEnterEvent *event)
@@ -260,7 +283,8 @@ void TRibbonButton::paintEvent(QPaintEvent *)
     const QColor textColor = enabled ? c.buttonText : c.disabledText;
     p.setPen(textColor);
     const QFontMetrics fm = fontMetrics();
-    const QStringList lines = captionLines(text(), fm, m_kind);
+    const TMeasure &measured = measure();
+    const QStringList &lines = measured.lines;
 
     switch (m_kind) {
     case Kind::Large: {
@@ -270,9 +294,9 @@ void TRibbonButton::paintEvent(QPaintEvent *)
         const int lh = fm.height();
         for (int i = 0; i < lines.size(); ++i) {
             const bool arrowHere = hasMenuPart() && i == lines.size() - 1 && lines.size() == 2;
-            const int tw = fm.horizontalAdvance(lines[i]) + (arrowHere ? ArrowSize + 4 : 0);
+            const int tw = measured.widths[i] + (arrowHere ? ArrowSize + 4 : 0);
             const int x = (width() - tw) / 2;
-            p.drawText(QRect(x, y, fm.horizontalAdvance(lines[i]) + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            p.drawText(QRect(x, y, measured.widths[i] + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
             if (arrowHere)
                 drawArrow(p, QPointF(x + tw - ArrowSize / 2.0, y + lh / 2.0 + 0.5), textColor);
             y += lh;

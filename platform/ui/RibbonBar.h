@@ -9,9 +9,11 @@
 // and work while the window that holds the actions is active.
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
@@ -79,11 +81,24 @@ private:
     bool hasMenuPart() const;
     QRect menuPartRect() const;
     QString plainText() const;
+    // The caption's lines, their widths and the size hint, with what they
+    // were measured for.
+    struct TMeasure {
+        QString text;
+        QFont font;
+        int dpi = 0;
+        bool menuPart = false;
+        QStringList lines;
+        QList<int> widths;
+        QSize hint;
+    };
+    const TMeasure &measure() const;
 
     Kind m_kind;
     const TRibbonColors *m_colors = nullptr;
     bool m_hot = false;
     bool m_hotMenu = false;
+    mutable TMeasure m_measure;
 };
 
 class TRibbonGroup : public QWidget

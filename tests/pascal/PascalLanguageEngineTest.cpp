@@ -93,6 +93,35 @@ TEST(PascalUsesClause, RecursiveCollectionFollowsEveryFolderAndReadsEachFileOnce
     EXPECT_THROW(engine.CollectUses(project + "/missing.tps", again), core::EFileError);
 }
 
+TEST(PascalUsesClause, EachCollectionReadsTheFilesAsTheyAreNow)
+{
+    // The same files collected again after edits: a unit that names other
+    // units, a mode and an early end come and go.
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    test::writeFile(folder + "/Main.tps", "program Main;\nuses A;\nbegin\nend.\n");
+    const struct {
+        const char *unitA;
+        QStringList used;
+        QStringList modes;
+    } cases[] = {
+        {"unit A;\ninterface\nuses B;\nimplementation\nend.\n", {"A", "B"}, {}},
+        {"unit A;\n{$mode objfpc}\ninterface\nuses C, D;\nimplementation\nend.\n", {"A", "C", "D"}, {"objfpc"}},
+        {"unit A;\ninterface\nuses B;\nimplementation\nuses E;\nprocedure P;\nbegin\n", {"A", "B", "E"}, {}},
+        {"unit A;\ninterface\nuses B;\nimplementation\nend.\n", {"A", "B"}, {}},
+    };
+    for (const auto &c : cases) {
+        test::writeFile(folder + "/A.pas", c.unitA);
+        TPascalUsesClauseEngine engine;
+        engine.Recursive = true;
+        engine.SearchPaths = QStringList({folder});
+        QStringList result;
+        EXPECT_TRUE(engine.CollectUses(folder + "/Main.tps", result)) << c.unitA;
+        EXPECT_EQ(result, c.used) << c.unitA;
+        EXPECT_EQ(engine.Modes, c.modes) << c.unitA;
+    }
+}
+
 TEST(PascalUsesClause, ClausesBeforeAnEarlyEndOfTextStillCount)
 {
     // A program whose last "end;" is missing runs out of text in its body:

@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -182,23 +183,19 @@ void removeOrphanUnitFolders(const QString &base)
 QStringList textLines(const QString &text)
 {
     QStringList lines;
-    QString current;
-    bool open = false;
-    for (int i = 0; i < text.size(); ++i) {
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << current;
-            current.clear();
-            open = false;
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            current += c;
-            open = true;
-        }
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
-    if (open)
-        lines << current;
+    if (start < size)
+        lines << text.mid(start);
     return lines;
 }
 
@@ -238,7 +235,8 @@ QString recordKey(const QString &containerFile, const QString &section, const QS
 // container is the very file it was read from (device, inode, size and
 // change time to the nanosecond, the same before and after the read), and
 // only records of a container that had not changed for two seconds are kept
-// (file times tick coarsely).
+// (file times tick coarsely). A record the container does not hold is kept
+// as such too: looking for it again would scan the whole container.
 class TRecordCache
 {
 public:
@@ -246,6 +244,19 @@ public:
     {
         static TRecordCache cache;
         return cache;
+    }
+
+    // Whether a read of the record would come from here.
+    bool holds(const QString &file, const QString &section, const QString &name)
+    {
+        const QString key = section.toLower() + QLatin1Char('\n') + name.toLower();
+        TIdentity now;
+        if (!identify(file, now))
+            return false;
+        const std::lock_guard<std::mutex> guard(m_lock);
+        const auto kept = m_containers.constFind(file);
+        return kept != m_containers.cend() && kept->identity == now
+               && (kept->records.contains(key) || kept->absent.contains(key));
     }
 
     qint64 read(core::TDataFile &container, const QString &section, const QString &name, QByteArray &data)
@@ -263,11 +274,15 @@ public:
                     data = *it;
                     return data.size();
                 }
+                if (kept->absent.contains(key)) {
+                    data.clear();
+                    return -1;
+                }
             }
         }
         const qint64 size = container.ReadStream(section, name, data);
         TIdentity after;
-        if (size < 0 || !known || !identify(file, after) || !(after == before)
+        if (!known || !identify(file, after) || !(after == before)
             || QDateTime::currentSecsSinceEpoch() - before.mtimeSec <= 2)
             return size;
         const std::lock_guard<std::mutex> guard(m_lock);
@@ -281,9 +296,12 @@ public:
             for (const QByteArray &bytes : std::as_const(kept.records))
                 m_bytes -= bytes.size();
             kept.records.clear();
+            kept.absent.clear();
             kept.identity = before;
         }
-        if (!kept.records.contains(key)) {
+        if (size < 0) {
+            kept.absent.insert(key);
+        } else if (!kept.records.contains(key)) {
             kept.records.insert(key, data);
             m_bytes += data.size();
         }
@@ -319,6 +337,7 @@ private:
     struct TContainer {
         TIdentity identity;                // the file the records were read from
         QHash<QString, QByteArray> records; // section and name -> bytes
+        QSet<QString> absent;               // section and name of records it does not hold
     };
     std::mutex m_lock;
     QHash<QString, TContainer> m_containers; // by file name
@@ -787,6 +806,9 @@ void TBuildJob::start(int mode)
     m_readAhead.clear();
     m_writtenAhead.clear();
     m_deviceDirectives.reset();
+    m_rtlUnitList.reset();
+    m_libraryEntries.reset();
+    m_libraryFolders.clear();
     m_registerUnit = false;
     m_unitsCleaned = false;
     m_elapsedMs = 0;
@@ -826,8 +848,13 @@ QString TBuildJob::unitVariant(int mode, const QString &kind) const
     return prefix + (ansi ? QStringLiteral("_ANSI_") : QStringLiteral("_SHORT_")) + kind;
 }
 
-bool TBuildJob::rtlUnitList(QStringList &units, QString &controller) const
+bool TBuildJob::rtlUnitList(QStringList &units, QString &controller)
 {
+    if (m_running && m_rtlUnitList) {
+        units = m_rtlUnitList->first;
+        controller = m_rtlUnitList->second;
+        return true;
+    }
     const std::optional<QString> systemUnits = core::ReadResourceText(QStringLiteral("SYSTEMUNITS"));
     if (!systemUnits)
         return false;
@@ -843,7 +870,30 @@ bool TBuildJob::rtlUnitList(QStringList &units, QString &controller) const
         throw core::EVelmoraException(QStringLiteral("List index out of bounds (%1)").arg(at));
     controller = targets.at(at);
     units << controller;
+    if (m_running)
+        m_rtlUnitList.emplace(units, controller);
     return true;
+}
+
+QStringList TBuildJob::deviceLibraryEntries(const QString &device)
+{
+    if (m_running && m_libraryEntries)
+        return *m_libraryEntries;
+    const QStringList entries = core::CommaTextToList(core::GetDeviceLibraries(device));
+    if (m_running)
+        m_libraryEntries = entries;
+    return entries;
+}
+
+QString TBuildJob::libraryFolder(const QString &name)
+{
+    const auto known = m_libraryFolders.constFind(name);
+    if (m_running && known != m_libraryFolders.cend())
+        return *known;
+    const QString folder = core::GetLibraryFolder(name);
+    if (m_running)
+        m_libraryFolders.insert(name, folder);
+    return folder;
 }
 
 qint64 TBuildJob::readRecord(core::TDataFile &container, const QString &section, const QString &name,
@@ -906,7 +956,7 @@ void TBuildJob::readAhead()
     if (items.empty())
         return;
     m_unitsCleaned = false;
-    auto work = [&items](size_t i) {
+    auto one = [&items](size_t i) {
         TAhead &item = items[i];
         try {
             core::TDataFile container(item.containerFile);
@@ -918,26 +968,29 @@ void TBuildJob::readAhead()
         } catch (...) {
         }
     };
-    std::vector<std::thread> pool;
-    // And the compiler directives of the device's definition, for step 12.
+    // A record still to be read from its container is decoded on a worker
+    // of its own. Records read before are only written out, here: a
+    // worker's start can wait for a processor for milliseconds on a busy
+    // machine, longer than writing them all takes.
+    size_t fresh = 0;
+    for (const TAhead &item : items)
+        fresh += TRecordCache::instance().holds(item.containerFile, item.section, item.name) ? 0 : 1;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < items.size(); i = next++)
+            one(i);
+    };
+    runWorkers(fresh == 0 ? 1 : int(std::min(items.size(), std::max<size_t>(2, fresh))), work);
+    // And the compiler directives of the device's definition, for step 12
+    // (kept by the definitions' own cache while the file stays the same).
     const core::TIDEProject *project = activeProject();
     const QString device = project ? project->Device() : QString();
-    std::optional<QStringList> directives;
-    if (!device.isEmpty())
-        pool.emplace_back([&directives, device] {
-            try {
-                directives = FindDeviceDefinitionFile(device).isEmpty()
-                                 ? QStringList()
-                                 : core::CommaTextToList(LoadDeviceDefinition(device).CompilerDirectives);
-            } catch (...) {
-            }
-        });
-    for (size_t i = 1; i < items.size(); ++i)
-        pool.emplace_back(work, i);
-    work(0);
-    for (std::thread &t : pool)
-        t.join();
-    m_deviceDirectives = directives;
+    if (!device.isEmpty()) {
+        try {
+            m_deviceDirectives = core::CommaTextToList(GetDeviceCompilerDirectives(device));
+        } catch (...) {
+        }
+    }
     for (const TAhead &item : items) {
         if (!item.done)
             continue;
@@ -1037,11 +1090,11 @@ QStringList TBuildJob::neededRtlUnits(const QStringList &allUnits, const QString
     QStringList used = m_usedUnits;
     core::SortUnique(used);
     const QString usedText = used.join(QStringLiteral("\r\n")).toUpper();
-    for (const QString &entry : core::CommaTextToList(core::GetDeviceLibraries(device))) {
+    for (const QString &entry : deviceLibraryEntries(device)) {
         const QString name = entry.section(QLatin1Char('='), 0, 0);
         if (name.isEmpty() || !usedText.contains(name.toUpper()) || !core::IsValidLibraryName(name))
             continue;
-        const QString folder = core::GetLibraryFolder(name);
+        const QString folder = libraryFolder(name);
         if (!folder.isEmpty() && !addDependencies(folder + name + QStringLiteral(".ecl")))
             return {};
     }
@@ -1218,12 +1271,12 @@ void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
     const QString usedText = used.join(QStringLiteral("\r\n")).toUpper();
     m_unitsCleaned = false;
 
-    const QStringList entries = core::CommaTextToList(core::GetDeviceLibraries(device));
+    const QStringList entries = deviceLibraryEntries(device);
     for (const QString &entry : entries) {
         const QString name = entry.section(QLatin1Char('='), 0, 0);
         if (name.isEmpty() || !usedText.contains(name.toUpper()) || !core::IsValidLibraryName(name))
             continue;
-        const QString folder = core::GetLibraryFolder(name);
+        const QString folder = libraryFolder(name);
         if (folder.isEmpty())
             continue;
         const QString containerFile = folder + name + QStringLiteral(".ecl");
@@ -1676,6 +1729,9 @@ void TBuildJob::finish(bool ok)
     m_readAhead.clear();
     m_rtlPpus.clear();
     m_deviceDirectives.reset();
+    m_rtlUnitList.reset();
+    m_libraryEntries.reset();
+    m_libraryFolders.clear();
     m_result = ok;
     m_running = false;
     emit finished(ok);

@@ -279,7 +279,16 @@ private:
     // While the used units are collected: the units every build unpacks are
     // read and written ahead, and the start-up configuration unit is read.
     void readAhead();
-    bool rtlUnitList(QStringList &units, QString &controller) const;
+    // The run-time units and the device's controller unit (read from the
+    // resource library once while a build runs).
+    bool rtlUnitList(QStringList &units, QString &controller);
+    std::optional<std::pair<QStringList, QString>> m_rtlUnitList;
+    // The device's entries of the library index and the libraries' folders,
+    // read once while a build runs.
+    QStringList deviceLibraryEntries(const QString &device);
+    QString libraryFolder(const QString &name);
+    std::optional<QStringList> m_libraryEntries;
+    QHash<QString, QString> m_libraryFolders;
     // A record of a container, from those read ahead when it is one of them.
     qint64 readRecord(core::TDataFile &container, const QString &section, const QString &name, QByteArray &data);
     QHash<QString, QByteArray> m_readAhead; // container, section, name -> bytes

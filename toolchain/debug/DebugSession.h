@@ -102,6 +102,40 @@ public:
 // 4294967295).
 QString LocalVariableQuery(const QString &name);
 
+// A watch's or register's "Hex Value": "$" and its low 32 bits as eight
+// upper-case hexadecimal digits.
+QString HexValueText(quint64 value);
+
+// A variable at an address in its own type, as gdb reads and writes it
+// there: "{__typeof__(NAME)} ADDRESS".
+QString VariableAtAddress(const QString &name, const QString &address);
+
+// What gdb knows of a variable's type where the program stopped.
+struct TVariableType {
+    int Size = 0;          // bytes
+    bool Signed = false;
+    bool Integer = false;  // an integer, character, Boolean or enumeration
+};
+
+// The argument of the "printf" that reads the type of the variable `name`
+// where the program stopped:
+// "VAR_TYPE:SIZE=%u:SIGNED=%d:INTEGER=%d\n",sizeof(N),(__typeof__(N))-1<0,(__typeof__(N))1/2==0.
+// gdb answers with one line, or with an error when it has no type for the
+// name there (no such name, a symbol without debug information, a record).
+QString VariableTypeQuery(const QString &name);
+// The type in gdb's answer to VariableTypeQuery; false when no line of the
+// answer gives one.
+bool ParseVariableType(const QStringList &lines, TVariableType &type);
+
+// The value editor's unsigned 32 bits written into a variable of `type`:
+// true with the "set var" argument ("{__typeof__(NAME)} ADDRESS = VALUE",
+// the value in the variable's own signedness) and `stored`, the value the
+// variable then holds; false with `why` when the variable is no integer or
+// the value needs more bytes than the variable has (a Byte takes 0 to 255,
+// a ShortInt the same bits, 128 to 255 being its negative values).
+bool VariableWrite(const QString &name, const QString &address, const TVariableType &type, quint32 value,
+                   QString &argument, qint64 &stored, QString &why);
+
 // The session of the program (nullptr while there is none).
 IDebugSession *DebugSession();
 void setDebugSession(IDebugSession *session);

@@ -9,11 +9,6 @@ namespace {
 const char *const CoreRegisterNames[] = {"r0", "r1", "r2",  "r3", "r4", "r5", "r6",  "r7",
                                          "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc", "cpsr"};
 
-QString hex8(quint64 v)
-{
-    return QStringLiteral("$") + QString::number(quint32(v), 16).toUpper().rightJustified(8, QLatin1Char('0'));
-}
-
 // Sets the value of `name` in a name=value list (names compared ignoring
 // case; a line keeps its own spelling of the name), appending NAME=value
 // when the name is not there yet.
@@ -111,7 +106,7 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
                 break;
             for (TCoreRegister &c : m_registers)
                 if (c.Name == r.name) {
-                    const QString v = hex8(r.integer);
+                    const QString v = HexValueText(r.integer);
                     if (c.Value != v) {
                         c.Value = v;
                         any = true;
@@ -134,7 +129,7 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
                 } else {
                     w.DecValue = w.Kind == TWatchKind::Register ? QString::number(quint32(number))
                                                                 : QString::number(number);
-                    w.HexValue = hex8(quint64(number));
+                    w.HexValue = HexValueText(quint64(number));
                 }
                 any = true;
                 break;

@@ -651,7 +651,7 @@ void TIDEDebugger::printed(const TGdbRecord &record)
 QString TIDEDebugger::displayExpression(const TWatch &w)
 {
     if (w.Kind == TWatchKind::GlobalVariable)
-        return QStringLiteral("{__typeof__(") + w.Name + QStringLiteral(")} ") + w.Address;
+        return VariableAtAddress(w.Name, w.Address);
     return QLatin1Char('*') + w.Address;
 }
 
@@ -694,13 +694,19 @@ void TIDEDebugger::watchDisplayed(int row, const QString &address, const QString
     }
 }
 
+bool TIDEDebugger::pipeReady()
+{
+    if (m_running && !m_stopping)
+        return true;
+    ReportError(QStringLiteral("Pipe not ready."));
+    StopSession();
+    return false;
+}
+
 void TIDEDebugger::DisplayWatch(int row)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     if (row < 0 || row >= m_model.Watches().size())
         return;
     TWatch &w = m_model.Watches()[row];
@@ -712,6 +718,49 @@ void TIDEDebugger::DisplayWatch(int row)
     // next stop).
     if (m_stopLine >= 0)
         queryLocal(w.Name);
+}
+
+void TIDEDebugger::ModifyVariable(int row, quint32 value, std::function<void(const QString &why)> refused)
+{
+    if (!pipeReady())
+        return;
+    if (row < 0 || row >= m_model.Watches().size())
+        return;
+    const TWatch watch = m_model.Watches().at(row);
+    if (watch.Kind == TWatchKind::Register || !platform::GdbLineText(watch.Name))
+        return;
+    queue(QStringLiteral("printf"), VariableTypeQuery(watch.Name), {},
+          [this, row, value, watch, refused](const QList<TGdbRecord> &records) {
+              // The row may have gone, or moved to another watch, meanwhile.
+              if (row >= m_model.Watches().size() || m_model.Watches().at(row).Name != watch.Name
+                  || m_model.Watches().at(row).Kind != watch.Kind
+                  || m_model.Watches().at(row).Address != watch.Address)
+                  return;
+              QStringList lines;
+              for (const TGdbRecord &r : records)
+                  if (r.kind == TGdbRecord::PlainText && !r.text.trimmed().isEmpty())
+                      lines << r.text.trimmed();
+              TVariableType type;
+              QString argument, why;
+              qint64 stored = 0;
+              if (!ParseVariableType(lines, type)) {
+                  why = QStringLiteral("gdb knows no type of ") + watch.Name + QStringLiteral(" here");
+                  if (!lines.isEmpty())
+                      why += QStringLiteral(": ") + lines.first();
+                  if (!why.endsWith(QLatin1Char('.')))
+                      why += QLatin1Char('.');
+              } else if (VariableWrite(watch.Name, watch.Address, type, value, argument, stored, why)) {
+                  TWatch &w = m_model.Watches()[row];
+                  w.DecValue = QString::number(stored);
+                  w.HexValue = HexValueText(quint64(stored));
+                  emit m_model.changed();
+                  // Before whatever was queued meanwhile (a step reads it).
+                  queue(QStringLiteral("set var"), argument, {}, {}, true);
+                  return;
+              }
+              if (refused)
+                  refused(why);
+          });
 }
 
 // The local-variable query of `name`; gdb's answer fills the local watches
@@ -861,11 +910,8 @@ void TIDEDebugger::targetEnded(const QString &why, bool byGdb)
 
 void TIDEDebugger::ConnectRemote(const QString &target)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     queue(QStringLiteral("target remote"), target);
     // A failed "target remote" leaves gdb on its exec target: it goes on
     // with the next command, which fails for want of a program.
@@ -900,11 +946,8 @@ void TIDEDebugger::interruptForChange()
 
 void TIDEDebugger::SendCommand(const QString &command, const QString &argument)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     if (command == QLatin1String("continue")) {
         m_stopFile.clear();
         m_stopLine = -1;
@@ -984,11 +1027,8 @@ bool TIDEDebugger::stoppedOutsideSource(const QList<TGdbRecord> &records)
 
 void TIDEDebugger::Request(const QString &command, const QString &argument, TDebugAnswerHandler onAnswer)
 {
-    if (!m_running || m_stopping) {
-        ReportError(QStringLiteral("Pipe not ready."));
-        StopSession();
+    if (!pipeReady())
         return;
-    }
     queue(command, argument, std::move(onAnswer));
 }
 

@@ -173,6 +173,17 @@ public:
     // Without a session: as SendCommand.
     void DisplayWatch(int row);
 
+    // "Modify Value" of a global or local variable watch: gdb's type of the
+    // variable where the program stopped (VariableTypeQuery), then, when
+    // `value` (the value editor's unsigned 32 bits) fits it, the write in
+    // its own type and size at the watch's address ("set var" with
+    // VariableWrite's argument, in front of what was queued meanwhile) and
+    // the row shows the value the variable then holds. Otherwise nothing
+    // is written and `refused` runs with why (gdb has no type for the name
+    // there, not an integer, a value beyond its size). Without a session:
+    // as SendCommand.
+    void ModifyVariable(int row, quint32 value, std::function<void(const QString &why)> refused);
+
     // The kind-20 row "Error during debugging process: " + text.
     static void ReportError(const QString &text);
 
@@ -237,6 +248,9 @@ private:
         std::function<void(const QList<TGdbRecord> &)> recordHandler;
     };
 
+    // True while the session takes commands; otherwise "Pipe not ready."
+    // and StopSession.
+    bool pipeReady();
     void launchSession();
     void queueStartupCommands();
     void queue(const QString &command, const QString &argument, TDebugAnswerHandler handler = {},

@@ -6,12 +6,14 @@
 #include "core/data/TovalekUtils.h"
 #include "platform/InstallPaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <exception>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -119,15 +121,17 @@ void OpenDeviceUserManual(const QString &device)
 
 namespace {
 
-// The two document addresses of each device asked about, kept until its
-// definition file (or, for a device without one, the McuDefs folder) changes:
-// the commands' enabling asks for them every time the program is idle.
+// The two document addresses and the compiler directives of each device
+// asked about, kept until its definition file (or, for a device without one,
+// the McuDefs folder) changes: the commands' enabling asks for the addresses
+// every time the program is idle, and each build for the directives.
 struct TFileStamp {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
 
     static TFileStamp of(const QString &path)
     {
@@ -139,13 +143,21 @@ struct TFileStamp {
             stamp.inode = st.st_ino;
             stamp.size = st.st_size;
             stamp.modified = st.st_mtim;
+            stamp.changed = st.st_ctim;
         }
         return stamp;
     }
     bool operator==(const TFileStamp &o) const
     {
         return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+    // File times tick coarsely: a file changed within the last two seconds
+    // could change again without a new stamp, so what it holds is not kept.
+    bool settled() const
+    {
+        return QDateTime::currentSecsSinceEpoch() - qMax(modified.tv_sec, changed.tv_sec) > 2;
     }
 };
 
@@ -156,12 +168,15 @@ struct TDocumentAddresses {
     TFileStamp fileStamp;
     QString datasheet;
     QString userManual;
+    QString directives;
     std::exception_ptr error;
 };
 
-const TDocumentAddresses &documentAddresses(const QString &device)
+TDocumentAddresses documentAddresses(const QString &device)
 {
+    static std::mutex lock;
     static QHash<QString, TDocumentAddresses> cache;
+    const std::lock_guard<std::mutex> guard(lock);
     const QString folder = mcuDefsFolder();
     const TFileStamp folderStamp = TFileStamp::of(folder);
     auto found = cache.find(device);
@@ -180,10 +195,13 @@ const TDocumentAddresses &documentAddresses(const QString &device)
             const TDeviceDefinition definition = LoadDeviceDefinitionFile(entry.file);
             entry.datasheet = definition.DatasheetAddress;
             entry.userManual = definition.UserManualAddress;
+            entry.directives = definition.CompilerDirectives;
         } catch (...) {
             entry.error = std::current_exception();
         }
     }
+    if (!folderStamp.settled() || (!entry.file.isEmpty() && !entry.fileStamp.settled()))
+        return entry;
     return *cache.insert(device, entry);
 }
 
@@ -191,7 +209,7 @@ const TDocumentAddresses &documentAddresses(const QString &device)
 
 bool HasDeviceDatasheet(const QString &device)
 {
-    const TDocumentAddresses &a = documentAddresses(device);
+    const TDocumentAddresses a = documentAddresses(device);
     if (a.error)
         std::rethrow_exception(a.error);
     return !a.file.isEmpty() && !a.datasheet.isEmpty();
@@ -199,7 +217,7 @@ bool HasDeviceDatasheet(const QString &device)
 
 bool HasDeviceUserManual(const QString &device)
 {
-    const TDocumentAddresses &a = documentAddresses(device);
+    const TDocumentAddresses a = documentAddresses(device);
     if (a.error)
         std::rethrow_exception(a.error);
     return !a.file.isEmpty() && !a.userManual.isEmpty();
@@ -207,10 +225,10 @@ bool HasDeviceUserManual(const QString &device)
 
 QString GetDeviceCompilerDirectives(const QString &device)
 {
-    const QString file = FindDeviceDefinitionFile(device);
-    if (file.isEmpty())
-        return QString();
-    return LoadDeviceDefinitionFile(file).CompilerDirectives;
+    const TDocumentAddresses a = documentAddresses(device);
+    if (a.error)
+        std::rethrow_exception(a.error);
+    return a.directives;
 }
 
 void GetDeviceMemoryMap(const QString &device, QString &romStart, QString &romSize, QString &ramStart,

@@ -81,6 +81,23 @@ TEST(RibbonBar, ButtonsFollowTheirActions)
     EXPECT_EQ(large->sizeHint().height(), TRibbonGroup::ContentHeight);
     EXPECT_LT(row.first()->sizeHint().width(), small->sizeHint().width());
 
+    // A button's size follows its caption, font and menu part, whatever was
+    // measured before.
+    int width = small->sizeHint().width();
+    check.setText(QStringLiteral("Messages and Output"));
+    EXPECT_GT(small->sizeHint().width(), width);
+    width = small->sizeHint().width();
+    QFont larger = small->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    small->setFont(larger);
+    EXPECT_GT(small->sizeHint().width(), width);
+    width = small->sizeHint().width();
+    QMenu more;
+    check.setMenu(&more);
+    EXPECT_GT(small->sizeHint().width(), width);
+    check.setMenu(static_cast<QMenu *>(nullptr));
+    EXPECT_EQ(small->sizeHint().width(), width);
+
     compile.setEnabled(false);
     EXPECT_FALSE(large->isEnabled());
     EXPECT_FALSE(row.first()->isEnabled());

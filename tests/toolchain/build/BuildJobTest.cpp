@@ -553,6 +553,26 @@ TEST_F(BuildJobTest, AContainerChangedOnDiskIsReadAgain)
             EXPECT_TRUE(leftoverUnits().isEmpty());
         }
     }
+
+    // A record the container lacks is looked for again once the container
+    // changed (a new file, gaining or losing the record).
+    for (const bool withObject : {false, true, false}) {
+        QFile::remove(container);
+        {
+            core::TDataFile system(container);
+            system.WriteStream("system", "ppuFile", "system-ppu");
+            if (withObject)
+                system.WriteStream("system", "oFile", "system-o");
+            system.WriteStream("lpc1768", "ppuFile", "lpc1768-ppu");
+            system.WriteStream("lpc1768", "oFile", "lpc1768-o");
+        }
+        age();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(build()) << withObject;
+            EXPECT_EQ(stubUnits().contains(QStringLiteral("system.o=system-o")), withObject)
+                << round << " " << stubUnits().join(' ').toStdString();
+        }
+    }
 }
 
 TEST_F(BuildJobTest, AnExceptionOfAnyStepEndsTheBuildWithItsReason)

@@ -110,7 +110,7 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
     connect(m_job, &TBuildJob::actionChanged, m_actionLabel, &QLabel::setText);
     connect(m_job, &TBuildJob::taskChanged, m_taskLabel, &QLabel::setText);
     connect(m_job, &TBuildJob::pictureChanged, this, &TCompilerWindowForm::showPicture);
-    connect(m_job, &TBuildJob::progressChanged, m_progress, &QProgressBar::setValue);
+    connect(m_job, &TBuildJob::progressChanged, this, &TCompilerWindowForm::showProgress);
     connect(m_job, &TBuildJob::focusRequested, this, [this] {
         if (isVisible())
             activateWindow();
@@ -137,6 +137,15 @@ void TCompilerWindowForm::showPicture(int index)
 {
     m_pictureIndex = index;
     m_compileImage->setPixmap(picture(index));
+}
+
+void TCompilerWindowForm::showProgress(int position)
+{
+    if (m_progress->value() == position)
+        return;
+    m_progress->setUpdatesEnabled(false);
+    m_progress->setValue(position);
+    m_progress->setUpdatesEnabled(true);
 }
 
 void TCompilerWindowForm::centreOnScreen()

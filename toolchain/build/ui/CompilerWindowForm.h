@@ -51,6 +51,11 @@ protected:
 private:
     void showPicture(int index);
     void centreOnScreen();
+    // A progress bar paints itself and flushes the window to the screen at
+    // once on each new value: its updates are held while the value is set,
+    // and it is painted with the rest of the window in the event loop's
+    // next paint (once per turn, whatever the steps of that turn).
+    void showProgress(int position);
 
     TBuildJob *m_job;
     QLabel *m_compileImage;

@@ -29,11 +29,6 @@ TDebugWindowForm *g_form = nullptr;
 
 const QString Unknown = QStringLiteral("<unknown>");
 
-QString hex8(quint32 value)
-{
-    return QStringLiteral("$") + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 bool isHexAddress(const QString &address)
 {
     static const QRegularExpression hex(QStringLiteral("^0x[0-9A-Fa-f]{1,8}$"));
@@ -377,9 +372,12 @@ void TDebugWindowForm::AddWatch()
     // Names are identifiers, addresses hexadecimal.
     if (!IsWatchName(name) || (tab != LocalsTab && !isHexAddress(value)))
         return;
+    // A local is the same watch by its name alone (Pascal's case), its
+    // shown address being gdb's answer or "<unknown>".
     for (const TWatch &w : m_session->Watches())
         if (w.Name.compare(name, Qt::CaseInsensitive) == 0
-            && TWatchListModel::cellText(w, 1).compare(value, Qt::CaseInsensitive) == 0)
+            && (tab == LocalsTab ? w.Kind == TWatchKind::LocalVariable
+                                 : TWatchListModel::cellText(w, 1).compare(value, Qt::CaseInsensitive) == 0))
             return;
     const TWatchKind kind = TWatchKind(tab);
     const int row = m_session->AddWatch(name, kind, tab == LocalsTab ? QStringLiteral("0") : value);
@@ -404,8 +402,18 @@ bool TDebugWindowForm::ModifyWatch(int row, const QString &decimalText)
     const std::optional<quint32> value = parseValueText(TValueMode::Decimal, decimalText);
     if (!value)
         return false;
+    if (w.Kind != TWatchKind::Register) {
+        // A variable is written in its own type and size, once gdb said
+        // what they are; the row shows the value then.
+        if (m_debugger)
+            m_debugger->ModifyVariable(row, *value, [name = w.Name](const QString &why) {
+                core::inform(QStringLiteral("Debug Window"),
+                             QStringLiteral("The value of ") + name + QStringLiteral(" is not changed: ") + why);
+            });
+        return true;
+    }
     w.DecValue = decimalText;
-    w.HexValue = hex8(*value);
+    w.HexValue = HexValueText(*value);
     emit m_session->changed();
     if (m_debugger)
         m_debugger->SendCommand(QStringLiteral("set"), QStringLiteral("*((int *) ") + w.Address

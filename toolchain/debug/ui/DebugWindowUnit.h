@@ -81,8 +81,10 @@ public:
 
     // What the add button does with the combo box's text.
     void AddWatch();
-    // "Modify Value" once the value editor gave `decimalText`; false when
-    // the watch was refused.
+    // "Modify Value" once the value editor gave `decimalText`: a register's
+    // word at once, a variable in its own type once gdb told it (a value
+    // that does not fit it is refused with a message box); false when the
+    // watch was refused at once.
     bool ModifyWatch(int row, const QString &decimalText);
     void DeleteWatch(int row);
     int selectedRow() const;

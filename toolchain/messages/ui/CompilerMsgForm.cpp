@@ -131,8 +131,12 @@ TCompilerMsgForm::TCompilerMsgForm(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
 
-    connect(m_messages, &TCompilerMessages::rowAdded, this, &TCompilerMsgForm::scrollToRow);
-    connect(m_messages, &TCompilerMessages::scrollToRow, this, &TCompilerMsgForm::scrollToRow);
+    connect(m_messages, &TCompilerMessages::rowAdded, this, [this](int row) { queueScroll(row, true); });
+    connect(m_messages, &TCompilerMessages::scrollToRow, this, [this](int row) { queueScroll(row, false); });
+    connect(m_messages, &QAbstractItemModel::modelReset, this, [this] {
+        m_scrolls.clear();
+        m_lastScrollAdded = false;
+    });
     connect(m_view, &QTreeView::doubleClicked, this, &TCompilerMsgForm::rowDoubleClicked);
 
     setCompilerMessages(m_messages);
@@ -155,9 +159,23 @@ void TCompilerMsgForm::Clear()
     m_messages->Clear();
 }
 
-void TCompilerMsgForm::scrollToRow(int row)
+void TCompilerMsgForm::queueScroll(int row, bool added)
 {
-    m_view->scrollTo(m_messages->index(row, TCompilerMessages::ColMessage));
+    if (m_scrolls.isEmpty())
+        QMetaObject::invokeMethod(this, &TCompilerMsgForm::scrollQueued, Qt::QueuedConnection);
+    if (added && m_lastScrollAdded && !m_scrolls.isEmpty())
+        m_scrolls.last() = row;
+    else
+        m_scrolls << row;
+    m_lastScrollAdded = added;
+}
+
+void TCompilerMsgForm::scrollQueued()
+{
+    const QList<int> rows = m_scrolls;
+    m_scrolls.clear();
+    for (const int row : rows)
+        m_view->scrollTo(m_messages->index(row, TCompilerMessages::ColMessage));
 }
 
 void TCompilerMsgForm::rowDoubleClicked(const QModelIndex &index)

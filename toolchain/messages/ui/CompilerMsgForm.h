@@ -45,11 +45,19 @@ public:
     void Clear();
 
 private:
-    void scrollToRow(int row);
+    // Scrolls to a row at the end of the current turn of the event loop:
+    // each scroll lays all the rows out again, and a build adds its rows one
+    // by one. The scrolls are made in the order asked for, a run of added
+    // rows as a scroll to the last of them (where scrolling to each in turn
+    // would have ended too).
+    void queueScroll(int row, bool added);
+    void scrollQueued();
     void rowDoubleClicked(const QModelIndex &index);
 
     TCompilerMessages *m_messages;
     QTreeView *m_view;
+    QList<int> m_scrolls;          // rows to scroll to, in order
+    bool m_lastScrollAdded = false; // the last of them is an added row
 };
 
 // The Messages window of the running program (nullptr while none exists).

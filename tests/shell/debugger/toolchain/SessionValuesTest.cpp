@@ -7,8 +7,9 @@
 // value, and nothing once the session is over; Ctrl+F2 selects
 // " Registers " again and slides the Debug Window back. Then values of
 // every kind in 32 bits and their types, local watches in and out of scope
-// and the hints of globals, registers and locals at each stop; and a hit
-// count given from the gutter menu during the session.
+// and the hints of globals, registers and locals at each stop; "Modify
+// Value" on Byte, Word and ShortInt globals and a local Byte, in their own
+// sizes; and a hit count given from the gutter menu during the session.
 
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
@@ -378,6 +379,138 @@ TEST_F(SessionValuesTest, ValuesWatchesAndHintsOfEveryKind)
     ASSERT_TRUE(w.press("StepDebugAction"));
     ASSERT_TRUE(w.settled(16)) << editor->ExecutionLine();
     EXPECT_TRUE(hintsEachTime(15, 4, QStringLiteral("COUNTER = 0xfffffffd"))) << "after the step";
+
+    ASSERT_TRUE(w.press("StopDebugAction"));
+    EXPECT_FALSE(debugger->Running());
+    w.form->close();
+    w.form.reset();
+}
+
+// Small globals side by side, and a local Byte.
+const char kSmallValuesProgram[] = "program Blink;\r\n"                //  1
+                                   "\r\n"                               //  2
+                                   "uses\r\n"                           //  3
+                                   "  SysInit;\r\n"                     //  4
+                                   "\r\n"                               //  5
+                                   "var\r\n"                            //  6
+                                   "  Small, After: Byte;\r\n"          //  7
+                                   "  Half, Later: Word;\r\n"           //  8
+                                   "  Tiny: ShortInt;\r\n"              //  9
+                                   "\r\n"                               // 10
+                                   "procedure Bump;\r\n"                // 11
+                                   "var\r\n"                            // 12
+                                   "  Own: Byte;\r\n"                   // 13
+                                   "begin\r\n"                          // 14
+                                   "  Own := Small;\r\n"                // 15
+                                   "  Later := Own + 1;\r\n"            // 16
+                                   "end;\r\n"                           // 17
+                                   "\r\n"                               // 18
+                                   "begin\r\n"                          // 19
+                                   "  Small := 1;\r\n"                  // 20
+                                   "  After := 2;\r\n"                  // 21
+                                   "  Half := 3;\r\n"                   // 22
+                                   "  Later := 4;\r\n"                  // 23
+                                   "  Tiny := 5;\r\n"                   // 24
+                                   "  while True do\r\n"                // 25
+                                   "    Bump;\r\n"                      // 26
+                                   "end.\r\n";                          // 27
+
+// "Modify Value" on gdb and cm3sim writes a variable in its own size: a
+// Byte and a Word global changed leave the variables after them as they
+// were; a ShortInt takes 200 as -56; 300 for a Byte is refused with a
+// message box and nothing is written; a local Byte changed while stopped
+// in its routine is what the routine then reads.
+TEST_F(SessionValuesTest, ModifyValueWritesAVariableInItsOwnSize)
+{
+    TWindow w;
+    ASSERT_TRUE(open(w, kSmallValuesProgram));
+    toolchain::TIDEDebugger *debugger = w.debugger;
+    TDebugWindowForm *watches = w.form->findChild<TDebugWindowForm *>();
+    ASSERT_TRUE(watches);
+    const QList<toolchain::TWatch> &rows = debugger->Model().Watches();
+    // gdb's value of a name where the program stopped.
+    const auto print = [&](const char *name) {
+        QString value;
+        bool answered = false;
+        debugger->Request(QStringLiteral("print"), QLatin1String(name), [&](const toolchain::TDebugAnswer &a) {
+            answered = true;
+            for (const QString &l : a.Lines)
+                if (l.contains(QLatin1String(" = ")))
+                    value = l.section(QStringLiteral(" = "), 1).trimmed();
+        });
+        EXPECT_TRUE(waitFor([&] { return answered; })) << name;
+        return value;
+    };
+
+    w.editor->ToggleBreakpoint(25);
+    w.editor->ToggleBreakpoint(16);
+    ASSERT_TRUE(w.press("StartDebuggingSessionAction"));
+    ASSERT_TRUE(debugger->Running());
+    ASSERT_TRUE(w.settled(19)) << w.editor->ExecutionLine() << " queued " << debugger->QueuedCommands() << " running "
+                               << debugger->Running() << " target " << debugger->TargetRunning() << " stop "
+                               << debugger->StopLine();
+    ASSERT_TRUE(w.press("ContinueDebugAction"));
+    ASSERT_TRUE(w.settled(25)) << w.editor->ExecutionLine();
+    watches->tabs()->setCurrentIndex(TDebugWindowForm::GlobalsTab);
+    const char *const names[] = {"SMALL", "AFTER", "HALF", "LATER", "TINY"};
+    for (const char *name : names) {
+        ASSERT_GE(watches->combo()->findText(QLatin1String(name)), 0) << name;
+        watches->combo()->setCurrentText(QLatin1String(name));
+        watches->AddWatch();
+    }
+    ASSERT_EQ(rows.size(), 5);
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+    // The fixture: each variable after the one before, within a word.
+    const auto address = [&](int row) { return rows.at(row).Address.toUInt(nullptr, 16); };
+    ASSERT_GT(address(1), address(0));
+    ASSERT_LT(address(1), address(0) + 4) << "AFTER within SMALL's word";
+    ASSERT_GT(address(3), address(2));
+    ASSERT_LT(address(3), address(2) + 4) << "LATER within HALF's word";
+    EXPECT_EQ(rows.at(0).DecValue.section(QLatin1Char(' '), 0, 0), QStringLiteral("1"));
+
+    // SMALL 200, HALF 60000, TINY 200 (the bits of -56).
+    prompter.clear();
+    ASSERT_TRUE(watches->ModifyWatch(0, QStringLiteral("200")));
+    ASSERT_TRUE(watches->ModifyWatch(2, QStringLiteral("60000")));
+    ASSERT_TRUE(watches->ModifyWatch(4, QStringLiteral("200")));
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0; }));
+    EXPECT_TRUE(prompter.questions().isEmpty()) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(rows.at(0).DecValue, QStringLiteral("200"));
+    EXPECT_EQ(rows.at(4).DecValue, QStringLiteral("-56"));
+    EXPECT_EQ(rows.at(4).HexValue, QStringLiteral("$FFFFFFC8"));
+
+    // Into Bump, whose line 16 stops: the neighbours are as they were.
+    ASSERT_TRUE(w.press("ContinueDebugAction"));
+    ASSERT_TRUE(w.settled(16)) << w.editor->ExecutionLine();
+    EXPECT_EQ(rows.at(0).DecValue.section(QLatin1Char(' '), 0, 0), QStringLiteral("200"));
+    EXPECT_EQ(rows.at(1).DecValue.section(QLatin1Char(' '), 0, 0), QStringLiteral("2")) << "AFTER unchanged";
+    EXPECT_EQ(rows.at(2).DecValue, QStringLiteral("60000"));
+    EXPECT_EQ(rows.at(3).DecValue, QStringLiteral("4")) << "LATER unchanged";
+    EXPECT_EQ(rows.at(4).DecValue.section(QLatin1Char(' '), 0, 0), QStringLiteral("-56"));
+    EXPECT_EQ(print("OWN").section(QLatin1Char(' '), 0, 0), QStringLiteral("200")) << "the routine read SMALL";
+
+    // SMALL 300 is refused, and nothing is written.
+    ASSERT_TRUE(watches->ModifyWatch(0, QStringLiteral("300")));
+    EXPECT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0 && !prompter.questions().isEmpty(); }));
+    EXPECT_EQ(prompter.texts(),
+              QStringList{"The value of SMALL is not changed: 300 does not fit SMALL, a variable of 1 byte: the value "
+                          "editor takes 0 to 255 for it."});
+    EXPECT_EQ(rows.at(0).DecValue, QStringLiteral("200"));
+    EXPECT_EQ(print("SMALL").section(QLatin1Char(' '), 0, 0), QStringLiteral("200"));
+    EXPECT_EQ(print("AFTER").section(QLatin1Char(' '), 0, 0), QStringLiteral("2"));
+
+    // The local OWN set to 7 while stopped in Bump: LATER becomes 8.
+    watches->tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
+    watches->combo()->setEditText(QStringLiteral("Own"));
+    watches->AddWatch();
+    ASSERT_EQ(rows.size(), 6);
+    ASSERT_TRUE(waitFor([&] { return debugger->QueuedCommands() == 0 && rows.at(5).Address.startsWith("0x"); }));
+    ASSERT_TRUE(watches->ModifyWatch(5, QStringLiteral("7")));
+    ASSERT_TRUE(w.press("StepDebugAction"));
+    ASSERT_TRUE(w.settled(17)) << w.editor->ExecutionLine();
+    EXPECT_EQ(rows.at(3).DecValue, QStringLiteral("8"));
+    EXPECT_EQ(print("SMALL").section(QLatin1Char(' '), 0, 0), QStringLiteral("200")) << "nothing beside OWN";
+    EXPECT_EQ(prompter.texts().size(), 1) << prompter.texts().join('\n').toStdString();
 
     ASSERT_TRUE(w.press("StopDebugAction"));
     EXPECT_FALSE(debugger->Running());

@@ -234,10 +234,17 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     debugger.Model().Apply(TGdbOutputParser::parseLine("9: *0x1 = 5"));
     EXPECT_TRUE(changes.isEmpty());
 
-    // Modify: the value, then "set"; a local watch without address is refused.
+    // Modify: a register's word at once; a variable in the type gdb gives
+    // it, then its value shows; a local watch without address is refused.
+    ASSERT_TRUE(form.ModifyWatch(1, QStringLiteral("4294967295")));
+    EXPECT_EQ(rowText(m, 1), (QStringList{"T0TCR", "0x40004004", "$FFFFFFFF", "4294967295"}));
+    EXPECT_EQ(written(debugger), QStringList{"set *((int *) 0x40004004) = 4294967295"});
     ASSERT_TRUE(form.ModifyWatch(2, QStringLiteral("48879")));
+    EXPECT_EQ(written(debugger, {"VAR_TYPE:SIZE=4:SIGNED=1:INTEGER=1"}),
+              (QStringList{"printf \"VAR_TYPE:SIZE=%u:SIGNED=%d:INTEGER=%d\\n\",sizeof(COUNTER),"
+                           "(__typeof__(COUNTER))-1<0,(__typeof__(COUNTER))1/2==0",
+                           "set var {__typeof__(COUNTER)} 0x10000054 = 48879"}));
     EXPECT_EQ(rowText(m, 2), (QStringList{"COUNTER", "0x10000054", "$0000BEEF", "48879"}));
-    EXPECT_EQ(written(debugger), QStringList{"set *((int *) 0x10000054) = 48879"});
     debugger.Model().Watches()[3].Address = QStringLiteral("0");
     prompter.clear();
     EXPECT_FALSE(form.ModifyWatch(3, QStringLiteral("5")));
@@ -279,6 +286,130 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     form.ResetValues();
     EXPECT_EQ(rowText(m, 1), (QStringList{"COUNTER", "0x10000054", "$00000000", "0"}));
     EXPECT_EQ(form.tabs()->currentIndex(), 0);
+}
+
+// "Modify Value" of a variable: gdb's answer about its type decides what
+// is written ("set var" in its own type and size) or why nothing is.
+TEST_F(DebugWindowTest, ModifyValueWritesAVariableInTheTypeGdbGives)
+{
+    TDebugWindowForm form(nullptr, &debugger);
+    const QAbstractItemModel *m = form.view()->model();
+    debugger.BeginDetachedSession(false);
+    debugger.FeedOutput("(gdb) ");
+    written(debugger);
+    debugger.Model().Apply(TGdbOutputParser::parseLine("0x10000058  U_$P$BLINK_$$_SMALL"));
+    form.tabs()->setCurrentIndex(TDebugWindowForm::GlobalsTab);
+    form.combo()->setCurrentText(QStringLiteral("SMALL"));
+    form.AddWatch();
+    written(debugger, {"1: {__typeof__(SMALL)} 0x10000058 = 1 '\\001'"});
+    ASSERT_EQ(rowText(m, 0), (QStringList{"SMALL", "0x10000058", "$00000001", "1"}));
+
+    const QString query = QStringLiteral("printf \"VAR_TYPE:SIZE=%u:SIGNED=%d:INTEGER=%d\\n\",sizeof(SMALL),"
+                                         "(__typeof__(SMALL))-1<0,(__typeof__(SMALL))1/2==0");
+    const QString refusal = QStringLiteral("The value of SMALL is not changed: ");
+    struct Case {
+        const char *answer;  // gdb's to the type query
+        const char *value;   // the value editor's decimal text
+        const char *written; // the write, '' for none
+        const char *dec, *hex;
+        const char *message; // why nothing is written, '' when it is
+    } cases[] = {
+        {"VAR_TYPE:SIZE=1:SIGNED=0:INTEGER=1", "255", "= 255", "255", "$000000FF", ""},
+        {"VAR_TYPE:SIZE=1:SIGNED=0:INTEGER=1", "256", "", "", "",
+         "256 does not fit SMALL, a variable of 1 byte: the value editor takes 0 to 255 for it."},
+        {"VAR_TYPE:SIZE=1:SIGNED=1:INTEGER=1", "200", "= -56", "-56", "$FFFFFFC8", ""},
+        {"VAR_TYPE:SIZE=1:SIGNED=1:INTEGER=1", "300", "", "", "",
+         "300 does not fit SMALL, a variable of 1 byte: the value editor takes 0 to 255 for it (128 to 255 are its "
+         "negative values)."},
+        {"VAR_TYPE:SIZE=2:SIGNED=0:INTEGER=1", "65535", "= 65535", "65535", "$0000FFFF", ""},
+        {"VAR_TYPE:SIZE=2:SIGNED=0:INTEGER=1", "65536", "", "", "",
+         "65536 does not fit SMALL, a variable of 2 bytes: the value editor takes 0 to 65535 for it."},
+        {"VAR_TYPE:SIZE=2:SIGNED=1:INTEGER=1", "32768", "= -32768", "-32768", "$FFFF8000", ""},
+        {"VAR_TYPE:SIZE=4:SIGNED=1:INTEGER=1", "4294967295", "= -1", "-1", "$FFFFFFFF", ""},
+        {"VAR_TYPE:SIZE=4:SIGNED=0:INTEGER=1", "4294967295", "= 4294967295", "4294967295", "$FFFFFFFF", ""},
+        {"VAR_TYPE:SIZE=8:SIGNED=1:INTEGER=1", "4294967295", "= 4294967295", "4294967295", "$FFFFFFFF", ""},
+        {"VAR_TYPE:SIZE=4:SIGNED=1:INTEGER=0", "3", "", "", "",
+         "SMALL is not an integer variable: the value editor cannot change it."},
+        {"Invalid cast.", "3", "", "", "", "gdb knows no type of SMALL here: Invalid cast."},
+        {"No symbol \"SMALL\" in current context.", "3", "", "", "",
+         "gdb knows no type of SMALL here: No symbol \"SMALL\" in current context."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " " + c.value);
+        debugger.Model().Watches()[0].DecValue = QStringLiteral("1");
+        debugger.Model().Watches()[0].HexValue = QStringLiteral("$00000001");
+        emit debugger.Model().changed();
+        prompter.clear();
+        ASSERT_TRUE(form.ModifyWatch(0, QLatin1String(c.value)));
+        QStringList expected{query};
+        if (*c.written)
+            expected << QStringLiteral("set var {__typeof__(SMALL)} 0x10000058 ") + QLatin1String(c.written);
+        EXPECT_EQ(written(debugger, {c.answer}), expected);
+        if (*c.written) {
+            EXPECT_EQ(rowText(m, 0), (QStringList{"SMALL", "0x10000058", c.hex, c.dec}));
+            EXPECT_TRUE(prompter.texts().isEmpty());
+        } else {
+            EXPECT_EQ(rowText(m, 0), (QStringList{"SMALL", "0x10000058", "$00000001", "1"})) << "unchanged";
+            EXPECT_EQ(prompter.texts(), QStringList{refusal + QLatin1String(c.message)});
+        }
+    }
+
+    // A local at the address gdb gave at this stop; a step asked before
+    // gdb's answer comes after the write.
+    form.tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
+    form.combo()->setEditText(QStringLiteral("cnt"));
+    form.AddWatch();
+    debugger.Model().Apply(TGdbOutputParser::parseLine("LOCAL_VAR:NAME=CNT:ADDR=10007f90:HEX=2:DEC=2"));
+    prompter.clear();
+    ASSERT_TRUE(form.ModifyWatch(1, QStringLiteral("7")));
+    form.actions7()[3]->trigger();
+    const QStringList lines = written(debugger, {"VAR_TYPE:SIZE=1:SIGNED=0:INTEGER=1"});
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(1, 2), (QStringList{"set var {__typeof__(CNT)} 0x10007F90 = 7", "step"}));
+    EXPECT_TRUE(prompter.texts().isEmpty());
+
+    // A watch deleted before gdb's answer: nothing is written.
+    ASSERT_TRUE(form.ModifyWatch(0, QStringLiteral("5")));
+    form.DeleteWatch(0);
+    const QStringList after = written(debugger, {"VAR_TYPE:SIZE=1:SIGNED=0:INTEGER=1"});
+    EXPECT_FALSE(after.join('\n').contains(QLatin1String("set var"))) << after.join('\n').toStdString();
+}
+
+// A local variable is one watch by its name, Pascal's way (case
+// insensitive), before and after gdb gave its address; a global of that
+// name is another watch.
+TEST_F(DebugWindowTest, ALocalIsOneWatchByItsName)
+{
+    TDebugWindowForm form(nullptr, &debugger);
+    const QAbstractItemModel *m = form.view()->model();
+    form.tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
+    const auto add = [&](const char *name) {
+        form.combo()->setEditText(QLatin1String(name));
+        form.AddWatch();
+    };
+    add("cnt");
+    add("CNT");
+    ASSERT_EQ(m->rowCount(), 1);
+    debugger.Model().Apply(TGdbOutputParser::parseLine("LOCAL_VAR:NAME=CNT:ADDR=10007f90:HEX=2:DEC=2"));
+    ASSERT_EQ(rowText(m, 0).at(1), QStringLiteral("0x10007F90"));
+    for (const char *again : {"cnt", "Cnt", "CNT"})
+        add(again);
+    EXPECT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(debugger.Model().LocalVariables(), QStringList{"cnt=0x10007F90"});
+    // Out of scope, then named again.
+    debugger.Model().SetOutOfScope(QStringLiteral("CNT"));
+    add("cNt");
+    EXPECT_EQ(m->rowCount(), 1);
+
+    debugger.Model().Apply(TGdbOutputParser::parseLine("0x10000054  U_$P$BLINK_$$_CNT"));
+    form.tabs()->setCurrentIndex(TDebugWindowForm::GlobalsTab);
+    form.combo()->setCurrentText(QStringLiteral("CNT"));
+    form.AddWatch();
+    form.AddWatch();
+    EXPECT_EQ(m->rowCount(), 2);
+    form.tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
+    add("cnt");
+    EXPECT_EQ(m->rowCount(), 2) << "the local is there already";
 }
 
 } // namespace
