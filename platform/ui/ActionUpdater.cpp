@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 
 namespace velmora::platform::ui {
@@ -20,6 +22,17 @@ TActionUpdater::TActionUpdater(QObject *parent) : QObject(parent)
 {
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TActionUpdater::updateNow);
+    if (QCoreApplication *app = QCoreApplication::instance(); app && app->thread() == thread())
+        app->installEventFilter(this);
+}
+
+bool TActionUpdater::eventFilter(QObject *watched, QEvent *event)
+{
+    // Every key press is offered to the focus object as a shortcut override
+    // before the shortcuts are looked up.
+    if (event->type() == QEvent::ShortcutOverride)
+        updateNow();
+    return QObject::eventFilter(watched, event);
 }
 
 void TActionUpdater::setEnabledRule(QAction *action, std::function<bool()> rule)

@@ -25,13 +25,18 @@ public:
     bool hasRule(const QAction *action) const;
 
     // Evaluates every rule now (also done each time the event loop is about
-    // to wait).
+    // to wait, and before a key is matched against the shortcuts: keys typed
+    // ahead reach the loop together and find the commands as the keys before
+    // them left the program).
     void updateNow();
 
     // The number of the pass of rules being evaluated, 0 outside one. The
     // rules of a pass see one state of the program: what several of them
     // compute from it may be computed once per pass.
     static quint64 currentPass();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Entry {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -197,4 +198,37 @@ TEST(ActionUpdater, RulesAreEvaluatedWhenTheProgramIsIdle)
     }
     updater.updateNow();
     EXPECT_FALSE(a.isEnabled());
+}
+
+// Keys typed ahead reach the program together, after what changed the
+// commands' state (a project opened, a session ended): a command's key finds
+// the command as the state now is, though the program was not idle in
+// between.
+TEST(ActionUpdater, AKeyFindsItsCommandAsTheStateIsNow)
+{
+    struct Case {
+        bool before;
+        bool now;
+        int triggered;
+    } cases[] = {{false, true, 1}, {true, false, 0}, {true, true, 1}};
+    for (const Case &c : cases) {
+        QWidget window;
+        TActionUpdater updater;
+        QAction start(QStringLiteral("Start debugging"), &window);
+        start.setShortcut(QKeySequence(Qt::Key_F8));
+        window.addAction(&start);
+        int triggered = 0;
+        QObject::connect(&start, &QAction::triggered, [&] { ++triggered; });
+        bool projectOpen = c.before;
+        updater.setEnabledRule(&start, [&] { return projectOpen; });
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        runEventLoop(10);
+        ASSERT_EQ(start.isEnabled(), c.before);
+
+        projectOpen = c.now;
+        QTest::keyClick(&window, Qt::Key_F8);
+        EXPECT_EQ(triggered, c.triggered) << c.before << " then " << c.now;
+    }
 }

@@ -95,6 +95,7 @@ protected:
     QProcess server;  // Xvfb
     QProcess program; // velmorix
     QProcessEnvironment display; // DISPLAY of the program's X server
+    QString lock;                // its lock file, written by the test
     QTemporaryDir screens;
 
     void SetUp() override
@@ -118,6 +119,8 @@ protected:
                 program.waitForFinished(5000);
             }
         }
+        if (!lock.isEmpty())
+            QFile::remove(lock);
         if (server.state() != QProcess::NotRunning) {
             server.terminate();
             if (!server.waitForFinished(5000)) {
@@ -129,9 +132,12 @@ protected:
     }
 
     // Xvfb on the first free display, which it writes on its standard output.
+    // A server that searches for its display this way takes no lock file:
+    // the test writes it, so that a start that looks for a free display by
+    // the lock files (xvfb-run, "Xvfb :N") passes this one by.
     void startDisplay()
     {
-        server.setStandardErrorFile(QProcess::nullDevice());
+        server.setStandardErrorFile(screens.filePath(QStringLiteral("Xvfb.log")));
         server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                               QStringLiteral("0"), QStringLiteral("1366x768x24"),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -146,6 +152,19 @@ protected:
         const int n = number.trimmed().toInt(&ok);
         ASSERT_TRUE(ok) << "Xvfb reported no display: " << number.constData();
         display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
+        QFile file(QStringLiteral("/tmp/.X%1-lock").arg(n));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.write(QStringLiteral("%1\n").arg(server.processId(), 10).toLatin1());
+            lock = file.fileName();
+        }
+    }
+    // Why the display went away, when it did.
+    std::string displayState()
+    {
+        if (server.state() != QProcess::NotRunning)
+            return "Xvfb runs";
+        return "Xvfb ended (" + std::to_string(server.exitCode()) + "): " +
+               QString::fromUtf8(test::readFile(screens.filePath(QStringLiteral("Xvfb.log")))).right(600).toStdString();
     }
 
     // velmorix of the installation tree `home` (the test's program folder
@@ -161,6 +180,8 @@ protected:
         env.remove(QStringLiteral("XAUTHORITY"));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString recent = QDir(home).filePath(QLatin1String(core::kRecentProjectsFile));
+        QFile::remove(recent);
         program.start(QStringLiteral(VELMORA_INSTALL_TREE "/velmorix"), {project});
         EXPECT_TRUE(program.waitForStarted(10000));
         QString window;
@@ -171,12 +192,17 @@ protected:
                          .section(QLatin1Char('\n'), 0, 0)
                          .trimmed();
             return !window.isEmpty();
-        }, 30000));
-        // The hand-over file is written just before the event loop runs,
-        // which then opens the project with its program in the editor.
+        }, 30000)) << displayState();
+        // The hand-over file names this instance once it holds the socket.
         EXPECT_TRUE(test::waitFor(
             [&] { return QFileInfo::exists(QDir(home).filePath(QStringLiteral("velmorix.xml"))); }, 30000));
-        QThread::msleep(1500);
+        // The opening ends with the program file in the editor and the
+        // project at the top of the recent projects' file.
+        EXPECT_TRUE(test::waitFor([&] {
+            QFile file(recent);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(QFileInfo(project).fileName().toUtf8());
+        }, 30000))
+            << "the project did not open";
         return window;
     }
 
@@ -194,6 +220,19 @@ protected:
             p.waitForFinished();
         }
         return p.readAllStandardOutput();
+    }
+    // Waits until `window` is the program's only shown window: a build
+    // window closes a second after its build has ended, and a command's key
+    // pressed before the build has ended finds the command disabled.
+    bool onlyWindow(const QString &window, int ms = 30000)
+    {
+        return test::waitFor([&] {
+            const QStringList shown =
+                QString::fromLatin1(x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--pid"), QString::number(program.processId())}))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return shown == QStringList{window};
+        }, ms);
     }
     void key(const QString &window, const QString &keys)
     {
@@ -311,7 +350,7 @@ TEST_F(VelmorixEndToEndTest, BuildDebugStepAndStopFromTheKeyboard)
     key(window, QStringLiteral("F9"));
     EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
     EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.tps")).startsWith("{ edited } program Blink;"));
-    QThread::msleep(500);
+    EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
     shot(QStringLiteral("2-compiled"));
 
     // F8: the simulator session runs gdb over cm3sim, stopped on main.
@@ -386,7 +425,7 @@ TEST_F(VelmorixEndToEndTest, FoldersOfSeveralWordsBuildWithF9AndReachMainWithF8)
     const QString hex = folder + QStringLiteral("Blink.hex");
     key(window, QStringLiteral("F9"));
     EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
-    QThread::msleep(500);
+    EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
     shot(QStringLiteral("words-1-compiled"));
 
     key(window, QStringLiteral("F8"));
