@@ -7,7 +7,8 @@
 // - the Blink project: F9 builds the HEX file; F8 starts the simulator
 //   session on main; a gutter click sets a breakpoint that F9 (continue)
 //   reaches; F7 steps into the routine; Ctrl+F2 stops, leaving neither gdb
-//   nor cm3sim.
+//   nor cm3sim;
+// - the program killed while its session runs: neither gdb nor cm3sim stays.
 // The execution line is read from the screen: its blue band, measured in
 // lines from the saved-line mark of the edited first line. Each stage's
 // screen is saved in VELMORA_SHOTS when that names a folder.
@@ -438,4 +439,50 @@ TEST_F(VelmorixEndToEndTest, FoldersOfSeveralWordsBuildWithF9AndReachMainWithF8)
     key(window, QStringLiteral("ctrl+F2"));
     EXPECT_TRUE(test::waitFor([] { return running("gdb").isEmpty() && running("cm3sim").isEmpty(); }, 15000))
         << "gdb or cm3sim left";
+}
+
+// The program killed while its session runs the target: gdb ends with it, and
+// cm3sim, at the end of gdb's pipe, ends too; nothing of the session stays
+// (before, both ran on, adopted by the system).
+TEST_F(VelmorixEndToEndTest, AProgramKilledDuringASessionLeavesNeitherGdbNorCm3sim)
+{
+    const QString folder = projectDir.path() + QLatin1Char('/');
+    test::writeFile(folder + QStringLiteral("Blink.tps"), test::kBlinkProgram);
+    {
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
+    }
+    startDisplay();
+    const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"));
+    ASSERT_FALSE(window.isEmpty());
+    // An edited first line: its saved-line mark places the execution line.
+    key(window, QStringLiteral("ctrl+Home"));
+    x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
+
+    key(window, QStringLiteral("F8"));
+    QList<qint64> session;
+    ASSERT_TRUE(test::waitFor([&] {
+        session = running("gdb") + running("cm3sim");
+        return session.size() == 2;
+    }, 60000)) << "no session";
+    int seen = 0;
+    EXPECT_TRUE(executionLineReaches(14, seen)) << "execution line " << seen;
+    // F9: the program runs its endless loop; gdb waits for it to stop and
+    // reads no command meanwhile.
+    key(window, QStringLiteral("F9"));
+    EXPECT_TRUE(test::waitFor([&] { return executionLine() == 0; }, 10000)) << "still stopped";
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    // Gone, or a zombie nobody reaps (the system's first process may not).
+    const auto ended = [](qint64 pid) {
+        const QByteArray stat = procFile(pid, "stat");
+        const int close = int(stat.lastIndexOf(')'));
+        return close < 0 || stat.mid(close + 2, 1) == "Z";
+    };
+    for (qint64 pid : session)
+        EXPECT_TRUE(test::waitFor([&] { return ended(pid); }, 15000))
+            << procFile(pid, "comm").trimmed().constData() << " " << pid << " still runs";
 }
