@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -96,7 +97,6 @@ protected:
     QProcess server;  // Xvfb
     QProcess program; // velmorix
     QProcessEnvironment display; // DISPLAY of the program's X server
-    QString lock;                // its lock file, written by the test
     QTemporaryDir screens;
 
     void SetUp() override
@@ -120,8 +120,6 @@ protected:
                 program.waitForFinished(5000);
             }
         }
-        if (!lock.isEmpty())
-            QFile::remove(lock);
         if (server.state() != QProcess::NotRunning) {
             server.terminate();
             if (!server.waitForFinished(5000)) {
@@ -132,32 +130,44 @@ protected:
         MainWindowSessionFixture::TearDown();
     }
 
-    // Xvfb on the first free display, which it writes on its standard output.
-    // A server that searches for its display this way takes no lock file:
-    // the test writes it, so that a start that looks for a free display by
-    // the lock files (xvfb-run, "Xvfb :N") passes this one by.
+    // Xvfb on a display of its own. A server that searches for a free
+    // display (-displayfd alone) takes no lock file, so two of them (another
+    // run of these tests beside this one) can pick the same number, and the
+    // second takes the first one's socket. Given a number, Xvfb holds that
+    // display's lock file or ends at once ("Server is already active"): a
+    // number is tried from a range no other start searches first, the next
+    // one when it was taken. -displayfd then says when the server is ready.
     void startDisplay()
     {
-        server.setStandardErrorFile(screens.filePath(QStringLiteral("Xvfb.log")));
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(server.waitForStarted(10000));
-        QByteArray number;
-        ASSERT_TRUE(test::waitFor([&] {
-            server.waitForReadyRead(100);
-            number += server.readAllStandardOutput();
-            return number.contains('\n') || server.state() == QProcess::NotRunning;
-        }, 20000));
-        bool ok = false;
-        const int n = number.trimmed().toInt(&ok);
-        ASSERT_TRUE(ok) << "Xvfb reported no display: " << number.constData();
-        display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
-        QFile file(QStringLiteral("/tmp/.X%1-lock").arg(n));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.write(QStringLiteral("%1\n").arg(server.processId(), 10).toLatin1());
-            lock = file.fileName();
+        const QString log = screens.filePath(QStringLiteral("Xvfb.log"));
+        quint32 n = 300 + QRandomGenerator::global()->bounded(3000u);
+        for (int attempt = 0; attempt < 40; ++attempt, n = 300 + (n - 300 + 97) % 3000) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            server.setStandardErrorFile(log);
+            server.start(QStringLiteral("Xvfb"),
+                         {QStringLiteral(":%1").arg(n), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            ASSERT_TRUE(server.waitForStarted(10000));
+            QByteArray number;
+            ASSERT_TRUE(test::waitFor([&] {
+                server.waitForReadyRead(100);
+                number += server.readAllStandardOutput();
+                return number.contains('\n') || server.state() == QProcess::NotRunning;
+            }, 30000)) << "Xvfb :" << n << " neither started nor ended";
+            if (number.trimmed() == QByteArray::number(n)) {
+                display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
+                return;
+            }
+            // Taken meanwhile: the server ended, or is made to.
+            if (server.state() != QProcess::NotRunning) {
+                server.kill();
+                server.waitForFinished(5000);
+            }
         }
+        FAIL() << "no free display: " << test::readFile(log).right(600).constData();
     }
     // Why the display went away, when it did.
     std::string displayState()
