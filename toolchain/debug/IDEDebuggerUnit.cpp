@@ -288,6 +288,10 @@ void TIDEDebugger::launchSession()
                              QStringLiteral("--annotate=1")});
         // gdb's prompt has no line end: its output is parsed as it arrives.
         m_gdb->setOutputMode(platform::TChildProcess::Chunks);
+        // A program that is killed or crashes takes its session with it:
+        // gdb ends, and the simulator it drives through its pipe reads the
+        // end of that pipe and ends too.
+        m_gdb->setEndsWithParent(true);
         connect(m_gdb, &platform::TChildProcess::standardOutputChunk, this,
                 [this](const QByteArray &chunk) { handleRecords(m_parser.feed(chunk)); });
         connect(m_gdb, &platform::TChildProcess::standardErrorLine, this, [this](const QByteArray &line) {

@@ -7,7 +7,8 @@
 // - the Blink project: F9 builds the HEX file; F8 starts the simulator
 //   session on main; a gutter click sets a breakpoint that F9 (continue)
 //   reaches; F7 steps into the routine; Ctrl+F2 stops, leaving neither gdb
-//   nor cm3sim.
+//   nor cm3sim;
+// - the program killed while its session runs: neither gdb nor cm3sim stays.
 // The execution line is read from the screen: its blue band, measured in
 // lines from the saved-line mark of the edited first line. Each stage's
 // screen is saved in VELMORA_SHOTS when that names a folder.
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -95,7 +97,6 @@ protected:
     QProcess server;  // Xvfb
     QProcess program; // velmorix
     QProcessEnvironment display; // DISPLAY of the program's X server
-    QString lock;                // its lock file, written by the test
     QTemporaryDir screens;
 
     void SetUp() override
@@ -119,8 +120,6 @@ protected:
                 program.waitForFinished(5000);
             }
         }
-        if (!lock.isEmpty())
-            QFile::remove(lock);
         if (server.state() != QProcess::NotRunning) {
             server.terminate();
             if (!server.waitForFinished(5000)) {
@@ -131,32 +130,44 @@ protected:
         MainWindowSessionFixture::TearDown();
     }
 
-    // Xvfb on the first free display, which it writes on its standard output.
-    // A server that searches for its display this way takes no lock file:
-    // the test writes it, so that a start that looks for a free display by
-    // the lock files (xvfb-run, "Xvfb :N") passes this one by.
+    // Xvfb on a display of its own. A server that searches for a free
+    // display (-displayfd alone) takes no lock file, so two of them (another
+    // run of these tests beside this one) can pick the same number, and the
+    // second takes the first one's socket. Given a number, Xvfb holds that
+    // display's lock file or ends at once ("Server is already active"): a
+    // number is tried from a range no other start searches first, the next
+    // one when it was taken. -displayfd then says when the server is ready.
     void startDisplay()
     {
-        server.setStandardErrorFile(screens.filePath(QStringLiteral("Xvfb.log")));
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1366x768x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_TRUE(server.waitForStarted(10000));
-        QByteArray number;
-        ASSERT_TRUE(test::waitFor([&] {
-            server.waitForReadyRead(100);
-            number += server.readAllStandardOutput();
-            return number.contains('\n') || server.state() == QProcess::NotRunning;
-        }, 20000));
-        bool ok = false;
-        const int n = number.trimmed().toInt(&ok);
-        ASSERT_TRUE(ok) << "Xvfb reported no display: " << number.constData();
-        display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
-        QFile file(QStringLiteral("/tmp/.X%1-lock").arg(n));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.write(QStringLiteral("%1\n").arg(server.processId(), 10).toLatin1());
-            lock = file.fileName();
+        const QString log = screens.filePath(QStringLiteral("Xvfb.log"));
+        quint32 n = 300 + QRandomGenerator::global()->bounded(3000u);
+        for (int attempt = 0; attempt < 40; ++attempt, n = 300 + (n - 300 + 97) % 3000) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            server.setStandardErrorFile(log);
+            server.start(QStringLiteral("Xvfb"),
+                         {QStringLiteral(":%1").arg(n), QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            ASSERT_TRUE(server.waitForStarted(10000));
+            QByteArray number;
+            ASSERT_TRUE(test::waitFor([&] {
+                server.waitForReadyRead(100);
+                number += server.readAllStandardOutput();
+                return number.contains('\n') || server.state() == QProcess::NotRunning;
+            }, 30000)) << "Xvfb :" << n << " neither started nor ended";
+            if (number.trimmed() == QByteArray::number(n)) {
+                display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(n));
+                return;
+            }
+            // Taken meanwhile: the server ended, or is made to.
+            if (server.state() != QProcess::NotRunning) {
+                server.kill();
+                server.waitForFinished(5000);
+            }
         }
+        FAIL() << "no free display: " << test::readFile(log).right(600).constData();
     }
     // Why the display went away, when it did.
     std::string displayState()
@@ -438,4 +449,50 @@ TEST_F(VelmorixEndToEndTest, FoldersOfSeveralWordsBuildWithF9AndReachMainWithF8)
     key(window, QStringLiteral("ctrl+F2"));
     EXPECT_TRUE(test::waitFor([] { return running("gdb").isEmpty() && running("cm3sim").isEmpty(); }, 15000))
         << "gdb or cm3sim left";
+}
+
+// The program killed while its session runs the target: gdb ends with it, and
+// cm3sim, at the end of gdb's pipe, ends too; nothing of the session stays
+// (before, both ran on, adopted by the system).
+TEST_F(VelmorixEndToEndTest, AProgramKilledDuringASessionLeavesNeitherGdbNorCm3sim)
+{
+    const QString folder = projectDir.path() + QLatin1Char('/');
+    test::writeFile(folder + QStringLiteral("Blink.tps"), test::kBlinkProgram);
+    {
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
+    }
+    startDisplay();
+    const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"));
+    ASSERT_FALSE(window.isEmpty());
+    // An edited first line: its saved-line mark places the execution line.
+    key(window, QStringLiteral("ctrl+Home"));
+    x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
+
+    key(window, QStringLiteral("F8"));
+    QList<qint64> session;
+    ASSERT_TRUE(test::waitFor([&] {
+        session = running("gdb") + running("cm3sim");
+        return session.size() == 2;
+    }, 60000)) << "no session";
+    int seen = 0;
+    EXPECT_TRUE(executionLineReaches(14, seen)) << "execution line " << seen;
+    // F9: the program runs its endless loop; gdb waits for it to stop and
+    // reads no command meanwhile.
+    key(window, QStringLiteral("F9"));
+    EXPECT_TRUE(test::waitFor([&] { return executionLine() == 0; }, 10000)) << "still stopped";
+
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    // Gone, or a zombie nobody reaps (the system's first process may not).
+    const auto ended = [](qint64 pid) {
+        const QByteArray stat = procFile(pid, "stat");
+        const int close = int(stat.lastIndexOf(')'));
+        return close < 0 || stat.mid(close + 2, 1) == "Z";
+    };
+    for (qint64 pid : session)
+        EXPECT_TRUE(test::waitFor([&] { return ended(pid); }, 15000))
+            << procFile(pid, "comm").trimmed().constData() << " " << pid << " still runs";
 }
