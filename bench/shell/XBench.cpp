@@ -260,10 +260,12 @@ public:
         if (pipe(fds) != 0)
             fail("no pipe");
         const QString fd = QString::number(fds[1]);
-        // The write end stays open in the server (no close-on-exec).
+        // The write end stays open in the server (no close-on-exec). The
+        // server is not started afresh when its last client leaves: a
+        // client connecting meanwhile would be turned away.
         m_server = spawn({QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), fd, QStringLiteral("-screen"),
                           QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")},
+                          QStringLiteral("tcp"), QStringLiteral("-noreset")},
                          QDir::tempPath());
         ::close(fds[1]);
         std::string number;

@@ -137,6 +137,9 @@ protected:
     // display's lock file or ends at once ("Server is already active"): a
     // number is tried from a range no other start searches first, the next
     // one when it was taken. -displayfd then says when the server is ready.
+    // Without -noreset the server starts afresh each time its last client
+    // leaves (an xdotool of the test's), and a client connecting meanwhile
+    // (the program) is turned away: "could not connect to display".
     void startDisplay()
     {
         const QString log = screens.filePath(QStringLiteral("Xvfb.log"));
@@ -149,7 +152,7 @@ protected:
             server.start(QStringLiteral("Xvfb"),
                          {QStringLiteral(":%1").arg(n), QStringLiteral("-displayfd"), QStringLiteral("1"),
                           QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1366x768x24"),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
             ASSERT_TRUE(server.waitForStarted(10000));
             QByteArray number;
             ASSERT_TRUE(test::waitFor([&] {
@@ -172,8 +175,18 @@ protected:
     // Why the display went away, when it did.
     std::string displayState()
     {
-        if (server.state() != QProcess::NotRunning)
-            return "Xvfb runs";
+        if (server.state() != QProcess::NotRunning) {
+            const QString name = display.value(QStringLiteral("DISPLAY"));
+            const bool socket = QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + name.mid(1));
+            const QByteArray geometry =
+                x(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).trimmed();
+            return "Xvfb runs on " + name.toStdString() + (socket ? ", its socket is there" : ", its socket is gone") +
+                   ", a client " + (geometry.isEmpty() ? "cannot connect" : "reads " + geometry.toStdString()) +
+                   "; the program " + (program.state() == QProcess::NotRunning
+                                           ? "ended (" + std::to_string(program.exitCode()) + ")"
+                                           : std::string("runs")) +
+                   "; Xvfb: " + QString::fromUtf8(test::readFile(screens.filePath(QStringLiteral("Xvfb.log")))).right(400).toStdString();
+        }
         return "Xvfb ended (" + std::to_string(server.exitCode()) + "): " +
                QString::fromUtf8(test::readFile(screens.filePath(QStringLiteral("Xvfb.log")))).right(600).toStdString();
     }
@@ -202,8 +215,9 @@ protected:
                                             QStringLiteral("--name"), QStringLiteral("^Velmora$")}))
                          .section(QLatin1Char('\n'), 0, 0)
                          .trimmed();
-            return !window.isEmpty();
-        }, 30000)) << displayState();
+            return !window.isEmpty() || program.state() == QProcess::NotRunning;
+        }, 30000));
+        EXPECT_FALSE(window.isEmpty()) << displayState();
         // The hand-over file names this instance once it holds the socket.
         EXPECT_TRUE(test::waitFor(
             [&] { return QFileInfo::exists(QDir(home).filePath(QStringLiteral("velmorix.xml"))); }, 30000));
