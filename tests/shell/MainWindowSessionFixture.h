@@ -79,11 +79,11 @@ protected:
     }
     void TearDown() override { platform::setProgramDirOverride(QString()); }
 
-    // Writes Blink.tps and an LPC1768 Blink.kvproj into the project folder;
-    // returns the folder, ending in '/'.
-    QString writeBlinkProject()
+    // Writes Blink.tps and an LPC1768 Blink.kvproj into `within` (ending in
+    // '/'), the project folder unless given; returns the folder.
+    QString writeBlinkProject(const QString &within = QString())
     {
-        const QString folder = projectDir.path() + QLatin1Char('/');
+        const QString folder = within.isEmpty() ? projectDir.path() + QLatin1Char('/') : within;
         test::writeFile(folder + QStringLiteral("Blink.tps"), kBlinkProgram);
         core::TIDEProject project;
         project.Clear();

@@ -433,13 +433,7 @@ TEST_F(VelmorixEndToEndTest, FoldersOfSeveralWordsBuildWithF9AndReachMainWithF8)
         ASSERT_TRUE(QFile::copy(programDir.filePath(QLatin1String(file)), home + QLatin1Char('/') + QLatin1String(file)));
     const QString folder = projectDir.filePath(QString::fromUtf8("c d/\xc3\xa9'q")) + QLatin1Char('/');
     ASSERT_TRUE(QDir().mkpath(folder));
-    test::writeFile(folder + QStringLiteral("Blink.tps"), test::kBlinkProgram);
-    {
-        core::TIDEProject project;
-        project.Clear();
-        project.SetDevice(QStringLiteral("LPC1768"));
-        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
-    }
+    writeBlinkProject(folder);
 
     startDisplay();
     const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"), home);
@@ -470,14 +464,7 @@ TEST_F(VelmorixEndToEndTest, FoldersOfSeveralWordsBuildWithF9AndReachMainWithF8)
 // (before, both ran on, adopted by the system).
 TEST_F(VelmorixEndToEndTest, AProgramKilledDuringASessionLeavesNeitherGdbNorCm3sim)
 {
-    const QString folder = projectDir.path() + QLatin1Char('/');
-    test::writeFile(folder + QStringLiteral("Blink.tps"), test::kBlinkProgram);
-    {
-        core::TIDEProject project;
-        project.Clear();
-        project.SetDevice(QStringLiteral("LPC1768"));
-        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
-    }
+    const QString folder = writeBlinkProject();
     startDisplay();
     const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"));
     ASSERT_FALSE(window.isEmpty());
