@@ -203,12 +203,15 @@ TSourceEditor::TSourceEditor(TSourceEditorForm *form, QWidget *parent) : QsciSci
     // over the editor would cover them (an error line, the execution line).
     SendScintilla(SCI_SETENDATLASTLINE, 0L);
     // The component's keys that rewrite lines or letter case on a single
-    // chord (transpose, duplicate, copy, cut and delete a line, lower and
-    // upper case) and those that change the font size go: the program has
-    // no such commands, and two of the chords are program shortcuts (New
-    // Task's Ctrl+T) or likely tool shortcuts.
+    // chord (transpose, duplicate, copy, cut and delete a line, delete to
+    // either end of the line, lower and upper case) and those that change
+    // the font size go: the program has no such commands, and two of the
+    // chords are program shortcuts (New Task's Ctrl+T) or likely tool
+    // shortcuts.
     for (QsciCommand *command : standardCommands()->commands()) {
         switch (command->command()) {
+        case QsciCommand::DeleteLineLeft:
+        case QsciCommand::DeleteLineRight:
         case QsciCommand::LineTranspose:
         case QsciCommand::SelectionDuplicate:
         case QsciCommand::LineCopy:
@@ -1685,6 +1688,14 @@ bool TSourceEditorForm::handleKey(QKeyEvent *event)
         break;
     default:
         break;
+    }
+    // A Ctrl or Alt chord that neither the program nor the component's key
+    // map takes types nothing (the component would insert its character).
+    const QString typed = event->text();
+    if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && !typed.isEmpty() && typed.at(0).isPrint() &&
+        !m_editor->standardCommands()->boundTo(QKeyCombination(mods, Qt::Key(event->key())).toCombined())) {
+        event->accept();
+        return true;
     }
     return false;
 }

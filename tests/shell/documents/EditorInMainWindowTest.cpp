@@ -21,7 +21,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QHash>
+#include <QKeySequence>
+#include <QSet>
 #include <QTest>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -271,4 +276,128 @@ TEST_F(EditorInMainWindowTest, EveryProgramShortcutRunsItsCommandFromTheEditor)
     const QString before = text();
     QTest::keyClick(editor(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(text(), before);
+}
+
+namespace {
+
+// What a key does in the source editor of the main window.
+enum class KeyDoes {
+    Command,       // a command of the main window
+    EditorCommand, // a command of the editor itself (breakpoint, save, completion, jumps, templates)
+    Editing,       // a standard editing action of the component
+    Nothing,
+};
+
+// Every key of the component's default key map and every program shortcut.
+const struct {
+    const char *key;
+    KeyDoes does;
+} kEditorKeys[] = {
+    // Moves and selections by character, word, word part, line, paragraph, page, document.
+    {"Down", KeyDoes::Editing}, {"Shift+Down", KeyDoes::Editing}, {"Alt+Shift+Down", KeyDoes::Editing},
+    {"Ctrl+Down", KeyDoes::Editing}, {"Up", KeyDoes::Editing}, {"Shift+Up", KeyDoes::Editing},
+    {"Alt+Shift+Up", KeyDoes::Editing}, {"Ctrl+Up", KeyDoes::Editing}, {"Ctrl+]", KeyDoes::Editing},
+    {"Ctrl+Shift+]", KeyDoes::Editing}, {"Ctrl+[", KeyDoes::Editing}, {"Ctrl+Shift+[", KeyDoes::Editing},
+    {"Left", KeyDoes::Editing}, {"Shift+Left", KeyDoes::Editing}, {"Alt+Shift+Left", KeyDoes::Editing},
+    {"Right", KeyDoes::Editing}, {"Shift+Right", KeyDoes::Editing}, {"Alt+Shift+Right", KeyDoes::Editing},
+    {"Ctrl+Left", KeyDoes::Editing}, {"Ctrl+Shift+Left", KeyDoes::Editing}, {"Ctrl+Right", KeyDoes::Editing},
+    {"Ctrl+Shift+Right", KeyDoes::Editing}, {"Ctrl+/", KeyDoes::Editing}, {"Ctrl+Shift+/", KeyDoes::Editing},
+    {"Ctrl+\\", KeyDoes::Editing}, {"Ctrl+Shift+\\", KeyDoes::Editing}, {"Alt+Home", KeyDoes::Editing},
+    {"Home", KeyDoes::Editing}, {"Shift+Home", KeyDoes::Editing}, {"Alt+Shift+Home", KeyDoes::Editing},
+    {"End", KeyDoes::Editing}, {"Shift+End", KeyDoes::Editing}, {"Alt+Shift+End", KeyDoes::Editing},
+    {"Alt+End", KeyDoes::Editing}, {"Ctrl+Home", KeyDoes::Editing}, {"Ctrl+Shift+Home", KeyDoes::Editing},
+    {"Ctrl+End", KeyDoes::Editing}, {"Ctrl+Shift+End", KeyDoes::Editing}, {"PgUp", KeyDoes::Editing},
+    {"Shift+PgUp", KeyDoes::Editing}, {"Alt+Shift+PgUp", KeyDoes::Editing}, {"PgDown", KeyDoes::Editing},
+    {"Shift+PgDown", KeyDoes::Editing}, {"Alt+Shift+PgDown", KeyDoes::Editing}, {"Ctrl+A", KeyDoes::Editing},
+    // Deletion by character and word; clipboard; undo and redo; indent; line breaks.
+    {"Del", KeyDoes::Editing}, {"Backspace", KeyDoes::Editing}, {"Shift+Backspace", KeyDoes::Editing},
+    {"Ctrl+Backspace", KeyDoes::Editing}, {"Ctrl+Del", KeyDoes::Editing}, {"Ctrl+X", KeyDoes::Editing},
+    {"Shift+Del", KeyDoes::Editing}, {"Ctrl+C", KeyDoes::Editing}, {"Ctrl+Ins", KeyDoes::Editing},
+    {"Ctrl+V", KeyDoes::Editing}, {"Shift+Ins", KeyDoes::Editing}, {"Ins", KeyDoes::Editing},
+    {"Return", KeyDoes::Editing}, {"Shift+Return", KeyDoes::Editing}, {"Tab", KeyDoes::Editing},
+    {"Shift+Tab", KeyDoes::Editing}, {"Esc", KeyDoes::Editing}, {"Ctrl+Z", KeyDoes::Editing},
+    {"Alt+Backspace", KeyDoes::Editing}, {"Ctrl+Y", KeyDoes::Editing},
+    // The component's chords that rewrite lines, letter case or the font size: none here.
+    {"Ctrl+Shift+Backspace", KeyDoes::Nothing}, {"Ctrl+Shift+Del", KeyDoes::Nothing},
+    {"Ctrl+Shift+L", KeyDoes::Nothing}, {"Ctrl+L", KeyDoes::Nothing}, {"Ctrl+Shift+T", KeyDoes::Nothing},
+    {"Ctrl+D", KeyDoes::Nothing}, {"Ctrl+U", KeyDoes::Nothing}, {"Ctrl+Shift+U", KeyDoes::Nothing},
+    {"Ctrl++", KeyDoes::Nothing}, {"Ctrl+-", KeyDoes::Nothing}, {"Ctrl+=", KeyDoes::Nothing},
+    // The program's.
+    {"Ctrl+T", KeyDoes::Command}, {"Ctrl+F2", KeyDoes::Command}, {"F7", KeyDoes::Command},
+    {"Shift+F7", KeyDoes::Command}, {"F9", KeyDoes::Command}, {"Shift+F9", KeyDoes::Command},
+    {"F8", KeyDoes::Command}, {"Ctrl+F", KeyDoes::Command}, {"Ctrl+R", KeyDoes::Command}, {"F3", KeyDoes::Command},
+    {"F5", KeyDoes::EditorCommand}, {"Ctrl+S", KeyDoes::EditorCommand}, {"Ctrl+Space", KeyDoes::EditorCommand},
+    {"Ctrl+Shift+Up", KeyDoes::EditorCommand}, {"Ctrl+Shift+Down", KeyDoes::EditorCommand},
+    {"Ctrl+J", KeyDoes::EditorCommand},
+};
+
+} // namespace
+
+TEST_F(EditorInMainWindowTest, EveryKeyRunsACommandAnEditingActionOrNothing)
+{
+    open(QStringLiteral("program Demo;\r\nbegin\r\n  Total := Count;\r\nend.\r\n"));
+    QHash<QString, KeyDoes> table;
+    for (const auto &k : kEditorKeys) {
+        EXPECT_FALSE(table.contains(QLatin1String(k.key))) << k.key << " listed twice";
+        table.insert(QLatin1String(k.key), k.does);
+    }
+    // The table covers the component's whole default map...
+    QsciScintilla plain;
+    for (QsciCommand *command : plain.standardCommands()->commands())
+        for (const int key : {command->key(), command->alternateKey()})
+            if (key)
+                EXPECT_TRUE(table.contains(QKeySequence(key).toString()))
+                    << QKeySequence(key).toString().toStdString() << " (" << command->description().toStdString() << ")";
+    // ... and every shortcut of the program's commands.
+    QList<QAction *> commands = form->actions();
+    if (QMenu *menu = EditorMenus().EditorPopupMenu)
+        commands += menu->actions();
+    QSet<QString> shortcuts;
+    for (QAction *a : commands)
+        for (const QKeySequence &shortcut : a->shortcuts())
+            shortcuts.insert(shortcut.toString());
+    for (const QString &shortcut : shortcuts)
+        EXPECT_EQ(table.value(shortcut, KeyDoes::Nothing), KeyDoes::Command) << shortcut.toStdString();
+
+    QsciCommandSet *bound = editor()->standardCommands();
+    for (const auto &k : kEditorKeys) {
+        const QKeySequence sequence(QString::fromLatin1(k.key));
+        const QString name = QString::fromLatin1(k.key);
+        ASSERT_EQ(sequence.count(), 1) << k.key;
+        const bool isShortcut = shortcuts.contains(sequence.toString());
+        EXPECT_EQ(isShortcut, k.does == KeyDoes::Command) << k.key;
+        const bool inMap = bound->boundTo(sequence[0].toCombined()) != nullptr;
+        EXPECT_EQ(inMap, k.does == KeyDoes::Editing) << k.key;
+        if (k.does != KeyDoes::Nothing)
+            continue;
+        // Pressed with the caret inside a word and with a word selected.
+        for (const bool selection : {false, true}) {
+            if (selection)
+                editor()->setSelection(2, 2, 2, 7);
+            else
+                editor()->setCursorPosition(2, 10);
+            document->SetModifiedState(false);
+            const QString before = text();
+            QTest::keyClick(editor(), sequence[0].key(), sequence[0].keyboardModifiers());
+            EXPECT_EQ(text(), before) << k.key << (selection ? " on a selection" : "");
+            EXPECT_FALSE(document->Modified) << k.key;
+        }
+    }
+
+    // No Ctrl or Alt chord types a character.
+    for (const Qt::KeyboardModifiers mods :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::AltModifier), Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier)}) {
+        for (char c = '!'; c <= '~'; ++c) {
+            const Qt::Key key = Qt::Key(QChar::fromLatin1(c).toUpper().unicode());
+            const QString name = QKeySequence(QKeyCombination(mods, key)).toString();
+            const KeyDoes does = table.value(name, KeyDoes::Nothing);
+            if (does != KeyDoes::Nothing)
+                continue;
+            editor()->setSelection(2, 2, 2, 7);
+            const QString before = text();
+            QTest::keyClick(editor(), c, mods);
+            EXPECT_EQ(text(), before) << name.toStdString() << " typed " << c;
+        }
+    }
 }
