@@ -983,30 +983,47 @@ TDocument *TDocumentManager::NewIncludeFile()
 
 bool TDocumentManager::CloseAll(const std::function<bool()> &beforeClosing)
 {
-    // Every question first: a Cancel leaves every document open and unsaved.
-    std::vector<std::pair<TDocument *, int>> answers;
-    for (int i = DocumentCount() - 1; i >= 0; --i) {
-        TDocument *document = GetDocument(i);
-        if (document->DocumentClass() == dcWelcomePage)
-            continue;
-        const int answer = document->AskToClose();
-        if (answer == 2)
-            return false;
-        answers.emplace_back(document, answer);
-    }
-    if (beforeClosing && !beforeClosing())
-        return false;
-    // Then the saves: one that fails (the user was told why) closes nothing.
+    // The questions walk from the last document to the first. The answers
+    // the user gave before a Cancel stand (those documents are saved or not
+    // and close); the Cancel keeps its document, the ones not asked yet and
+    // the ones that needed no question.
+    struct TAnswer {
+        TDocument *document;
+        int answer;
+        bool asked;
+    };
+    std::vector<TAnswer> answers;
     const auto open = [this](TDocument *document) {
         return std::any_of(m_documents.begin(), m_documents.end(),
                            [document](const std::unique_ptr<TDocument> &d) { return d.get() == document; });
     };
-    for (const auto &[document, answer] : answers)
-        if (answer == 6 && open(document) && !document->Save())
+    // The saves first: one that fails (the user was told why) closes nothing.
+    const auto closeAnswered = [&answers, &open](bool askedOnly) {
+        for (const TAnswer &a : answers)
+            if ((a.asked || !askedOnly) && a.answer == 6 && open(a.document) && !a.document->Save())
+                return false;
+        for (const TAnswer &a : answers)
+            if ((a.asked || !askedOnly) && open(a.document))
+                a.document->CloseAnswered(a.answer);
+        return true;
+    };
+    for (int i = DocumentCount() - 1; i >= 0; --i) {
+        TDocument *document = GetDocument(i);
+        if (document->DocumentClass() == dcWelcomePage)
+            continue;
+        const bool asked = document->Modified;
+        const int answer = document->AskToClose();
+        if (answer == 2) {
+            closeAnswered(true);
             return false;
-    for (const auto &[document, answer] : answers)
-        if (open(document))
-            document->CloseAnswered(answer);
+        }
+        answers.push_back({document, answer, asked});
+    }
+    // A Cancel among the caller's own questions keeps every document.
+    if (beforeClosing && !beforeClosing())
+        return false;
+    if (!closeAnswered(false))
+        return false;
     UntitledCounter = 1;
     return true;
 }

@@ -257,10 +257,11 @@ TEST_F(DocumentManagerTest, ClosePromptsAnswerCancelNoOrYes)
     EXPECT_TRUE(prompter.questions().isEmpty());
 }
 
-TEST_F(DocumentManagerTest, CloseAllStopsAtTheFirstCancelAndClosesNothing)
+TEST_F(DocumentManagerTest, CloseAllStopsAtTheFirstCancelAndKeepsTheAnswersBeforeIt)
 {
-    // Walking from the last: Plain closes without a question, Three is
-    // answered Yes, Two Cancel: every document stays open and unsaved.
+    // Walking from the last: Plain needs no question, Three is answered No
+    // and closes unsaved, Two Cancel: Two and One stay open and modified,
+    // and Plain, which nobody was asked about, too.
     QStringList paths;
     for (const char *name : {"One.tps", "Two.tps", "Three.tps", "Plain.tps"}) {
         paths.append(file(QString::fromLatin1(name), "unit X;\r\nend.\r\n"));
@@ -269,24 +270,32 @@ TEST_F(DocumentManagerTest, CloseAllStopsAtTheFirstCancelAndClosesNothing)
             type(document, QStringLiteral("{ edited }"));
     }
     manager->ShowWelcomePage(); // no viewer: nothing
-    prompter.queue(PromptAnswer::Yes);
+    prompter.queue(PromptAnswer::No);
     prompter.queue(PromptAnswer::Cancel);
     EXPECT_FALSE(manager->CloseAll());
     EXPECT_EQ(prompter.questions().size(), 2);
-    EXPECT_EQ(captions(), (QStringList{"One.tps", "Two.tps", "Three.tps", "Plain.tps"}));
-    TDocument *three = manager->FindDocument(paths.at(2));
-    ASSERT_TRUE(three);
-    EXPECT_TRUE(three->Modified);
+    EXPECT_EQ(captions(), (QStringList{"One.tps", "Two.tps", "Plain.tps"}));
     EXPECT_EQ(test::readFile(paths.at(2)), QByteArray("unit X;\r\nend.\r\n"));
+    for (int i : {0, 1}) {
+        TDocument *document = manager->FindDocument(paths.at(i));
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(document->Modified);
+    }
 
-    // Answered through: the Yes is saved, then everything closes.
+    // A Yes before the Cancel is saved and closes.
+    prompter.clear();
     prompter.queue(PromptAnswer::Yes);
-    prompter.queue(PromptAnswer::No);
+    prompter.queue(PromptAnswer::Cancel);
+    EXPECT_FALSE(manager->CloseAll());
+    EXPECT_EQ(captions(), (QStringList{"One.tps", "Plain.tps"}));
+    EXPECT_TRUE(test::readFile(paths.at(1)).startsWith("{ edited }"));
+    EXPECT_TRUE(manager->FindDocument(paths.at(0))->Modified);
+
+    // Answered through: everything closes.
     prompter.queue(PromptAnswer::No);
     EXPECT_TRUE(manager->CloseAll());
     EXPECT_EQ(manager->DocumentCount(), 0);
-    EXPECT_TRUE(test::readFile(paths.at(2)).startsWith("{ edited }"));
-    EXPECT_EQ(test::readFile(paths.at(1)), QByteArray("unit X;\r\nend.\r\n"));
+    EXPECT_EQ(test::readFile(paths.at(0)), QByteArray("unit X;\r\nend.\r\n"));
 }
 
 TEST_F(DocumentManagerTest, AFailedSaveKeepsTheDocumentModifiedAndSaysWhy)
