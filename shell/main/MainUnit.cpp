@@ -590,17 +590,13 @@ void TMainForm::ShowDockedFormsButtonClick(QAction *button)
     platform::ui::TDockClient *dock = dockClient(index);
     if (!dock)
         return;
-    // A window waiting in its side bar, or behind another tab of its group,
-    // is not in view: its button brings it forward rather than closing it.
+    // A window behind another tab of its group is not in view: its button
+    // brings it forward rather than closing it. A window in its side bar is
+    // shown there (its tab on the edge): the button hides it.
     const bool autoHidden = m_autoHide->isAutoHidden(dock);
-    const bool inView = autoHidden ? m_autoHide->openDock() == dock : dock->isVisible();
-    if (!button->isChecked() && dock->shown() && !inView) {
-        if (autoHidden) {
-            m_autoHide->slideOut(dock);
-        } else {
-            dock->show();
-            dock->raise();
-        }
+    if (!button->isChecked() && dock->shown() && !autoHidden && !dock->isVisible()) {
+        dock->show();
+        dock->raise();
     } else if (button->isChecked()) {
         dock->show();
         dock->raise();

@@ -160,14 +160,10 @@ TEST_F(MainFormTest, ViewButtonsShowAndHideTheirWindows)
     for (const TDockFormInfo &info : DockForms) {
         QAction *button = form->viewButton(info.index);
         platform::ui::TDockClient *dock = form->dockClient(info.index);
-        // At first every window waits in a side bar: the first press shows it.
+        // At first every window waits in a side bar, shown there: the
+        // first press hides it.
         ASSERT_TRUE(autoHide->isAutoHidden(dock)) << info.formName;
         EXPECT_TRUE(button->isChecked()) << info.formName;
-        button->trigger();
-        EXPECT_EQ(autoHide->openDock(), dock) << info.formName;
-        EXPECT_TRUE(dock->shown()) << info.formName;
-        EXPECT_TRUE(button->isChecked()) << info.formName;
-        // In view, the press hides it.
         button->trigger();
         EXPECT_FALSE(dock->shown()) << info.formName;
         EXPECT_TRUE(dock->isHidden()) << info.formName;
@@ -183,16 +179,16 @@ TEST_F(MainFormTest, ViewButtonsShowAndHideTheirWindows)
     }
 }
 
-// Clicked with the mouse, as the user does: the press does not first send the
-// slid-out window back, so the second click hides it.
-TEST_F(MainFormTest, ClickingAViewButtonSlidesItsSideBarWindowOutThenHidesIt)
+// Clicked with the mouse, as the user does: one click hides a side-bar
+// window, slid out or not, and unchecks its button.
+TEST_F(MainFormTest, OneClickOnAViewButtonHidesItsSideBarWindow)
 {
     platform::ui::TAutoHideManager::setSlideDuration(0);
     auto form = makeForm();
     form->RibbonBar()->setCurrentPage(form->ribbonPage(QStringLiteral("View")));
     QApplication::processEvents();
     platform::ui::TAutoHideManager *autoHide = form->AutoHide();
-    for (const int index : {6, 4}) { // Bookmarks, Project Manager
+    for (const int index : {6, 5, 4}) { // Bookmarks, Quick Config., Project Manager
         QAction *view = form->viewButton(index);
         platform::ui::TDockClient *dock = form->dockClient(index);
         QToolButton *button = nullptr;
@@ -205,17 +201,29 @@ TEST_F(MainFormTest, ClickingAViewButtonSlidesItsSideBarWindowOutThenHidesIt)
             test::mouseClick(button, button->rect().center());
             QApplication::processEvents();
         };
+        const auto hiddenByOneClick = [&] {
+            click();
+            EXPECT_FALSE(dock->shown()) << index;
+            EXPECT_FALSE(dock->isVisible()) << index;
+            EXPECT_EQ(autoHide->openDock(), nullptr) << index;
+            EXPECT_FALSE(view->isChecked()) << index;
+        };
+        hiddenByOneClick();
         click();
-        EXPECT_EQ(autoHide->openDock(), dock) << index;
+        EXPECT_TRUE(dock->shown()) << index;
+        EXPECT_TRUE(dock->isVisible()) << index;
         EXPECT_TRUE(view->isChecked()) << index;
         click();
         EXPECT_FALSE(dock->shown()) << index;
-        EXPECT_FALSE(dock->isVisible()) << index;
-        EXPECT_EQ(autoHide->openDock(), nullptr) << index;
-        EXPECT_FALSE(view->isChecked()) << index;
-        click();
-        EXPECT_TRUE(dock->shown()) << index;
-        EXPECT_TRUE(view->isChecked()) << index;
+        // Slid out of its side bar, it goes with one click too.
+        autoHide->setAutoHide(dock, true);
+        dock->show();
+        autoHide->slideOut(dock);
+        QApplication::processEvents();
+        ASSERT_EQ(autoHide->openDock(), dock) << index;
+        form->UpdateDockedFormsButtons();
+        ASSERT_TRUE(view->isChecked()) << index;
+        hiddenByOneClick();
     }
 }
 
@@ -223,8 +231,7 @@ TEST_F(MainFormTest, LayoutIsSavedOnCloseAndRestoredAtTheNextStart)
 {
     {
         auto form = makeForm();
-        form->viewButton(11)->trigger(); // Events Log out of its side bar,
-        form->viewButton(11)->trigger(); // then hidden
+        form->viewButton(11)->trigger(); // Events Log hidden
         form->addDockWidget(Qt::RightDockWidgetArea, form->dockClient(6)); // Bookmarks to the right
         EXPECT_TRUE(form->close());
     }
@@ -960,11 +967,13 @@ TEST_F(MainFormTest, SideBarWindowsShowTheirContentOnTheFirstClickAndAreAllMadeA
     platform::ui::TDockClient *explorer = form->dockClient(QStringLiteral("CodeExplorerForm"));
     ASSERT_TRUE(autoHide->isAutoHidden(explorer));
 
-    // Its ribbon command on the first click slides it out with its content.
+    // Brought before the user (as a command that wants it does), it slides
+    // out with its content at once.
     QAction *view = form->viewButton(2);
     ASSERT_EQ(dockFormIndexOfTag(view->data().toInt()), 2);
-    view->trigger();
+    form->ShowDockForm(explorer);
     EXPECT_EQ(autoHide->openDock(), explorer);
+    EXPECT_TRUE(view->isChecked());
     ASSERT_TRUE(explorer->content());
     EXPECT_EQ(explorer->content()->objectName(), QStringLiteral("RealCodeExplorerForm"));
     EXPECT_TRUE(explorer->content()->isVisible());
