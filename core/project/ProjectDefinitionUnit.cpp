@@ -5,6 +5,7 @@
 #include "core/base/Log.h"
 #include "core/base/Prompter.h"
 #include "core/data/TovalekUtils.h"
+#include "core/settings/ApplicationSettings.h"
 #include "core/xml/XMLParser.h"
 #include "core/xml/XMLUtils.h"
 #include "platform/AtomicFile.h"
@@ -1039,6 +1040,16 @@ void TIDEProjectGroup::SaveToFile(const QString &fileName)
         AddXMLTextItem(numbered("Project", i), relativeTo(folder, m_projects.at(i)->FileName()), projects);
     doc.SaveToFile(fileName);
     m_groupModified = false;
+}
+
+QString FileDialogFolder()
+{
+    if (const TIDEProject *project = CurrentProject())
+        return project->GetProjectDir();
+    if (const TSettings *settings = IDESettings(); settings && !settings->WizardPath.isEmpty() &&
+                                                   QFileInfo(settings->WizardPath).isDir())
+        return settings->WizardPath;
+    return QDir::homePath();
 }
 
 } // namespace velmora::core

@@ -373,6 +373,9 @@ private:
 TIDEProjectGroup *ProjectGroup();
 void setProjectGroup(TIDEProjectGroup *group);
 TIDEProject *CurrentProject();
+// The folder a file dialog starts in: the current project's, else the
+// folder the new-project wizard offers, else the home folder.
+QString FileDialogFolder();
 void setCurrentProject(TIDEProject *project);
 
 } // namespace velmora::core

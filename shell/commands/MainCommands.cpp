@@ -59,7 +59,7 @@ TFileChooser g_chooser;
 // A file dialog from a stored filter "Caption (*.ext)|*.ext|...".
 bool fileDialog(QWidget *parent, const TFileRequest &request, QString &chosen)
 {
-    QFileDialog dialog(parent, QString(), request.folder);
+    QFileDialog dialog(parent, QString(), request.folder.isEmpty() ? core::FileDialogFolder() : request.folder);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The dialog reads the patterns from the caption's parentheses, blank
@@ -74,6 +74,7 @@ bool fileDialog(QWidget *parent, const TFileRequest &request, QString &chosen)
     }
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(request.defaultExt);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -322,6 +323,8 @@ void saveProjectAs(TMainForm *form)
     request.defaultExt = QStringLiteral("kvproj");
     request.folder = project->GetProjectDir();
     request.fileName = project->GetProjectFileName();
+    // The question below covers the project file with the others.
+    request.confirmOverwrite = false;
     QString chosen;
     if (!chooseFile(form, request, chosen) || chosen.isEmpty())
         return;
@@ -340,10 +343,17 @@ void saveProjectAs(TMainForm *form)
         return;
     }
     group->SetGroupModified(true);
-    // 7.
+    // 7. The old program's tab gives way to the new one's (unless it holds
+    // edits not saved, which the copy does not have).
+    const QString oldProgram = project->GetProgramFile();
     project->SetFileName(chosen);
-    if (TDocumentManager *dm = DocumentManager(); dm && QFileInfo::exists(project->GetProgramFile()))
-        dm->OpenSourceFile(project->GetProgramFile());
+    if (TDocumentManager *dm = DocumentManager()) {
+        if (TDocument *old = dm->FindDocument(oldProgram);
+            old && !old->Modified && oldProgram != project->GetProgramFile())
+            old->CloseAnswered(7);
+        if (QFileInfo::exists(project->GetProgramFile()))
+            dm->OpenSourceFile(project->GetProgramFile());
+    }
     pm->Tree()->setUpdatesEnabled(false);
     pm->RenameProjectNodes(guid, chosen);
     pm->Tree()->setUpdatesEnabled(true);

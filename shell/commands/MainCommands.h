@@ -46,6 +46,8 @@ struct TFileRequest {
     QString defaultExt;
     QString folder;
     QString fileName;
+    // A save dialog asks before replacing an existing file.
+    bool confirmOverwrite = true;
 };
 using TFileChooser = std::function<bool(const TFileRequest &request, QString &chosen)>;
 // Installs a chooser (an empty one restores the file dialogs).

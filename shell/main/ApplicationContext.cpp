@@ -3,6 +3,7 @@
 #include "codetools/completion/PascalCodeCompletion.h"
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectManagerUnit.h"
 #include "core/library/EmbeddedLibraryUtils.h"
 #include "core/theme/TovalekIDEThemes.h"
 #include "shell/codetools/CodeCompletionAdaptor.h"
@@ -31,7 +32,11 @@ namespace {
 bool askGroupFileName(const QString &filter, const QString &defaultExt, const QString &initialFileName,
                       QString &chosen)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString(), QFileInfo(initialFileName).absolutePath());
+    // A group not saved yet has a name without a folder: it goes beside
+    // the projects.
+    const QFileInfo initial(initialFileName);
+    QFileDialog dialog(QApplication::activeWindow(), QString(),
+                       initial.isAbsolute() ? initial.absolutePath() : core::FileDialogFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The stored filter reads "Caption (*.ext)|*.ext|...".
     QStringList filters;
@@ -150,6 +155,12 @@ void TApplicationContext::start()
                     return;
                 }
             }
+        };
+        // The project manager's version node shows the build number the
+        // build has just counted up.
+        hooks.refreshProjectVersion = [](core::TIDEProject *project) {
+            if (core::TProjectManagerForm *pm = core::ProjectManagerForm())
+                pm->UpdateVersionNode(project);
         };
         // A simulator build reloads the debugger's scripts.
         hooks.clearSimScripts = [] {

@@ -261,10 +261,26 @@ TProjectTree::TProjectTree(TProjectManagerForm *form) : QTreeWidget(form), m_for
     setPalette(p);
 }
 
+bool TProjectTree::onBranchArrow(const QTreeWidgetItem *item, const QPoint &point) const
+{
+    if (!item || item->childCount() == 0)
+        return false;
+    // The arrow sits in the indentation just left of the node's own rectangle.
+    const QRect rect = visualItemRect(item);
+    return point.x() < rect.left() && point.x() >= rect.left() - indentation();
+}
+
 void TProjectTree::mousePressEvent(QMouseEvent *event)
 {
     m_pressPoint = event->position().toPoint();
-    m_form->press(itemAt(m_pressPoint), event->button(), event->globalPosition().toPoint(), m_mayDrag);
+    QTreeWidgetItem *item = itemAt(m_pressPoint);
+    // A press on a branch's arrow opens or closes it, as in any tree.
+    if (event->button() == Qt::LeftButton && onBranchArrow(item, m_pressPoint)) {
+        m_mayDrag = false;
+        item->setExpanded(!item->isExpanded());
+        return;
+    }
+    m_form->press(item, event->button(), event->globalPosition().toPoint(), m_mayDrag);
 }
 
 void TProjectTree::mouseDoubleClickEvent(QMouseEvent *event)
@@ -579,7 +595,9 @@ QStringList TProjectManagerForm::fileDialog(const QString &filter, bool multi)
 {
     if (Hooks.FileDialog)
         return Hooks.FileDialog(filter, multi);
-    QFileDialog dialog(this);
+    // The selected node's project, else the current one.
+    const TIDEProject *project = projectOf(m_selected);
+    QFileDialog dialog(this, QString(), project ? project->GetProjectDir() : FileDialogFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     QStringList filters;
@@ -1138,7 +1156,14 @@ void TProjectManagerForm::press(QTreeWidgetItem *item, Qt::MouseButton button, c
         if (second) {
             m_clickCount = 0;
             m_clickTimer->stop();
-            OpenSelectedNode();
+            // Nodes that open nothing of their own open or close their branch.
+            switch (kindOf(item)) {
+            case TProjectNode::nkGroup:
+            case TProjectNode::nkProject:
+            case TProjectNode::nkMainUnits:
+            case TProjectNode::nkSection: item->setExpanded(!item->isExpanded()); break;
+            default: OpenSelectedNode(); break;
+            }
         } else if (kindOf(item) == TProjectNode::nkFile) {
             mayDrag = true;
         }

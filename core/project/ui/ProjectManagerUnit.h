@@ -116,6 +116,7 @@ protected:
 
 private:
     void setDropTarget(QTreeWidgetItem *item);
+    bool onBranchArrow(const QTreeWidgetItem *item, const QPoint &point) const;
     TProjectManagerForm *m_form;
     QPoint m_pressPoint;
     bool m_mayDrag = false;

@@ -31,11 +31,15 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidgetItemIterator>
 #include <QApplication>
 #include <QTabBar>
 #include <QTableWidget>
@@ -448,6 +452,102 @@ TEST_F(MainCommandsTest, SaveCommandsAndSaveProjectAs)
     EXPECT_TRUE(test::readFile(work(QStringLiteral("Renamed.tps"))).startsWith("unit Renamed;"));
     prompter.queue(PromptAnswer::No);
     prompter.queue(PromptAnswer::No);
+}
+
+namespace {
+
+// Runs `open` with the desktop's file dialogs; the folder the first one
+// shows is returned and the dialog cancelled.
+QString folderOfDialog(const std::function<void()> &open)
+{
+    shell::setFileChooser({});
+    QString folder = QStringLiteral("(no dialog)");
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    look.start(10);
+    open();
+    return folder;
+}
+
+} // namespace
+
+// The file dialogs start in the current project's folder, or in the
+// wizard's folder while no project is open: never in the program's.
+TEST_F(MainCommandsTest, FileDialogsStartInTheProjectsFolderOrTheWizards)
+{
+    const QString alpha = makeProject(QStringLiteral("Alpha"));
+    const QString beta = makeProject(QStringLiteral("Beta"));
+    const QString wizard = work(QStringLiteral("projects"));
+    QDir().mkpath(wizard);
+    core::IDESettings()->WizardPath = wizard + QLatin1Char('/');
+    const QString project = QDir(work()).absolutePath();
+    ASSERT_NE(project, QDir::currentPath());
+    EXPECT_EQ(folderOfDialog([&] { run("OpenProjectButton"); }), wizard);
+    EXPECT_EQ(folderOfDialog([&] { run("OpenDocumentsButton"); }), wizard);
+
+    form->OpenEmbeddedProjects(false, alpha);
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    shell::DocumentManager()->CloseAll();
+    EXPECT_EQ(folderOfDialog([&] { run("OpenProjectButton"); }), project);
+    EXPECT_EQ(folderOfDialog([&] { run("AddExistingProjectAction"); }), project);
+    // The project manager's "Add files..." on a section of the project.
+    QTreeWidgetItem *docs = nullptr;
+    for (QTreeWidgetItemIterator it(pm()->Tree()); *it; ++it)
+        if ((*it)->text(0) == QLatin1String("Docs"))
+            docs = *it;
+    ASSERT_NE(docs, nullptr);
+    pm()->SetSelectedNode(docs);
+    EXPECT_EQ(folderOfDialog([&] { pm()->RunCommand(core::TProjectManagerCommand::AddFiles); }), project);
+
+    // A group saved for the first time goes beside the projects.
+    form->OpenEmbeddedProjects(true, beta);
+    ASSERT_EQ(core::ProjectGroup()->ProjectCount(), 2);
+    ASSERT_TRUE(core::ProjectGroup()->MultiProject());
+    EXPECT_EQ(folderOfDialog([&] { core::ProjectGroup()->SaveAll(); }), project);
+}
+
+// "Save project as" over an existing project asks its own question once
+// (the file dialog does not ask first); the old program's tab gives way to
+// the new one's.
+TEST_F(MainCommandsTest, SaveProjectAsAsksOnceAndTheProgramsTabFollows)
+{
+    const QString alpha = makeProject(QStringLiteral("Alpha"));
+    const QString beta = makeProject(QStringLiteral("Beta"));
+    form->OpenEmbeddedProjects(false, alpha);
+    core::TIDEProject *project = core::CurrentProject();
+    ASSERT_NE(project, nullptr);
+    ASSERT_NE(shell::DocumentManager()->FindDocument(work(QStringLiteral("Alpha.tps"))), nullptr);
+    selectInManager(project);
+    shell::setFileChooser({});
+    QStringList dialogQuestions;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            dialogQuestions << box->text();
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->accept();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            dialog->selectFile(beta);
+            // Ok, from the event loop: the dialog's own question (if any)
+            // then shows while this timer goes on.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    look.start(10);
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    run("SaveProjectAsAction");
+    look.stop();
+    EXPECT_TRUE(dialogQuestions.isEmpty()) << dialogQuestions.join('\n').toStdString();
+    EXPECT_EQ(prompter.texts(), QStringList{"Project already exists. Do you want to overwrite it ?"});
+    EXPECT_EQ(project->FileName(), beta);
+    EXPECT_EQ(shell::DocumentManager()->FindDocument(work(QStringLiteral("Alpha.tps"))), nullptr);
+    EXPECT_NE(shell::DocumentManager()->FindDocument(work(QStringLiteral("Beta.tps"))), nullptr);
 }
 
 TEST_F(MainCommandsTest, SaveDocumentAsRenamesOnlyTheHeadingsName)

@@ -473,6 +473,49 @@ TEST_F(ProjectManagerTest, TwoPressesOpenOnlyWithin200Milliseconds)
     EXPECT_EQ(documents.calls, QStringList{"source unit.pas"});
 }
 
+TEST_F(ProjectManagerTest, ArrowsAndDoubleClicksOpenAndCloseBranches)
+{
+    QTreeWidget *tree = form->Tree();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    tree->collapseAll();
+    tree->expandItem(form->GroupNode());
+    tree->expandItem(alphaNode());
+    const auto arrowOf = [tree](QTreeWidgetItem *item) {
+        const QRect rect = tree->visualItemRect(item);
+        return QPoint(rect.left() - tree->indentation() / 2, rect.center().y());
+    };
+    // A click on the arrow of the project, "Main Units" or a section toggles it.
+    for (QTreeWidgetItem *item : {node(QStringLiteral("Main Units"), alphaNode()), node(QStringLiteral("Docs")),
+                                  betaNode()}) {
+        SCOPED_TRACE(item->text(0).toStdString());
+        const bool was = item->isExpanded();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, arrowOf(item));
+        EXPECT_EQ(item->isExpanded(), !was);
+        QTest::qWait(250);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, arrowOf(item));
+        EXPECT_EQ(item->isExpanded(), was);
+        QTest::qWait(250);
+    }
+    // A double-click on a section's caption toggles it too; one on a file still opens it.
+    const auto doubleClick = [tree](QTreeWidgetItem *item) {
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at, 30);
+        QTest::qWait(250);
+    };
+    QTreeWidgetItem *sources = node(QStringLiteral("Sources"));
+    ASSERT_FALSE(sources->isExpanded());
+    doubleClick(sources);
+    EXPECT_TRUE(sources->isExpanded());
+    doubleClick(sources);
+    EXPECT_FALSE(sources->isExpanded());
+    tree->expandItem(sources);
+    doubleClick(node(QStringLiteral("unit.pas")));
+    EXPECT_EQ(documents.calls, QStringList{"source unit.pas"});
+    EXPECT_TRUE(sources->isExpanded());
+}
+
 TEST_F(ProjectManagerTest, CommandsAreEnabledByTheSelectedNode)
 {
     using C = TProjectManagerCommand;

@@ -3,6 +3,8 @@
 
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectManagerUnit.h"
+#include "platform/ui/DockClient.h"
 #include "core/base/Prompter.h"
 #include "platform/InstallPaths.h"
 #include "shell/main/ApplicationContext.h"
@@ -20,6 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTreeWidgetItem>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,9 +57,60 @@ protected:
     QTemporaryDir projectDir;
     core::RecordingPrompter prompter;
 
+    std::unique_ptr<shell::TApplicationContext> context;
+    // The Messages window lives in the program's docks; its list is what counts.
+    toolchain::TCompilerMessages messagesList;
+    std::unique_ptr<shell::TMainForm> form;
+
     void SetUp() override
     {
         programTree.copyFromTree({"EditorSettings.xml", "Tools.xml", "CodeAssist.xml"});
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->close();
+        form.reset();
+        if (toolchain::CompilerMessages() == &messagesList)
+            toolchain::setCompilerMessages(nullptr);
+        context.reset();
+    }
+
+    // Blink's project written (`edit` changes it first) and opened in the
+    // main window, then Compile pressed.
+    void compileBlink(const std::function<void(core::TIDEProject &)> &edit = {})
+    {
+        ASSERT_TRUE(QFileInfo(QStringLiteral(VELMORA_INSTALL_TREE "/Bin/fpcvexa")).exists());
+        const QString folder = projectDir.path() + QLatin1Char('/');
+        test::writeFile(folder + QStringLiteral("Blink.tps"), kBlink);
+        {
+            core::TIDEProject project;
+            project.Clear();
+            project.SetDevice(QStringLiteral("LPC1768"));
+            if (edit)
+                edit(project);
+            project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
+        }
+
+        context = std::make_unique<shell::TApplicationContext>();
+        if (!toolchain::CompilerMessages())
+            toolchain::setCompilerMessages(&messagesList);
+        core::IDESettings()->ShowCompilerWindow = false;
+        form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
+        form->show();
+        QElapsedTimer opened;
+        opened.start();
+        while (!core::CurrentProject() && opened.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_NE(core::CurrentProject(), nullptr);
+        // The program file opened with the project.
+        ASSERT_NE(shell::DocumentManager()->FindDocument(folder + QStringLiteral("Blink.tps")), nullptr);
+
+        QAction *compile = form->action(QStringLiteral("CompileAction"));
+        ASSERT_NE(compile, nullptr);
+        form->ActionUpdater()->updateNow();
+        ASSERT_TRUE(compile->isEnabled());
+        compile->trigger();
     }
 };
 
@@ -62,38 +118,8 @@ protected:
 
 TEST_F(CompileCommandTest, CompileFromTheRibbonBuildsTheOpenProject)
 {
-    ASSERT_TRUE(QFileInfo(QStringLiteral(VELMORA_INSTALL_TREE "/Bin/fpcvexa")).exists());
+    ASSERT_NO_FATAL_FAILURE(compileBlink());
     const QString folder = projectDir.path() + QLatin1Char('/');
-    test::writeFile(folder + QStringLiteral("Blink.tps"), kBlink);
-    {
-        core::TIDEProject project;
-        project.Clear();
-        project.SetDevice(QStringLiteral("LPC1768"));
-        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
-    }
-
-    auto context = std::make_unique<shell::TApplicationContext>();
-    // The Messages window lives in the program's docks; its list is what counts.
-    toolchain::TCompilerMessages messagesList;
-    if (!toolchain::CompilerMessages())
-        toolchain::setCompilerMessages(&messagesList);
-    core::IDESettings()->ShowCompilerWindow = false;
-    auto form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
-    form->show();
-    QElapsedTimer opened;
-    opened.start();
-    while (!core::CurrentProject() && opened.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_NE(core::CurrentProject(), nullptr);
-    // The program file opened with the project.
-    ASSERT_NE(shell::DocumentManager()->FindDocument(folder + QStringLiteral("Blink.tps")), nullptr);
-
-    QAction *compile = form->action(QStringLiteral("CompileAction"));
-    ASSERT_NE(compile, nullptr);
-    form->ActionUpdater()->updateNow();
-    ASSERT_TRUE(compile->isEnabled());
-    compile->trigger();
-
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Blink.hex")).isFile());
     toolchain::TCompilerMessages *messages = toolchain::CompilerMessages();
     ASSERT_NE(messages, nullptr);
@@ -102,7 +128,33 @@ TEST_F(CompileCommandTest, CompileFromTheRibbonBuildsTheOpenProject)
     EXPECT_EQ(messages->rows().last().Kind, toolchain::MsgSuccess);
     EXPECT_TRUE(QDir(programTree.root() + QStringLiteral("Libs")).entryList({"*.ppu", "*.o"}, QDir::Files).isEmpty());
     EXPECT_TRUE(prompter.questions().isEmpty()) << prompter.texts().join('\n').toStdString();
+}
+
+// The build counts the build number up: the project manager's tree shows
+// the number the Messages and the saved project hold.
+TEST_F(CompileCommandTest, TheProjectManagerShowsTheBuildNumberTheCompileCountedUp)
+{
+    platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), [](QWidget *parent) -> QWidget * {
+        return new core::TProjectManagerForm(parent);
+    });
+    ASSERT_NO_FATAL_FAILURE(compileBlink([](core::TIDEProject &project) {
+        project.SetUseVersion(true);
+        project.SetAutoIncrementBuild(true);
+        project.SetMajorVersion(QStringLiteral("1"));
+        project.SetMinorVersion(QStringLiteral("2"));
+        project.SetReleaseVersion(QStringLiteral("3"));
+        project.SetBuildNumber(QStringLiteral("4"));
+    }));
+    toolchain::TCompilerMessages *messages = toolchain::CompilerMessages();
+    ASSERT_TRUE(messages && messages->count() > 0);
+    EXPECT_TRUE(messages->rows().last().Text.endsWith(QLatin1String("version 1.2.3 Build 5")))
+        << messages->rows().last().Text.toStdString();
+    core::TProjectManagerForm *pm = core::ProjectManagerForm();
+    ASSERT_NE(pm, nullptr);
+    QTreeWidgetItem *node = pm->FindProjectNode(core::CurrentProject()->GUID());
+    ASSERT_TRUE(node && node->childCount() > 0);
+    EXPECT_EQ(node->child(0)->text(0), QStringLiteral("Version: 1.2.3 Build 5"));
     form->close();
-    if (toolchain::CompilerMessages() == &messagesList)
-        toolchain::setCompilerMessages(nullptr);
+    form.reset();
+    platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), {});
 }
