@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QEnterEvent>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -141,7 +142,12 @@ TPrintSetupForm::TPrintSetupForm(QWidget *parent) : QDialog(parent)
 
     ChooseFont = [this](QFont &font) {
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this);
+        // A family the system lacks (the default Arial) would open as the
+        // dialog's first family in its plain style: the family drawn in its
+        // place keeps the line's style.
+        QFont shown = font;
+        shown.setFamily(QFontInfo(font).family());
+        const QFont chosen = QFontDialog::getFont(&ok, shown, this);
         if (ok)
             font = chosen;
         return ok;

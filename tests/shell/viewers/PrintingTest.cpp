@@ -46,6 +46,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QFontDialog>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -242,6 +244,47 @@ TEST(Printing, SetupWritesUnitsAndHeaderItemsToPrintSettings)
     ASSERT_TRUE(again.SaveToPrint(round));
     EXPECT_EQ(round.PageHeader.Lines, print.PageHeader.Lines);
     EXPECT_TRUE(prompter.texts().isEmpty());
+}
+
+// The font dialog opens with the line's own style: a bold line stays bold
+// when only its size is changed there.
+TEST(Printing, TheFontDialogOpensWithTheLinesStyle)
+{
+    TPrintSetupForm form;
+    form.LoadFromPrint(core::TPrintSettings());
+    form.show();
+    QTextEdit *left = form.REHeaderLeft->Edit();
+    form.PageControl->setCurrentIndex(1);
+    left->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(form.CurrentBox(), form.REHeaderLeft);
+    left->insertPlainText(QStringLiteral("Velmora"));
+    form.ToolClick(TPrintSetupForm::BoldTool);
+    ASSERT_TRUE(TPrintSetupForm::LineFont(left, 0).bold());
+    bool opened = false;
+    bool boldShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opened = true;
+        boldShown = dialog->currentFont().bold();
+        // The size typed into its box, then Ok.
+        for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+            if (edit->text() == QLatin1String("10")) {
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("14"));
+            }
+        dialog->accept();
+    });
+    form.ToolClick(TPrintSetupForm::FontTool);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(boldShown);
+    core::TPrintSettings print;
+    ASSERT_TRUE(form.SaveToPrint(print));
+    ASSERT_EQ(print.PageHeader.Lines.size(), 1);
+    EXPECT_EQ(print.PageHeader.Lines.at(0).Font.Size, 14);
+    EXPECT_TRUE(print.PageHeader.Lines.at(0).Font.Bold);
 }
 
 // A margin that is no number: "Invalid number !", the dialog stays open
