@@ -520,7 +520,7 @@ void TLibraryExplorerForm::setToolbarEnabled(bool enabled)
     m_options->setEnabled(enabled);
     m_refresh->setEnabled(enabled);
     m_filter->setEnabled(enabled);
-    m_search->setEnabled(enabled && m_filter->isChecked());
+    m_search->setEnabled(enabled);
 }
 
 void TLibraryExplorerForm::LoadLibraries(core::TIDEProject *project)
@@ -670,7 +670,6 @@ void TLibraryExplorerForm::ResetFilter()
         const QSignalBlocker block(m_search);
         m_search->clear();
     }
-    m_search->setEnabled(false);
     for (TVirtualTreeNode *n : m_view->Tree().Items)
         n->Visible = true;
     m_view->Changed();
@@ -682,19 +681,19 @@ void TLibraryExplorerForm::filterChanged(bool down)
         ResetFilter();
         return;
     }
-    m_search->setEnabled(true);
     m_search->setFocus(Qt::OtherFocusReason);
 }
 
 void TLibraryExplorerForm::searchChanged(const QString &text)
 {
-    if (!m_filter->isChecked()) {
-        m_view->update();
-        return;
-    }
     if (text.isEmpty()) {
         ResetFilter();
         return;
+    }
+    // Typing filters: the Filter button goes down with the first letter.
+    if (!m_filter->isChecked()) {
+        const QSignalBlocker block(m_filter);
+        m_filter->setChecked(true);
     }
     for (TVirtualTreeNode *n : m_view->Tree().Items) {
         if ((n->Kind == 5 || n->Kind == 6) && startsWithIgnoringCase(n->Text, text))
@@ -760,7 +759,6 @@ void TLibraryExplorerForm::deactivated()
         const QSignalBlocker block(m_search);
         m_search->clear();
     }
-    m_search->setEnabled(false);
     m_view->update();
 }
 

@@ -188,8 +188,9 @@ TEST_F(LibraryExplorerTest, PlacesLibrariesKindsAndSections)
     EXPECT_EQ(drawn(), six);
     EXPECT_TRUE(form->OptionsButton()->isEnabled());
     EXPECT_TRUE(form->FilterButton()->isEnabled());
-    EXPECT_FALSE(form->SearchEdit()->isEnabled());
+    EXPECT_TRUE(form->SearchEdit()->isEnabled());
     form->ClearLibraries();
+    EXPECT_FALSE(form->SearchEdit()->isEnabled());
     EXPECT_TRUE(drawn().isEmpty());
     EXPECT_FALSE(form->RefreshButton()->isEnabled());
 
@@ -242,6 +243,27 @@ TEST_F(LibraryExplorerTest, PlacesLibrariesKindsAndSections)
     form->show();
     view()->ExpandAll();
     shot(*form, "h4-library-explorer.png");
+}
+
+// The box takes typing at once: the first letter presses the Filter button
+// and the list follows each key.
+TEST_F(LibraryExplorerTest, TypingInTheBoxFilters)
+{
+    fixture();
+    form->LoadLibraries(project.get());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_FALSE(form->FilterButton()->isChecked());
+    QTest::mouseClick(form->SearchEdit(), Qt::LeftButton);
+    QTest::keyClicks(form->SearchEdit(), QStringLiteral("gpio_s"));
+    EXPECT_TRUE(form->FilterButton()->isChecked());
+    EXPECT_EQ(drawn(), QStringList({"Standard Peripheral Libraries", "  GPIO", "    GPIO", "      A",
+                                    "        GPIO_Set"}));
+    // Raising the button shows every node again (expanded as the filter
+    // left them) and empties the box.
+    QTest::mouseClick(form->FilterButton(), Qt::LeftButton);
+    EXPECT_TRUE(form->SearchEdit()->text().isEmpty());
+    EXPECT_EQ(drawn().size(), 19);
 }
 
 TEST_F(LibraryExplorerTest, FilterAndOneLibrary)
@@ -297,7 +319,6 @@ TEST_F(LibraryExplorerTest, FilterAndOneLibrary)
     outside.setFocus();
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->FilterButton()->isChecked());
-    EXPECT_FALSE(form->SearchEdit()->isEnabled());
     EXPECT_TRUE(form->SearchEdit()->text().isEmpty());
     EXPECT_EQ(drawn(), QStringList({"Standard Peripheral Libraries", "  UART", "    UART", "      UART_Init"}));
 
