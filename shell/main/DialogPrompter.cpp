@@ -1,7 +1,10 @@
 #include "shell/main/DialogPrompter.h"
 
+#include "shell/main/SplashUnit.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace velmora::shell {
 
@@ -39,7 +42,16 @@ core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &ca
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    // The splash stays on top of every window: while it shows, it steps
+    // aside for the question and comes back once it is answered.
+    QPointer<TSplashForm> splash = SplashForm();
+    const bool hideSplash = splash && splash->isVisible();
+    if (hideSplash)
+        splash->hide();
+    const int answer = box.exec();
+    if (hideSplash && splash)
+        splash->show();
+    switch (answer) {
     case QMessageBox::Ok:
         return core::PromptAnswer::Ok;
     case QMessageBox::Yes:

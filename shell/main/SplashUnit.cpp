@@ -99,6 +99,8 @@ TSplashForm::TSplashForm(QWidget *parent)
 TSplashForm *ShowSplash(int holdMs, const std::function<void()> &duringHold, qint64 *idleMs)
 {
     auto *splash = new TSplashForm;
+    // Known from the start: a question asked during the hold moves it aside.
+    setSplashForm(splash);
     // Centred on the screen.
     QRect screen(0, 0, 1024, 768);
     if (QScreen *s = QGuiApplication::primaryScreen())

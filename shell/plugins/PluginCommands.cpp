@@ -6,6 +6,7 @@
 #include "shell/plugins/PluginManager.h"
 #include "shell/main/ShellResources.h"
 #include "shell/main/Velmorix.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,8 +33,9 @@ bool askPluginFile(QString &chosen)
 }
 
 // The group's buttons: the install command, then the loaded plug-ins' commands.
-void rebuildGroup(platform::ui::TRibbonGroup *group, TPluginManager *manager)
+void rebuildGroup(platform::ui::TRibbonGroup *group, TPluginManager *manager, TMainForm *form)
 {
+    QPointer<TMainForm> guardedForm(form);
     for (QAction *old : group->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
         old->deleteLater();
     group->clear();
@@ -71,17 +73,26 @@ void rebuildGroup(platform::ui::TRibbonGroup *group, TPluginManager *manager)
             a->setObjectName(QStringLiteral("PluginCommand:%1:%2").arg(id).arg(i));
             a->setIcon(shellIcon(QStringLiteral("tools-options")));
             // The object may be gone when the action fires: look it up again.
-            QObject::connect(a, &QAction::triggered, group, [guardedManager, object, i, caption] {
+            QObject::connect(a, &QAction::triggered, group, [guardedManager, guardedForm, object, i, caption] {
                 if (!guardedManager)
                     return;
                 for (const TLoadedPlugin &l : guardedManager->LoadedPlugins()) {
                     if (l.Object == object) {
+                        // The rows the user's command adds are shown.
+                        bool added = false;
+                        QMetaObject::Connection watch;
+                        if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
+                            watch = QObject::connect(messages, &toolchain::TCompilerMessages::rowAdded,
+                                                     [&added] { added = true; });
                         try {
                             object->ExecuteCommand(i);
                         } catch (...) {
                             core::showError(ApplicationTitle,
                                             QStringLiteral("The plug-in command \"%1\" failed.").arg(caption));
                         }
+                        QObject::disconnect(watch);
+                        if (added && guardedForm)
+                            guardedForm->ShowDockForm(guardedForm->dockClient(QStringLiteral("CompilerMsgForm")));
                         return;
                     }
                 }
@@ -118,11 +129,12 @@ void InstallPluginCommands(TMainForm *form, TPluginManager *manager)
     if (!tools || !manager)
         return;
     platform::ui::TRibbonGroup *group = tools->addGroup(QStringLiteral("Plug-ins"));
-    rebuildGroup(group, manager);
+    rebuildGroup(group, manager, form);
     QPointer<platform::ui::TRibbonGroup> guardedGroup(group);
-    QObject::connect(manager, &TPluginManager::pluginsChanged, group, [guardedGroup, manager] {
+    QPointer<TMainForm> guardedForm(form);
+    QObject::connect(manager, &TPluginManager::pluginsChanged, group, [guardedGroup, guardedForm, manager] {
         if (guardedGroup)
-            rebuildGroup(guardedGroup, manager);
+            rebuildGroup(guardedGroup, manager, guardedForm);
     });
 }
 

@@ -40,9 +40,11 @@ public:
     using EVelmoraException::EVelmoraException;
 };
 
-void showPluginError(const QString &text)
+// The check's message and the plug-in's file on the line below.
+void showPluginError(const QString &text, const QString &fileName)
 {
-    core::ask(core::PromptKind::Error, ApplicationTitle, text, core::PromptButtons::Ok);
+    core::ask(core::PromptKind::Error, ApplicationTitle,
+              text + QLatin1Char('\n') + QDir::toNativeSeparators(fileName), core::PromptButtons::Ok);
 }
 
 // Runs a call into a plug-in; anything it throws becomes an EPluginLoadError.
@@ -320,15 +322,16 @@ void TPluginManager::PluginLoaded()
     TLoadedPlugin &last = m_loaded.back();
     IVelmoraPlugin *object = last.Object;
     const QString &fileName = last.FileName;
-    // 1. Without the plug-in interface it goes, silently.
+    // 1. Without the plug-in interface it goes; its entry stays as read.
     IIdePlugin *idePlugin = guarded(fileName, [&] { return plugin::queryInterface<IIdePlugin>(object); });
     if (!idePlugin) {
+        const QString file = fileName;
         unloadLast();
-        return;
+        throw EPluginLoadError(QStringLiteral("Cannot load the plug-in %1: it exports no plug-in interface").arg(file));
     }
     // 2.
     if (guarded(fileName, [&] { return idePlugin->CheckVersion(); }) == -2) {
-        showPluginError(PluginMismatchText);
+        showPluginError(PluginMismatchText, fileName);
         unloadLast();
         return;
     }
@@ -342,7 +345,7 @@ void TPluginManager::PluginLoaded()
                 reinstalled = true;
                 break;
             }
-            showPluginError(PluginDuplicateIdText);
+            showPluginError(PluginDuplicateIdText, fileName);
             unloadLast();
             return;
         }
@@ -368,7 +371,7 @@ void TPluginManager::PluginLoaded()
         try {
             m_installed = addEntry(true).PluginName;
         } catch (...) {
-            showPluginError(PluginRegistrationErrorText);
+            showPluginError(PluginRegistrationErrorText, fileName);
         }
         m_installMode = false;
         if (reinstalled)

@@ -1,8 +1,14 @@
 #include "shell/main/SplashUnit.h"
 
+#include "core/base/Prompter.h"
+#include "shell/main/DialogPrompter.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QThread>
 #include <QApplication>
@@ -136,4 +142,38 @@ TEST(Splash, WorkDoneDuringTheHoldRunsOnTheFadedPictureAndLengthensItOnlyWhenLon
     EXPECT_THROW(ShowSplash(50, [] { throw std::runtime_error("no window"); }), std::runtime_error);
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TSplashForm *>(w)) << "a splash was left behind";
+}
+
+// A question asked while the splash shows (a plug-in's check at start-up)
+// does not wait behind it: the splash steps aside, then comes back.
+TEST(Splash, AQuestionDuringTheHoldIsNotHiddenBehindTheSplash)
+{
+    TDialogPrompter dialogs;
+    velmora::core::IPrompter *previous = velmora::core::setPrompter(&dialogs);
+    bool asked = false;
+    bool splashInTheWay = true;
+    QString text;
+    const auto work = [&] {
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = true;
+            text = box->text();
+            splashInTheWay = false;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<TSplashForm *>(w) && w->isVisible())
+                    splashInTheWay = true;
+            box->button(QMessageBox::Ok)->click();
+        });
+        velmora::core::showError(QStringLiteral("Velmora"),
+                                 QStringLiteral("Plugin registration error. Duplicate ID.\n/p/Twice.so"));
+    };
+    std::unique_ptr<TSplashForm> splash(ShowSplash(0, work));
+    velmora::core::setPrompter(previous);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(text, QStringLiteral("Plugin registration error. Duplicate ID.\n/p/Twice.so"));
+    EXPECT_FALSE(splashInTheWay);
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
 }

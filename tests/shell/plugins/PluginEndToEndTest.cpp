@@ -4,6 +4,7 @@
 
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
+#include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
 #include "platform/ui/RibbonBar.h"
 #include "shell/main/ApplicationContext.h"
@@ -106,10 +107,18 @@ TEST_F(PluginEndToEndTest, SamplePluginLoadsAddsItsRowAndUnloadsWithTheWindow)
     form->OpenEmbeddedProjects(false, makeProject());
     ASSERT_NE(core::CurrentProject(), nullptr);
     messages->Clear();
+    // The Messages window waits in its side bar; the command's row brings it out.
+    platform::ui::TDockClient *messageDock = form->dockClient(QStringLiteral("CompilerMsgForm"));
+    ASSERT_NE(messageDock, nullptr);
+    form->AutoHide()->slideIn();
+    test::runEventLoop(50);
+    ASSERT_NE(form->AutoHide()->openDock(), messageDock);
     command->trigger();
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->row(0).Text, QStringLiteral("LPC1768: ROM size $80000, RAM size $8000"));
     EXPECT_EQ(messages->row(0).Kind, toolchain::MsgNote);
+    EXPECT_TRUE(form->AutoHide()->openDock() == messageDock ||
+                (!form->AutoHide()->isAutoHidden(messageDock) && messageDock->isVisible()));
 
     // What the user sees: the Tools page with the plug-in's button and the
     // Messages window with its row.

@@ -221,13 +221,16 @@ TEST_F(PluginManagerTest, ChecksUnloadWithTheirMessagesAndTheOthersStillLoad)
     const QStringList reports = manager->LoadPlugins();
 
     EXPECT_EQ(loadedIds(), (QStringList{"test.good", "test.dup", "test.recorder"}));
-    // No message for the plug-in without the interface.
-    EXPECT_EQ(prompter.texts(), (QStringList{"Plugin interface mismatch. Please verify you IDE version.",
-                                             "Plugin registration error. Duplicate ID."}));
-    ASSERT_EQ(reports.size(), 3) << reports.join('\n').toStdString();
-    EXPECT_TRUE(reports.at(0).contains(QStringLiteral("NoRegisterPlugin.so: it exports no RegisterPlugin")));
-    EXPECT_TRUE(reports.at(1).contains(QStringLiteral("NotALibrary.so: it is not a shared library")));
-    EXPECT_TRUE(reports.at(2).contains(QStringLiteral("ForeignPlugin.so: it is built for another machine")));
+    // The checks' questions name the file; the plug-in without the
+    // interface is reported with the files that did not load.
+    EXPECT_EQ(prompter.texts(),
+              (QStringList{"Plugin interface mismatch. Please verify you IDE version.\n" + folder() + "/MismatchPlugin.so",
+                           "Plugin registration error. Duplicate ID.\n" + folder() + "/DuplicateB.so"}));
+    ASSERT_EQ(reports.size(), 4) << reports.join('\n').toStdString();
+    EXPECT_TRUE(reports.at(0).contains(QStringLiteral("NoIdePlugin.so: it exports no plug-in interface")));
+    EXPECT_TRUE(reports.at(1).contains(QStringLiteral("NoRegisterPlugin.so: it exports no RegisterPlugin")));
+    EXPECT_TRUE(reports.at(2).contains(QStringLiteral("NotALibrary.so: it is not a shared library")));
+    EXPECT_TRUE(reports.at(3).contains(QStringLiteral("ForeignPlugin.so: it is built for another machine")));
     // The reports are Messages rows of the failure kind.
     for (const QString &report : reports)
         EXPECT_EQ(rowTexts().count(report), 1);
@@ -236,8 +239,12 @@ TEST_F(PluginManagerTest, ChecksUnloadWithTheirMessagesAndTheOthersStillLoad)
     QStringList registered;
     for (int i = 0; i < manager->RegisteredPlugins().Count(); ++i)
         registered.append(manager->RegisteredPlugins().GetItem(i).PluginName);
-    EXPECT_EQ(registered, (QStringList{"Test test.good", "Test test.dup", "NoRegisterPlugin", "NotALibrary",
-                                       "ForeignPlugin", "Test test.recorder"}));
+    EXPECT_EQ(registered, (QStringList{"Test test.good", "NoIdePlugin", "Test test.dup", "NoRegisterPlugin",
+                                       "NotALibrary", "ForeignPlugin", "Test test.recorder"}));
+    // The next save keeps it, active.
+    ASSERT_EQ(manager->SavePluginList(), QString());
+    EXPECT_TRUE(test::readFile(TPluginManager::PluginListFileName())
+                    .contains(R"(Name="NoIdePlugin" ID="NoIdePlugin" Path="NoIdePlugin.so" Active="1")"));
     // The plug-in without the interface was asked for nothing more.
     EXPECT_EQ(calls(folder() + "/NoIdePlugin.so"), QStringLiteral("RegisterPlugin,Release"));
     EXPECT_EQ(calls(folder() + "/MismatchPlugin.so"), QStringLiteral("RegisterPlugin,CheckVersion,Release"));
@@ -475,7 +482,8 @@ TEST_F(PluginManagerTest, TheSameFileListedTwiceLoadsOnce)
                R"(Name="B" ID="b" Path="./GoodPlugin.so" Active="1")"});
     manager->LoadPlugins();
     ASSERT_EQ(loadedIds(), QStringList{"test.good"});
-    EXPECT_EQ(prompter.texts(), QStringList{"Plugin registration error. Duplicate ID."});
+    EXPECT_EQ(prompter.texts(),
+              QStringList{"Plugin registration error. Duplicate ID.\n" + folder() + "/GoodPlugin.so"});
     // The first one still runs.
     manager->LoadedPlugins().front().Object->ExecuteCommand(0);
     EXPECT_EQ(rowTexts().last(), QStringLiteral("test.good command"));
