@@ -90,25 +90,28 @@ QString handOverFilePath()
 }
 
 namespace {
-void writeHandOver(const QString &fileName, const QString &app, const QString &frm)
+const QString kServerElement = QStringLiteral("HandOverServer");
+
+void writeHandOver(const QString &fileName, const QString &app, const QString &frm, const QString &server)
 {
     core::TXMLParser doc;
     core::TXMLItem *root = doc.GetRoot();
     root->SetName(QStringLiteral("Status"));
     core::AddXMLValueItem(QStringLiteral("HWNDApp"), QStringLiteral("Value"), app, root);
     core::AddXMLValueItem(QStringLiteral("HWNDFrm"), QStringLiteral("Value"), frm, root);
+    core::AddXMLValueItem(kServerElement, QStringLiteral("Value"), server, root);
     doc.SaveToFile(fileName);
 }
 } // namespace
 
 void writeHandOverFile(const QString &fileName, const THandOverInfo &info)
 {
-    writeHandOver(fileName, QString::number(info.processId), info.serverName);
+    writeHandOver(fileName, QString::number(info.processId), QString::number(info.windowId), info.serverName);
 }
 
 void clearHandOverFile(const QString &fileName)
 {
-    writeHandOver(fileName, QString(), QString());
+    writeHandOver(fileName, QString(), QString(), QString());
 }
 
 THandOverInfo readHandOverFile(const QString &fileName)
@@ -125,7 +128,9 @@ THandOverInfo readHandOverFile(const QString &fileName)
             core::ReadXMLString(root, QStringLiteral("HWNDApp"), QStringLiteral("Value"), QString()).toLongLong(&ok);
         if (ok && pid > 0) {
             info.processId = pid;
-            info.serverName = core::ReadXMLString(root, QStringLiteral("HWNDFrm"), QStringLiteral("Value"), QString());
+            info.serverName = core::ReadXMLString(root, kServerElement, QStringLiteral("Value"), QString());
+            info.windowId =
+                core::ReadXMLString(root, QStringLiteral("HWNDFrm"), QStringLiteral("Value"), QString()).toULongLong();
         }
     } catch (const core::EVelmoraException &) {
         return THandOverInfo();
@@ -282,6 +287,15 @@ int runVelmorix(int argc, char **argv)
     connectHandOvers(server, *mainForm);
 
     mainForm->show();
+    // The window exists now: the hand-over file gets its id.
+    if (listening) {
+        try {
+            writeHandOverFile(handOverFilePath(), THandOverInfo{QCoreApplication::applicationPid(), serverName,
+                                                                quint64(mainForm->winId())});
+        } catch (const core::EVelmoraException &e) {
+            core::logWarning(e.message());
+        }
+    }
     // Told in the window's Messages, after the start's project is open (its
     // opening empties the Messages).
     QMetaObject::invokeMethod(

@@ -34,12 +34,15 @@ public:
 };
 
 // ---- Hand-over file: the program's path with the extension ".xml", root
-// `Status` with `HWNDApp` (the running instance's process id) and `HWNDFrm`
-// (the name of its hand-over server), both in a `Value` attribute.
+// `Status` with `HWNDApp` (the running instance's process id), `HWNDFrm`
+// (its main window's native id, 0 until the window exists) and
+// `HandOverServer` (the name of its hand-over server), each in a `Value`
+// attribute.
 
 struct THandOverInfo {
     qint64 processId = 0;
     QString serverName;
+    quint64 windowId = 0;
     bool valid() const { return processId > 0 && !serverName.isEmpty(); }
 };
 

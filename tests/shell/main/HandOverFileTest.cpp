@@ -19,14 +19,18 @@ TEST(HandOverFile, RunningInstanceAndEmptiedFile)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("velmorix.xml"));
-    writeHandOverFile(file, THandOverInfo{4242, QStringLiteral("velmorix-1000-abc")});
+    writeHandOverFile(file, THandOverInfo{4242, QStringLiteral("velmorix-1000-abc"), 20971527});
     const THandOverInfo info = readHandOverFile(file);
     EXPECT_TRUE(info.valid());
     EXPECT_EQ(info.processId, 4242);
     EXPECT_EQ(info.serverName, QStringLiteral("velmorix-1000-abc"));
+    EXPECT_EQ(info.windowId, 20971527u);
     const QByteArray running = test::readFile(file);
     EXPECT_TRUE(running.contains("<Status>")) << running.toStdString();
     EXPECT_TRUE(running.contains("<HWNDApp Value=\"4242\"/>")) << running.toStdString();
+    // The window handle element holds digits; the server has an element of its own.
+    EXPECT_TRUE(running.contains("<HWNDFrm Value=\"20971527\"/>")) << running.toStdString();
+    EXPECT_TRUE(running.contains("<HandOverServer Value=\"velmorix-1000-abc\"/>")) << running.toStdString();
     EXPECT_FALSE(running.contains("Version")) << running.toStdString();
 
     // No instance to hand over to: the same elements without values.
@@ -35,6 +39,7 @@ TEST(HandOverFile, RunningInstanceAndEmptiedFile)
     const QByteArray cleared = test::readFile(file);
     EXPECT_TRUE(cleared.contains("<HWNDApp/>")) << cleared.toStdString();
     EXPECT_TRUE(cleared.contains("<HWNDFrm/>")) << cleared.toStdString();
+    EXPECT_TRUE(cleared.contains("<HandOverServer/>")) << cleared.toStdString();
     EXPECT_FALSE(cleared.contains("Value")) << cleared.toStdString();
 }
 
@@ -49,9 +54,11 @@ TEST(HandOverFile, UnusableFilesGiveNoInstance)
         {"empty", ""},
         {"binary", QByteArray("\x01\x02\xff\xfe<<<", 7)},
         {"cut short", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Status>\r\n<HWNDApp Val"},
-        {"no number", "<Status><HWNDApp Value=\"abc\"/><HWNDFrm Value=\"x\"/></Status>"},
-        {"negative", "<Status><HWNDApp Value=\"-5\"/><HWNDFrm Value=\"x\"/></Status>"},
-        {"no server", "<Status><HWNDApp Value=\"77\"/><HWNDFrm/></Status>"},
+        {"no number", "<Status><HWNDApp Value=\"abc\"/><HWNDFrm Value=\"5\"/><HandOverServer Value=\"x\"/></Status>"},
+        {"negative", "<Status><HWNDApp Value=\"-5\"/><HWNDFrm Value=\"5\"/><HandOverServer Value=\"x\"/></Status>"},
+        {"no server", "<Status><HWNDApp Value=\"77\"/><HWNDFrm Value=\"5\"/><HandOverServer/></Status>"},
+        // A window handle is no server name.
+        {"server only in HWNDFrm", "<Status><HWNDApp Value=\"77\"/><HWNDFrm Value=\"x\"/></Status>"},
     };
     for (const Case &c : cases) {
         test::writeFile(file, c.bytes);
@@ -63,7 +70,7 @@ TEST(HandOverFile, UnusableFilesGiveNoInstance)
     // would name one to a reader waiting on it.
     for (const auto kind : {test::HostileFile::LinkToDevZero, test::HostileFile::Fifo,
                             test::HostileFile::LinkToFifo}) {
-        test::HostileFile hostile(file, kind, "<Status><HWNDApp Value=\"77\"/><HWNDFrm Value=\"x\"/></Status>");
+        test::HostileFile hostile(file, kind, "<Status><HWNDApp Value=\"77\"/><HWNDFrm Value=\"5\"/><HandOverServer Value=\"x\"/></Status>");
         EXPECT_FALSE(readHandOverFile(file).valid()) << test::HostileFile::name(kind);
         EXPECT_FALSE(hostile.releasedAReader());
     }

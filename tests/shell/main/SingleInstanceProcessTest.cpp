@@ -119,6 +119,8 @@ TEST_F(ProgramStarts, SecondStartHandsItsFileToTheRunningInstanceAndEnds)
     ASSERT_TRUE(test::waitUntil(
         [&] { return shell::readHandOverFile(handOverFile()).processId == first.processId(); }, 20000));
     EXPECT_FALSE(recentProjectsHold(project));
+    // Once its window exists, the file holds the window's id as well.
+    EXPECT_TRUE(test::waitUntil([&] { return shell::readHandOverFile(handOverFile()).windowId != 0; }, 20000));
 
     // A relative name is the second start's own: it reaches the first one whole.
     {
