@@ -402,9 +402,11 @@ TAppOptionsForm::TAppOptionsForm(QWidget *parent)
         setColor(button, clNone);
         connect(button, &QPushButton::clicked, this, [this, button] { ColorClick(button); });
     }
-    for (QCheckBox *b : {ShowActiveLineBox, ShowMarginBox, ShowGutterBox, ShowLineNumbersBox, UseGradientBox,
-                         UseFoldingBox, ShowIndentBox, FoldCaseSensitiveBox, ShowCodeHintBox})
+    connect(ShowActiveLineBox, &QCheckBox::toggled, this, &TAppOptionsForm::showLineColor);
+    for (QCheckBox *b : {ShowMarginBox, ShowGutterBox, ShowLineNumbersBox, UseGradientBox, UseFoldingBox,
+                         ShowIndentBox, FoldCaseSensitiveBox, ShowCodeHintBox})
         connect(b, &QCheckBox::toggled, this, &TAppOptionsForm::applyPreview);
+    showLineColor();
     for (QSpinBox *spin : {MarginSpin, GutterSpin})
         connect(spin, &QSpinBox::valueChanged, this, &TAppOptionsForm::applyPreview);
     m_pages->addTab(editor, QStringLiteral("Editor Options"));
@@ -813,11 +815,10 @@ void TAppOptionsForm::LoadFiles(const QString &folder)
     ShowIndentBox->setChecked(m_editor.ShowIndentGuides);
     FoldCaseSensitiveBox->setChecked(m_editor.CaseSensitive);
     ShowCodeHintBox->setChecked(m_editor.ShowCollapsedCodeHint);
-    // The line colour stays on its button while the line is not shown.
+    // A stored colour is kept for the line while it is not shown.
     if (!core::IsNoneColor(m_editor.ActiveLineColor))
-        setColor(LineColorButton, m_editor.ActiveLineColor);
-    else if (core::IsNoneColor(colorOf(LineColorButton)))
-        setColor(LineColorButton, kDefaultActiveLineColor);
+        m_lineColor = m_editor.ActiveLineColor;
+    showLineColor();
     setColor(BackgroundColorButton, m_editor.Color);
     setColor(StartColorButton, m_editor.GradientStartColor);
     setColor(EndColorButton, m_editor.GradientEndColor);
@@ -841,7 +842,7 @@ core::TEditorSettings TAppOptionsForm::EditorSettings() const
 {
     core::TEditorSettings editor = m_editor;
     editor.HighlightActiveLine = ShowActiveLineBox->isChecked();
-    editor.ActiveLineColor = editor.HighlightActiveLine ? colorOf(LineColorButton) : clNone;
+    editor.ActiveLineColor = colorOf(LineColorButton);
     editor.ShowRightMargin = ShowMarginBox->isChecked();
     editor.RightMarginPosition = MarginSpin->value();
     editor.Color = colorOf(BackgroundColorButton);
@@ -867,6 +868,15 @@ void TAppOptionsForm::applyPreview()
         m_preview->ApplyEditorAppearance(core::EditorAppearance(EditorSettings()));
 }
 
+void TAppOptionsForm::showLineColor()
+{
+    const bool shown = ShowActiveLineBox->isChecked();
+    const TColor line = core::IsNoneColor(m_lineColor) ? kDefaultActiveLineColor : m_lineColor;
+    setColor(LineColorButton, shown ? line : clNone);
+    LineColorButton->setEnabled(shown);
+    applyPreview();
+}
+
 void TAppOptionsForm::ColorClick(QPushButton *button)
 {
     const QColor current = core::ThemeColor(colorOf(button));
@@ -874,6 +884,11 @@ void TAppOptionsForm::ColorClick(QPushButton *button)
                                       : QColorDialog::getColor(current.isValid() ? current : QColor(Qt::white), this);
     if (!chosen.isValid())
         return;
+    if (button == LineColorButton) {
+        m_lineColor = toTColor(chosen);
+        showLineColor();
+        return;
+    }
     const int row = AttributesList->currentRow();
     const bool attribute = button == FontColorButton || button == AttrBackgroundButton;
     if (attribute && (row < 0 || row >= core::hkCount))

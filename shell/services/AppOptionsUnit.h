@@ -158,12 +158,17 @@ private:
     void attributeSelected();
     void attributeStyleChanged();
     void applyPreview();
+    // The line-colour button shows what a save stores: the line's colour
+    // while "Show active line" is checked, none otherwise.
+    void showLineColor();
     void updatePathButtons();
     QString browseFolder(const QString &title, const QString &start);
     bool m_loading = false;
     TSourceEditorForm *m_preview;
     void refillTools();
     core::TEditorSettings m_editor;
+    // The colour the active line gets when it is shown (none: the default).
+    core::TColor m_lineColor = core::clNone;
     core::TCodeAssistSettings m_assist;
     QList<core::TToolObject> m_tools;
     QTabWidget *m_pages;

@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <Qsci/qscilexer.h>
 #include <gtest/gtest.h>
 
@@ -300,6 +301,47 @@ TEST(AppOptions, EditorPageDrivesThePreviewAndTheFile)
     EXPECT_EQ(again.EditorSettings().Attributes[core::hkComment].Foreground, 0x563412);
     EXPECT_EQ(again.EditorSettings().ActiveLineColor, 0xCCBBAA);
     EXPECT_TRUE(again.Preview()->Editor()->lexer()->font(core::plsComment).bold());
+}
+
+// The line-colour button shows what a save stores: a colour kept while
+// the active line is off shows once the box is ticked.
+TEST(AppOptions, TheLineColourButtonShowsWhatASaveStores)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    core::TEditorSettings stored;
+    stored.HighlightActiveLine = false;
+    stored.ActiveLineColor = 0xE0E0E0;
+    const QString file = dir.filePath(QString::fromLatin1(core::kEditorSettingsFile));
+    core::SaveEditorSettings(stored, file);
+    TAppOptionsForm d;
+    d.LoadFiles(dir.path());
+    d.Pages()->setCurrentIndex(TAppOptionsForm::EditorPage);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const auto swatch = [&] { return d.LineColorButton->icon().pixmap(28, 14).toImage().pixelColor(14, 7); };
+    const auto saved = [&] {
+        EXPECT_EQ(d.SaveFiles(dir.path()), QString());
+        return core::LoadEditorSettings(file);
+    };
+    struct Step {
+        bool click;
+        bool shown;
+        core::TColor color;
+    } steps[] = {{false, false, core::clNone}, {true, true, 0xE0E0E0}, {true, false, core::clNone}};
+    for (const Step &step : steps) {
+        if (step.click)
+            QTest::mouseClick(d.ShowActiveLineBox, Qt::LeftButton, {}, QPoint(6, d.ShowActiveLineBox->height() / 2));
+        SCOPED_TRACE(step.shown);
+        ASSERT_EQ(d.ShowActiveLineBox->isChecked(), step.shown);
+        EXPECT_EQ(d.LineColorButton->isEnabled(), step.shown);
+        EXPECT_EQ(swatch().alpha() != 0, step.shown);
+        if (step.shown)
+            EXPECT_EQ(swatch(), QColor(0xE0, 0xE0, 0xE0));
+        const core::TEditorSettings written = saved();
+        EXPECT_EQ(written.HighlightActiveLine, step.shown);
+        EXPECT_EQ(written.ActiveLineColor, step.color);
+    }
 }
 
 // The debugging page: script folders added, modified and moved with the
