@@ -588,20 +588,17 @@ void TWelcomePageForm::newsFinished()
 
 void TWelcomePageForm::showNews(bool failed, const QString &why)
 {
-    QString reason = why;
-    if (failed) {
-        core::logWarning(QStringLiteral("News: %1").arg(why));
-        QDir().mkpath(QFileInfo(NewsFileName()).absolutePath());
-        if (const QString error = platform::writeFileAtomically(NewsFileName(), NewsFailureText()); !error.isEmpty())
-            reason += QStringLiteral("\n") + error;
-    }
     QString html;
     if (failed) {
+        core::logWarning(QStringLiteral("News: %1").arg(why));
         // The reason on the tab; without an address there is no connection to
-        // check either.
+        // check either. The file keeps the page the tab shows.
         html = why == NoNewsAddressText() ? QString() : QString::fromLatin1(NewsFailureText());
-        for (const QString &line : reason.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            html += QStringLiteral("<p>%1</p>").arg(line.toHtmlEscaped());
+        for (const QString &line : why.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            html += QStringLiteral("<p>%1</p>\r\n").arg(line.toHtmlEscaped());
+        QDir().mkpath(QFileInfo(NewsFileName()).absolutePath());
+        if (const QString error = platform::writeFileAtomically(NewsFileName(), html.toUtf8()); !error.isEmpty())
+            html += QStringLiteral("<p>%1</p>").arg(error.toHtmlEscaped());
     } else {
         QByteArray bytes;
         if (const QString error =

@@ -359,10 +359,15 @@ TEST(WelcomePage, FailedNewsShowTheRedHeading)
         QElapsedTimer clock;
         clock.start();
         ASSERT_TRUE(downloadNews(form));
-        EXPECT_EQ(test::readFile(TWelcomePageForm::NewsFileName()),
-                  QByteArray("<p>\r\n    <h1 style=\"color: red;\">Unable to download content. Check your internet "
-                             "connection please.</h1>\r\n</p>\r\n"));
         const QString shown = form.NewsBrowser()->toPlainText();
+        // The file keeps the page the tab shows.
+        const QByteArray kept = test::readFile(TWelcomePageForm::NewsFileName());
+        QTextDocument page;
+        page.setHtml(QString::fromUtf8(kept));
+        EXPECT_EQ(page.toPlainText(), shown) << kept.toStdString();
+        EXPECT_EQ(kept.startsWith("<p>\r\n    <h1 style=\"color: red;\">Unable to download content. Check your "
+                                  "internet connection please.</h1>\r\n</p>\r\n"),
+                  !c.address.isEmpty());
         EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown.toStdString();
         // Without an address there is no connection to check.
         EXPECT_EQ(shown.contains(QStringLiteral("Unable to download content.")), !c.address.isEmpty())
