@@ -108,8 +108,8 @@ bool TIDEInputDialogForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Enter closes with Ok, even with an empty edit.
-            accept();
+            // Enter is the Ok button, wherever the focus is.
+            validButtonClick();
             return true;
         }
     }

@@ -18,9 +18,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -103,6 +107,34 @@ TEST_F(TEventLogFixture, CommandsNeedAProjectAndLinesWhichOutliveTheProject)
     EXPECT_TRUE(lines().isEmpty());
     EXPECT_TRUE(prompter.questions().isEmpty()); // cleared without asking
     EXPECT_EQ(enabled(), (std::array<bool, 3>{true, false, false}));
+}
+
+// Typed at the real input dialog: Enter on an empty edit says what Ok says
+// and adds no line; Enter on a message adds it.
+TEST_F(TEventLogFixture, EnterAddsOnlyAMessageThatIsThere)
+{
+    core::setCurrentProject(&project);
+    form.ActionUpdater()->updateNow();
+    const auto addTyping = [this](const QString &typed, bool thenCancel) {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<core::TIDEInputDialogForm *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->InputEdit(), typed);
+            QTest::keyClick(dialog->InputEdit(), Qt::Key_Return);
+            if (thenCancel) {
+                EXPECT_TRUE(dialog->isVisible());
+                dialog->reject();
+            }
+        });
+        form.AddMessageAction->trigger();
+    };
+    addTyping(QString(), true);
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Enter a name please.")});
+    EXPECT_TRUE(lines().isEmpty());
+    prompter.clear();
+    addTyping(QStringLiteral("Board powered"), false);
+    EXPECT_TRUE(prompter.texts().isEmpty());
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("Board powered")});
 }
 
 TEST_F(TEventLogFixture, SavesOneMessageALineAndReportsAFailedWrite)

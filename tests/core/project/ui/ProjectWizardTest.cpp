@@ -229,7 +229,7 @@ TEST_F(ProjectWizardTest, FolderButtonReplacesThePath)
     EXPECT_EQ(w.ProjectPathEdit()->text(), QStringLiteral("/chosen"));
 }
 
-TEST(IDEInputDialog, OkNeedsATextEnterDoesNotAndCancelKeepsTheText)
+TEST(IDEInputDialog, OkAndEnterNeedATextAndCancelKeepsTheText)
 {
     RecordingPrompter prompter;
     {
@@ -244,11 +244,16 @@ TEST(IDEInputDialog, OkNeedsATextEnterDoesNotAndCancelKeepsTheText)
         QTest::mouseClick(d.ValidButton(), Qt::LeftButton);
         EXPECT_EQ(prompter.texts(), QStringList{"Enter a name please."});
         EXPECT_TRUE(d.isVisible());
-        // Enter closes with Ok even with an empty edit.
+        // Enter is the Ok button: with an empty edit it says so too.
+        prompter.clear();
+        QTest::keyClick(d.InputEdit(), Qt::Key_Return);
+        EXPECT_EQ(prompter.texts(), QStringList{"Enter a name please."});
+        EXPECT_TRUE(d.isVisible());
+        QTest::keyClicks(d.InputEdit(), QStringLiteral("http://a"));
         QTest::keyClick(d.InputEdit(), Qt::Key_Return);
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        EXPECT_EQ(d.InputText, QString());
+        EXPECT_EQ(d.InputText, QStringLiteral("http://a"));
     }
     {
         TIDEInputDialogForm d;

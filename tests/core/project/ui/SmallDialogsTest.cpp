@@ -42,8 +42,15 @@ TEST(InputDialog, EnterOkAndCancel)
         QString inputText;
         QStringList messages;
     } cases[] = {
-        {"Enter with an empty edit", QString(),
-         [](TIDEInputDialogForm &d) { QTest::keyClick(d.InputEdit(), Qt::Key_Return); }, true, QString(), {}},
+        {"Enter with an empty edit asks as Ok does and stays open", QString(),
+         [](TIDEInputDialogForm &d) {
+             QTest::keyClick(d.InputEdit(), Qt::Key_Return);
+             EXPECT_TRUE(d.isVisible());
+             d.reject();
+         },
+         false, QString(), {QStringLiteral("Enter a name please.")}},
+        {"Enter with a name", QStringLiteral("Blink"),
+         [](TIDEInputDialogForm &d) { QTest::keyClick(d.InputEdit(), Qt::Key_Enter); }, true, QStringLiteral("Blink"), {}},
         {"Enter on the Cancel button", QStringLiteral("abc"),
          [](TIDEInputDialogForm &d) { QTest::keyClick(d.CancelButton(), Qt::Key_Enter); }, true, QStringLiteral("abc"), {}},
         {"Ok with a name", QStringLiteral("Blink"), [](TIDEInputDialogForm &d) { d.ValidButton()->click(); }, true,
