@@ -11,7 +11,18 @@ namespace velmora::shell {
 core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &caption, const QString &text,
                                         core::PromptButtons buttons)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // Over the window that asks: a modal one first, since the active window
+    // may be none while a dialog that just closed hands the focus back.
+    QWidget *over = QApplication::activeModalWidget();
+    if (!over)
+        over = QApplication::activeWindow();
+    QMessageBox box(over);
+    // A window that stays on top of the others (the snippet manager) would
+    // hide the box: it stays on top too.
+    QPointer<TSplashForm> splash = SplashForm();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != splash && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (kind) {
@@ -44,7 +55,6 @@ core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &ca
     }
     // The splash stays on top of every window: while it shows, it steps
     // aside for the question and comes back once it is answered.
-    QPointer<TSplashForm> splash = SplashForm();
     const bool hideSplash = splash && splash->isVisible();
     if (hideSplash)
         splash->hide();
