@@ -221,6 +221,9 @@ private:
     void compilerEnded(const platform::TChildResult &result);
     void dropCompiler();
     void finish(bool ok);
+    // Whether the build may go on past a start-up configuration file that
+    // could not be read (asks; false after its row when not).
+    bool takeDefaultsForUnreadConfiguration();
     void fail(const QString &task, const QString &row, int intervalMs);
     void failRaised(std::exception_ptr error);
 
