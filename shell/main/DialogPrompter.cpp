@@ -1,13 +1,20 @@
 #include "shell/main/DialogPrompter.h"
+#include "shell/main/SplashUnit.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace velmora::shell {
 
 core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &caption, const QString &text,
                                         core::PromptButtons buttons)
 {
+    // A question asked while the window is made (the last project's
+    // opening) would wait under the splash, which stays on top.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *splash = qobject_cast<TSplashForm *>(window); splash && splash->isVisible())
+            splash->hide();
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);

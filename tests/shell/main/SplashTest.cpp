@@ -1,10 +1,13 @@
+#include "shell/main/DialogPrompter.h"
 #include "shell/main/SplashUnit.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -136,4 +139,28 @@ TEST(Splash, WorkDoneDuringTheHoldRunsOnTheFadedPictureAndLengthensItOnlyWhenLon
     EXPECT_THROW(ShowSplash(50, [] { throw std::runtime_error("no window"); }), std::runtime_error);
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TSplashForm *>(w)) << "a splash was left behind";
+}
+
+// A question asked while the window is made (the last project failing to
+// open) comes in front: the splash, which stays on top, goes away first.
+TEST(Splash, AQuestionDuringTheHoldIsNotLeftUnderTheSplash)
+{
+    bool splashShownAtTheQuestion = true;
+    const auto work = [&] {
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                    splashShownAtTheQuestion = false;
+                    for (QWidget *other : QApplication::topLevelWidgets())
+                        if (qobject_cast<TSplashForm *>(other) && other->isVisible())
+                            splashShownAtTheQuestion = true;
+                    box->accept();
+                }
+        });
+        TDialogPrompter prompter;
+        prompter.ask(velmora::core::PromptKind::Error, QStringLiteral("Velmora"), QStringLiteral("could not be loaded"),
+                     velmora::core::PromptButtons::Ok);
+    };
+    std::unique_ptr<TSplashForm> splash(ShowSplash(50, work));
+    EXPECT_FALSE(splashShownAtTheQuestion);
 }
