@@ -117,7 +117,12 @@ QString DecompressFileToText(const QString &fileName)
     QFile file;
     if (const QString error = platform::openRegularFile(file, fileName, platform::DataFileRead); !error.isEmpty())
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, platform::failureReason(error)));
-    return DecompressStreamToText(file);
+    try {
+        return DecompressStreamToText(file);
+    } catch (const EDecompressionError &e) {
+        // The reason names the file it comes from.
+        throw EDecompressionError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), e.message()));
+    }
 }
 
 void DecompressStream(QIODevice &source, QIODevice &target)

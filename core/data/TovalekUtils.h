@@ -29,7 +29,8 @@ constexpr qint64 MaxInflatedSize = 64 * 1024 * 1024;
 
 // The file inflated as one zlib stream, as text whose every line ends with
 // CR LF (lines split at CR, LF or CR LF, the last line ended too). An empty
-// file gives ''. EFileError when the file cannot be opened.
+// file gives ''. EFileError when the file cannot be opened,
+// EDecompressionError (its text naming the file) when it does not inflate.
 QString DecompressFileToText(const QString &fileName);
 // The same from a stream, read from its current position.
 QString DecompressStreamToText(QIODevice &stream);

@@ -118,6 +118,18 @@ QString freshGUID()
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
+// Runs read; a value in the file that does not convert fails the load with
+// the file's name in the reason.
+template <typename Read>
+void readNamingFile(const QString &fileName, Read read)
+{
+    try {
+        read();
+    } catch (const EConvertError &e) {
+        throw EConvertError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), e.message()));
+    }
+}
+
 // Text that reaches the debugger is one line.
 QString oneLine(const QString &text)
 {
@@ -428,7 +440,8 @@ void TIDEProject::SaveToFile(const QString &fileName)
     // Both new files are prepared before either old one is replaced.
     platform::TAtomicWriteSet files;
     files.add(fileName, doc.saveToBytes());
-    if (m_platform)
+    // A configuration file that could not be read stays as it is.
+    if (m_platform && m_platform->ConfigFileFault().isEmpty())
         files.add(changeFileExt(fileName, QStringLiteral(".cfg")), m_platform->ConfigFileBytes());
     CommitFiles(files);
     m_modified = false;
@@ -446,31 +459,33 @@ void TIDEProject::LoadFromFile(const QString &fileName)
     // Anything else (a text, another program's file) is no project.
     if (root->Name().compare(QLatin1String("PROJECT_FILE"), Qt::CaseInsensitive) != 0)
         throw EXMLParseError(QStringLiteral("%1 is not a project file").arg(fileName));
-    m_fileVersion = ReadXMLParamInteger(root, QStringLiteral("Version"), 1);
-    SetDevice(ReadXMLString(root, QStringLiteral("TARGET"), QStringLiteral("Device"), QString()));
-    SetUseVersion(ReadXMLBool(root, QStringLiteral("PROJECT_VERSION"), active, false));
-    // Without version numbering the numbers read "0", whatever this object held.
-    TXMLItem *version = m_useVersion ? FindXMLItem(root, QStringLiteral("PROJECT_VERSION")) : nullptr;
-    const QString zero = QStringLiteral("0");
-    SetAutoIncrementBuild(ReadXMLBool(version, QStringLiteral("IncrementBuild"), active, false));
-    SetMajorVersion(ReadXMLString(version, QStringLiteral("Major"), value, zero));
-    SetMinorVersion(ReadXMLString(version, QStringLiteral("Minor"), value, zero));
-    SetReleaseVersion(ReadXMLString(version, QStringLiteral("Release"), value, zero));
-    SetBuildNumber(ReadXMLString(version, QStringLiteral("Build"), value, zero));
-    SetManualSysInit(ReadXMLBool(FindXMLItem(root, QStringLiteral("OPTIONS")), QStringLiteral("SysInitMM"), value, false));
-    TXMLItem *paths = FindXMLItem(root, QStringLiteral("PATHS"));
-    TXMLItem *output = FindXMLItem(paths, QStringLiteral("OUTPUT"));
-    SetAppOutputDir(ReadXMLText(output, QStringLiteral("Application"), QString()));
-    SetUnitsOutputDir(ReadXMLText(output, QStringLiteral("Units"), QString()));
-    if (TXMLItem *search = FindXMLItem(paths, QStringLiteral("SEARCH"))) {
-        const int count = search->Count();
-        const auto files = NumberedChildren(search, QStringLiteral("File"), 0, count);
-        for (int n = 0; n < count; ++n) {
-            const TXMLItem *file = files.value(n);
-            AddSearchPath(file ? file->Text() : QString());
+    readNamingFile(fileName, [&] {
+        m_fileVersion = ReadXMLParamInteger(root, QStringLiteral("Version"), 1);
+        SetDevice(ReadXMLString(root, QStringLiteral("TARGET"), QStringLiteral("Device"), QString()));
+        SetUseVersion(ReadXMLBool(root, QStringLiteral("PROJECT_VERSION"), active, false));
+        // Without version numbering the numbers read "0", whatever this object held.
+        TXMLItem *version = m_useVersion ? FindXMLItem(root, QStringLiteral("PROJECT_VERSION")) : nullptr;
+        const QString zero = QStringLiteral("0");
+        SetAutoIncrementBuild(ReadXMLBool(version, QStringLiteral("IncrementBuild"), active, false));
+        SetMajorVersion(ReadXMLString(version, QStringLiteral("Major"), value, zero));
+        SetMinorVersion(ReadXMLString(version, QStringLiteral("Minor"), value, zero));
+        SetReleaseVersion(ReadXMLString(version, QStringLiteral("Release"), value, zero));
+        SetBuildNumber(ReadXMLString(version, QStringLiteral("Build"), value, zero));
+        SetManualSysInit(ReadXMLBool(FindXMLItem(root, QStringLiteral("OPTIONS")), QStringLiteral("SysInitMM"), value, false));
+        TXMLItem *paths = FindXMLItem(root, QStringLiteral("PATHS"));
+        TXMLItem *output = FindXMLItem(paths, QStringLiteral("OUTPUT"));
+        SetAppOutputDir(ReadXMLText(output, QStringLiteral("Application"), QString()));
+        SetUnitsOutputDir(ReadXMLText(output, QStringLiteral("Units"), QString()));
+        if (TXMLItem *search = FindXMLItem(paths, QStringLiteral("SEARCH"))) {
+            const int count = search->Count();
+            const auto files = NumberedChildren(search, QStringLiteral("File"), 0, count);
+            for (int n = 0; n < count; ++n) {
+                const TXMLItem *file = files.value(n);
+                AddSearchPath(file ? file->Text() : QString());
+            }
         }
-    }
-    readSections(root);
+        readSections(root);
+    });
 
     const QString configFile = changeFileExt(fileName, QStringLiteral(".cfg"));
     if (m_platform) {
@@ -631,7 +646,7 @@ TIDEProject *TIDEProjectGroup::AddNewProject()
     }
 }
 
-TIDEProject *TIDEProjectGroup::AddProjectFromFile(const QString &fileName)
+TIDEProject *TIDEProjectGroup::AddProjectFromFile(const QString &fileName, QString *reason)
 {
     try {
         auto project = std::make_unique<TIDEProject>(this);
@@ -640,6 +655,8 @@ TIDEProject *TIDEProjectGroup::AddProjectFromFile(const QString &fileName)
         project->SetCompilerDirectives(deviceCompilerDirectives(project->Device()));
         return appendProject(std::move(project));
     } catch (const std::exception &e) {
+        if (reason)
+            *reason = QString::fromStdString(e.what());
         logWarning(QStringLiteral("Project %1 not loaded: %2").arg(fileName, QString::fromStdString(e.what())));
         return nullptr;
     }
@@ -962,9 +979,15 @@ bool TIDEProjectGroup::LoadFromFile(const QString &fileName)
     TXMLParser doc;
     doc.LoadFromFile(fileName, platform::ProjectFileRead);
     TXMLItem *root = doc.GetRoot();
+    // Anything else (a text, another program's file) is no group.
+    if (root->Name().compare(QLatin1String("PROJECTGROUP_FILE"), Qt::CaseInsensitive) != 0)
+        throw EXMLParseError(QStringLiteral("%1 is not a project group file").arg(fileName));
     m_fileVersion = ReadXMLParamInteger(root, QStringLiteral("Version"), 1);
     const QString currentName = ReadXMLString(root, QStringLiteral("CURRENT_PROJECT"), QStringLiteral("Name"), QString());
-    const int currentIndex = ReadXMLInteger(root, QStringLiteral("CURRENT_PROJECT"), QStringLiteral("Index"), 0);
+    int currentIndex = 0;
+    readNamingFile(fileName, [&] {
+        currentIndex = ReadXMLInteger(root, QStringLiteral("CURRENT_PROJECT"), QStringLiteral("Index"), 0);
+    });
     const QString folder = extractFilePath(fileName);
     const QString groupName = displayName(fileName);
     bool haveCurrent = false;
@@ -995,7 +1018,8 @@ bool TIDEProjectGroup::LoadFromFile(const QString &fileName)
                 logWarning(QStringLiteral("Project %1 not loaded: %2").arg(path, QString::fromStdString(e.what())));
                 const QString text = QStringLiteral("Error while loading project \"") + displayName(path) +
                                      QStringLiteral("\" in the group \"") + groupName +
-                                     QStringLiteral("\". Do you want to continue ?");
+                                     QStringLiteral("\". Do you want to continue ?") + QStringLiteral("\n\n") +
+                                     QString::fromStdString(e.what());
                 if (ask(PromptKind::Error, QStringLiteral("Error"), text, PromptButtons::YesNo) != PromptAnswer::Yes) {
                     Reset();
                     return false;

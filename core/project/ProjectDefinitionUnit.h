@@ -77,6 +77,16 @@ public:
     virtual QByteArray ConfigFileBytes() const = 0;
     // 0 no linker script, 1 automatic, 2 manual.
     virtual int GetLinkMode() const { return 0; }
+    // Why the configuration file the last LoadConfigFile was given could not
+    // be read, naming the file; '' when it was read or there is none. While
+    // it is set the file is left as it is: the project's save does not
+    // replace it, and a build waits for UseDefaultConfiguration().
+    virtual QString ConfigFileFault() const { return QString(); }
+    // The user takes the defaults instead: the damaged file is renamed
+    // beside itself (".damaged" added), the fault cleared and the values
+    // the project has written in its place. Raises EFileError when either
+    // fails.
+    virtual void UseDefaultConfiguration() {}
 
     // Set by the owning project: every change of the configuration marks
     // the project modified.
@@ -324,7 +334,8 @@ public:
     bool ContainsProjectFile(const QString &fileName) const;
     TIDEProject *FindProject(const QString &guid) const;
     TIDEProject *AddNewProject();
-    TIDEProject *AddProjectFromFile(const QString &fileName);
+    // nullptr when the project does not load; `reason` then says why.
+    TIDEProject *AddProjectFromFile(const QString &fileName, QString *reason = nullptr);
     void SelectProject(const QString &guid);
     void RemoveProject(const QString &guid);
 

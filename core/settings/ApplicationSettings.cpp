@@ -5,13 +5,25 @@
 #include "platform/InstallPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <utility>
 
 namespace velmora::core {
 
 namespace {
 
 const QString kValue = QStringLiteral("Value");
+
+bool isBlankText(const QString &s)
+{
+    return s.trimmed().isEmpty();
+}
 
 QString fileIn(const char *name)
 {
@@ -116,15 +128,75 @@ TColor TSettingsReader::colorValue(TXMLItem *parent, const QString &name, TColor
     return color(FindXMLItem(parent, name), kValue, def);
 }
 
+namespace {
+
+// Faults found before a handler is set wait for it.
+QStringList &pendingFileFaults()
+{
+    static QStringList faults;
+    return faults;
+}
+
+std::function<void(const QString &)> &fileFaultHandler()
+{
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+
+void tellFileFault(const QString &text)
+{
+    if (fileFaultHandler())
+        fileFaultHandler()(text);
+    else
+        pendingFileFaults().append(text);
+}
+
+} // namespace
+
+void SetSettingsFileFaultHandler(std::function<void(const QString &)> handler)
+{
+    fileFaultHandler() = std::move(handler);
+    if (!fileFaultHandler())
+        return;
+    const QStringList pending = std::exchange(pendingFileFaults(), QStringList());
+    for (const QString &text : pending)
+        fileFaultHandler()(text);
+}
+
 void TSettingsReader::load(TXMLParser &document, const QString &path) const
 {
-    if (!QFileInfo(path).isFile())
-        return;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return; // a missing file gives the defaults
+    QString reason;
     try {
         document.LoadFromFile(path, platform::SettingsFileRead);
+        if (isBlankText(document.root()->Name()))
+            reason = QStringLiteral("%1: the file holds no settings").arg(QDir::toNativeSeparators(path));
     } catch (const EVelmoraException &e) {
-        fault(QStringLiteral("%1: %2; what was read before is used").arg(m_file, e.message()));
+        reason = e.message();
     }
+    if (reason.isEmpty())
+        return;
+    // Defaults, not half a file; the damaged file is set aside (the link
+    // itself, for a link), so the next save writes a whole one without
+    // taking what is left of the old one.
+    document.root()->Clear();
+    const QString aside = path + QStringLiteral(".damaged");
+    QString text = reason + QStringLiteral(". ");
+    if (info.isDir() && !info.isSymLink())
+        text += QStringLiteral("The defaults are used."); // a folder is no file to set aside
+    else if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
+        text += QStringLiteral("The damaged file is kept as \"%1\"; the defaults are used.")
+                    .arg(QDir::toNativeSeparators(aside));
+    else
+        text += QStringLiteral("The damaged file could not be set aside (%1); the defaults are used.")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    logWarning(text);
+    if (m_faults)
+        m_faults->append(text);
+    else
+        tellFileFault(text);
 }
 
 void AddSettingsValue(TXMLItem *parent, const QString &name, const QString &value)

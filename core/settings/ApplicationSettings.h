@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmora::core {
 
 inline constexpr char kSettingsFile[] = "Settings.xml";
@@ -56,7 +58,11 @@ public:
     TColor colorValue(TXMLItem *parent, const QString &name, TColor def) const;
 
     // Loads the file into the document when it exists. A file that cannot be
-    // read or parsed is logged and leaves what was read before the fault.
+    // read or parsed (cut short, junk, no regular file) leaves the document
+    // empty, so every value takes its default; the file is renamed beside
+    // itself with ".damaged" added, and the fault, naming the file and the
+    // reason, goes to `faults` or, without it, to the settings file fault
+    // handler.
     void load(TXMLParser &document, const QString &path) const;
 
     void warn(const TXMLItem *element, const QString &attribute, const QString &problem) const;
@@ -68,6 +74,11 @@ private:
     QString m_file;
     QStringList *m_faults = nullptr;
 };
+
+// Where the faults of settings files read without a list of their own go
+// (the main window's Messages list); those found while no handler was set
+// are handed to it at once.
+void SetSettingsFileFaultHandler(std::function<void(const QString &)> handler);
 
 // Children with one Value attribute (an empty text gives a bare element).
 void AddSettingsValue(TXMLItem *parent, const QString &name, const QString &value);

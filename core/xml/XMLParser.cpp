@@ -3,6 +3,7 @@
 #include "core/base/AtomicSave.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -608,6 +609,22 @@ void TXMLTokenizer::raise(const QString &message) const
     throw EXMLParseError(QStringLiteral("%1 à la ligne %2").arg(message).arg(m_line));
 }
 
+void TXMLTokenizer::raiseCutTag() const
+{
+    // The tag read so far, up to its first blank: "<TARGET", "<?pi".
+    const QByteArray &tag = m_spanned;
+    QString what;
+    if (tag.startsWith("<!--")) {
+        what = QStringLiteral("a comment");
+    } else {
+        qsizetype end = 0;
+        while (end < tag.size() && end < 40 && !isBlankByte(tag.at(end)))
+            ++end;
+        what = QStringLiteral("the tag ") + QString::fromLatin1(tag.constData(), end);
+    }
+    throw EXMLParseError(QStringLiteral("the file ends inside %1 opened at line %2").arg(what).arg(m_tokenLine));
+}
+
 bool TXMLTokenizer::refill()
 {
     char *buf = m_buffer.data();
@@ -663,6 +680,7 @@ TXMLTokenizer::TokenKind TXMLTokenizer::Next()
             return m_kind = tkEndOfInput;
         buf = m_buffer.data();
     }
+    m_tokenLine = m_line;
 
     if (buf[m_pos] != '<') {
         const char *start = buf + m_pos;
@@ -695,7 +713,7 @@ TXMLTokenizer::TokenKind TXMLTokenizer::Next()
         m_spanned.append(buf + start, m_lineEnd - start);
         m_pos = m_lineEnd;
         if (!refill())
-            break; // the input ends inside the tag
+            raiseCutTag();
         buf = m_buffer.data();
         start = m_pos;
     }
@@ -1167,9 +1185,13 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
     m_root->Clear();
     LoadState state;
     TXMLItem *current = m_root;
+    bool rootOpen = false;     // the document element's start tag was read
     bool rootClosed = false;   // tokens after the document element are ignored
     bool afterLineBreak = false;
     int depth = 0;
+    // The line of each open element's start tag, the document element first:
+    // a file cut short is told by the element it ends in.
+    std::vector<int> openedAt;
 
     for (;;) {
         const TXMLTokenizer::TokenKind kind = tokenizer.Next();
@@ -1205,6 +1227,8 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
                     throw EXMLParseError(QStringLiteral("Elements nested too deeply at line %1").arg(tokenizer.line()));
                 current = current->New();
             }
+            rootOpen = true;
+            openedAt.push_back(tokenizer.tokenLine());
             current->m_params.clear();
             readTag(t, n, current, state);
             afterLineBreak = false;
@@ -1227,17 +1251,21 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
             if (current == m_root) {
                 // A stray end tag before any element is ignored; the end of
                 // the document element ends the document.
-                if (!isBlankText(m_root->m_name))
+                if (rootOpen)
                     rootClosed = true;
             } else {
                 current = current->m_parent;
                 --depth;
             }
+            if (!openedAt.empty())
+                openedAt.pop_back();
             afterLineBreak = false;
             break;
         case TXMLTokenizer::tkText: {
             if (rootClosed)
                 break;
+            if (!rootOpen)
+                throw EXMLParseError(QStringLiteral("text outside any element at line %1").arg(tokenizer.tokenLine()));
             const QString text = state.text(t, n);
             if (afterLineBreak)
                 current->m_text += text;
@@ -1251,6 +1279,10 @@ void TXMLParser::parse(TXMLTokenizer &tokenizer)
         case TXMLTokenizer::tkEndOfInput:
             break;
         }
+    }
+    if (rootOpen && !rootClosed) {
+        const QString name = current->m_name.left(40);
+        throw EXMLParseError(QStringLiteral("the file ends inside <%1> opened at line %2").arg(name).arg(openedAt.back()));
     }
 
     if (OnLoaded)
@@ -1290,8 +1322,48 @@ void TXMLParser::LoadFromFile(const QString &fileName, const platform::TReadKind
     QBuffer file;
     file.setData(LoadBytesFromFile(fileName, kind));
     file.open(QIODevice::ReadOnly);
-    LoadFromStream(file);
+    try {
+        LoadFromStream(file);
+    } catch (const EXMLParseError &e) {
+        // The reason names the file it comes from, as the reader's do.
+        throw EXMLParseError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), e.message()));
+    }
 }
+
+namespace {
+
+// The text in ISO-8859-1; a character the encoding cannot hold is written as
+// a decimal character reference ("&#1055;"), a surrogate pair as one
+// reference to its character. The reader turns them back.
+QByteArray latin1WithReferences(const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && p[i] <= 0xFF)
+        ++i;
+    if (i == n)
+        return text.toLatin1();
+    QByteArray out = QStringView(p, i).toLatin1();
+    out.reserve(n + 64);
+    for (; i < n; ++i) {
+        char32_t c = p[i];
+        if (c <= 0xFF) {
+            out += char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+        else if (QChar::isSurrogate(c))
+            c = QChar::ReplacementCharacter; // half a pair has no character
+        out += "&#";
+        out += QByteArray::number(uint(c));
+        out += ';';
+    }
+    return out;
+}
+
+} // namespace
 
 QByteArray TXMLParser::saveToBytes(bool isStyleSheet)
 {
@@ -1304,7 +1376,7 @@ QByteArray TXMLParser::saveToBytes(bool isStyleSheet)
         out += QLatin1String("\"?>\r\n");
     }
     m_root->appendAsText(out, 0);
-    return out.toLatin1();
+    return latin1WithReferences(out);
 }
 
 bool TXMLParser::writeDocument(QIODevice &stream, bool isStyleSheet)

@@ -3,9 +3,13 @@
 // The element tree behind every XML file of the program: TXMLParser owns a
 // tree of TXMLItem elements and reads and writes the small XML subset the
 // program writes itself (a declaration, elements with double-quoted
-// attributes, text with five escapes, comments). Files are ISO-8859-1.
+// attributes, text with five escapes, comments). Files are ISO-8859-1; a
+// character beyond it is written as a character reference ("&#1055;").
 // Line breaks in text are written "<br/>"; in attribute values, where a
 // "<br/>" would end the tag, as character references ("&#13;&#10;").
+// Input that ends inside a tag, a comment or an open element, and text
+// before the document element, are parse errors: a file cut short or junk
+// never reads as a whole document.
 
 #include "core/base/Exceptions.h"
 #include "platform/CheckedRead.h"
@@ -32,7 +36,8 @@ public:
     using EVelmoraException::EVelmoraException;
 };
 
-// Input the tokenizer cannot take (a line longer than its buffer).
+// Input the reader cannot take (a line longer than the tokenizer's buffer,
+// a document cut short), with the line it was found on.
 class EXMLParseError : public EVelmoraException
 {
 public:
@@ -140,7 +145,7 @@ public:
     TXMLTokenizer &operator=(const TXMLTokenizer &) = delete;
 
     // Reads the next token; raises EXMLParseError when a full buffer holds no
-    // line feed.
+    // line feed or the input ends inside a tag or a comment.
     TokenKind Next();
     TokenKind kind() const { return m_kind; }
     // The current token's bytes (valid until the next call of Next()).
@@ -148,6 +153,8 @@ public:
     int tokenLength() const { return m_tokenLength; }
     QByteArray token() const { return QByteArray(m_tokenData, m_tokenLength); }
     int line() const { return m_line; }
+    // The line on which the current token starts.
+    int tokenLine() const { return m_tokenLine; }
 
 protected:
     // Makes the buffer as large as the whole remaining input.
@@ -156,6 +163,7 @@ protected:
 private:
     bool refill();
     [[noreturn]] void raise(const QString &message) const;
+    [[noreturn]] void raiseCutTag() const;
 
     QIODevice *m_stream;
     std::vector<char> m_buffer;
@@ -164,6 +172,7 @@ private:
     qint64 m_pos = 0;      // current position
     bool m_streamEnded = false;
     int m_line = 1;
+    int m_tokenLine = 1;
     TokenKind m_kind = tkEndOfInput;
     const char *m_tokenData = nullptr;
     int m_tokenLength = 0;
@@ -212,7 +221,7 @@ public:
     // kind's ceiling; a data file when no kind is given), then parses it
     // through a buffered tokenizer and, after a parse error, once more with
     // the whole input at hand. Raises EFileError when the file cannot be read,
-    // EXMLParseError from the second pass.
+    // EXMLParseError from the second pass (its text naming the file).
     void LoadFromFile(const QString &fileName) override;
     void LoadFromFile(const QString &fileName, const platform::TReadKind &kind);
     // Writes the file beside itself and renames it over the old one; raises

@@ -227,6 +227,11 @@ bool buildCurrentProject(TMainForm *form, int mode, TBuildWindow window)
     const core::TSettings *settings = core::IDESettings();
     if (settings && settings->SaveBeforeCompile)
         saveAll(form);
+    // Asked before the build window comes up, which would cover the question.
+    if (const QString refused = toolchain::AcceptUnreadConfiguration(*core::CurrentProject()); !refused.isEmpty()) {
+        toolchain::AddMessage(QString(), QString(), refused, toolchain::MsgFailure);
+        return false;
+    }
     if (window == TBuildWindow::Replace) {
         if (toolchain::ui::TCompilerWindowForm *old = toolchain::ui::CompilerWindowForm())
             old->close();

@@ -185,7 +185,10 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     // 8. The go-to-line history lives as long as the window.
     m_gotoLineHistory.clear();
 
-    // 9. Settings files and code assist.
+    // 9. Settings files and code assist. A damaged settings file, now or
+    // later, is told in the Messages list.
+    core::SetSettingsFileFaultHandler(
+        [](const QString &text) { toolchain::AddMessageLater(text, toolchain::MsgFailure); });
     LoadSettings();
     InstallDebugCommands(this);
 
@@ -1050,6 +1053,23 @@ bool TMainForm::CloseEmbeddedProjects()
     return true;
 }
 
+namespace {
+
+// A start-up configuration that could not be read is told as its project
+// opens; the file stays as it is until a build takes the defaults.
+void tellUnreadConfiguration(const core::TIDEProject *project)
+{
+    const core::TProjectPlatformBase *platform = project ? project->Platform() : nullptr;
+    if (!platform || platform->ConfigFileFault().isEmpty())
+        return;
+    toolchain::AddMessageLater(QStringLiteral("The start-up configuration could not be read: %1. The file is kept as "
+                                              "it is; a build asks whether to take the defaults.")
+                                   .arg(platform->ConfigFileFault()),
+                               toolchain::MsgFailure);
+}
+
+} // namespace
+
 void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
 {
     core::TIDEProjectGroup *group = core::ProjectGroup();
@@ -1065,18 +1085,21 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
     if (!addToGroup)
         group->Reset();
     core::TIDEProject *previous = core::CurrentProject();
-    core::TIDEProject *project = group->AddProjectFromFile(fileName);
+    QString reason;
+    core::TIDEProject *project = group->AddProjectFromFile(fileName, &reason);
     if (!project) {
         core::setCurrentProject(previous);
         core::showError(ApplicationTitle,
                         QStringLiteral("An error occurred during project loading. Project \"%1\" could not be loaded.")
-                            .arg(QFileInfo(fileName).fileName()));
+                                .arg(QFileInfo(fileName).fileName()) +
+                            QStringLiteral("\n\n") + reason);
         return;
     }
     core::setCurrentProject(project);
     if (addToGroup)
         ClearToolWindows();
     loadToolWindows(project);
+    tellUnreadConfiguration(project);
     if (!addToGroup)
         group->LoadUserFile();
     core::callToolWindow(core::projectToolWindows().RefreshBreakpoints);
@@ -1102,8 +1125,18 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
     const TProjectOperation operation(m_projectOperation);
     EnsureToolWindows();
     group->Reset();
-    if (!group->LoadFromFile(fileName))
+    try {
+        if (!group->LoadFromFile(fileName))
+            return;
+    } catch (const std::exception &e) {
+        // Refused as a project is: nothing of it stays, nor enters the recent list.
+        group->Reset();
+        core::showError(ApplicationTitle, QStringLiteral("An error occurred during project group loading. Project "
+                                                         "group \"%1\" could not be loaded.")
+                                                  .arg(QFileInfo(fileName).fileName()) +
+                                              QStringLiteral("\n\n") + QString::fromStdString(e.what()));
         return;
+    }
     group->SetMultiProject(true);
     group->MarkOpened();
     group->LoadUserFile();
@@ -1119,6 +1152,7 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
     }
     TDocumentManager *documents = DocumentManager();
     for (core::TIDEProject *member : group->Projects()) {
+        tellUnreadConfiguration(member);
         if (pm)
             pm->AddProjectNode(member, true);
         if (documents && member->Active() && QFileInfo::exists(member->GetProgramFile()))

@@ -1304,6 +1304,29 @@ void TBuildJob::unpackLibraries(QStringList used, QStringList &defines)
     }
 }
 
+QString AcceptUnreadConfiguration(core::TIDEProject &project)
+{
+    TARMPlatform *platform = TARMPlatform::of(&project);
+    if (!platform || platform->ConfigFileFault().isEmpty())
+        return QString();
+    const QString reason = platform->ConfigFileFault();
+    const QString name = QFileInfo(ChangeFileExt(project.FileName(), QStringLiteral("cfg"))).fileName();
+    const QString question =
+        QStringLiteral("The start-up configuration \"%1\" could not be read:\n%2\n\nBuild with the default "
+                       "configuration ? The damaged file is kept as \"%1.damaged\".")
+            .arg(name, reason);
+    if (core::ask(core::PromptKind::Confirmation, QStringLiteral("Confirmation"), question,
+                  core::PromptButtons::YesNo) != core::PromptAnswer::Yes)
+        return QStringLiteral("Error: The start-up configuration \"%1\" could not be read (%2). Compilation aborted.")
+            .arg(name, reason);
+    try {
+        platform->UseDefaultConfiguration();
+    } catch (const core::EVelmoraException &e) {
+        return QStringLiteral("Error: ") + e.message() + QStringLiteral(" Compilation aborted.");
+    }
+    return QString();
+}
+
 bool TBuildJob::prepare()
 {
     core::TIDEProject &project = *m_buildProject;
@@ -1325,6 +1348,10 @@ bool TBuildJob::prepare()
         }
     }
     StepProgress(1);
+    if (const QString refused = AcceptUnreadConfiguration(project); !refused.isEmpty()) {
+        fail(QStringLiteral("Error."), refused, 2000);
+        return false;
+    }
 
     // 4. Output folder and HEX file.
     m_projectDir = slashes(project.GetProjectDir());

@@ -142,6 +142,12 @@ void RemoveBuildUnitFolders();
 // in the middle of a build), and keeps those of builds that still run.
 inline constexpr char UnitFolderPrefix[] = ".build-units-";
 
+// Whether a build of the project may go on past a start-up configuration
+// file that could not be read: asks whether to take the defaults (the
+// damaged file is then kept beside the new one). '' when it may; else the
+// failure row that ends the command ("... Compilation aborted.").
+QString AcceptUnreadConfiguration(core::TIDEProject &project);
+
 class TBuildJob : public QObject
 {
     Q_OBJECT

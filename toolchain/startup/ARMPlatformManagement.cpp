@@ -9,8 +9,13 @@
 #include "core/xml/XMLParser.h"
 #include "core/xml/XMLUtils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace velmora::toolchain {
 
@@ -141,6 +146,15 @@ void TARMPlatform::CommitEditValues()
         for (TField *field : page->Fields)
             field->Value = field->EditValue;
     }
+    // Values the user chose replace a file that could not be read, which is
+    // set aside first; when that fails the fault stays, and a build tells it.
+    if (!m_configFault.isEmpty()) {
+        try {
+            UseDefaultConfiguration();
+        } catch (const core::EVelmoraException &e) {
+            core::logWarning(e.message());
+        }
+    }
     Changed();
 }
 
@@ -175,19 +189,40 @@ QByteArray TARMPlatform::ConfigFileBytes(const QList<core::TProjectLibrary> &lib
 void TARMPlatform::LoadConfigFile(const QString &fileName)
 {
     const QString cfg = ChangeFileExt(fileName, QStringLiteral("cfg"));
+    m_configFile = cfg;
+    m_configFault.clear();
     // A new project has no configuration file yet: nothing to read or report.
-    if (!QFileInfo::exists(cfg))
+    const QFileInfo info(cfg);
+    if (!info.exists() && !info.isSymLink())
         return;
     core::TXMLParser document;
     try {
         document.LoadFromFile(cfg, platform::ProjectFileRead);
+        if (document.root()->Name().compare(QLatin1String("CONFIGURATION_FILE"), Qt::CaseInsensitive) != 0)
+            throw core::EXMLParseError(
+                QStringLiteral("%1 is not a start-up configuration file").arg(QDir::toNativeSeparators(cfg)));
     } catch (const core::EVelmoraException &e) {
-        // The project opens with the values it has.
+        // The project opens with the values it has; the file is kept.
+        m_configFault = e.message();
         core::logWarning(QStringLiteral("Configuration file \"%1\" not read: %2").arg(cfg, e.message()));
         return;
     }
     m_properties->LoadFromXML(document.root());
     Changed();
+}
+
+void TARMPlatform::UseDefaultConfiguration()
+{
+    if (m_configFault.isEmpty())
+        return;
+    const QString aside = m_configFile + QStringLiteral(".damaged");
+    // rename() replaces an older damaged copy and moves a link itself.
+    if (::rename(QFile::encodeName(m_configFile).constData(), QFile::encodeName(aside).constData()) != 0)
+        throw core::EFileError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3")
+                                   .arg(QDir::toNativeSeparators(m_configFile), QDir::toNativeSeparators(aside),
+                                        QString::fromLocal8Bit(std::strerror(errno))));
+    m_configFault.clear();
+    SaveConfigFile(m_configFile);
 }
 
 TSysInitProcessResult ProcessSysInitTemplate(const QString &templateText,

@@ -59,10 +59,13 @@ public:
     QByteArray ConfigFileBytes() const override;
     QByteArray ConfigFileBytes(const QList<core::TProjectLibrary> &libraries) const;
     // Reads the configuration file (fileName with the extension ".cfg") into
-    // the properties. A file that is missing or cannot be read leaves every
-    // value as it was, so the project opens with its defaults; only a file
-    // that exists and does not read is logged.
+    // the properties. A file that is missing leaves every value as it was,
+    // so a new project has its defaults; one that exists and does not read
+    // (cut short, junk, no regular file, another kind of file) leaves them
+    // too and sets ConfigFileFault().
     void LoadConfigFile(const QString &fileName) override;
+    QString ConfigFileFault() const override { return m_configFault; }
+    void UseDefaultConfiguration() override;
 
     // Writes the start-up unit: projectFileName with the extension
     // ".sysinit", from the committed values. A non-zero code leaves any
@@ -79,6 +82,8 @@ public:
 
 private:
     core::TIDEProject *m_project;
+    QString m_configFile;  // given to the last LoadConfigFile
+    QString m_configFault;
     std::unique_ptr<TDeviceStartupProperties> m_properties;
 };
 

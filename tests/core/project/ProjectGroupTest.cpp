@@ -241,7 +241,8 @@ TEST_F(GroupFixture, MissingAndBrokenProjectsAsk)
                          "</PROJECTS></PROJECTGROUP_FILE>");
     const QString missing = QStringLiteral("Project \"Gone\" is missing from the group. Do you want to continue ?");
     const QString broken =
-        QStringLiteral("Error while loading project \"Broken\" in the group \"G\". Do you want to continue ?");
+        QStringLiteral("Error while loading project \"Broken\" in the group \"G\". Do you want to continue ?\n\n") +
+        path(QStringLiteral("Broken.kvproj")) + QStringLiteral(": '?' is not a valid boolean value");
 
     // Going on past both: the named current project is missing, so the
     // last loaded one becomes current.

@@ -217,7 +217,7 @@ TEST(ApplicationSettings, MalformedValuesFallBackKeyByKeyAndAreLogged)
                                         QStringLiteral("http://c/")}));
     EXPECT_EQ(s.COMPort, QStringLiteral("/dev/ttyUSB0"));
     EXPECT_FALSE(s.OverwriteFile);       // "-1e400" overflows
-    EXPECT_EQ(s.LogFileName, QString()); // cut off in the file
+    EXPECT_EQ(s.LogFileName, QString()); // its name cut off in the file
     EXPECT_EQ(s.Baudrate, QStringLiteral("9600"));
 
     for (const char *key : {"IDE/CommentStyle", "IDE/SaveBeforeCompile", "IDE/OpenLastProject",

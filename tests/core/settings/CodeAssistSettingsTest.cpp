@@ -107,7 +107,8 @@ TEST(CodeAssistSettings, HostileFileGivesWhatCanBeRead)
               "  <AUTO_COMPLETE>\r\n"
               "    <Options Activate=\"1\" Number=\"1e3\"/>\r\n"
               "    <Item0 Trigger=\"x\" Value=\"a b\"/>\r\n"
-              "  </AUTO_COMPLETE>\r\n");
+              "  </AUTO_COMPLETE>\r\n"
+              "</CODE_ASSIST>\r\n");
     testing::internal::CaptureStderr();
     const TCodeAssistSettings s = LoadCodeAssist();
     const std::string log = testing::internal::GetCapturedStderr();

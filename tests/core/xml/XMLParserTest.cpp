@@ -137,11 +137,9 @@ TEST(XMLParser, ReadsTheSubsetLikeTheWriters)
         // Outside the subset: never a crash, a stray end tag and anything
         // after the document element are ignored.
         {"</X><R><A></A></R></R><B/>tail<C>x</C>", "R(A)"},
-        {"<R><A><B>unclosed", "R(A(B{unclosed}))"},
-        {"<R a=\"1", "R[a=\"1]"},
-        {"<", ""},
-        {"<>text</>", "{text}()"},
         {"\x01\x02<R>\xff\xfe</R>", "R{\u00ff\u00fe}"},
+        // Character references, as the writer makes them beyond ISO-8859-1.
+        {"<R a=\"&#1055;&#x4F8B;\">&#128512;&#233;</R>", "R[a=\u041f\u4f8b]{\U0001F600\u00e9}"},
     };
     for (const Case &c : cases) {
         TXMLParser doc;
@@ -151,6 +149,74 @@ TEST(XMLParser, ReadsTheSubsetLikeTheWriters)
     TXMLParser doc;
     loadBytes(doc, "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?><R/>");
     EXPECT_EQ(doc.StyleSheet(), QStringLiteral("s.xsl"));
+}
+
+TEST(XMLParser, InputCutShortOrJunkIsAParseErrorWithItsLine)
+{
+    struct Case {
+        const char *input;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"<R>\r\n  <PATHS>\r\n    <OUTPUT/>\r\n", "the file ends inside <PATHS> opened at line 2"},
+        {"<R><A><B>unclosed", "the file ends inside <B> opened at line 1"},
+        {"<R>\r\n  <TARGET Device=\"LPC", "the file ends inside the tag <TARGET opened at line 2"},
+        {"<R a=\"1", "the file ends inside the tag <R opened at line 1"},
+        {"<", "the file ends inside the tag < opened at line 1"},
+        {"<R/>\r\n<!-- a comment", "the file ends inside a comment opened at line 2"},
+        {"<R/>\r\n\r\n<?pi", "the file ends inside the tag <?pi opened at line 3"},
+        {"\x01\x02garbage\xff\xfe<<<>>>", "text outside any element at line 1"},
+        {"<>text</>", "the file ends inside <> opened at line 1"},
+        {"<R/>", nullptr},
+        {"<R>\r\n</R>\r", nullptr},
+    };
+    for (const Case &c : cases) {
+        // Both through the buffered reader and with the whole input at hand.
+        for (const bool viaFile : {false, true}) {
+            TXMLParser doc;
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("cut.xml"));
+            writeFile(path, c.input);
+            try {
+                if (viaFile)
+                    doc.LoadFromFile(path);
+                else
+                    loadBytes(doc, c.input);
+                EXPECT_EQ(c.error, nullptr) << c.input << ": no error";
+            } catch (const EXMLParseError &e) {
+                // A file's error names the file.
+                const QString expected = (viaFile ? path + QStringLiteral(": ") : QString()) +
+                                         QString::fromLatin1(c.error ? c.error : "(none)");
+                EXPECT_EQ(e.message(), expected) << c.input;
+            }
+        }
+    }
+}
+
+TEST(XMLParser, CharactersBeyondLatin1AreWrittenAsReferencesAndReadBack)
+{
+    const QString names[] = {
+        QStringLiteral("/home/u/\u041f\u0440\u043e\u0435\u043a\u0442 \u4f8b\u3048/Blinky.kvproj"),
+        QStringLiteral("https://\u4f8b\u3048.jp/\u00fc"),
+        QString::fromUcs4(U"emoji \U0001F600 and e\u0301 and \u00e9 & <&#1055;>"),
+    };
+    for (const QString &name : names) {
+        TXMLParser doc;
+        doc.GetRoot()->SetName(QStringLiteral("R"));
+        SetXMLParam(QStringLiteral("Value"), name, AddXMLItem(QStringLiteral("A"), doc.GetRoot()));
+        AddXMLTextItem(QStringLiteral("T"), name, doc.GetRoot());
+        const QByteArray bytes = saved(doc);
+        EXPECT_FALSE(bytes.mid(kDecl.size()).contains('?')) << bytes.constData();
+        // ISO-8859-1 throughout: a reader of that encoding gets the
+        // references; one per character, also beyond U+FFFF.
+        EXPECT_EQ(QString::fromLatin1(bytes).toLatin1(), bytes);
+        if (name.contains(QChar(0xD83D)))
+            EXPECT_TRUE(bytes.contains("&#128512;")) << bytes.constData();
+        TXMLParser back;
+        loadBytes(back, bytes);
+        EXPECT_EQ(ReadXMLString(back.GetRoot(), QStringLiteral("A"), QStringLiteral("Value"), QString()), name);
+        EXPECT_EQ(ReadXMLText(back.GetRoot(), QStringLiteral("T"), QString()), name);
+    }
 }
 
 TEST(XMLParser, LongLinesGoThroughTheWholeInputPass)
@@ -212,6 +278,8 @@ TEST(XMLParser, DeepNestingIsAParseError)
     for (int i = 0; i < 500; ++i)
         ok += "<a>";
     ok += "x\n";
+    for (int i = 0; i < 500; ++i)
+        ok += "</a>";
     loadBytes(doc, ok);
     EXPECT_NE(doc.GetRoot()->FindItem(QStringLiteral("a")), nullptr);
 }

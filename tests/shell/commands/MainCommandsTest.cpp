@@ -244,8 +244,11 @@ TEST_F(MainCommandsTest, OpenAddRemoveAndCloseAll)
     const core::TIDEProject *current = core::CurrentProject();
     answers << work(QStringLiteral("Broken.kvproj"));
     run("AddExistingProjectAction");
+    // The reason under the message, naming the file it comes from.
     EXPECT_EQ(prompter.texts().last(), QStringLiteral("An error occurred during project loading. Project "
-                                                      "\"Broken.kvproj\" could not be loaded."));
+                                                      "\"Broken.kvproj\" could not be loaded.\n\nCannot open file \"") +
+                                           work(QStringLiteral("Broken.kvproj")) +
+                                           QStringLiteral("\". Filename refers to a directory"));
     EXPECT_EQ(core::CurrentProject(), current);
     EXPECT_EQ(core::ProjectGroup()->ProjectCount(), 2);
 
@@ -291,7 +294,8 @@ TEST_F(MainCommandsTest, AFileThatIsNoProjectIsRefusedEverywhere)
     const QString junk = work(QStringLiteral("Junk.kvproj"));
     test::writeFile(junk, "this is not xml <<<");
     const QString refused =
-        QStringLiteral("An error occurred during project loading. Project \"Junk.kvproj\" could not be loaded.");
+        QStringLiteral("An error occurred during project loading. Project \"Junk.kvproj\" could not be loaded.\n\n") +
+        junk + QStringLiteral(": text outside any element at line 1");
 
     // Opened alone (the recent list's and the welcome page's road): the
     // message, and the recent list as it was.
@@ -316,6 +320,21 @@ TEST_F(MainCommandsTest, AFileThatIsNoProjectIsRefusedEverywhere)
     ASSERT_NE(core::CurrentProject(), nullptr);
     EXPECT_EQ(core::CurrentProject()->FileName(), alpha);
     EXPECT_EQ(mruFile(), QStringList{alpha});
+
+    // A junk group file is refused the same way, and stays off the list.
+    const QString junkGroup = work(QStringLiteral("J.kvprojgrp"));
+    test::writeFile(junkGroup, "\x01\x02garbage\xff\xfe<<<>>>");
+    prompter.clear();
+    prompter.queue(PromptAnswer::No);
+    form->ReOpenProjectClick(junkGroup);
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("An error occurred during project group loading. Project group \"J.kvprojgrp\" could not "
+                             "be loaded.\n\n") +
+                  junkGroup + QStringLiteral(": text outside any element at line 1"));
+    EXPECT_EQ(core::CurrentProject(), nullptr);
+    EXPECT_EQ(core::ProjectGroup()->ProjectCount(), 0);
+    EXPECT_EQ(mruFile(), QStringList{alpha});
+    EXPECT_EQ(form->RecentProjects(), QStringList{alpha});
 }
 
 TEST_F(MainCommandsTest, RecentListKeepsTenAndForgetsDeletedFiles)

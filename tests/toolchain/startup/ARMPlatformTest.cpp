@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 using namespace velmora;
@@ -419,4 +421,95 @@ TEST_F(ProjectFiles, OnlyAConfigurationFileThatDoesNotReadIsLogged)
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_NE(logged.find(s(QStringLiteral("Configuration file \"%1\" not read").arg(cfg))), std::string::npos)
         << logged;
+}
+
+// A configuration file that exists and does not read is never replaced
+// behind the user's back: the project opens with the defaults and says why,
+// its save leaves the file as it is, and only the user's choice of the
+// defaults sets it aside and writes a whole one.
+TEST_F(ProjectFiles, AConfigurationFileThatDoesNotReadIsKeptUntilTheDefaultsAreChosen)
+{
+    core::setProjectPlatformFactory(CreateARMPlatform);
+    struct Unregister {
+        ~Unregister() { core::setProjectPlatformFactory({}); }
+    } unregister;
+    {
+        core::TIDEProject made;
+        made.Clear();
+        made.SetDevice("LPC1768");
+        TARMPlatform::of(&made)->SelectDevice("LPC1768");
+        made.SaveToFile(project);
+    }
+    const QString cfg = projectDir.filePath("Blink.cfg");
+    const QByteArray whole = test::readFile(cfg);
+    ASSERT_GT(whole.size(), 1000);
+    QByteArray random(4096, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    QByteArray deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>\n";
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        int hostile; // a HostileFile::Kind, or -1 for the bytes
+    } cases[] = {
+        {"random bytes", random, -1},
+        {"cut to 1000 bytes", whole.left(1000), -1},
+        {"cut to a tenth", whole.left(whole.size() / 10), -1},
+        {"deep", deep, -1},
+        {"another kind of file", "<PROJECT_FILE Version=\"1\"/>", -1},
+        {"a FIFO", {}, test::HostileFile::Fifo},
+        {"a link to /dev/zero", {}, test::HostileFile::LinkToDevZero},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(cfg);
+        QFile::remove(cfg + QStringLiteral(".damaged"));
+        std::unique_ptr<test::HostileFile> hostile;
+        if (c.hostile < 0)
+            test::writeFile(cfg, c.bytes);
+        else
+            hostile = std::make_unique<test::HostileFile>(cfg, test::HostileFile::Kind(c.hostile));
+        const QFileInfo before(cfg);
+
+        core::TIDEProject opened;
+        opened.Clear();
+        testing::internal::CaptureStderr();
+        opened.LoadFromFile(project);
+        testing::internal::GetCapturedStderr();
+        TARMPlatform *platform = TARMPlatform::of(&opened);
+        const QString fault = platform->ConfigFileFault();
+        EXPECT_TRUE(fault.contains(cfg)) << s(fault);
+        EXPECT_EQ(s(platform->Properties().Crystal.Value), "12000000");
+
+        // Saved: the project file is written, the configuration is not.
+        opened.SetMajorVersion("2");
+        opened.SaveToFile(project);
+        EXPECT_EQ(QFileInfo(cfg).isSymLink(), before.isSymLink());
+        if (c.hostile < 0)
+            EXPECT_EQ(test::readFile(cfg), c.bytes);
+
+        // The defaults chosen: the damaged file beside, a whole one in place.
+        platform->UseDefaultConfiguration();
+        EXPECT_TRUE(platform->ConfigFileFault().isEmpty());
+        const QFileInfo aside(cfg + QStringLiteral(".damaged"));
+        EXPECT_TRUE(aside.exists() || aside.isSymLink());
+        if (c.hostile < 0)
+            EXPECT_EQ(test::readFile(aside.filePath()), c.bytes);
+        EXPECT_EQ(test::readFile(cfg), whole);
+        TARMPlatform again;
+        again.SelectDevice("LPC1768");
+        again.LoadConfigFile(project);
+        EXPECT_TRUE(again.ConfigFileFault().isEmpty()) << s(again.ConfigFileFault());
+    }
+
+    // A whole file, and none at all, are no fault.
+    TARMPlatform platform;
+    platform.SelectDevice("LPC1768");
+    platform.LoadConfigFile(project);
+    EXPECT_TRUE(platform.ConfigFileFault().isEmpty());
+    QFile::remove(cfg);
+    platform.LoadConfigFile(project);
+    EXPECT_TRUE(platform.ConfigFileFault().isEmpty());
 }

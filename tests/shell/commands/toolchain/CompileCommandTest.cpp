@@ -158,3 +158,70 @@ TEST_F(CompileCommandTest, TheProjectManagerShowsTheBuildNumberTheCompileCounted
     form.reset();
     platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), {});
 }
+
+// A start-up configuration cut short: the window says so as the project
+// opens, and Compile builds on the default clocks only when the user takes
+// them, with the damaged file kept beside the new one.
+TEST_F(CompileCommandTest, ADamagedStartupConfigurationIsNotBuiltOnUntilTheDefaultsAreChosen)
+{
+    const QString folder = projectDir.path() + QLatin1Char('/');
+    test::writeFile(folder + QStringLiteral("Blink.tps"), kBlink);
+    auto context = std::make_unique<shell::TApplicationContext>();
+    const QString cfg = folder + QStringLiteral("Blink.cfg");
+    {
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        ASSERT_NE(project.Platform(), nullptr);
+        project.Platform()->SelectDevice(QStringLiteral("LPC1768"));
+        project.SaveToFile(folder + QStringLiteral("Blink.kvproj"));
+    }
+    const QByteArray damaged = test::readFile(cfg).left(1000);
+    ASSERT_EQ(damaged.size(), 1000);
+    test::writeFile(cfg, damaged);
+
+    toolchain::TCompilerMessages messagesList;
+    if (!toolchain::CompilerMessages())
+        toolchain::setCompilerMessages(&messagesList);
+    core::IDESettings()->ShowCompilerWindow = false;
+    auto form = std::make_unique<shell::TMainForm>(folder + QStringLiteral("Blink.kvproj"));
+    form->show();
+    toolchain::TCompilerMessages *messages = toolchain::CompilerMessages();
+    auto told = [&](const QString &text) {
+        for (const toolchain::TMessageRow &row : messages->rows())
+            if (row.Text.contains(text))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(test::waitFor([&] { return told(QStringLiteral("could not be read: ") + cfg); }, 5000));
+    ASSERT_NE(core::CurrentProject(), nullptr);
+    QAction *compile = form->action(QStringLiteral("CompileAction"));
+    ASSERT_NE(compile, nullptr);
+    form->ActionUpdater()->updateNow();
+    ASSERT_TRUE(compile->isEnabled());
+
+    // Not the defaults: no build, the file as it was.
+    prompter.queue(core::PromptAnswer::No);
+    compile->trigger();
+    ASSERT_EQ(prompter.questions().size(), 1);
+    EXPECT_TRUE(prompter.texts().first().startsWith(
+        QStringLiteral("The start-up configuration \"Blink.cfg\" could not be read:\n") + cfg))
+        << prompter.texts().first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Blink.hex")));
+    ASSERT_GT(messages->count(), 0);
+    EXPECT_TRUE(messages->rows().last().Text.endsWith(QStringLiteral("Compilation aborted.")))
+        << messages->rows().last().Text.toStdString();
+    EXPECT_EQ(test::readFile(cfg), damaged);
+
+    // The defaults taken: built, and the damaged file kept beside.
+    prompter.queue(core::PromptAnswer::Yes);
+    compile->trigger();
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Blink.hex")).isFile());
+    EXPECT_EQ(messages->rows().last().Text, QStringLiteral("Blink.kvproj was compiled successfully !"));
+    EXPECT_EQ(test::readFile(cfg + QStringLiteral(".damaged")), damaged);
+    EXPECT_TRUE(test::readFile(cfg).trimmed().endsWith("</CONFIGURATION_FILE>"));
+    EXPECT_EQ(prompter.questions().size(), 2);
+    form->close();
+    if (toolchain::CompilerMessages() == &messagesList)
+        toolchain::setCompilerMessages(nullptr);
+}
