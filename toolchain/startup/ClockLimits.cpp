@@ -434,7 +434,8 @@ void checkSam3(Checker &c, bool sam3x)
     Q_UNUSED(kSam3Divisors)
 }
 
-// The memory areas while the IDE writes the linker script: 32-bit values.
+// The memory areas while the IDE writes the linker script: each a memory
+// value the script can take.
 void checkMemoryAreas(P &p, QList<TConfigurationProblem> &out)
 {
     const TField *mode = P::FindField(p.MemoryPage, QStringLiteral("LINKER_SCRIPT"));
@@ -444,11 +445,14 @@ void checkMemoryAreas(P &p, QList<TConfigurationProblem> &out)
         const TField *f = P::FindField(p.MemoryPage, QLatin1String(name));
         if (f == nullptr)
             continue;
-        if (MemoryValueBeyond32Bits(f->EditValue))
-            out.append({QString::fromLatin1(name),
-                        f->Caption + QLatin1Char(' ') + f->EditValue +
-                            QStringLiteral(": more than 32 bits (the linker script takes eight "
-                                           "hexadecimal digits)")});
+        const TMemoryValue v = ReadMemoryValue(f->EditValue);
+        if (v.valid)
+            continue;
+        QString text = f->Caption + (f->EditValue.isEmpty() ? QString() : QLatin1Char(' ') + f->EditValue) +
+                       QStringLiteral(": ") + v.reason;
+        if (v.state == fsOutOfRange && MemoryValueBeyond32Bits(f->EditValue))
+            text += QStringLiteral(" (the linker script takes eight hexadecimal digits)");
+        out.append({QString::fromLatin1(name), text});
     }
 }
 
@@ -610,6 +614,38 @@ bool MemoryValueBeyond32Bits(const QString &value)
     while (significant.startsWith(QLatin1Char('0')))
         significant.remove(0, 1);
     return significant.size() > 8;
+}
+
+TMemoryValue ReadMemoryValue(const QString &value)
+{
+    TMemoryValue v;
+    if (value.isEmpty()) {
+        v.state = fsErroneous;
+        v.reason = QStringLiteral("no value");
+        return v;
+    }
+    const QString digits = value.mid(1);
+    bool hex = value.startsWith(QLatin1Char('$'));
+    for (const QChar c : digits)
+        hex = hex && c.unicode() < 128 && isxdigit(c.toLatin1());
+    if (!hex) {
+        v.state = fsErroneous;
+        v.reason = QStringLiteral("not \"$\" and hexadecimal digits");
+        return v;
+    }
+    if (digits.isEmpty()) {
+        v.state = fsOutOfRange;
+        v.reason = QStringLiteral("no hexadecimal digits after \"$\"");
+        return v;
+    }
+    if (MemoryValueBeyond32Bits(value)) {
+        v.state = fsOutOfRange;
+        v.reason = QStringLiteral("more than 32 bits");
+        return v;
+    }
+    v.valid = true;
+    v.number = quint32(digits.toULongLong(nullptr, 16));
+    return v;
 }
 
 QString ConfigurationProblemRow(const TConfigurationProblem &problem)

@@ -77,6 +77,20 @@ QList<TConfigurationProblem> CheckCommittedConfiguration(TDeviceStartupPropertie
 // 32 bits.
 bool MemoryValueBeyond32Bits(const QString &value);
 
+// A memory value read as the linker script takes it: "$" followed by
+// hexadecimal digits (no blank, no other sign) whose number fits 32 bits.
+// Anything else has no number; its State (erroneous for a text that is not
+// "$" and digits, out of range for "$" alone or more than 32 bits) and the
+// reason, such as "more than 32 bits", are given instead.
+struct TMemoryValue
+{
+    bool valid = false;
+    quint32 number = 0;
+    qint32 state = fsValid;
+    QString reason;
+};
+TMemoryValue ReadMemoryValue(const QString &value);
+
 // The build's row for a problem.
 QString ConfigurationProblemRow(const TConfigurationProblem &problem);
 

@@ -127,28 +127,7 @@ QString FieldRowValue(const TField &field)
 
 qint32 TextEditState(const QString &text)
 {
-    if (text.isEmpty())
-        return fsErroneous;
-    QString bare = text;
-    bare.remove(QLatin1Char(' '));
-    for (const QChar c : bare) {
-        const bool ok = c == QLatin1Char('$') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                        (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
-                        (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-        if (!ok)
-            return fsErroneous;
-    }
-    // A 32-bit integer: decimal, or hexadecimal after a leading "$".
-    bool ok = false;
-    if (text.startsWith(QLatin1Char('$'))) {
-        const QString digits = text.mid(1);
-        ok = !digits.isEmpty() && digits.size() <= 8;
-        if (ok)
-            digits.toUInt(&ok, 16);
-    } else {
-        text.toInt(&ok, 10);
-    }
-    return ok ? fsValid : fsOutOfRange;
+    return ReadMemoryValue(text).state;
 }
 
 qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue)

@@ -77,8 +77,9 @@ private:
 // names no entry shows no text.
 QString FieldRowValue(const TField &field);
 
-// The checks of an edit, setting State: a text edit's text (kind 1) and a
-// spin edit's text (kind 2).
+// The checks of an edit, setting State: a text edit's text (kind 1, a
+// memory value: "$" and hexadecimal digits, ReadMemoryValue) and a spin
+// edit's text (kind 2).
 qint32 TextEditState(const QString &text);
 qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue);
 

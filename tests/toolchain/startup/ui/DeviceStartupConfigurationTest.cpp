@@ -248,12 +248,15 @@ TEST(DeviceStartupConfigurationForm, EditorChecksSetStateCommentAndOk)
     };
     const Case cases[] = {
         {"IROM0_START", "$1A2b", "$1A2b", fsValid, "", true},
+        {"IROM0_START", "$00001000", "$00001000", fsValid, "", true},
         {"IROM0_START", "$FFFFFFFF", "$FFFFFFFF", fsValid, "", true},
-        {"IROM0_START", "12xyz", "12", fsValid, "", true},
+        // A memory value is "$" and hexadecimal digits: digits alone are no address.
+        {"IROM0_START", "12xyz", "12", fsErroneous, "Erroneous value", false},
+        {"IROM0_START", "4096", "4096", fsErroneous, "Erroneous value", false},
         {"IROM0_START", "", "", fsErroneous, "Erroneous value", false},
         {"IROM0_START", "$", "$", fsOutOfRange, "Out of Range", false},
         {"IROM0_START", "$123456789", "$123456789", fsOutOfRange, "Out of Range", false},
-        {"IRAM0_SIZE", "99999999999", "99999999999", fsOutOfRange, "Out of Range", false},
+        {"IRAM0_SIZE", "99999999999", "99999999999", fsErroneous, "Erroneous value", false},
         {"PLLMUL", "100", "100", fsValid, "", true},
         {"PLLMUL", "40000", "40000", fsOutOfRange, "Out of Range", false},
         {"PLLMUL", "0", "0", fsOutOfRange, "Out of Range", false},
