@@ -37,7 +37,9 @@ struct TDeviceFamilyRoutines
 // the 32 kHz RTC and slow clocks.
 constexpr qint32 kLpcIrcClock = 12000000; // LPC13xx, LPC15xx, LPC177x/8x
 constexpr qint32 kLpc1760IrcClock = 4000000;
-constexpr qint32 kLpc1300WatchdogClock = 1600000;
+// LPC13xx: WDTOSCCTRL as SysCfg sets it (its reset value, FREQSEL 1.6 MHz
+// and DIVSEL 0), which divides by 2.
+constexpr qint32 kLpc1300WatchdogClock = 800000;
 constexpr qint32 kLpc1500WatchdogClock = 503000;
 constexpr qint32 kRtcClock = 32768; // also the SAM3 slow clock
 // The SAM3 fast RC oscillator at the frequency of an IRCOSC entry (0: 4 MHz,

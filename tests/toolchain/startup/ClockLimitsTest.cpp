@@ -120,7 +120,7 @@ TEST(ClockLimits, TheClocksFollowTheSourceTheySelect)
         // The main clock the IRC, the PLL's input or the watchdog oscillator.
         {"LPC1343", "16000000", {{"PLLMUL", "4"}, {"MAINCLKSRC", "0"}}, "CCLK_INFO", "12000000"},
         {"LPC1343", "16000000", {{"PLLMUL", "4"}, {"MAINCLKSRC", "1"}}, "CLKOUT_INFO", "16000000"},
-        {"LPC1343", "12000000", {{"MAINCLKSRC", "2"}}, "CCLK_INFO", "1600000"},
+        {"LPC1343", "12000000", {{"MAINCLKSRC", "2"}}, "CCLK_INFO", "800000"},
         {"LPC1549", "16000000", {{"PLLSRC", "0"}}, "FCCO_INFO", "288000000"},
         {"LPC1549", "12000000", {{"MAINCLKSRC", "5"}}, "PCLK_INFO", "32768"},
         {"LPC1768", "12000000", {{"CLKSRC", "0"}, {"PLLMUL", "36"}}, "CCLK_INFO", "72000000"},

@@ -189,8 +189,8 @@ TEST(LPC1300Family, ComputedClocksAndGeneratedStatements)
          {{"PLLMUL", "6"}, {"PLLDIV", "2"}, {"PLLSRC", "0"}, {"OSCRANGE", "1"}, {"MAINCLKSRC", "2"},
           {"CLKDIV", "7"}, {"_PCLK_UART0", "11"}, {"_PCLK_SSP1", "1"}, {"_PCLK_SSP0", "5"},
           {"FLASHCFG", "2"}},
-         // The main clock the watchdog oscillator: 1.6 MHz / 10.
-         "160000", "1600000", "288000000",
+         // The main clock the watchdog oscillator: 1.6 MHz / 2 / 10.
+         "80000", "800000", "288000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_15_25MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_INTERNAL_RC);\r\n"
          "  SYSCFG_SetSystemPLL(6, 2);\r\n"

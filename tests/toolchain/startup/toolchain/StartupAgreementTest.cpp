@@ -174,10 +174,14 @@ private:
 const int kNxpDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
 
 // The parts' own oscillators, at the frequencies SysCfg counts with: the
-// internal RC oscillators, the watchdog oscillators after reset, the 32 kHz
-// RTC oscillator and SAM3 slow clock, the SAM3 fast RC's MOSCRCF choices.
+// internal RC oscillators, the LPC15xx watchdog oscillator, the 32 kHz RTC
+// oscillator and SAM3 slow clock, the SAM3 fast RC's MOSCRCF choices.
 constexpr qint64 kIrc = 12000000, kLpc1760Irc = 4000000;
-constexpr qint64 kLpc1300Watchdog = 1600000, kLpc1500Watchdog = 503000;
+constexpr qint64 kLpc1500Watchdog = 503000;
+// LPC13xx WDTOSCCTRL.FREQSEL: the analog clock of each setting (UM10375).
+const qint64 kLpc1300WatchdogFreqsel[] = {0,       500000,  800000,  1100000, 1400000, 1600000,
+                                          1800000, 2000000, 2200000, 2400000, 2600000, 2700000,
+                                          2900000, 3100000, 3200000, 3400000};
 constexpr qint64 kRtc = 32768;
 const qint64 kSam3FastRc[] = {4000000, 8000000, 12000000, 4000000, 4000000, 4000000, 4000000, 4000000};
 
@@ -202,14 +206,20 @@ FamilyView lpc1343(const Model &m)
     };
     if (m.value("FLASHCFG") != 0)
         v.expected.push_back({"FLASHCFG.FLASHTIM", flash, 0, 0x3, quint32(m.value("FLASHCFG") - 1)});
-    v.read = {syscon + 0x008, syscon + 0x040, syscon + 0x070, syscon + 0x078, flash};
+    // The watchdog oscillator as the main clock is powered (PDRUNCFG).
+    if (m.value("MAINCLKSRC") == 2)
+        v.expected.push_back({"PDRUNCFG.WDTOSC_PD", syscon + 0x238, 6, 0x1, 0});
+    v.read = {syscon + 0x008, syscon + 0x024, syscon + 0x040, syscon + 0x070, syscon + 0x078, syscon + 0x238, flash};
     v.clocks = [syscon](const Registers &r, qint64 x) {
         const quint32 pll = reg(r, syscon + 0x008);
         const qint64 in = (reg(r, syscon + 0x040) & 3) == 1 ? x : kIrc;
         const qint64 out = in * ((pll & 0x1F) + 1);
         const qint64 fcco = out * 2 * (1 << ((pll >> 5) & 3));
+        // WDTOSCCTRL: FREQSEL's clock / (2 x (1 + DIVSEL)).
+        const quint32 wdt = reg(r, syscon + 0x024);
+        const qint64 watchdog = kLpc1300WatchdogFreqsel[(wdt >> 5) & 0xF] / (2 * (1 + (wdt & 0x1F)));
         // MAINCLKSEL: IRC, PLL input, watchdog oscillator, PLL output.
-        const qint64 sources[] = {kIrc, in, kLpc1300Watchdog, out};
+        const qint64 sources[] = {kIrc, in, watchdog, out};
         const qint64 main = sources[reg(r, syscon + 0x070) & 3];
         const quint32 div = reg(r, syscon + 0x078) & 0xFF;
         return std::vector<Clock>{{"CLKOUT_INFO", main}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? main / div : 0}};
@@ -235,7 +245,11 @@ FamilyView lpc1549(const Model &m)
         v.expected.push_back({"MAINCLKSELA", syscon + 0x080, 0, 0x3, quint32(source)});
     if (m.value("FLASHCFG") != 0)
         v.expected.push_back({"FLASHCFG.FLASHTIM", syscon + 0x124, 12, 0x3, quint32(m.value("FLASHCFG") - 1)});
-    v.read = {syscon + 0x198, syscon + 0x0A0, syscon + 0x080, syscon + 0x084, syscon + 0x0C0, syscon + 0x124};
+    // The watchdog oscillator as the main clock is powered (PDRUNCFG).
+    if (source == 2)
+        v.expected.push_back({"PDRUNCFG.WDTOSC_PD", syscon + 0x208, 20, 0x1, 0});
+    v.read = {syscon + 0x198, syscon + 0x0A0, syscon + 0x080, syscon + 0x084, syscon + 0x0C0, syscon + 0x124,
+              syscon + 0x208};
     v.clocks = [syscon](const Registers &r, qint64 x) {
         const quint32 pll = reg(r, syscon + 0x198);
         const qint64 in = (reg(r, syscon + 0x0A0) & 3) == 1 ? x : kIrc;
