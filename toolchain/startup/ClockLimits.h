@@ -47,6 +47,7 @@ struct TClockLimits
     TClockLimit peripheralClock; // a peripheral's clock
     std::vector<TFlashAccessTime> flash; // fewest clocks first
     const char *flashSource;
+    TClockLimit multiplierFromRtc = {0, 0, ""}; // LPC176x: M with the 32 kHz RTC oscillator as the source
 };
 
 const TClockLimits &clockLimits(TDeviceFamilyId family);

@@ -70,6 +70,12 @@ const AgreementCase kCases[] = {
     {"LPC1343", "main_irc", {{"XTAL", "16000000"}, {"PLLMUL", "4"}, {"MAINCLKSRC", "0"}}},
     {"LPC1343", "main_pll_input", {{"XTAL", "16000000"}, {"PLLMUL", "4"}, {"MAINCLKSRC", "1"}}},
     {"LPC1343", "main_watchdog", {{"MAINCLKSRC", "2"}}},
+    // The shipped defaults with each other source: a PLL that feeds nothing
+    // is not held against its limits.
+    {"LPC1343", "defaults_pll_from_irc", {{"PLLSRC", "0"}}},
+    {"LPC1343", "defaults_main_irc", {{"MAINCLKSRC", "0"}}},
+    {"LPC1343", "defaults_main_pll_input", {{"MAINCLKSRC", "1"}}},
+    {"LPC1343", "main_watchdog_pll_out_of_range", {{"MAINCLKSRC", "2"}, {"PLLMUL", "32"}, {"PLLDIV", "8"}}},
     {"LPC1549", "defaults", {}},
     {"LPC1549", "divider_255", {{"CLKDIV", "255"}, {"FLASHCFG", "1"}}},
     {"LPC1549", "post_divider_4", {{"PLLMUL", "3"}, {"PLLDIV", "4"}, {"FLASHCFG", "2"}}},
@@ -79,6 +85,10 @@ const AgreementCase kCases[] = {
     {"LPC1549", "main_watchdog", {{"MAINCLKSRC", "2"}}},
     {"LPC1549", "main_pll_input", {{"XTAL", "16000000"}, {"PLLSRC", "0"}, {"MAINCLKSRC", "3"}}},
     {"LPC1549", "main_rtc", {{"MAINCLKSRC", "5"}}},
+    {"LPC1549", "defaults_pll_from_irc", {{"PLLSRC", "0"}}},
+    {"LPC1549", "defaults_main_irc", {{"MAINCLKSRC", "0"}}},
+    {"LPC1549", "defaults_main_oscillator", {{"MAINCLKSRC", "1"}}},
+    {"LPC1549", "defaults_main_pll_input", {{"MAINCLKSRC", "3"}}},
     {"LPC1768", "defaults", {}},
     {"LPC1768", "fastest", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}, {"FLASHTIM", "4"}}},
     // The largest N whose products the model still computes in 32 bits;
@@ -92,6 +102,9 @@ const AgreementCase kCases[] = {
      {{"PLL0MUL", "1"}, {"PLL0DIV", "8"}, {"PWRBOOST", "1"}, {"PCLKDIV", "1"}, {"FLASHCFG", "1"}}},
     {"LPC1788", "pll_from_irc", {{"XTAL", "16000000"}, {"PLL0SRC", "0"}}},
     {"LPC1788", "cpu_from_pll_input", {{"MAINCLKSRC", "0"}}},
+    {"LPC1788", "defaults_pll_from_irc", {{"PLL0SRC", "0"}}},
+    // PLL0 feeds nothing: its multiplier may give an FCCO out of its range.
+    {"LPC1788", "cpu_from_pll_input_pll_out_of_range", {{"MAINCLKSRC", "0"}, {"PLL0MUL", "32"}}},
     {"ATSAM3S4C", "defaults", {}},
     {"ATSAM3S4C", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}}},
     {"ATSAM3S4C", "divider_3", {{"PLLMUL", "29"}, {"CLKDIV", "2"}, {"EFC0_FWS", "1"}}},
@@ -100,6 +113,10 @@ const AgreementCase kCases[] = {
     {"ATSAM3S4C", "main_clock", {{"CLKSRC", "1"}}},
     // The SAM3S has no USB PLL to run from: SysCfg keeps the main clock.
     {"ATSAM3S4C", "usb_pll", {{"CLKSRC", "3"}}},
+    {"ATSAM3S4C", "defaults_rc_oscillator", {{"OSCSRC", "0"}}},
+    {"ATSAM3S4C", "rc_4mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"CLKSRC", "1"}}},
+    // MULA 0: PLLA off, the master clock stays on the main clock.
+    {"ATSAM3S4C", "plla_off", {{"PLLMUL", "0"}}},
     {"ATSAM3X8E", "defaults", {}},
     {"ATSAM3X8E", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}, {"EFC1_FWS", "0"}}},
     {"ATSAM3X8E", "no_divider", {{"PLLMUL", "6"}, {"CLKDIV", "0"}}},
@@ -107,6 +124,11 @@ const AgreementCase kCases[] = {
     {"ATSAM3X8E", "slow_clock", {{"CLKSRC", "0"}}},
     {"ATSAM3X8E", "main_clock_no_divider", {{"CLKSRC", "1"}, {"CLKDIV", "0"}}},
     {"ATSAM3X8E", "usb_pll", {{"CLKSRC", "3"}, {"CLKDIV", "4"}}},
+    {"ATSAM3X8E", "defaults_rc_oscillator", {{"OSCSRC", "0"}}},
+    {"ATSAM3X8E", "defaults_main_clock", {{"CLKSRC", "1"}}},
+    {"ATSAM3X8E", "rc_4mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"CLKSRC", "1"}}},
+    {"ATSAM3X8E", "rc_8mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "1"}, {"CLKSRC", "1"}}},
+    {"ATSAM3X8E", "plla_off", {{"PLLMUL", "0"}}},
 };
 
 void PrintTo(const AgreementCase &c, std::ostream *os)

@@ -330,13 +330,22 @@ TEST(DeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
     EXPECT_NE(fcco.colour(), QColor(Qt::red));
     EXPECT_TRUE(form.ProblemLines()->isHidden());
 
-    type(pll, QStringLiteral("2"));
+    type(pll, QStringLiteral("6"));
+    type(findRow(form.lists(), "CLKDIV"), QStringLiteral("1"));
     EXPECT_EQ(fcco.colour(), QColor(Qt::red));
     const QString fccoReason = QStringLiteral(
-        "Current Controlled Clock 48 000 000 Hz: outside 275 000 000 to 550 000 000 Hz (UM10360, PLL0 FCCO)");
+        "Current Controlled Clock 144 000 000 Hz: outside 275 000 000 to 550 000 000 Hz (UM10360, PLL0 FCCO)");
     EXPECT_EQ(tip(fcco), fccoReason);
+    // The RTC oscillator takes the large multipliers; back on the crystal
+    // the multiplier row says its limit.
+    choose(findRow(form.lists(), "CLKSRC"), 2);
+    type(pll, QStringLiteral("4000"));
+    EXPECT_EQ(d.field("PLLMUL")->State, fsValid);
+    QTest::keyClick(select(findRow(form.lists(), "CLKSRC")), Qt::Key_Up);
+    EXPECT_EQ(d.field("CLKSRC")->EditValue, QStringLiteral("1"));
     EXPECT_EQ(pll.colour(), QColor(Qt::red));
-    EXPECT_EQ(tip(pll), QStringLiteral("PLL Multiplier 2: outside 6 to 512 (UM10360, PLL0 multiplier M)"));
+    EXPECT_EQ(tip(pll), QStringLiteral("PLL Multiplier 4000: outside 6 to 512"));
+    type(pll, QStringLiteral("6"));
     EXPECT_FALSE(form.ProblemLines()->isHidden());
     EXPECT_TRUE(form.ProblemLines()->text().split('\n').contains(fccoReason)) << s(form.ProblemLines()->text());
     EXPECT_TRUE(form.OkButton()->isEnabled()); // the value itself is one the field takes
@@ -632,7 +641,7 @@ TEST(DeviceStartupConfigurationForm, DamagedConfigurationFileOpens)
     };
     const Case cases[] = {
         {"crystal no number", "LPC1768", "12x", {}, false, nullptr, "Crystal: not a frequency"},
-        {"divider zero", "LPC1768", "12000000", {{"PLLDIV", "0"}}, false, nullptr, "PLL Divider 0: outside 1 to 256"},
+        {"divider zero", "LPC1768", "12000000", {{"PLLDIV", "0"}}, false, nullptr, "PLL Divider 0: outside 1 to 32"},
         {"multiplier no number", "LPC1768", "12000000", {{"PLLMUL", "abc"}}, false, nullptr,
          "PLL Multiplier: not a number"},
         {"index past the list", "LPC1768", "12000000", {{"CLKSRC", "7"}, {"FLASHTIM", "-1"}}, true, "CLKSRC",
