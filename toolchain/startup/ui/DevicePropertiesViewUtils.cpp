@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 
+#include <functional>
 #include <limits>
 
 namespace velmora::toolchain::ui {
@@ -64,6 +65,30 @@ protected:
 private:
     qint32 m_min;
     qint32 m_max;
+};
+
+// Takes a text or spin edit's value when the mouse leaves it: the user moving
+// on from the control sees the value checked at once.
+class TCommitOnLeave : public QObject
+{
+public:
+    TCommitOnLeave(QWidget *editor, std::function<void(QWidget *)> commit)
+        : QObject(editor), m_editor(editor), m_commit(std::move(commit))
+    {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_editor && event->type() == QEvent::Leave)
+            m_commit(m_editor);
+        return false;
+    }
+
+private:
+    QWidget *m_editor;
+    std::function<void(QWidget *)> m_commit;
 };
 
 bool isInfoOutOfRange(const TListSubItem &item)
@@ -558,6 +583,9 @@ QWidget *TFieldEditorDelegate::createEditor(QWidget *parent, const QStyleOptionV
     default:
         return nullptr;
     }
+    // Focus leaving the edit commits it too (the item view's own filter).
+    if (!m_commitOnChange && (f.Kind == fkValue || f.Kind == fkSpin))
+        new TCommitOnLeave(editor, commit);
     editor->setEnabled(item->Enabled);
     editor->setToolTip(f.Hint);
     item->Editor = editor;

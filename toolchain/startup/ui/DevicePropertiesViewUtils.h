@@ -8,7 +8,8 @@
 // editor over the value cell of the selected row.
 //
 // Edits follow the field's rules: a text edit or a spin edit is checked when
-// the user leaves it (focus out, Return), which sets the field's State; a
+// the user leaves it (the mouse leaving it, focus out, Return), which sets
+// the field's State; a
 // list takes its entry at once. A list value outside its entries shows no
 // entry. The model writes EditValue, and Value as well when it commits at
 // once (the quick window).

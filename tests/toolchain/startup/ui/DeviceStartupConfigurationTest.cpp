@@ -397,6 +397,62 @@ TEST(DeviceStartupConfigurationForm, ASpinValueTabbedAwayFromIsTaken)
     EXPECT_EQ(findRow(form.lists(), "FCCO_INFO").text(1), QStringLiteral("600 000 000"));
 }
 
+// A value typed into a spin or text edit is checked when the mouse leaves
+// the edit or the focus goes to another window, without Return: the row is
+// red at once and Ok is off.
+TEST(DeviceStartupConfigurationForm, AnEditIsCheckedWhenTheMouseLeavesItOrTheFocusGoes)
+{
+    const struct
+    {
+        const char *field;
+        const char *typed;
+        int state;
+        bool byMouse; // else the focus goes to another window
+    } cases[] = {
+        {"PLLMUL", "5000", fsOutOfRange, true},
+        {"PLLMUL", "5000", fsOutOfRange, false},
+        {"IROM0_START", "4096", fsErroneous, true},
+        {"IROM0_START", "4096", fsErroneous, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.byMouse ? " mouse" : " focus"));
+        Device d("LPC1768");
+        d.field("LINKER_SCRIPT")->Value = QStringLiteral("1");
+        TDeviceStartupConfigurationForm form(d.p().DeviceName);
+        form.LoadProperties(d.p());
+        form.resize(800, 500);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        const Row row = findRow(form.lists(), c.field);
+        if (auto *tabs = form.findChild<QTabWidget *>())
+            tabs->setCurrentWidget(row.list);
+        QCoreApplication::processEvents();
+        row.list->setFocus();
+        QTest::mouseClick(row.list->viewport(), Qt::LeftButton, {}, row.list->visualRect(row.index(1)).center());
+        QWidget *editor = row.item->Editor;
+        ASSERT_TRUE(editor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.field(c.field)->State, fsValid); // not while typing
+        if (c.byMouse) {
+            QTest::mouseMove(editor, editor->rect().center());
+            QTest::mouseMove(row.list->viewport(), row.list->visualRect(row.index(0)).center());
+        } else {
+            QWidget other;
+            other.show();
+            QApplication::setActiveWindow(&other);
+            other.setFocus();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.field(c.field)->EditValue, QString::fromLatin1(c.typed));
+        EXPECT_EQ(d.field(c.field)->State, c.state);
+        EXPECT_EQ(row.colour(), QColor(Qt::red));
+        EXPECT_FALSE(form.OkButton()->isEnabled());
+    }
+}
+
 TEST(DeviceStartupConfigurationForm, ResetAsksAndShowsTheDeviceMemoryValues)
 {
     Device d("LPC1768");
