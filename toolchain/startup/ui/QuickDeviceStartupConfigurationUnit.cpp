@@ -241,10 +241,16 @@ void ConnectToProjectCommands(TQuickDeviceStartupConfigurationForm *form)
         if (window)
             window->ClearProperties();
     };
+    // Project Options switching the SysInit unit's manual management.
+    entries.SetQuickConfigurationManualMode = [window](bool manual) {
+        if (window)
+            window->SetManualMode(manual);
+    };
     QObject::connect(form, &QObject::destroyed, [] {
         core::TProjectToolWindows &left = core::projectToolWindows();
         left.LoadQuickConfiguration = {};
         left.ClearQuickConfiguration = {};
+        left.SetQuickConfigurationManualMode = {};
     });
 }
 
