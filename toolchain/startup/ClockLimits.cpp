@@ -593,6 +593,12 @@ QList<TConfigurationProblem> CheckStartupConfiguration(TDeviceStartupProperties 
     return problems;
 }
 
+bool StartupInputsUsable(TDeviceStartupProperties &properties)
+{
+    QList<TConfigurationProblem> scratch;
+    return !properties.ComputeInfo || checkInputs(properties, scratch);
+}
+
 QList<TConfigurationProblem> CheckCommittedConfiguration(TDeviceStartupProperties &properties)
 {
     struct Saved

@@ -70,6 +70,10 @@ bool ComputeClocks(TDeviceStartupProperties &properties, QString *failure = null
 // the family's check.
 QList<TConfigurationProblem> CheckStartupConfiguration(TDeviceStartupProperties &properties);
 
+// False when a value the clocks are computed from is none (the crystal no
+// frequency, a spin value outside its range, a list value no number).
+bool StartupInputsUsable(TDeviceStartupProperties &properties);
+
 // The same on the committed values (what the build generates from); the
 // edit values are left as they were.
 QList<TConfigurationProblem> CheckCommittedConfiguration(TDeviceStartupProperties &properties);

@@ -181,7 +181,7 @@ QString StartupProblemLines(const QList<TConfigurationProblem> &problems)
 
 bool ComputeStartupInfo(TDeviceStartupProperties &properties)
 {
-    return ComputeClocks(properties);
+    return ComputeClocks(properties) && StartupInputsUsable(properties);
 }
 
 // ---- TFieldRowModel ---------------------------------------------------------

@@ -9,10 +9,9 @@
 //
 // Edits follow the field's rules: a text edit or a spin edit is checked when
 // the user leaves it (the mouse leaving it, focus out, Return), which sets
-// the field's State; a
-// list takes its entry at once. A list value outside its entries shows no
-// entry. The model writes EditValue, and Value as well when it commits at
-// once (the quick window).
+// the field's State; a list takes its entry at once. A list value outside
+// its entries shows no entry. The model writes EditValue, and Value as well
+// when it commits at once (the quick window).
 
 #include "toolchain/startup/DevicePropertiesUnit.h"
 
@@ -86,7 +85,9 @@ qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue);
 
 // Runs the family's ComputeInfo when the device has one (ComputeClocks): on
 // damaged values the information values are left as they were, the memory
-// rows still follow the link mode, and the result is false.
+// rows still follow the link mode, and the result is false. It is false as
+// well when a value the clocks are computed from is none (a crystal that is
+// no frequency, a spin value outside its range): the clocks mean nothing.
 bool ComputeStartupInfo(TDeviceStartupProperties &properties);
 
 // What the edit values ask of the device beyond its family's limits, or

@@ -65,6 +65,7 @@ TQuickDeviceStartupConfigurationForm::TQuickDeviceStartupConfigurationForm(QWidg
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_crystal));
     m_crystal->setEnabled(false);
     m_crystal->installEventFilter(this);
+    m_crystalText = m_crystal->palette().color(QPalette::Text);
     connect(m_crystal, &QLineEdit::textEdited, this, [] { markCurrentProjectModified(); });
     topLayout->addWidget(m_crystal, 1);
     topLayout->addWidget(new QLabel(QStringLiteral("Hz"), top));
@@ -143,6 +144,10 @@ void TQuickDeviceStartupConfigurationForm::ClearProperties()
     m_reasons->hide();
     disconnect(m_crystalConnection);
     m_crystal->clear();
+    m_crystal->setToolTip(QString());
+    QPalette palette = m_crystal->palette();
+    palette.setColor(QPalette::Text, m_crystalText);
+    m_crystal->setPalette(palette);
     m_crystal->setEnabled(false);
     m_moreOptions->setEnabled(false);
     m_properties = nullptr;
@@ -180,6 +185,15 @@ void TQuickDeviceStartupConfigurationForm::RefreshValues()
     m_list->rowModel()->setProblems(problems);
     m_list->rowModel()->RefreshRows(m_properties, !computed);
     m_list->viewport()->update();
+    // The crystal edit is red with its reason, as a row is.
+    QStringList crystal;
+    for (const TConfigurationProblem &p : problems)
+        if (p.Field == QLatin1String("XTAL"))
+            crystal << p.Text;
+    m_crystal->setToolTip(crystal.join(QLatin1Char('\n')));
+    QPalette palette = m_crystal->palette();
+    palette.setColor(QPalette::Text, crystal.isEmpty() ? m_crystalText : QColor(Qt::red));
+    m_crystal->setPalette(palette);
 }
 
 void TQuickDeviceStartupConfigurationForm::fieldEdited(TListSubItem *)

@@ -662,6 +662,38 @@ TEST(QuickDeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
         << s(quick.ProblemLines()->text());
 }
 
+// A crystal that is no frequency is red with its reason as it is typed, and
+// the clocks worked out from it are red too.
+TEST(QuickDeviceStartupConfigurationForm, ACrystalThatIsNoFrequencyIsRedAtOnce)
+{
+    Device d("ATSAM3X8E");
+    TQuickDeviceStartupConfigurationForm quick;
+    quick.LoadProperties(d.p());
+    quick.show();
+    QApplication::setActiveWindow(&quick);
+    QLineEdit *crystal = quick.CrystalEdit();
+    const QColor black = crystal->palette().color(QPalette::Text);
+    const Row master = findRow({quick.list()}, "CCLK_INFO");
+    crystal->setFocus();
+    crystal->selectAll();
+    QTest::keyClick(crystal, Qt::Key_Delete);
+    QTest::keyClicks(crystal, QStringLiteral("0"));
+    EXPECT_EQ(d.p().Crystal.Value, QStringLiteral("0"));
+    EXPECT_EQ(crystal->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(crystal->toolTip(), QStringLiteral("Crystal: not a frequency"));
+    EXPECT_FALSE(quick.ProblemLines()->isHidden());
+    EXPECT_EQ(quick.ProblemLines()->text(), QStringLiteral("Crystal: not a frequency"));
+    EXPECT_EQ(master.colour(), QColor(Qt::red));
+
+    QTest::keyClick(crystal, Qt::Key_Backspace);
+    QTest::keyClicks(crystal, QStringLiteral("12000000"));
+    EXPECT_EQ(crystal->palette().color(QPalette::Text), black);
+    EXPECT_TRUE(crystal->toolTip().isEmpty());
+    EXPECT_TRUE(quick.ProblemLines()->isHidden());
+    EXPECT_EQ(master.text(1), QStringLiteral("84 000 000"));
+    EXPECT_EQ(master.colour(), QColor(Qt::black));
+}
+
 TEST(QuickDeviceStartupConfigurationForm, ManualModeLocksTheWindow)
 {
     Device d("LPC1768");
