@@ -144,10 +144,7 @@ void TQuickDeviceStartupConfigurationForm::ClearProperties()
     m_reasons->hide();
     disconnect(m_crystalConnection);
     m_crystal->clear();
-    m_crystal->setToolTip(QString());
-    QPalette palette = m_crystal->palette();
-    palette.setColor(QPalette::Text, m_crystalText);
-    m_crystal->setPalette(palette);
+    showCrystalProblems(QString());
     m_crystal->setEnabled(false);
     m_moreOptions->setEnabled(false);
     m_properties = nullptr;
@@ -190,9 +187,14 @@ void TQuickDeviceStartupConfigurationForm::RefreshValues()
     for (const TConfigurationProblem &p : problems)
         if (p.Field == QLatin1String("XTAL"))
             crystal << p.Text;
-    m_crystal->setToolTip(crystal.join(QLatin1Char('\n')));
+    showCrystalProblems(crystal.join(QLatin1Char('\n')));
+}
+
+void TQuickDeviceStartupConfigurationForm::showCrystalProblems(const QString &reasons)
+{
+    m_crystal->setToolTip(reasons);
     QPalette palette = m_crystal->palette();
-    palette.setColor(QPalette::Text, crystal.isEmpty() ? m_crystalText : QColor(Qt::red));
+    palette.setColor(QPalette::Text, reasons.isEmpty() ? m_crystalText : QColor(Qt::red));
     m_crystal->setPalette(palette);
 }
 

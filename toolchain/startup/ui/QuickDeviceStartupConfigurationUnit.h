@@ -55,6 +55,8 @@ protected:
 private:
     void fieldEdited(TListSubItem *item);
     void crystalChanged(const QString &text);
+    // The crystal edit red with the reasons as its tool tip; none: as it was.
+    void showCrystalProblems(const QString &reasons);
     void moreOptions();
 
     TDeviceStartupProperties *m_properties = nullptr;
