@@ -65,7 +65,7 @@ TQuickDeviceStartupConfigurationForm::TQuickDeviceStartupConfigurationForm(QWidg
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_crystal));
     m_crystal->setEnabled(false);
     m_crystal->installEventFilter(this);
-    m_crystalText = m_crystal->palette().color(QPalette::Text);
+    m_crystalPalette = m_crystal->palette();
     connect(m_crystal, &QLineEdit::textEdited, this, [] { markCurrentProjectModified(); });
     topLayout->addWidget(m_crystal, 1);
     topLayout->addWidget(new QLabel(QStringLiteral("Hz"), top));
@@ -193,8 +193,11 @@ void TQuickDeviceStartupConfigurationForm::RefreshValues()
 void TQuickDeviceStartupConfigurationForm::showCrystalProblems(const QString &reasons)
 {
     m_crystal->setToolTip(reasons);
-    QPalette palette = m_crystal->palette();
-    palette.setColor(QPalette::Text, reasons.isEmpty() ? m_crystalText : QColor(Qt::red));
+    QPalette palette = m_crystalPalette;
+    if (!reasons.isEmpty()) {
+        palette.setColor(QPalette::Active, QPalette::Text, Qt::red);
+        palette.setColor(QPalette::Inactive, QPalette::Text, Qt::red);
+    }
     m_crystal->setPalette(palette);
 }
 

@@ -9,7 +9,7 @@
 
 #include "toolchain/startup/DevicePropertiesUnit.h"
 
-#include <QColor>
+#include <QPalette>
 #include <QWidget>
 
 class QLabel;
@@ -65,7 +65,7 @@ private:
     QLabel *m_reasons = nullptr;
     QPushButton *m_moreOptions;
     QMetaObject::Connection m_crystalConnection;
-    QColor m_crystalText; // the edit's text colour while the crystal is a frequency
+    QPalette m_crystalPalette; // the edit's colours while the crystal is a frequency
     // The Properties column: 150 pixels, or what the rows' captions need.
     int m_propertiesWidth = 150;
 };

@@ -672,14 +672,18 @@ TEST(QuickDeviceStartupConfigurationForm, ACrystalThatIsNoFrequencyIsRedAtOnce)
     quick.show();
     QApplication::setActiveWindow(&quick);
     QLineEdit *crystal = quick.CrystalEdit();
-    const QColor black = crystal->palette().color(QPalette::Text);
+    // The text colours of an edit as the application gives them.
+    const QPalette plain = QApplication::palette(crystal);
+    auto text = [crystal](QPalette::ColorGroup group) { return crystal->palette().color(group, QPalette::Text); };
+    EXPECT_EQ(text(QPalette::Active), plain.color(QPalette::Active, QPalette::Text));
     const Row master = findRow({quick.list()}, "CCLK_INFO");
     crystal->setFocus();
     crystal->selectAll();
     QTest::keyClick(crystal, Qt::Key_Delete);
     QTest::keyClicks(crystal, QStringLiteral("0"));
     EXPECT_EQ(d.p().Crystal.Value, QStringLiteral("0"));
-    EXPECT_EQ(crystal->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(text(QPalette::Active), QColor(Qt::red));
+    EXPECT_EQ(text(QPalette::Inactive), QColor(Qt::red));
     EXPECT_EQ(crystal->toolTip(), QStringLiteral("Crystal: not a frequency"));
     EXPECT_FALSE(quick.ProblemLines()->isHidden());
     EXPECT_EQ(quick.ProblemLines()->text(), QStringLiteral("Crystal: not a frequency"));
@@ -687,7 +691,8 @@ TEST(QuickDeviceStartupConfigurationForm, ACrystalThatIsNoFrequencyIsRedAtOnce)
 
     QTest::keyClick(crystal, Qt::Key_Backspace);
     QTest::keyClicks(crystal, QStringLiteral("12000000"));
-    EXPECT_EQ(crystal->palette().color(QPalette::Text), black);
+    EXPECT_EQ(text(QPalette::Active), plain.color(QPalette::Active, QPalette::Text));
+    EXPECT_EQ(text(QPalette::Disabled), plain.color(QPalette::Disabled, QPalette::Text));
     EXPECT_TRUE(crystal->toolTip().isEmpty());
     EXPECT_TRUE(quick.ProblemLines()->isHidden());
     EXPECT_EQ(master.text(1), QStringLiteral("84 000 000"));
