@@ -73,7 +73,7 @@ const ClockFamily ClockFamilies[] = {
     // the oscillators and PLLs powered down, the LPC13xx watchdog
     // oscillator at FREQSEL 1.6 MHz, DIVSEL 0.
     {{"LPC13", nullptr}, {{0x4004800Cu, 1u}, {0x40048238u, 0u, 0x0000EDF0u}, {0x40048024u, 0u, 0x000000A0u}}},
-    {{"LPC15", nullptr}, {{0x4007419Cu, 1u}, {0x40074208u, 0u, 0x01F00000u}}},
+    {{"LPC15", nullptr}, {{0x4007419Cu, 1u}, {0x40074208u, 0u, 0x00FFFFF8u}}},
     // PLL0STAT: enabled, connected, locked; SCS: main oscillator ready.
     {{"LPC175", "LPC176"}, {{0x400FC088u, 0x07000000u}, {0x400FC1A0u, 0x40u}}},
     // PLL0STAT: locked; SCS: main oscillator ready.

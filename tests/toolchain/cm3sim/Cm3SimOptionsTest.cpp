@@ -101,7 +101,7 @@ TEST(Cm3SimOptions, TheDeviceFamilyGivesTheClockSystem)
         // PDRUNCFG (and the LPC13xx WDTOSCCTRL) hold their reset values.
         {"LPC1343", "4004800c=1 40048238=0/edf0 40048024=0/a0"},
         {"LPC1347", "4004800c=1 40048238=0/edf0 40048024=0/a0"},
-        {"LPC1549", "4007419c=1 40074208=0/1f00000"},
+        {"LPC1549", "4007419c=1 40074208=0/fffff8"},
         {"LPC1768", "400fc088=7000000 400fc1a0=40"},
         {"lpc1751", "400fc088=7000000 400fc1a0=40"},
         {"LPC1788", "400fc088=400 400fc1a0=40"},
