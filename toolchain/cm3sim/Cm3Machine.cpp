@@ -333,6 +333,8 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
             m_statusPages.push_back(std::move(fresh));
         }
         page->registers.append(s);
+        for (quint32 i = 0; i < 4; ++i)
+            page->bytes[s.address - base + i] = char(quint8(s.resetValue >> (8 * i)));
     }
     std::sort(m_statusPages.begin(), m_statusPages.end(),
               [](const auto &a, const auto &b) { return a->base < b->base; });

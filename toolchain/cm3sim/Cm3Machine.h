@@ -44,13 +44,16 @@ struct Cm3Region
     bool contains(quint32 address) const { return address >= base && address < end(); }
 };
 
-// A status register of the clock system that start-up code waits on: reads
-// return the word last written with `readyBits` set (oscillator ready, PLL
-// locked, master clock ready), as the clocks of a real part come up.
+// A register of the clock system that start-up code waits on or sets up:
+// reads return the word last written with `readyBits` set (oscillator ready,
+// PLL locked, master clock ready), as the clocks of a real part come up; the
+// word holds `resetValue` until it is written (an oscillator powered down
+// after reset).
 struct Cm3StatusRegister
 {
     quint32 address = 0; // word-aligned, inside a device block
     quint32 readyBits = 0;
+    quint32 resetValue = 0;
 };
 
 // How closely the engine's pages follow the memory blocks.

@@ -69,9 +69,11 @@ constexpr quint32 Sam3PmcReady = 1u << 0 | 1u << 1 | 1u << 3 | 1u << 6 | 1u << 1
 constexpr quint32 Sam3FlashReady = 1u << 0;
 
 const ClockFamily ClockFamilies[] = {
-    // SYSPLLSTAT: locked.
-    {{"LPC13", nullptr}, {{0x4004800Cu, 1u}}},
-    {{"LPC15", nullptr}, {{0x4007419Cu, 1u}}},
+    // SYSPLLSTAT: locked. PDRUNCFG and WDTOSCCTRL at their reset values:
+    // the oscillators and PLLs powered down, the LPC13xx watchdog
+    // oscillator at FREQSEL 1.6 MHz, DIVSEL 0.
+    {{"LPC13", nullptr}, {{0x4004800Cu, 1u}, {0x40048238u, 0u, 0x0000EDF0u}, {0x40048024u, 0u, 0x000000A0u}}},
+    {{"LPC15", nullptr}, {{0x4007419Cu, 1u}, {0x40074208u, 0u, 0x00FFFFF8u}}},
     // PLL0STAT: enabled, connected, locked; SCS: main oscillator ready.
     {{"LPC175", "LPC176"}, {{0x400FC088u, 0x07000000u}, {0x400FC1A0u, 0x40u}}},
     // PLL0STAT: locked; SCS: main oscillator ready.
@@ -163,7 +165,7 @@ QVector<Cm3StatusRegister> clockStatusRegisters(const QString &device)
         if (!member)
             continue;
         for (const Cm3StatusRegister &r : f.registers)
-            if (r.readyBits)
+            if (r.address)
                 out.append(r);
         break;
     }

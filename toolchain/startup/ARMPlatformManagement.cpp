@@ -78,11 +78,17 @@ QString memoryValue(const TDeviceStartupProperties &properties, const char *name
     return field != nullptr ? field->Value : QString();
 }
 
-// The eight-digit hexadecimal form of a memory value: its second to ninth
-// characters read as hexadecimal (the first character, "$", is skipped).
+// The number of a memory value, every digit of it; an empty value (a device
+// without a definition file) is 0, any other text that is not a memory
+// value is refused with its reason.
 quint32 memoryNumber(const QString &value)
 {
-    return core::HexToInt(value.mid(1, 8));
+    if (value.isEmpty())
+        return 0;
+    const TMemoryValue v = ReadMemoryValue(value);
+    if (!v.valid)
+        throw core::EConvertError(value + QStringLiteral(": ") + v.reason);
+    return v.number;
 }
 
 QString hex8(quint32 value)
@@ -353,13 +359,14 @@ QStringList LinkerScriptLines(const QString &romStart, const QString &romSize,
 
 core::TGenerationStatus TARMPlatform::GenerateLinkerScript(const QString &projectFileName) const
 {
-    // A value the script's eight digits would cut is refused, naming it.
+    // A value the script cannot take is refused, naming its field.
     for (const char *name : {"IROM0_START", "IROM0_SIZE", "IRAM0_START", "IRAM0_SIZE"}) {
         const QString value = memoryValue(*m_properties, name);
-        if (MemoryValueBeyond32Bits(value)) {
+        const TMemoryValue v = ReadMemoryValue(value);
+        if (!value.isEmpty() && !v.valid) {
             const TField *f = TDeviceStartupProperties::FindField(m_properties->MemoryPage, QLatin1String(name));
             throw core::EConvertError((f ? f->Caption : QLatin1String(name)) + QLatin1Char(' ') + value +
-                                      QStringLiteral(": more than 32 bits"));
+                                      QStringLiteral(": ") + v.reason);
         }
     }
     const QStringList lines = LinkerScriptLines(

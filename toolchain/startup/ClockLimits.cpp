@@ -64,6 +64,7 @@ const TClockLimits kLpc1760 = {
     {0, 120 * MHz, "UM10360, PCLKSEL"},
     {{1, 20 * MHz}, {2, 40 * MHz}, {3, 60 * MHz}, {4, 80 * MHz}, {5, 100 * MHz}, {6, kAny}},
     "UM10360, FLASHCFG",
+    {6, 32768, "UM10360, PLL0 multiplier M from the RTC oscillator"},
 };
 
 // LPC1774 to LPC1788: UM10470, chapter "Clocking and power control" (main
@@ -261,25 +262,25 @@ const int kNxpDividerDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
 void checkLpc13or15(Checker &c, bool lpc1500)
 {
     const TClockLimits &l = c.limits();
-    c.oscillator("OSCRANGE");
-    // The PLL runs from the crystal (system oscillator) or the 12 MHz IRC.
+    // The system PLL is in use when the main clock is its output, its input
+    // (the crystal or the 12 MHz IRC) when the main clock is the PLL's output
+    // or input; the LPC15xx also takes the system oscillator directly.
     const std::optional<qint64> source = c.number("PLLSRC");
-    if (source && *source == 1)
-        c.range("PLLSRC", c.number("XTAL"), l.pllInput);
-    c.range("PLLMUL", c.number("PLLMUL"), l.multiplier, false);
-    // CLKOUT_INFO is the main clock; the PLL's output is held against its
-    // limit there when the main clock is that output, on the multiplier's
-    // row otherwise.
     const std::optional<qint64> mainSource = c.number("MAINCLKSRC");
-    if (mainSource && *mainSource == (lpc1500 ? 4 : 3)) {
+    const bool pllUsed = mainSource && *mainSource == (lpc1500 ? 4 : 3);
+    const bool pllInputUsed = pllUsed || (mainSource && *mainSource == (lpc1500 ? 3 : 1));
+    const bool oscillatorUsed = (source && *source == 1 && pllInputUsed) ||
+                                (lpc1500 && mainSource && *mainSource == 1);
+    if (oscillatorUsed)
+        c.oscillator("OSCRANGE");
+    if (pllUsed) {
+        if (source && *source == 1)
+            c.range("PLLSRC", c.number("XTAL"), l.pllInput);
+        c.range("PLLMUL", c.number("PLLMUL"), l.multiplier, false);
+        // CLKOUT_INFO is the main clock, here the PLL's output.
         c.range("CLKOUT_INFO", c.number("CLKOUT_INFO"), l.pllOutput);
-    } else {
-        const std::optional<qint64> input = source && *source == 1 ? c.number("XTAL") : kLpcIrcClock;
-        const std::optional<qint64> m = c.number("PLLMUL");
-        if (input && m)
-            c.range("PLLMUL", *input * *m, {l.pllOutput.min, l.pllOutput.max, l.pllOutput.source});
+        c.range("FCCO_INFO", c.number("FCCO_INFO"), l.pllOscillator);
     }
-    c.range("FCCO_INFO", c.number("FCCO_INFO"), l.pllOscillator);
     const std::optional<qint64> d = c.number("CLKDIV");
     if (d && *d == 0)
         c.stops("CLKDIV", QStringLiteral("system clock: SYSAHBCLKDIV 0"), l.coreClock.source);
@@ -317,8 +318,7 @@ void checkLpc1760(Checker &c)
                                QLatin1String(l.oscillator.source) + QLatin1Char(')'));
     }
     // From the 32 kHz RTC oscillator PLL0 takes the large multipliers too.
-    const TClockLimit rtcMultiplier = {6, 32768, "UM10360, PLL0 multiplier M from the RTC oscillator"};
-    c.range("PLLMUL", c.number("PLLMUL"), source && *source == 2 ? rtcMultiplier : l.multiplier, false);
+    c.range("PLLMUL", c.number("PLLMUL"), source && *source == 2 ? l.multiplierFromRtc : l.multiplier, false);
     c.range("PLLDIV", c.number("PLLDIV"), l.divider, false);
     c.range("FCCO_INFO", c.number("FCCO_INFO"), l.pllOscillator);
     const bool fast = c.properties().HasDefine(QStringLiteral("120MHZ"));
@@ -359,22 +359,28 @@ void checkLpc1780(Checker &c)
 {
     const TClockLimits &l = c.limits();
     const std::optional<qint64> source = c.number("PLL0SRC");
+    // PLL0 is in use when the CPU runs from its output (CCLKSEL).
+    const std::optional<qint64> cpuSource = c.number("MAINCLKSRC");
+    const bool pllUsed = cpuSource && *cpuSource == 1;
     if (source && *source == 1) {
         c.oscillator("OSCRANGE");
-        c.range("PLL0SRC", c.number("XTAL"), l.pllInput);
+        if (pllUsed)
+            c.range("PLL0SRC", c.number("XTAL"), l.pllInput);
         const std::optional<qint64> enabled = c.number("OSCEN");
         if (enabled && *enabled == 0)
             c.add("OSCEN", c.caption("OSCEN") + QStringLiteral(" False: the PLL0 clock source is the main "
                                                                 "oscillator (") +
                                QLatin1String(l.oscillator.source) + QLatin1Char(')'));
     }
-    c.range("PLL0MUL", c.number("PLL0MUL"), l.multiplier, false);
-    // PLL0 is fed from the crystal or the 12 MHz IRC.
-    const std::optional<qint64> input = source && *source == 1 ? c.number("XTAL") : kLpcIrcClock;
-    const std::optional<qint64> m = c.number("PLL0MUL");
-    if (input && m)
-        c.range("PLL0MUL", *input * *m, {l.pllOutput.min, l.pllOutput.max, l.pllOutput.source});
-    c.range("FCCO_INFO", c.number("FCCO_INFO"), l.pllOscillator);
+    if (pllUsed) {
+        c.range("PLL0MUL", c.number("PLL0MUL"), l.multiplier, false);
+        // PLL0 is fed from the crystal or the 12 MHz IRC.
+        const std::optional<qint64> input = source && *source == 1 ? c.number("XTAL") : kLpcIrcClock;
+        const std::optional<qint64> m = c.number("PLL0MUL");
+        if (input && m)
+            c.range("PLL0MUL", *input * *m, {l.pllOutput.min, l.pllOutput.max, l.pllOutput.source});
+        c.range("FCCO_INFO", c.number("FCCO_INFO"), l.pllOscillator);
+    }
     const std::optional<qint64> d = c.number("CLKDIV");
     if (d && *d == 0)
         c.stops("CLKDIV", QStringLiteral("CPU clock: CCLKSEL 0"), l.coreClock.source);
@@ -408,20 +414,27 @@ void checkSam3(Checker &c, bool sam3x)
 {
     const TClockLimits &l = c.limits();
     const std::optional<qint64> source = c.number("OSCSRC");
-    if (source && *source == 1)
+    const std::optional<qint64> master = c.number("CLKSRC");
+    // The crystal feeds the master clock unless it runs from the slow clock.
+    if (source && *source == 1 && !(master && *master == 0))
         c.oscillator(nullptr);
-    c.range("PLLMUL", c.number("PLLMUL"), l.multiplier, false);
-    c.range("PLLDIV", c.number("PLLDIV"), l.divider, false);
-    // PLLA is fed from the main clock: the crystal or the fast RC oscillator.
-    std::optional<qint64> mainClock = c.number("XTAL");
-    if (!source || *source != 1) {
-        const std::optional<qint64> rc = c.number("IRCOSC");
-        mainClock = rc ? std::optional<qint64>(sam3RcClock(qint32(*rc))) : std::nullopt;
+    // PLLA is in use when the master clock is its output; MULA 0 stops it
+    // (and SysCfg then keeps the main clock).
+    const std::optional<qint64> m = c.number("PLLMUL");
+    if (master && *master == 2 && m && *m != 0) {
+        c.range("PLLMUL", m, l.multiplier, false);
+        c.range("PLLDIV", c.number("PLLDIV"), l.divider, false);
+        // PLLA is fed from the main clock: the crystal or the fast RC oscillator.
+        std::optional<qint64> mainClock = c.number("XTAL");
+        if (!source || *source != 1) {
+            const std::optional<qint64> rc = c.number("IRCOSC");
+            mainClock = rc ? std::optional<qint64>(sam3RcClock(qint32(*rc))) : std::nullopt;
+        }
+        const std::optional<qint64> n = c.number("PLLDIV");
+        if (mainClock && n && *n > 0)
+            c.range("PLLDIV", *mainClock / *n, {l.pllInput.min, l.pllInput.max, l.pllInput.source});
+        c.range("PLLA_INFO", c.number("PLLA_INFO"), l.pllOscillator);
     }
-    const std::optional<qint64> n = c.number("PLLDIV");
-    if (mainClock && n && *n > 0)
-        c.range("PLLDIV", *mainClock / *n, {l.pllInput.min, l.pllInput.max, l.pllInput.source});
-    c.range("PLLA_INFO", c.number("PLLA_INFO"), l.pllOscillator);
     const std::optional<qint64> mck = c.number("CCLK_INFO");
     c.range("CCLK_INFO", mck, l.coreClock);
     for (const char *fws : {"EFC0_FWS", "EFC1_FWS"}) {
@@ -434,7 +447,8 @@ void checkSam3(Checker &c, bool sam3x)
     Q_UNUSED(kSam3Divisors)
 }
 
-// The memory areas while the IDE writes the linker script: 32-bit values.
+// The memory areas while the IDE writes the linker script: each a memory
+// value the script can take.
 void checkMemoryAreas(P &p, QList<TConfigurationProblem> &out)
 {
     const TField *mode = P::FindField(p.MemoryPage, QStringLiteral("LINKER_SCRIPT"));
@@ -444,11 +458,14 @@ void checkMemoryAreas(P &p, QList<TConfigurationProblem> &out)
         const TField *f = P::FindField(p.MemoryPage, QLatin1String(name));
         if (f == nullptr)
             continue;
-        if (MemoryValueBeyond32Bits(f->EditValue))
-            out.append({QString::fromLatin1(name),
-                        f->Caption + QLatin1Char(' ') + f->EditValue +
-                            QStringLiteral(": more than 32 bits (the linker script takes eight "
-                                           "hexadecimal digits)")});
+        const TMemoryValue v = ReadMemoryValue(f->EditValue);
+        if (v.valid)
+            continue;
+        QString text = f->Caption + (f->EditValue.isEmpty() ? QString() : QLatin1Char(' ') + f->EditValue) +
+                       QStringLiteral(": ") + v.reason;
+        if (v.state == fsOutOfRange && MemoryValueBeyond32Bits(f->EditValue))
+            text += QStringLiteral(" (the linker script takes eight hexadecimal digits)");
+        out.append({QString::fromLatin1(name), text});
     }
 }
 
@@ -561,10 +578,12 @@ QList<TConfigurationProblem> CheckStartupConfiguration(TDeviceStartupProperties 
     QList<TConfigurationProblem> problems;
     if (properties.ComputeInfo) {
         // Damaged values are named themselves; the clocks computed from
-        // them (or left as they were) are not held against the limits.
-        const bool usable = checkInputs(properties, problems);
+        // them (or left as they were) are not held against the limits. The
+        // computation comes first: a spin's range can follow the clock
+        // source.
         QString failure;
         const bool computed = ComputeClocks(properties, &failure);
+        const bool usable = checkInputs(properties, problems);
         if (usable && !computed)
             problems.append({QString(), QStringLiteral("The clocks cannot be computed from these values: ") + failure});
         if (usable && computed && properties.CheckClocks)
@@ -572,6 +591,12 @@ QList<TConfigurationProblem> CheckStartupConfiguration(TDeviceStartupProperties 
     }
     checkMemoryAreas(properties, problems);
     return problems;
+}
+
+bool StartupInputsUsable(TDeviceStartupProperties &properties)
+{
+    QList<TConfigurationProblem> scratch;
+    return !properties.ComputeInfo || checkInputs(properties, scratch);
 }
 
 QList<TConfigurationProblem> CheckCommittedConfiguration(TDeviceStartupProperties &properties)
@@ -610,6 +635,38 @@ bool MemoryValueBeyond32Bits(const QString &value)
     while (significant.startsWith(QLatin1Char('0')))
         significant.remove(0, 1);
     return significant.size() > 8;
+}
+
+TMemoryValue ReadMemoryValue(const QString &value)
+{
+    TMemoryValue v;
+    if (value.isEmpty()) {
+        v.state = fsErroneous;
+        v.reason = QStringLiteral("no value");
+        return v;
+    }
+    const QString digits = value.mid(1);
+    bool hex = value.startsWith(QLatin1Char('$'));
+    for (const QChar c : digits)
+        hex = hex && c.unicode() < 128 && isxdigit(c.toLatin1());
+    if (!hex) {
+        v.state = fsErroneous;
+        v.reason = QStringLiteral("not \"$\" and hexadecimal digits");
+        return v;
+    }
+    if (digits.isEmpty()) {
+        v.state = fsOutOfRange;
+        v.reason = QStringLiteral("no hexadecimal digits after \"$\"");
+        return v;
+    }
+    if (MemoryValueBeyond32Bits(value)) {
+        v.state = fsOutOfRange;
+        v.reason = QStringLiteral("more than 32 bits");
+        return v;
+    }
+    v.valid = true;
+    v.number = quint32(digits.toULongLong(nullptr, 16));
+    return v;
 }
 
 QString ConfigurationProblemRow(const TConfigurationProblem &problem)

@@ -47,6 +47,7 @@ struct TClockLimits
     TClockLimit peripheralClock; // a peripheral's clock
     std::vector<TFlashAccessTime> flash; // fewest clocks first
     const char *flashSource;
+    TClockLimit multiplierFromRtc = {0, 0, ""}; // LPC176x: M with the 32 kHz RTC oscillator as the source
 };
 
 const TClockLimits &clockLimits(TDeviceFamilyId family);
@@ -69,6 +70,10 @@ bool ComputeClocks(TDeviceStartupProperties &properties, QString *failure = null
 // the family's check.
 QList<TConfigurationProblem> CheckStartupConfiguration(TDeviceStartupProperties &properties);
 
+// False when a value the clocks are computed from is none (the crystal no
+// frequency, a spin value outside its range, a list value no number).
+bool StartupInputsUsable(TDeviceStartupProperties &properties);
+
 // The same on the committed values (what the build generates from); the
 // edit values are left as they were.
 QList<TConfigurationProblem> CheckCommittedConfiguration(TDeviceStartupProperties &properties);
@@ -76,6 +81,20 @@ QList<TConfigurationProblem> CheckCommittedConfiguration(TDeviceStartupPropertie
 // A memory value ("$" and hexadecimal digits) whose number needs more than
 // 32 bits.
 bool MemoryValueBeyond32Bits(const QString &value);
+
+// A memory value read as the linker script takes it: "$" followed by
+// hexadecimal digits (no blank, no other sign) whose number fits 32 bits.
+// Anything else has no number; its State (erroneous for a text that is not
+// "$" and digits, out of range for "$" alone or more than 32 bits) and the
+// reason, such as "more than 32 bits", are given instead.
+struct TMemoryValue
+{
+    bool valid = false;
+    quint32 number = 0;
+    qint32 state = fsValid;
+    QString reason;
+};
+TMemoryValue ReadMemoryValue(const QString &value);
 
 // The build's row for a problem.
 QString ConfigurationProblemRow(const TConfigurationProblem &problem);

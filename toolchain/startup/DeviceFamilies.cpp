@@ -8,7 +8,6 @@
 #include "toolchain/startup/LPC17xxFamilies.h"
 #include "toolchain/startup/SAM3Families.h"
 
-#include <cstdint>
 
 namespace velmora::toolchain {
 
@@ -59,22 +58,20 @@ qint32 familyIntDef(const QString &text, qint32 fallback)
     return core::StrToIntDef(text, fallback);
 }
 
-qint32 familyAdd(qint32 a, qint32 b)
+qint64 familyAdd(qint64 a, qint64 b)
 {
-    return qint32(std::uint32_t(a) + std::uint32_t(b));
+    return a + b;
 }
 
-qint32 familyMul(qint32 a, qint32 b)
+qint64 familyMul(qint64 a, qint64 b)
 {
-    return qint32(std::uint32_t(a) * std::uint32_t(b));
+    return a * b;
 }
 
-qint32 familyDiv(qint32 a, qint32 b)
+qint64 familyDiv(qint64 a, qint64 b)
 {
     if (b == 0)
         throw EFamilyArithmeticError(QStringLiteral("Division by zero"));
-    if (b == -1 && a == INT32_MIN)
-        throw EFamilyArithmeticError(QStringLiteral("Integer overflow"));
     return a / b;
 }
 
@@ -96,7 +93,7 @@ const QString &familyEditValue(const TFields &page, const char *name)
     return familyField(page, QLatin1String(name)).EditValue;
 }
 
-void setFamilyEditValue(const TFields &page, const char *name, qint32 value)
+void setFamilyEditValue(const TFields &page, const char *name, qint64 value)
 {
     familyField(page, QLatin1String(name)).EditValue = QString::number(value);
 }

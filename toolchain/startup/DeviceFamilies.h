@@ -13,8 +13,7 @@
 
 namespace velmora::toolchain {
 
-// An integer division by zero (or the one quotient that does not fit) in a
-// family computation.
+// An integer division by zero in a family computation.
 class EFamilyArithmeticError : public core::EVelmoraException
 {
 public:
@@ -37,7 +36,9 @@ struct TDeviceFamilyRoutines
 // the 32 kHz RTC and slow clocks.
 constexpr qint32 kLpcIrcClock = 12000000; // LPC13xx, LPC15xx, LPC177x/8x
 constexpr qint32 kLpc1760IrcClock = 4000000;
-constexpr qint32 kLpc1300WatchdogClock = 1600000;
+// LPC13xx: WDTOSCCTRL as SysCfg sets it (its reset value, FREQSEL 1.6 MHz
+// and DIVSEL 0), which divides by 2.
+constexpr qint32 kLpc1300WatchdogClock = 800000;
 constexpr qint32 kLpc1500WatchdogClock = 503000;
 constexpr qint32 kRtcClock = 32768; // also the SAM3 slow clock
 // The SAM3 fast RC oscillator at the frequency of an IRCOSC entry (0: 4 MHz,
@@ -48,12 +49,13 @@ qint32 sam3RcClock(qint32 entry);
 TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family);
 
 // Family arithmetic: values are read as decimal 32-bit signed integers
-// (core::EConvertError otherwise), products wrap round in 32 bits, quotients
-// truncate toward zero. A division by zero raises EFamilyArithmeticError.
+// (core::EConvertError otherwise) and clocks are computed in 64 bits, so a
+// clock past the 32-bit range shows its real value; quotients truncate toward
+// zero. A division by zero raises EFamilyArithmeticError.
 qint32 familyInt(const QString &text);
-qint32 familyAdd(qint32 a, qint32 b);
-qint32 familyMul(qint32 a, qint32 b);
-qint32 familyDiv(qint32 a, qint32 b);
+qint64 familyAdd(qint64 a, qint64 b);
+qint64 familyMul(qint64 a, qint64 b);
+qint64 familyDiv(qint64 a, qint64 b);
 // familyInt, giving fallback for a text that is not a number.
 qint32 familyIntDef(const QString &text, qint32 fallback);
 
@@ -66,7 +68,7 @@ TField &familyField(const TFields &page, const QString &name);
 // lists.
 const QString &familyValue(const TFields &page, const char *name);
 const QString &familyEditValue(const TFields &page, const char *name);
-void setFamilyEditValue(const TFields &page, const char *name, qint32 value);
+void setFamilyEditValue(const TFields &page, const char *name, qint64 value);
 void addQuickPageFields(TDeviceStartupProperties &properties,
                         std::initializer_list<const char *> mainClockFields);
 

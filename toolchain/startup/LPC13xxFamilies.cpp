@@ -26,7 +26,7 @@ const QString kSystemDividerConstants = QStringLiteral(
     "_SYSCLK_DISABLED,_SYSCLK_DIV1,_SYSCLK_DIV2,_SYSCLK_DIV3,_SYSCLK_DIV4,_SYSCLK_DIV6,"
     "_SYSCLK_DIV8,_SYSCLK_DIV10,_SYSCLK_DIV16,_SYSCLK_DIV24,_SYSCLK_DIV32,_SYSCLK_DIV64");
 // The divisor of each divider entry; entry 0 (disabled) has none.
-const qint32 kDividerDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
+const qint64 kDividerDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
 constexpr int kDividerEntryCount = int(sizeof kDividerDivisors / sizeof kDividerDivisors[0]);
 
 const QString kMainClockSettings = QStringLiteral("Main Clock Settings");
@@ -36,15 +36,15 @@ const QString kPeripheralClock = QStringLiteral("Peripheral Clock");
 enum class Family { LPC1300, LPC1500 };
 
 // The divisor of a divider entry that has one (1 to 11), 0 otherwise.
-qint32 entryDivisor(const QString &entry)
+qint64 entryDivisor(const QString &entry)
 {
-    const qint32 index = familyIntDef(entry, -1);
+    const qint64 index = familyIntDef(entry, -1);
     return index >= 1 && index < kDividerEntryCount ? kDividerDivisors[index] : 0;
 }
 
 // The clock entering the system PLL (SYSPLLCLKSEL): the system oscillator
 // (the crystal) for entry 1, the IRC otherwise.
-qint32 pllInputClock(P &p)
+qint64 pllInputClock(P &p)
 {
     if (familyInt(familyEditValue(p.MainClockPage, "PLLSRC")) == 1)
         return familyInt(p.Crystal.Value);
@@ -52,16 +52,16 @@ qint32 pllInputClock(P &p)
 }
 
 // The PLL's output: its input times M.
-qint32 pllOutputClock(P &p)
+qint64 pllOutputClock(P &p)
 {
     return familyMul(pllInputClock(p), familyInt(familyEditValue(p.MainClockPage, "PLLMUL")));
 }
 
 // The main clock, from the source MAINCLKSRC selects (MAINCLKSEL on the
 // LPC13xx, MAINCLKSELA and MAINCLKSELB on the LPC15xx).
-qint32 mainClock(P &p, Family family)
+qint64 mainClock(P &p, Family family)
 {
-    const qint32 source = familyInt(familyEditValue(p.MainClockPage, "MAINCLKSRC"));
+    const qint64 source = familyInt(familyEditValue(p.MainClockPage, "MAINCLKSRC"));
     if (family == Family::LPC1300) {
         switch (source) {
         case 0:
@@ -94,7 +94,7 @@ qint32 mainClock(P &p, Family family)
 TCommentProvider peripheralComment(Family family)
 {
     return [family](P &p, TField &field) {
-        const qint32 divisor = entryDivisor(field.EditValue);
+        const qint64 divisor = entryDivisor(field.EditValue);
         if (divisor == 0)
             return QString();
         return QStringLiteral("PCLK = ") +
@@ -119,8 +119,11 @@ void buildPages(P &p, Family family)
     main.Caption = QStringLiteral("Main Clock Configuration");
     const QString pll = QStringLiteral("Phase Locked Loop");
     const QString dividers = QStringLiteral("1,2,4,8");
+    // The spins offer what the part takes (MSEL; SYSAHBCLKDIV 0 would stop the clock).
+    const TClockLimits &limits =
+        clockLimits(family == Family::LPC1300 ? TDeviceFamilyId::LPC1300 : TDeviceFamilyId::LPC1500);
     p.AddSpinField(main, QStringLiteral("PLLMUL"), true, pll, QStringLiteral("PLL Multiplier"), {},
-                   {}, {}, 1, 64, 1, QStringLiteral("6"), QStringLiteral("PLL"),
+                   {}, {}, qint32(limits.multiplier.min), qint32(limits.multiplier.max), 1, QStringLiteral("6"), QStringLiteral("PLL"),
                    QStringLiteral("Multiplier"), QStringLiteral("Value"));
     p.AddComboIntField(main, QStringLiteral("PLLDIV"), true, pll, QStringLiteral("PLL Divider"), {},
                        {}, {}, dividers, dividers, QStringLiteral("2"), QStringLiteral("PLL"),
@@ -158,7 +161,7 @@ void buildPages(P &p, Family family)
             QStringLiteral("4"), QStringLiteral("SETTINGS"), QStringLiteral("MAIN_CLK_SOURCE"),
             QStringLiteral("Value"));
         p.AddSpinField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
-                       QStringLiteral("System Clock Divider"), {}, {}, {}, 0, 255, 1,
+                       QStringLiteral("System Clock Divider"), {}, {}, {}, 1, 255, 1,
                        QStringLiteral("1"), QStringLiteral("SETTINGS"),
                        QStringLiteral("CLK_DIVIDER"), QStringLiteral("Value"));
     }
@@ -183,7 +186,7 @@ void buildPages(P &p, Family family)
     } else {
         p.AddCalcField(peripheral, QStringLiteral("PCLK_INFO"), true, kPeripheralClock,
                        kPeripheralClock, {}, {}, {}, 0,
-                       qint32(clockLimits(TDeviceFamilyId::LPC1500).peripheralClock.max));
+                       qint64(clockLimits(TDeviceFamilyId::LPC1500).peripheralClock.max));
         p.AddComboStrField(peripheral, QStringLiteral("_PCLK_UART"), true, kPeripheralClock,
                            QStringLiteral("UART Clock Divider"), {}, {}, peripheralComment(Family::LPC1500),
                            kPeripheralDividerConstants, kDividerEntries, QStringLiteral("0"),
@@ -208,12 +211,16 @@ void buildPages(P &p, Family family)
 
 // CLKOUT_INFO (the main clock) and FCCO_INFO (the PLL's oscillator, 2 x P
 // times its output), the part both families compute alike; the main clock.
-qint32 computeOutputs(P &p, Family family)
+qint64 computeOutputs(P &p, Family family)
 {
     const TFields &main = p.MainClockPage;
-    const qint32 clock = mainClock(p, family);
+    const qint64 clock = mainClock(p, family);
     setFamilyEditValue(main, "CLKOUT_INFO", clock);
-    const qint32 postDivider = familyInt(familyEditValue(main, "PLLDIV"));
+    // The PLL's oscillator is shown grey while the main clock does not come
+    // through the PLL: its range does not matter then.
+    const qint64 source = familyInt(familyEditValue(main, "MAINCLKSRC"));
+    familyField(main, QStringLiteral("FCCO_INFO")).Enabled = source == (family == Family::LPC1300 ? 3 : 4);
+    const qint64 postDivider = familyInt(familyEditValue(main, "PLLDIV"));
     setFamilyEditValue(main, "FCCO_INFO", familyMul(familyMul(pllOutputClock(p), 2), postDivider));
     return clock;
 }
@@ -221,11 +228,11 @@ qint32 computeOutputs(P &p, Family family)
 void lpc1300ComputeInfo(P &p)
 {
     const TFields &main = p.MainClockPage;
-    const qint32 clock = computeOutputs(p, Family::LPC1300);
+    const qint64 clock = computeOutputs(p, Family::LPC1300);
     // A disabled divider (entry 0) leaves the system clock as it was.
     const QString &d = familyEditValue(main, "CLKDIV");
     if (d != QLatin1String("0")) {
-        const qint32 index = familyInt(d);
+        const qint64 index = familyInt(d);
         if (index < 0 || index >= kDividerEntryCount)
             throw core::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
         setFamilyEditValue(main, "CCLK_INFO", familyDiv(clock, kDividerDivisors[index]));
@@ -236,10 +243,10 @@ void lpc1300ComputeInfo(P &p)
 void lpc1500ComputeInfo(P &p)
 {
     const TFields &main = p.MainClockPage;
-    const qint32 mainClock = computeOutputs(p, Family::LPC1500);
+    const qint64 mainClock = computeOutputs(p, Family::LPC1500);
     const QString &d = familyEditValue(main, "CLKDIV");
     if (d != QLatin1String("0")) {
-        const qint32 clock = familyDiv(mainClock, familyInt(d));
+        const qint64 clock = familyDiv(mainClock, familyInt(d));
         setFamilyEditValue(main, "CCLK_INFO", clock);
         setFamilyEditValue(p.PeripheralClockPage, "PCLK_INFO", clock);
     }
@@ -251,10 +258,10 @@ QString lpc1300GetPeripheralClock(const QString &peripheral, P &p)
     const TField *field = findPeripheralDivider(p, peripheral);
     if (field == nullptr)
         return QStringLiteral("0");
-    const qint32 divisor = entryDivisor(field->EditValue);
+    const qint64 divisor = entryDivisor(field->EditValue);
     if (divisor == 0)
         return QString();
-    const qint32 output = familyIntDef(familyEditValue(p.MainClockPage, "CLKOUT_INFO"), 0);
+    const qint64 output = familyEditValue(p.MainClockPage, "CLKOUT_INFO").toLongLong();
     return QString::number(familyDiv(output, divisor));
 }
 

@@ -1,6 +1,7 @@
 #include "toolchain/startup/LPC17xxFamilies.h"
 
 #include "core/data/TovalekUtils.h"
+#include "toolchain/startup/ClockLimits.h"
 
 namespace velmora::toolchain {
 
@@ -46,7 +47,7 @@ const PeripheralDivider kLpc1760Clock1[] = {
 };
 
 // The divisor of a peripheral divider entry.
-qint32 lpc1760Divisor(const QString &entry)
+qint64 lpc1760Divisor(const QString &entry)
 {
     if (entry == QLatin1String("2"))
         return 1;
@@ -59,7 +60,7 @@ qint32 lpc1760Divisor(const QString &entry)
 
 // The clock PLL0 is fed from (CLKSRCSEL): the IRC (entry 0), the main
 // oscillator's crystal (entry 1) or the RTC oscillator (entry 2).
-qint32 lpc1760PllInput(P &p)
+qint64 lpc1760PllInput(P &p)
 {
     switch (familyInt(familyEditValue(p.MainClockPage, "CLKSRC"))) {
     case 1:
@@ -72,24 +73,24 @@ qint32 lpc1760PllInput(P &p)
 }
 
 // F = input * M * 2 / N from the edit values.
-qint32 lpc1760Fcco(P &p)
+qint64 lpc1760Fcco(P &p)
 {
-    const qint32 x = lpc1760PllInput(p);
-    const qint32 m = familyInt(familyEditValue(p.MainClockPage, "PLLMUL"));
-    const qint32 n = familyInt(familyEditValue(p.MainClockPage, "PLLDIV"));
+    const qint64 x = lpc1760PllInput(p);
+    const qint64 m = familyInt(familyEditValue(p.MainClockPage, "PLLMUL"));
+    const qint64 n = familyInt(familyEditValue(p.MainClockPage, "PLLDIV"));
     return familyDiv(familyMul(familyMul(x, m), 2), n);
 }
 
-qint32 lpc1760CoreClock(P &p, qint32 fcco)
+qint64 lpc1760CoreClock(P &p, qint64 fcco)
 {
-    const qint32 d = familyInt(familyEditValue(p.MainClockPage, "CLKDIV"));
+    const qint64 d = familyInt(familyEditValue(p.MainClockPage, "CLKDIV"));
     return familyDiv(fcco, familyAdd(d, 1));
 }
 
 QString lpc1760PeripheralComment(P &p, TField &field)
 {
-    const qint32 clock = lpc1760CoreClock(p, lpc1760Fcco(p));
-    const qint32 pclk = familyDiv(clock, lpc1760Divisor(field.EditValue));
+    const qint64 clock = lpc1760CoreClock(p, lpc1760Fcco(p));
+    const qint64 pclk = familyDiv(clock, lpc1760Divisor(field.EditValue));
     return QStringLiteral("PCLK = ") + core::GroupDigits(QString::number(pclk)) + QStringLiteral(" Hz");
 }
 
@@ -99,11 +100,15 @@ void lpc1760BuildPages(P &p)
     main.Enabled = true;
     main.Caption = QStringLiteral("Main Clock Configuration");
     const QString pll = QStringLiteral("Phase Locked Loop");
+    // The spins offer what PLL0 takes (the multiplier's top follows the
+    // clock source, lpc1760ComputeInfo).
+    const TClockLimits &limits = clockLimits(TDeviceFamilyId::LPC1760);
     p.AddSpinField(main, QStringLiteral("PLLMUL"), true, pll, QStringLiteral("PLL Multiplier"), {},
-                   {}, {}, 1, 32768, 1, QStringLiteral("12"), QStringLiteral("PLL"),
+                   {}, {}, qint32(limits.multiplier.min), qint32(limits.multiplier.max), 1,
+                   QStringLiteral("12"), QStringLiteral("PLL"),
                    QStringLiteral("Multiplier"), QStringLiteral("Value"));
     p.AddSpinField(main, QStringLiteral("PLLDIV"), true, pll, QStringLiteral("PLL Divider"), {}, {},
-                   {}, 1, 256, 1, QStringLiteral("1"), QStringLiteral("PLL"),
+                   {}, qint32(limits.divider.min), qint32(limits.divider.max), 1, QStringLiteral("1"), QStringLiteral("PLL"),
                    QStringLiteral("Divider"), QStringLiteral("Value"));
     p.AddComboStrField(main, QStringLiteral("CLKSRC"), true, kMainClockSettings,
                        QStringLiteral("PLL Clock Source"), {}, {}, {},
@@ -166,7 +171,12 @@ void lpc1760BuildPages(P &p)
 
 void lpc1760ComputeInfo(P &p)
 {
-    const qint32 fcco = lpc1760Fcco(p);
+    // From the 32 kHz RTC oscillator PLL0 takes multipliers up to 32768.
+    const TClockLimits &limits = clockLimits(TDeviceFamilyId::LPC1760);
+    const bool rtc = familyIntDef(familyEditValue(p.MainClockPage, "CLKSRC"), 1) == 2;
+    familyField(p.MainClockPage, QStringLiteral("PLLMUL")).MaxValue =
+        qint32(rtc ? limits.multiplierFromRtc.max : limits.multiplier.max);
+    const qint64 fcco = lpc1760Fcco(p);
     setFamilyEditValue(p.MainClockPage, "CCLK_INFO", lpc1760CoreClock(p, fcco));
     setFamilyEditValue(p.MainClockPage, "FCCO_INFO", fcco);
     UpdateMemoryAreasLock(p);
@@ -177,7 +187,7 @@ QString lpc1760GetPeripheralClock(const QString &peripheral, P &p)
     const TField *field = findPeripheralDivider(p, peripheral);
     if (field == nullptr)
         return QStringLiteral("0");
-    const qint32 clock = familyIntDef(familyEditValue(p.MainClockPage, "CCLK_INFO"), 0);
+    const qint64 clock = familyEditValue(p.MainClockPage, "CCLK_INFO").toLongLong();
     return QString::number(familyDiv(clock, lpc1760Divisor(field->EditValue)));
 }
 
@@ -269,7 +279,7 @@ void lpc1780BuildPages(P &p)
                        QStringLiteral("1"), QStringLiteral("SETTINGS"),
                        QStringLiteral("CLK_SOURCE"), QStringLiteral("Value"));
     p.AddSpinField(main, QStringLiteral("CLKDIV"), true, kMainClockSettings,
-                   QStringLiteral("System Clock Divider"), {}, {}, {}, 0, 31, 1,
+                   QStringLiteral("System Clock Divider"), {}, {}, {}, 1, 31, 1,
                    QStringLiteral("1"), QStringLiteral("SETTINGS"), QStringLiteral("CLK_DIVIDER"),
                    QStringLiteral("Value"));
     p.AddComboStrField(main, QStringLiteral("PWRBOOST"), true, kMainClockSettings,
@@ -318,17 +328,19 @@ void lpc1780ComputeInfo(P &p)
 {
     const TFields &main = p.MainClockPage;
     // The system clock (CLKSRCSEL): the main oscillator's crystal or the IRC.
-    const qint32 input = familyInt(familyEditValue(main, "PLL0SRC")) == 1 ? familyInt(p.Crystal.Value)
+    const qint64 input = familyInt(familyEditValue(main, "PLL0SRC")) == 1 ? familyInt(p.Crystal.Value)
                                                                            : kLpcIrcClock;
-    const qint32 m = familyInt(familyEditValue(main, "PLL0MUL"));
-    const qint32 output = familyMul(input, m);
+    const qint64 m = familyInt(familyEditValue(main, "PLL0MUL"));
+    const qint64 output = familyMul(input, m);
     // The CPU runs from PLL0's output (CCLKSEL entry 1) or from its input.
     const bool pll = familyInt(familyEditValue(main, "MAINCLKSRC")) == 1;
     const QString &d = familyEditValue(main, "CLKDIV");
     if (d != QLatin1String("0"))
         setFamilyEditValue(main, "CCLK_INFO", familyDiv(pll ? output : input, familyInt(d)));
-    const qint32 pllDivider = familyInt(familyEditValue(main, "PLL0DIV"));
+    const qint64 pllDivider = familyInt(familyEditValue(main, "PLL0DIV"));
     setFamilyEditValue(main, "FCCO_INFO", familyMul(familyMul(output, 2), pllDivider));
+    // PLL0's oscillator is shown grey while the CPU does not run from it.
+    familyField(main, QStringLiteral("FCCO_INFO")).Enabled = pll;
     UpdateMemoryAreasLock(p);
 }
 

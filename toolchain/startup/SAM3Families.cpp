@@ -14,7 +14,7 @@ const QString kMainClockSettings = QStringLiteral("Main Clock Settings");
 const QString kInformations = QStringLiteral("Informations");
 
 // The divisor of each master clock divider entry.
-const qint32 kClockDivisors[] = {1, 2, 3, 4, 8, 16, 32, 64};
+const qint64 kClockDivisors[] = {1, 2, 3, 4, 8, 16, 32, 64};
 constexpr int kClockDividerCount = int(sizeof kClockDivisors / sizeof kClockDivisors[0]);
 
 // The value ComputeInfo shows when the clocks cannot be computed.
@@ -91,7 +91,7 @@ void buildPages(P &p, Family family)
                    sam3x ? 84000000 : 64000000);
     const TClockLimit &plla = clockLimits(sam3x ? TDeviceFamilyId::SAM3X : TDeviceFamilyId::SAM3S).pllOscillator;
     p.AddCalcField(main, QStringLiteral("PLLA_INFO"), true, kInformations,
-                   QStringLiteral("PLLA Output Clock"), {}, {}, {}, qint32(plla.min), qint32(plla.max));
+                   QStringLiteral("PLLA Output Clock"), {}, {}, {}, qint64(plla.min), qint64(plla.max));
 
     TFields &flash = p.FlashPage;
     flash.Enabled = true;
@@ -105,11 +105,11 @@ void buildPages(P &p, Family family)
 }
 
 // The UTMI (USB) PLL runs at 40 times the 12 MHz crystal.
-constexpr qint32 kUtmiMultiplier = 40;
+constexpr qint64 kUtmiMultiplier = 40;
 
 // The main clock (CKGR_MOR.MOSCSEL): the crystal, or the fast RC oscillator
 // at the frequency IRCOSC chooses.
-qint32 mainClock(P &p)
+qint64 mainClock(P &p)
 {
     const TFields &main = p.MainClockPage;
     if (familyInt(familyEditValue(main, "OSCSRC")) == 1)
@@ -121,19 +121,19 @@ void computeInfo(P &p, Family family)
 {
     const TFields &main = p.MainClockPage;
     try {
-        const qint32 entry = familyInt(familyEditValue(main, "CLKDIV"));
-        const qint32 divisor = entry >= 0 && entry < kClockDividerCount ? kClockDivisors[entry] : 1;
-        const qint32 clock = mainClock(p);
-        const qint32 n = familyInt(familyEditValue(main, "PLLDIV"));
-        const qint32 m = familyInt(familyEditValue(main, "PLLMUL"));
+        const qint64 entry = familyInt(familyEditValue(main, "CLKDIV"));
+        const qint64 divisor = entry >= 0 && entry < kClockDividerCount ? kClockDivisors[entry] : 1;
+        const qint64 clock = mainClock(p);
+        const qint64 n = familyInt(familyEditValue(main, "PLLDIV"));
+        const qint64 m = familyInt(familyEditValue(main, "PLLMUL"));
         // PLLA: main clock / DIVA x (MULA + 1); MULA 0 stops it.
-        const qint32 plla = m == 0 ? 0 : familyMul(familyDiv(clock, n), familyAdd(m, 1));
+        const qint64 plla = m == 0 ? 0 : familyMul(familyDiv(clock, n), familyAdd(m, 1));
         // The master clock's source (PMC_MCKR.CSS) as SysCfg sets it: a
         // stopped PLLA, and the USB PLL of a SAM3S, leave the main clock.
-        qint32 source = familyInt(familyEditValue(main, "CLKSRC"));
+        qint64 source = familyInt(familyEditValue(main, "CLKSRC"));
         if ((source == 2 && plla == 0) || (source == 3 && family == Family::SAM3S))
             source = 1;
-        qint32 master = clock;
+        qint64 master = clock;
         if (source == 0)
             master = kRtcClock;
         else if (source == 2)
@@ -142,6 +142,8 @@ void computeInfo(P &p, Family family)
             master = familyMul(familyInt(p.Crystal.Value), kUtmiMultiplier);
         setFamilyEditValue(main, "CCLK_INFO", familyDiv(master, divisor));
         setFamilyEditValue(main, "PLLA_INFO", plla);
+        // PLLA's output is shown grey while the master clock does not come from it.
+        familyField(main, QStringLiteral("PLLA_INFO")).Enabled = source == 2;
     } catch (const core::EVelmoraException &) {
         // A damaged value or a zero divider: the window shows the guard value.
         setFamilyEditValue(main, "CCLK_INFO", kNoClock);

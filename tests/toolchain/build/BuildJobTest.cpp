@@ -395,8 +395,8 @@ TEST_F(BuildJobTest, FailuresStopTheBuildWithTheirTexts)
          "Unable to configure \"Startup\" sequence.",
          "Error: Unable to configure the \"Startup\" sequence. Compilation aborted.", 2000, false},
         {"a clock the part cannot run",
-         [](BuildJobTest &t) { t.field("PLLMUL")->Value = "2"; }, "Start-up configuration error.",
-         "Start-up configuration error: Current Controlled Clock 48 000 000 Hz: outside 275 000 000 to "
+         [](BuildJobTest &t) { t.field("PLLMUL")->Value = "6"; }, "Start-up configuration error.",
+         "Start-up configuration error: Current Controlled Clock 144 000 000 Hz: outside 275 000 000 to "
          "550 000 000 Hz (UM10360, PLL0 FCCO). Compilation aborted.",
          2000, false},
         {"a memory address of more than 32 bits",

@@ -217,7 +217,8 @@ TEST(Cm3SimMachine, ClockStatusRegistersReadReady)
          QStringLiteral("0x10000000:1K")},
         Cm3DeviceLookup());
     Cm3Machine m(o.regions, o.vectorTable,
-                 {{0x40000000u, 0x00010001u}, {0x40000808u, 0x80000000u}, {0x30000000u, 1u}});
+                 {{0x40000000u, 0x00010001u}, {0x40000808u, 0x80000000u}, {0x30000000u, 1u},
+                  {0x40000810u, 0u, 0x0000EDF0u}});
     ASSERT_TRUE(m.writeMemory(0, test::readFile(test::dataPath(QStringLiteral("cm3sim/counter.bin")))));
     ASSERT_EQ(runToStop(m), GdbSignal::Segv);
     EXPECT_EQ(m.readRegister(15), FaultingLoad);
@@ -237,6 +238,10 @@ TEST(Cm3SimMachine, ClockStatusRegistersReadReady)
     EXPECT_EQ(bytes, QByteArray::fromHex("00000000"));
     ASSERT_TRUE(m.readMemory(0x4000080B, 1, bytes));
     EXPECT_EQ(bytes, QByteArray::fromHex("80"));
+    // A register with a reset value holds it until it is written.
+    EXPECT_EQ(word(m, 0x40000810), 0x0000EDF0u);
+    ASSERT_TRUE(m.writeMemory(0x40000810, QByteArray::fromHex("b0ed0000")));
+    EXPECT_EQ(word(m, 0x40000810), 0x0000EDB0u);
     // A status register outside the device blocks changes nothing.
     EXPECT_FALSE(m.readMemory(0x30000000, 4, bytes));
 

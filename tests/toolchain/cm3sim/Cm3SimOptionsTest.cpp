@@ -89,7 +89,8 @@ TEST(Cm3SimOptions, TheDeviceFamilyGivesTheClockSystem)
     const auto described = [](const QVector<Cm3StatusRegister> &registers) {
         QStringList out;
         for (const Cm3StatusRegister &r : registers)
-            out << QStringLiteral("%1=%2").arg(r.address, 0, 16).arg(r.readyBits, 0, 16);
+            out << QStringLiteral("%1=%2").arg(r.address, 0, 16).arg(r.readyBits, 0, 16) +
+                       (r.resetValue ? QStringLiteral("/%1").arg(r.resetValue, 0, 16) : QString());
         return out.join(QLatin1Char(' '));
     };
     const struct
@@ -97,9 +98,10 @@ TEST(Cm3SimOptions, TheDeviceFamilyGivesTheClockSystem)
         const char *device;
         const char *registers;
     } cases[] = {
-        {"LPC1343", "4004800c=1"},
-        {"LPC1347", "4004800c=1"},
-        {"LPC1549", "4007419c=1"},
+        // PDRUNCFG (and the LPC13xx WDTOSCCTRL) hold their reset values.
+        {"LPC1343", "4004800c=1 40048238=0/edf0 40048024=0/a0"},
+        {"LPC1347", "4004800c=1 40048238=0/edf0 40048024=0/a0"},
+        {"LPC1549", "4007419c=1 40074208=0/fffff8"},
         {"LPC1768", "400fc088=7000000 400fc1a0=40"},
         {"lpc1751", "400fc088=7000000 400fc1a0=40"},
         {"LPC1788", "400fc088=400 400fc1a0=40"},

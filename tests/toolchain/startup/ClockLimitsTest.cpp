@@ -45,10 +45,10 @@ struct ProblemCase
 };
 
 const ProblemCase kProblems[] = {
-    // 12 MHz x 2 x 2 / 1 = 48 MHz, far below the PLL0's range.
-    {"LPC1768", {{"PLLMUL", "2"}, {"PLLDIV", "1"}, {"CLKDIV", "1"}}, "FCCO_INFO",
-     "Current Controlled Clock 48 000 000 Hz: outside 275 000 000 to 550 000 000 Hz (UM10360, PLL0 FCCO)"},
-    {"LPC1768", {{"PLLMUL", "5"}}, "PLLMUL", "PLL Multiplier 5: outside 6 to 512 (UM10360, PLL0 multiplier M)"},
+    // 12 MHz x 6 x 2 / 1 = 144 MHz, below the PLL0's range.
+    {"LPC1768", {{"PLLMUL", "6"}, {"PLLDIV", "1"}, {"CLKDIV", "1"}}, "FCCO_INFO",
+     "Current Controlled Clock 144 000 000 Hz: outside 275 000 000 to 550 000 000 Hz (UM10360, PLL0 FCCO)"},
+    {"LPC1768", {{"PLLMUL", "5"}}, "PLLMUL", "PLL Multiplier 5: outside 6 to 512"},
     {"LPC1768", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "1"}}, "CCLK_INFO",
      "Core Clock 150 000 000 Hz: above 100 000 000 Hz (UM10360, CPU clock)"},
     // 75 MHz with one flash clock: the part needs four.
@@ -67,11 +67,11 @@ const ProblemCase kProblems[] = {
     {"LPC1343", {{"PLLMUL", "9"}, {"PLLDIV", "1"}}, "CLKOUT_INFO", "108 000 000 Hz: above 100 000 000 Hz"},
     {"LPC1343", {{"_PCLK_UART0", "1"}, {"PLLMUL", "8"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}}, "_PCLK_UART0",
      "UART0 Clock Divider 96 000 000 Hz: above 72 000 000 Hz"},
-    {"LPC1549", {{"CLKDIV", "0"}}, "CLKDIV", "stops the system clock"},
+    {"LPC1549", {{"CLKDIV", "0"}}, "CLKDIV", "System Clock Divider 0: outside 1 to 255"},
     {"LPC1549", {{"PLLMUL", "6"}, {"PLLDIV", "2"}, {"CLKDIV", "1"}, {"FLASHCFG", "2"}}, "FLASHCFG",
      "needs 3 clocks or more (UM10736, FLASHCFG)"},
     {"LPC1788", {{"PCLKDIV", "0"}}, "PCLKDIV", "Peripheral Clock Divider Disabled: stops the peripheral clock"},
-    {"LPC1788", {{"CLKDIV", "0"}}, "CLKDIV", "stops the CPU clock"},
+    {"LPC1788", {{"CLKDIV", "0"}}, "CLKDIV", "System Clock Divider 0: outside 1 to 31"},
     {"LPC1788", {{"PWRBOOST", "1"}}, "PWRBOOST", "the boost must be on"},
     {"LPC1788", {{"PLL0MUL", "2"}, {"PLL0DIV", "1"}}, "FCCO_INFO", "(UM10470, PLL0 FCCO)"},
     {"LPC1788", {{"FLASHCFG", "4"}}, "FLASHCFG", "Clock x 4 at 120 000 000 Hz: needs 5 clocks"},
@@ -120,7 +120,7 @@ TEST(ClockLimits, TheClocksFollowTheSourceTheySelect)
         // The main clock the IRC, the PLL's input or the watchdog oscillator.
         {"LPC1343", "16000000", {{"PLLMUL", "4"}, {"MAINCLKSRC", "0"}}, "CCLK_INFO", "12000000"},
         {"LPC1343", "16000000", {{"PLLMUL", "4"}, {"MAINCLKSRC", "1"}}, "CLKOUT_INFO", "16000000"},
-        {"LPC1343", "12000000", {{"MAINCLKSRC", "2"}}, "CCLK_INFO", "1600000"},
+        {"LPC1343", "12000000", {{"MAINCLKSRC", "2"}}, "CCLK_INFO", "800000"},
         {"LPC1549", "16000000", {{"PLLSRC", "0"}}, "FCCO_INFO", "288000000"},
         {"LPC1549", "12000000", {{"MAINCLKSRC", "5"}}, "PCLK_INFO", "32768"},
         {"LPC1768", "12000000", {{"CLKSRC", "0"}, {"PLLMUL", "36"}}, "CCLK_INFO", "72000000"},
@@ -137,6 +137,118 @@ TEST(ClockLimits, TheClocksFollowTheSourceTheySelect)
         c.p.ComputeInfo(c.p);
         EXPECT_EQ(s(c.editValue(k.field)), k.clock);
     }
+}
+
+// A PLL that feeds no clock in use is not held against its limits (its
+// oscillator row is shown grey), and the data sheet's "off" values pass:
+// the legal set-ups build.
+TEST(ClockLimits, ABlockThatFeedsNothingIsNotHeldAgainstItsLimits)
+{
+    const struct
+    {
+        const char *device;
+        FieldValues values;
+        const char *info;   // the unused block's information row
+        const char *master; // the clock the chip runs
+        const char *clock;
+    } cases[] = {
+        // The 4 MHz RC as the main clock, divided by 2; PLLA (4 MHz in,
+        // 56 MHz out) feeds nothing.
+        {"ATSAM3X8E", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"CLKSRC", "1"}}, "PLLA_INFO", "CCLK_INFO", "2000000"},
+        {"ATSAM3S4C", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"CLKSRC", "1"}}, "PLLA_INFO", "CCLK_INFO", "2000000"},
+        {"ATSAM3X8E", {{"CLKSRC", "0"}, {"PLLMUL", "2047"}}, "PLLA_INFO", "CCLK_INFO", "16384"},
+        // MULA 0: PLLA off; the master clock stays on the 12 MHz main clock.
+        {"ATSAM3X8E", {{"PLLMUL", "0"}}, "PLLA_INFO", "CCLK_INFO", "6000000"},
+        {"ATSAM3S4C", {{"PLLMUL", "0"}}, "PLLA_INFO", "CCLK_INFO", "6000000"},
+        // The system PLL not selected: 12 MHz x 32 x 2 x 8 = 6.1 GHz FCCO.
+        {"LPC1343", {{"MAINCLKSRC", "0"}, {"PLLMUL", "32"}, {"PLLDIV", "8"}}, "FCCO_INFO", "CCLK_INFO", "12000000"},
+        {"LPC1343", {{"MAINCLKSRC", "1"}, {"PLLMUL", "32"}}, "FCCO_INFO", "CCLK_INFO", "12000000"},
+        {"LPC1549", {{"MAINCLKSRC", "2"}, {"PLLMUL", "64"}, {"PLLDIV", "8"}}, "FCCO_INFO", "CCLK_INFO", "503000"},
+        {"LPC1549", {{"MAINCLKSRC", "3"}, {"PLLSRC", "0"}, {"PLLMUL", "64"}}, "FCCO_INFO", "CCLK_INFO", "12000000"},
+        // PLL0 unused: the CPU from its input.
+        {"LPC1788", {{"MAINCLKSRC", "0"}, {"PLL0MUL", "32"}, {"PLL0DIV", "8"}}, "FCCO_INFO", "CCLK_INFO", "12000000"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.device) + " " + k.master + " " + k.clock);
+        FamilyConfiguration c(k.device, "12000000", k.values);
+        const QList<TConfigurationProblem> problems = CheckCommittedConfiguration(c.p);
+        EXPECT_TRUE(problems.isEmpty()) << s(listed(problems));
+        EXPECT_TRUE(CheckStartupConfiguration(c.p).isEmpty());
+        EXPECT_EQ(s(c.editValue(k.master)), k.clock);
+        EXPECT_FALSE(c.field(k.info)->Enabled);
+    }
+    // The same PLL in use again is held against its limits.
+    FamilyConfiguration sam("ATSAM3X8E", "12000000", {{"OSCSRC", "0"}, {"IRCOSC", "0"}});
+    EXPECT_EQ(s(listed(CheckCommittedConfiguration(sam.p))),
+              "PLLDIV: PLL Divider 4 000 000 Hz: outside 8 000 000 to 32 000 000 Hz (SAM3X data sheet, PLLA input)\n"
+              "PLLA_INFO: PLLA Output Clock 56 000 000 Hz: outside 84 000 000 to 192 000 000 Hz (SAM3X data sheet, "
+              "PLLA output)");
+    sam.p.ComputeInfo(sam.p);
+    EXPECT_TRUE(sam.field("PLLA_INFO")->Enabled);
+}
+
+// A spin offers exactly what the check takes: its lowest and highest values
+// pass, one below and one above are refused on its row.
+TEST(ClockLimits, EverySpinOffersWhatTheCheckTakes)
+{
+    const struct
+    {
+        const char *device;
+        FieldValues values;
+        const char *field;
+        int min;
+        int max;
+    } cases[] = {
+        {"LPC1343", {}, "PLLMUL", 1, 32},  // MSEL
+        {"LPC1347", {}, "PLLMUL", 1, 32},
+        {"LPC1549", {}, "PLLMUL", 1, 64},
+        {"LPC1549", {}, "CLKDIV", 1, 255}, // SYSAHBCLKDIV 0 stops the clock
+        {"LPC1768", {}, "PLLMUL", 6, 512},
+        {"LPC1768", {{"CLKSRC", "2"}}, "PLLMUL", 6, 32768}, // from the RTC oscillator
+        {"LPC1768", {}, "PLLDIV", 1, 32},
+        {"LPC1768", {}, "CLKDIV", 1, 255},
+        {"LPC1788", {}, "PLL0MUL", 1, 32},
+        {"LPC1788", {}, "PLL1MUL", 1, 32},
+        {"LPC1788", {}, "CLKDIV", 1, 31},  // CCLKSEL 0 stops the CPU clock
+        {"ATSAM3S4C", {}, "PLLMUL", 0, 2047}, // MULA 0: PLLA off
+        {"ATSAM3X8E", {}, "PLLMUL", 0, 2047},
+        {"ATSAM3X8E", {}, "PLLDIV", 1, 255},
+        {"ATSAM3X8E", {}, "PLLCOUNT", 0, 63},
+        {"ATSAM3X8E", {}, "EFC0_FWS", 0, 15},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.device) + " " + k.field);
+        FamilyConfiguration c(k.device, "12000000", k.values);
+        c.p.ComputeInfo(c.p); // the range can follow the clock source
+        EXPECT_EQ(c.field(k.field)->MinValue, k.min);
+        EXPECT_EQ(c.field(k.field)->MaxValue, k.max);
+        const QString caption = c.field(k.field)->Caption;
+        for (int v : {k.min - 1, k.min, k.max, k.max + 1}) {
+            c.field(k.field)->Value = QString::number(v);
+            const QString own = caption + QLatin1Char(' ') + QString::number(v) + QStringLiteral(": ");
+            bool refused = false;
+            for (const TConfigurationProblem &p : CheckCommittedConfiguration(c.p))
+                refused = refused || (p.Field == QLatin1String(k.field) && p.Text.startsWith(own));
+            EXPECT_EQ(refused, v < k.min || v > k.max) << v;
+        }
+    }
+}
+
+// Clocks past the 32-bit range show their real value, in the window's row
+// and in the reason under it.
+TEST(ClockLimits, AClockPast32BitsShowsItsRealValue)
+{
+    FamilyConfiguration lpc("LPC1768", "999999999");
+    EXPECT_EQ(s(lpc.editValue("CCLK_INFO")), "0"); // not computed yet
+    const QString problems = listed(CheckCommittedConfiguration(lpc.p));
+    lpc.p.ComputeInfo(lpc.p);
+    EXPECT_EQ(s(lpc.editValue("CCLK_INFO")), "5999999994");
+    EXPECT_TRUE(problems.contains("CCLK_INFO: Core Clock 5 999 999 994 Hz: above 100 000 000 Hz (UM10360, CPU clock)"))
+        << s(problems);
+    FamilyConfiguration sam("ATSAM3X8E", "12000000", {{"PLLMUL", "5000"}});
+    sam.p.ComputeInfo(sam.p);
+    EXPECT_EQ(s(sam.editValue("PLLA_INFO")), "60012000000");
+    EXPECT_EQ(s(sam.editValue("CCLK_INFO")), "30006000000");
 }
 
 // A value the clocks are computed from that is none is named itself, and

@@ -32,10 +32,10 @@ const char kRangeConstants[] = "_OSC_RANGE_1_20MHZ|_OSC_RANGE_15_25MHZ";
 
 // The rows both families share, before and after their main clock selector
 // and divider.
-std::vector<FieldRow> mainClockRows(const FieldRow &source, const FieldRow &divider)
+std::vector<FieldRow> mainClockRows(const FieldRow &source, const FieldRow &divider, bool lpc1500)
 {
     return {
-        {"PLLMUL", 2, "Phase Locked Loop", "PLL Multiplier", "6", 1, 64, "", "", "PLL/Multiplier/Value"},
+        {"PLLMUL", 2, "Phase Locked Loop", "PLL Multiplier", "6", 1, lpc1500 ? 64 : 32, "", "", "PLL/Multiplier/Value"},
         {"PLLDIV", 4, "Phase Locked Loop", "PLL Divider", "2", 0, 0, "1|2|4|8", "1|2|4|8", "PLL/Divider/Value"},
         {"PLLSRC", 3, "Phase Locked Loop", "PLL Clock Source", "1", 0, 0, kOscEntries, kOscConstants,
          "PLL/Source/Value"},
@@ -116,7 +116,7 @@ TEST(LPC1300Family, PagesFieldsAndQuickPage)
         SCOPED_TRACE(k.device);
         FamilyConfiguration c(k.device, "12000000");
         EXPECT_EQ(c.p.StartupResource, k.resource);
-        velmora::test::expectFields(c.p.MainClockPage, mainClockRows(source, divider));
+        velmora::test::expectFields(c.p.MainClockPage, mainClockRows(source, divider, false));
         velmora::test::expectFields(c.p.PeripheralClockPage, k.dividers);
         expectCommonLayout(c.p);
         for (const TField *f : c.p.PeripheralClockPage.Fields)
@@ -132,11 +132,11 @@ TEST(LPC1500Family, PagesFieldsAndQuickPage)
                              "_MAINCLK_INTERNAL_RC_MAINCLKSELA|_MAINCLK_SYSTEM_MAINCLKSELA|"
                              "_MAINCLK_WATCHDOG_MAINCLKSELA|_MAINCLK_PLL_INPUT|_MAINCLK_PLL_OUTPUT|_MAINCLK_RTC_OSC",
                              "SETTINGS/MAIN_CLK_SOURCE/Value"};
-    const FieldRow divider = {"CLKDIV", 2, "Main Clock Settings", "System Clock Divider", "1", 0, 255, "", "",
+    const FieldRow divider = {"CLKDIV", 2, "Main Clock Settings", "System Clock Divider", "1", 1, 255, "", "",
                               "SETTINGS/CLK_DIVIDER/Value"};
     FamilyConfiguration c("LPC1549", "12000000");
     EXPECT_EQ(c.p.StartupResource, "STARTUP_LPC1500");
-    velmora::test::expectFields(c.p.MainClockPage, mainClockRows(source, divider));
+    velmora::test::expectFields(c.p.MainClockPage, mainClockRows(source, divider, true));
     FieldRow uart = dividerRow("UART");
     velmora::test::expectFields(
         c.p.PeripheralClockPage,
@@ -189,8 +189,8 @@ TEST(LPC1300Family, ComputedClocksAndGeneratedStatements)
          {{"PLLMUL", "6"}, {"PLLDIV", "2"}, {"PLLSRC", "0"}, {"OSCRANGE", "1"}, {"MAINCLKSRC", "2"},
           {"CLKDIV", "7"}, {"_PCLK_UART0", "11"}, {"_PCLK_SSP1", "1"}, {"_PCLK_SSP0", "5"},
           {"FLASHCFG", "2"}},
-         // The main clock the watchdog oscillator: 1.6 MHz / 10.
-         "160000", "1600000", "288000000",
+         // The main clock the watchdog oscillator: 1.6 MHz / 2 / 10.
+         "80000", "800000", "288000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_15_25MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_INTERNAL_RC);\r\n"
          "  SYSCFG_SetSystemPLL(6, 2);\r\n"
@@ -202,10 +202,10 @@ TEST(LPC1300Family, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_SSP1, _PCLK_DIV1);\r\n"
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_UART0, _PCLK_DIV64);\r\n"
          "  SYSCFG_SetFlashAccelerator(_FLASH_ACCESS_2_CLOCKS);"},
-        // Products wrap round in 32 bits: 12 MHz x 64 x 2 x 8 = 12 288 000 000.
+        // Clocks are computed in 64 bits: 12 MHz x 64 x 2 x 8 = 12 288 000 000.
         {"LPC1313", "12000000", {{"PLLMUL", "64"}, {"PLLDIV", "8"}, {"CLKDIV", "11"}, {"_PCLK_WDT", "3"},
                                  {"FLASHCFG", "1"}},
-         "12000000", "768000000", "-596901888",
+         "12000000", "768000000", "12288000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
          "  SYSCFG_SetSystemPLL(64, 8);\r\n"
@@ -375,14 +375,14 @@ TEST(LPC13xxFamilies, BadValuesRaiseOutOfTheComputation)
         else
             EXPECT_THROW(c.p.ComputeInfo(c.p), core::EListError);
     }
-    // Huge multipliers wrap round without a trap (the main clock the PLL's
-    // output).
+    // Huge multipliers are computed in 64 bits without a trap (the main
+    // clock the PLL's output).
     FamilyConfiguration huge("LPC1549", "2147483647",
                              test::formerDefaults("LPC1549", {{"PLLMUL", "2147483647"}, {"CLKDIV", "-1"},
                                                               {"MAINCLKSRC", "4"}}));
     EXPECT_NO_THROW(huge.p.ComputeInfo(huge.p));
-    EXPECT_EQ(huge.editValue("CLKOUT_INFO"), "1");
-    EXPECT_EQ(huge.editValue("CCLK_INFO"), "-1");
+    EXPECT_EQ(huge.editValue("CLKOUT_INFO"), "4611686014132420609");
+    EXPECT_EQ(huge.editValue("CCLK_INFO"), "-4611686014132420609");
 
     // The generator stops at a value it cannot write instead of writing a
     // unit that does not compile.

@@ -70,7 +70,7 @@ TEST(LPC1760Family, PagesFieldsAndQuickPage)
     EXPECT_EQ(clkdiv->MinValue, 1);
     EXPECT_EQ(clkdiv->MaxValue, 255);
     EXPECT_EQ(clkdiv->Increment, 2);
-    EXPECT_EQ(c.field("PLLMUL")->MaxValue, 32768);
+    EXPECT_EQ(c.field("PLLMUL")->MaxValue, 512);
     EXPECT_EQ(c.field("FCCO_INFO")->InfoMin, 275000000);
     EXPECT_EQ(c.field("FCCO_INFO")->InfoMax, 550000000);
 
@@ -136,8 +136,8 @@ TEST(LPC1760Family, ComputedClocksAndGeneratedStatements)
          "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(3);\r\n"
          "  SYSCFG_DeviceStartup;"},
-        // Products wrap round in 32 bits, quotients truncate.
-        {"LPC1768", "12000000", {{"PLLMUL", "32768"}}, "226492416", "452984832", 100000000,
+        // Clocks are computed in 64 bits, quotients truncate.
+        {"LPC1768", "12000000", {{"PLLMUL", "32768"}}, "393216000000", "786432000000", 100000000,
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemClockSource(_OSC_EXTERNAL);\r\n"
          "  SYSCFG_SetSystemPLL(32768, 1);\r\n"
@@ -212,7 +212,7 @@ TEST(LPC1780Family, PagesFieldsAndQuickPage)
     EXPECT_EQ(div->DisplayItems, QStringList({"1", "2", "4", "8"}));
     EXPECT_EQ(c.field("PLL1SRC")->Value, "1");
     EXPECT_EQ(c.field("PLL1SRC")->DisplayItems.size(), 1);
-    EXPECT_EQ(c.field("CLKDIV")->MinValue, 0);
+    EXPECT_EQ(c.field("CLKDIV")->MinValue, 1); // 0 would stop the CPU clock
     EXPECT_EQ(c.field("CLKDIV")->MaxValue, 31);
     EXPECT_EQ(c.field("CCLK_INFO")->InfoMax, 120000000);
     EXPECT_EQ(c.field("FCCO_INFO")->InfoMin, 156000000);

@@ -210,11 +210,12 @@ TEST(SAM3Families, DamagedValuesGiveTheGuardValueOrStopTheGenerator)
         {"12000000", {{"PLLDIV", "0"}}, "-999999", "777"},
         {"12000000", {{"CLKDIV", "x"}}, "-999999", "777"},
         {"12000000", {{"PLLMUL", ""}}, "-999999", "777"},
-        {"-2147483648", {{"PLLDIV", "-1"}}, "-999999", "777"},
+        // In 64 bits the one quotient that did not fit in 32 does.
+        {"-2147483648", {{"PLLDIV", "-1"}}, "27917287424", "55834574848"},
         {"12000000", {{"CLKDIV", "9"}}, "62400000", "62400000"},  // outside the list: / 1
         {"12000000", {{"CLKDIV", "-1"}}, "62400000", "62400000"},
-        // Products wrap round in 32 bits: 2147483647 x 2048.
-        {"2147483647", {{"PLLDIV", "1"}, {"PLLMUL", "2047"}}, "-1024", "-2048"},
+        // Clocks are computed in 64 bits: 2147483647 x 2048.
+        {"2147483647", {{"PLLDIV", "1"}, {"PLLMUL", "2047"}}, "2199023254528", "4398046509056"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.crystal) + " " + k.master);

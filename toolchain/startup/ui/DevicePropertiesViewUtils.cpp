@@ -15,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 
+#include <functional>
 #include <limits>
 
 namespace velmora::toolchain::ui {
@@ -64,6 +65,30 @@ protected:
 private:
     qint32 m_min;
     qint32 m_max;
+};
+
+// Takes a text or spin edit's value when the mouse leaves it: the user moving
+// on from the control sees the value checked at once.
+class TCommitOnLeave : public QObject
+{
+public:
+    TCommitOnLeave(QWidget *editor, std::function<void(QWidget *)> commit)
+        : QObject(editor), m_editor(editor), m_commit(std::move(commit))
+    {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_editor && event->type() == QEvent::Leave)
+            m_commit(m_editor);
+        return false;
+    }
+
+private:
+    QWidget *m_editor;
+    std::function<void(QWidget *)> m_commit;
 };
 
 bool isInfoOutOfRange(const TListSubItem &item)
@@ -127,28 +152,7 @@ QString FieldRowValue(const TField &field)
 
 qint32 TextEditState(const QString &text)
 {
-    if (text.isEmpty())
-        return fsErroneous;
-    QString bare = text;
-    bare.remove(QLatin1Char(' '));
-    for (const QChar c : bare) {
-        const bool ok = c == QLatin1Char('$') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                        (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
-                        (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-        if (!ok)
-            return fsErroneous;
-    }
-    // A 32-bit integer: decimal, or hexadecimal after a leading "$".
-    bool ok = false;
-    if (text.startsWith(QLatin1Char('$'))) {
-        const QString digits = text.mid(1);
-        ok = !digits.isEmpty() && digits.size() <= 8;
-        if (ok)
-            digits.toUInt(&ok, 16);
-    } else {
-        text.toInt(&ok, 10);
-    }
-    return ok ? fsValid : fsOutOfRange;
+    return ReadMemoryValue(text).state;
 }
 
 qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue)
@@ -177,7 +181,7 @@ QString StartupProblemLines(const QList<TConfigurationProblem> &problems)
 
 bool ComputeStartupInfo(TDeviceStartupProperties &properties)
 {
-    return ComputeClocks(properties);
+    return ComputeClocks(properties) && StartupInputsUsable(properties);
 }
 
 // ---- TFieldRowModel ---------------------------------------------------------
@@ -579,6 +583,9 @@ QWidget *TFieldEditorDelegate::createEditor(QWidget *parent, const QStyleOptionV
     default:
         return nullptr;
     }
+    // Focus leaving the edit commits it too (the item view's own filter).
+    if (!m_commitOnChange && (f.Kind == fkValue || f.Kind == fkSpin))
+        new TCommitOnLeave(editor, commit);
     editor->setEnabled(item->Enabled);
     editor->setToolTip(f.Hint);
     item->Editor = editor;

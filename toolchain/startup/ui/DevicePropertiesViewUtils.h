@@ -8,10 +8,10 @@
 // editor over the value cell of the selected row.
 //
 // Edits follow the field's rules: a text edit or a spin edit is checked when
-// the user leaves it (focus out, Return), which sets the field's State; a
-// list takes its entry at once. A list value outside its entries shows no
-// entry. The model writes EditValue, and Value as well when it commits at
-// once (the quick window).
+// the user leaves it (the mouse leaving it, focus out, Return), which sets
+// the field's State; a list takes its entry at once. A list value outside
+// its entries shows no entry. The model writes EditValue, and Value as well
+// when it commits at once (the quick window).
 
 #include "toolchain/startup/DevicePropertiesUnit.h"
 
@@ -77,14 +77,17 @@ private:
 // names no entry shows no text.
 QString FieldRowValue(const TField &field);
 
-// The checks of an edit, setting State: a text edit's text (kind 1) and a
-// spin edit's text (kind 2).
+// The checks of an edit, setting State: a text edit's text (kind 1, a
+// memory value: "$" and hexadecimal digits, ReadMemoryValue) and a spin
+// edit's text (kind 2).
 qint32 TextEditState(const QString &text);
 qint32 SpinEditState(const QString &text, qint32 minValue, qint32 maxValue);
 
 // Runs the family's ComputeInfo when the device has one (ComputeClocks): on
 // damaged values the information values are left as they were, the memory
-// rows still follow the link mode, and the result is false.
+// rows still follow the link mode, and the result is false. It is false as
+// well when a value the clocks are computed from is none (a crystal that is
+// no frequency, a spin value outside its range): the clocks mean nothing.
 bool ComputeStartupInfo(TDeviceStartupProperties &properties);
 
 // What the edit values ask of the device beyond its family's limits, or

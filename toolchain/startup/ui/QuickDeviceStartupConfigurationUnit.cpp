@@ -65,6 +65,7 @@ TQuickDeviceStartupConfigurationForm::TQuickDeviceStartupConfigurationForm(QWidg
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_crystal));
     m_crystal->setEnabled(false);
     m_crystal->installEventFilter(this);
+    m_crystalPalette = m_crystal->palette();
     connect(m_crystal, &QLineEdit::textEdited, this, [] { markCurrentProjectModified(); });
     topLayout->addWidget(m_crystal, 1);
     topLayout->addWidget(new QLabel(QStringLiteral("Hz"), top));
@@ -143,6 +144,7 @@ void TQuickDeviceStartupConfigurationForm::ClearProperties()
     m_reasons->hide();
     disconnect(m_crystalConnection);
     m_crystal->clear();
+    showCrystalProblems(QString());
     m_crystal->setEnabled(false);
     m_moreOptions->setEnabled(false);
     m_properties = nullptr;
@@ -180,6 +182,23 @@ void TQuickDeviceStartupConfigurationForm::RefreshValues()
     m_list->rowModel()->setProblems(problems);
     m_list->rowModel()->RefreshRows(m_properties, !computed);
     m_list->viewport()->update();
+    // The crystal edit is red with its reason, as a row is.
+    QStringList crystal;
+    for (const TConfigurationProblem &p : problems)
+        if (p.Field == QLatin1String("XTAL"))
+            crystal << p.Text;
+    showCrystalProblems(crystal.join(QLatin1Char('\n')));
+}
+
+void TQuickDeviceStartupConfigurationForm::showCrystalProblems(const QString &reasons)
+{
+    m_crystal->setToolTip(reasons);
+    QPalette palette = m_crystalPalette;
+    if (!reasons.isEmpty()) {
+        palette.setColor(QPalette::Active, QPalette::Text, Qt::red);
+        palette.setColor(QPalette::Inactive, QPalette::Text, Qt::red);
+    }
+    m_crystal->setPalette(palette);
 }
 
 void TQuickDeviceStartupConfigurationForm::fieldEdited(TListSubItem *)
@@ -241,10 +260,16 @@ void ConnectToProjectCommands(TQuickDeviceStartupConfigurationForm *form)
         if (window)
             window->ClearProperties();
     };
+    // Project Options switching the SysInit unit's manual management.
+    entries.SetQuickConfigurationManualMode = [window](bool manual) {
+        if (window)
+            window->SetManualMode(manual);
+    };
     QObject::connect(form, &QObject::destroyed, [] {
         core::TProjectToolWindows &left = core::projectToolWindows();
         left.LoadQuickConfiguration = {};
         left.ClearQuickConfiguration = {};
+        left.SetQuickConfigurationManualMode = {};
     });
 }
 

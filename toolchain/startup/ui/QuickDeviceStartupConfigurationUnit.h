@@ -9,6 +9,7 @@
 
 #include "toolchain/startup/DevicePropertiesUnit.h"
 
+#include <QPalette>
 #include <QWidget>
 
 class QLabel;
@@ -54,6 +55,8 @@ protected:
 private:
     void fieldEdited(TListSubItem *item);
     void crystalChanged(const QString &text);
+    // The crystal edit red with the reasons as its tool tip; none: as it was.
+    void showCrystalProblems(const QString &reasons);
     void moreOptions();
 
     TDeviceStartupProperties *m_properties = nullptr;
@@ -62,6 +65,7 @@ private:
     QLabel *m_reasons = nullptr;
     QPushButton *m_moreOptions;
     QMetaObject::Connection m_crystalConnection;
+    QPalette m_crystalPalette; // the edit's colours while the crystal is a frequency
     // The Properties column: 150 pixels, or what the rows' captions need.
     int m_propertiesWidth = 150;
 };

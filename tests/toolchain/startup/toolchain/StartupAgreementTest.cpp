@@ -70,6 +70,12 @@ const AgreementCase kCases[] = {
     {"LPC1343", "main_irc", {{"XTAL", "16000000"}, {"PLLMUL", "4"}, {"MAINCLKSRC", "0"}}},
     {"LPC1343", "main_pll_input", {{"XTAL", "16000000"}, {"PLLMUL", "4"}, {"MAINCLKSRC", "1"}}},
     {"LPC1343", "main_watchdog", {{"MAINCLKSRC", "2"}}},
+    // The shipped defaults with each other source: a PLL that feeds nothing
+    // is not held against its limits.
+    {"LPC1343", "defaults_pll_from_irc", {{"PLLSRC", "0"}}},
+    {"LPC1343", "defaults_main_irc", {{"MAINCLKSRC", "0"}}},
+    {"LPC1343", "defaults_main_pll_input", {{"MAINCLKSRC", "1"}}},
+    {"LPC1343", "main_watchdog_pll_out_of_range", {{"MAINCLKSRC", "2"}, {"PLLMUL", "32"}, {"PLLDIV", "8"}}},
     {"LPC1549", "defaults", {}},
     {"LPC1549", "divider_255", {{"CLKDIV", "255"}, {"FLASHCFG", "1"}}},
     {"LPC1549", "post_divider_4", {{"PLLMUL", "3"}, {"PLLDIV", "4"}, {"FLASHCFG", "2"}}},
@@ -79,6 +85,10 @@ const AgreementCase kCases[] = {
     {"LPC1549", "main_watchdog", {{"MAINCLKSRC", "2"}}},
     {"LPC1549", "main_pll_input", {{"XTAL", "16000000"}, {"PLLSRC", "0"}, {"MAINCLKSRC", "3"}}},
     {"LPC1549", "main_rtc", {{"MAINCLKSRC", "5"}}},
+    {"LPC1549", "defaults_pll_from_irc", {{"PLLSRC", "0"}}},
+    {"LPC1549", "defaults_main_irc", {{"MAINCLKSRC", "0"}}},
+    {"LPC1549", "defaults_main_oscillator", {{"MAINCLKSRC", "1"}}},
+    {"LPC1549", "defaults_main_pll_input", {{"MAINCLKSRC", "3"}}},
     {"LPC1768", "defaults", {}},
     {"LPC1768", "fastest", {{"PLLMUL", "25"}, {"PLLDIV", "2"}, {"CLKDIV", "2"}, {"FLASHTIM", "4"}}},
     // The largest N whose products the model still computes in 32 bits;
@@ -92,6 +102,9 @@ const AgreementCase kCases[] = {
      {{"PLL0MUL", "1"}, {"PLL0DIV", "8"}, {"PWRBOOST", "1"}, {"PCLKDIV", "1"}, {"FLASHCFG", "1"}}},
     {"LPC1788", "pll_from_irc", {{"XTAL", "16000000"}, {"PLL0SRC", "0"}}},
     {"LPC1788", "cpu_from_pll_input", {{"MAINCLKSRC", "0"}}},
+    {"LPC1788", "defaults_pll_from_irc", {{"PLL0SRC", "0"}}},
+    // PLL0 feeds nothing: its multiplier may give an FCCO out of its range.
+    {"LPC1788", "cpu_from_pll_input_pll_out_of_range", {{"MAINCLKSRC", "0"}, {"PLL0MUL", "32"}}},
     {"ATSAM3S4C", "defaults", {}},
     {"ATSAM3S4C", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}}},
     {"ATSAM3S4C", "divider_3", {{"PLLMUL", "29"}, {"CLKDIV", "2"}, {"EFC0_FWS", "1"}}},
@@ -100,6 +113,10 @@ const AgreementCase kCases[] = {
     {"ATSAM3S4C", "main_clock", {{"CLKSRC", "1"}}},
     // The SAM3S has no USB PLL to run from: SysCfg keeps the main clock.
     {"ATSAM3S4C", "usb_pll", {{"CLKSRC", "3"}}},
+    {"ATSAM3S4C", "defaults_rc_oscillator", {{"OSCSRC", "0"}}},
+    {"ATSAM3S4C", "rc_4mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"CLKSRC", "1"}}},
+    // MULA 0: PLLA off, the master clock stays on the main clock.
+    {"ATSAM3S4C", "plla_off", {{"PLLMUL", "0"}}},
     {"ATSAM3X8E", "defaults", {}},
     {"ATSAM3X8E", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}, {"EFC1_FWS", "0"}}},
     {"ATSAM3X8E", "no_divider", {{"PLLMUL", "6"}, {"CLKDIV", "0"}}},
@@ -107,6 +124,11 @@ const AgreementCase kCases[] = {
     {"ATSAM3X8E", "slow_clock", {{"CLKSRC", "0"}}},
     {"ATSAM3X8E", "main_clock_no_divider", {{"CLKSRC", "1"}, {"CLKDIV", "0"}}},
     {"ATSAM3X8E", "usb_pll", {{"CLKSRC", "3"}, {"CLKDIV", "4"}}},
+    {"ATSAM3X8E", "defaults_rc_oscillator", {{"OSCSRC", "0"}}},
+    {"ATSAM3X8E", "defaults_main_clock", {{"CLKSRC", "1"}}},
+    {"ATSAM3X8E", "rc_4mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"CLKSRC", "1"}}},
+    {"ATSAM3X8E", "rc_8mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "1"}, {"CLKSRC", "1"}}},
+    {"ATSAM3X8E", "plla_off", {{"PLLMUL", "0"}}},
 };
 
 void PrintTo(const AgreementCase &c, std::ostream *os)
@@ -174,10 +196,14 @@ private:
 const int kNxpDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
 
 // The parts' own oscillators, at the frequencies SysCfg counts with: the
-// internal RC oscillators, the watchdog oscillators after reset, the 32 kHz
-// RTC oscillator and SAM3 slow clock, the SAM3 fast RC's MOSCRCF choices.
+// internal RC oscillators, the LPC15xx watchdog oscillator, the 32 kHz RTC
+// oscillator and SAM3 slow clock, the SAM3 fast RC's MOSCRCF choices.
 constexpr qint64 kIrc = 12000000, kLpc1760Irc = 4000000;
-constexpr qint64 kLpc1300Watchdog = 1600000, kLpc1500Watchdog = 503000;
+constexpr qint64 kLpc1500Watchdog = 503000;
+// LPC13xx WDTOSCCTRL.FREQSEL: the analog clock of each setting (UM10375).
+const qint64 kLpc1300WatchdogFreqsel[] = {0,       500000,  800000,  1100000, 1400000, 1600000,
+                                          1800000, 2000000, 2200000, 2400000, 2600000, 2700000,
+                                          2900000, 3100000, 3200000, 3400000};
 constexpr qint64 kRtc = 32768;
 const qint64 kSam3FastRc[] = {4000000, 8000000, 12000000, 4000000, 4000000, 4000000, 4000000, 4000000};
 
@@ -202,14 +228,20 @@ FamilyView lpc1343(const Model &m)
     };
     if (m.value("FLASHCFG") != 0)
         v.expected.push_back({"FLASHCFG.FLASHTIM", flash, 0, 0x3, quint32(m.value("FLASHCFG") - 1)});
-    v.read = {syscon + 0x008, syscon + 0x040, syscon + 0x070, syscon + 0x078, flash};
+    // The watchdog oscillator as the main clock is powered (PDRUNCFG).
+    if (m.value("MAINCLKSRC") == 2)
+        v.expected.push_back({"PDRUNCFG.WDTOSC_PD", syscon + 0x238, 6, 0x1, 0});
+    v.read = {syscon + 0x008, syscon + 0x024, syscon + 0x040, syscon + 0x070, syscon + 0x078, syscon + 0x238, flash};
     v.clocks = [syscon](const Registers &r, qint64 x) {
         const quint32 pll = reg(r, syscon + 0x008);
         const qint64 in = (reg(r, syscon + 0x040) & 3) == 1 ? x : kIrc;
         const qint64 out = in * ((pll & 0x1F) + 1);
         const qint64 fcco = out * 2 * (1 << ((pll >> 5) & 3));
+        // WDTOSCCTRL: FREQSEL's clock / (2 x (1 + DIVSEL)).
+        const quint32 wdt = reg(r, syscon + 0x024);
+        const qint64 watchdog = kLpc1300WatchdogFreqsel[(wdt >> 5) & 0xF] / (2 * (1 + (wdt & 0x1F)));
         // MAINCLKSEL: IRC, PLL input, watchdog oscillator, PLL output.
-        const qint64 sources[] = {kIrc, in, kLpc1300Watchdog, out};
+        const qint64 sources[] = {kIrc, in, watchdog, out};
         const qint64 main = sources[reg(r, syscon + 0x070) & 3];
         const quint32 div = reg(r, syscon + 0x078) & 0xFF;
         return std::vector<Clock>{{"CLKOUT_INFO", main}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? main / div : 0}};
@@ -235,7 +267,11 @@ FamilyView lpc1549(const Model &m)
         v.expected.push_back({"MAINCLKSELA", syscon + 0x080, 0, 0x3, quint32(source)});
     if (m.value("FLASHCFG") != 0)
         v.expected.push_back({"FLASHCFG.FLASHTIM", syscon + 0x124, 12, 0x3, quint32(m.value("FLASHCFG") - 1)});
-    v.read = {syscon + 0x198, syscon + 0x0A0, syscon + 0x080, syscon + 0x084, syscon + 0x0C0, syscon + 0x124};
+    // The watchdog oscillator as the main clock is powered (PDRUNCFG).
+    if (source == 2)
+        v.expected.push_back({"PDRUNCFG.WDTOSC_PD", syscon + 0x208, 20, 0x1, 0});
+    v.read = {syscon + 0x198, syscon + 0x0A0, syscon + 0x080, syscon + 0x084, syscon + 0x0C0, syscon + 0x124,
+              syscon + 0x208};
     v.clocks = [syscon](const Registers &r, qint64 x) {
         const quint32 pll = reg(r, syscon + 0x198);
         const qint64 in = (reg(r, syscon + 0x0A0) & 3) == 1 ? x : kIrc;

@@ -248,12 +248,15 @@ TEST(DeviceStartupConfigurationForm, EditorChecksSetStateCommentAndOk)
     };
     const Case cases[] = {
         {"IROM0_START", "$1A2b", "$1A2b", fsValid, "", true},
+        {"IROM0_START", "$00001000", "$00001000", fsValid, "", true},
         {"IROM0_START", "$FFFFFFFF", "$FFFFFFFF", fsValid, "", true},
-        {"IROM0_START", "12xyz", "12", fsValid, "", true},
+        // A memory value is "$" and hexadecimal digits: digits alone are no address.
+        {"IROM0_START", "12xyz", "12", fsErroneous, "Erroneous value", false},
+        {"IROM0_START", "4096", "4096", fsErroneous, "Erroneous value", false},
         {"IROM0_START", "", "", fsErroneous, "Erroneous value", false},
         {"IROM0_START", "$", "$", fsOutOfRange, "Out of Range", false},
         {"IROM0_START", "$123456789", "$123456789", fsOutOfRange, "Out of Range", false},
-        {"IRAM0_SIZE", "99999999999", "99999999999", fsOutOfRange, "Out of Range", false},
+        {"IRAM0_SIZE", "99999999999", "99999999999", fsErroneous, "Erroneous value", false},
         {"PLLMUL", "100", "100", fsValid, "", true},
         {"PLLMUL", "40000", "40000", fsOutOfRange, "Out of Range", false},
         {"PLLMUL", "0", "0", fsOutOfRange, "Out of Range", false},
@@ -327,13 +330,22 @@ TEST(DeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
     EXPECT_NE(fcco.colour(), QColor(Qt::red));
     EXPECT_TRUE(form.ProblemLines()->isHidden());
 
-    type(pll, QStringLiteral("2"));
+    type(pll, QStringLiteral("6"));
+    type(findRow(form.lists(), "CLKDIV"), QStringLiteral("1"));
     EXPECT_EQ(fcco.colour(), QColor(Qt::red));
     const QString fccoReason = QStringLiteral(
-        "Current Controlled Clock 48 000 000 Hz: outside 275 000 000 to 550 000 000 Hz (UM10360, PLL0 FCCO)");
+        "Current Controlled Clock 144 000 000 Hz: outside 275 000 000 to 550 000 000 Hz (UM10360, PLL0 FCCO)");
     EXPECT_EQ(tip(fcco), fccoReason);
+    // The RTC oscillator takes the large multipliers; back on the crystal
+    // the multiplier row says its limit.
+    choose(findRow(form.lists(), "CLKSRC"), 2);
+    type(pll, QStringLiteral("4000"));
+    EXPECT_EQ(d.field("PLLMUL")->State, fsValid);
+    QTest::keyClick(select(findRow(form.lists(), "CLKSRC")), Qt::Key_Up);
+    EXPECT_EQ(d.field("CLKSRC")->EditValue, QStringLiteral("1"));
     EXPECT_EQ(pll.colour(), QColor(Qt::red));
-    EXPECT_EQ(tip(pll), QStringLiteral("PLL Multiplier 2: outside 6 to 512 (UM10360, PLL0 multiplier M)"));
+    EXPECT_EQ(tip(pll), QStringLiteral("PLL Multiplier 4000: outside 6 to 512"));
+    type(pll, QStringLiteral("6"));
     EXPECT_FALSE(form.ProblemLines()->isHidden());
     EXPECT_TRUE(form.ProblemLines()->text().split('\n').contains(fccoReason)) << s(form.ProblemLines()->text());
     EXPECT_TRUE(form.OkButton()->isEnabled()); // the value itself is one the field takes
@@ -383,6 +395,62 @@ TEST(DeviceStartupConfigurationForm, ASpinValueTabbedAwayFromIsTaken)
     QCoreApplication::processEvents();
     EXPECT_EQ(d.field("PLLMUL")->EditValue, QStringLiteral("25"));
     EXPECT_EQ(findRow(form.lists(), "FCCO_INFO").text(1), QStringLiteral("600 000 000"));
+}
+
+// A value typed into a spin or text edit is checked when the mouse leaves
+// the edit or the focus goes to another window, without Return: the row is
+// red at once and Ok is off.
+TEST(DeviceStartupConfigurationForm, AnEditIsCheckedWhenTheMouseLeavesItOrTheFocusGoes)
+{
+    const struct
+    {
+        const char *field;
+        const char *typed;
+        int state;
+        bool byMouse; // else the focus goes to another window
+    } cases[] = {
+        {"PLLMUL", "5000", fsOutOfRange, true},
+        {"PLLMUL", "5000", fsOutOfRange, false},
+        {"IROM0_START", "4096", fsErroneous, true},
+        {"IROM0_START", "4096", fsErroneous, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.byMouse ? " mouse" : " focus"));
+        Device d("LPC1768");
+        d.field("LINKER_SCRIPT")->Value = QStringLiteral("1");
+        TDeviceStartupConfigurationForm form(d.p().DeviceName);
+        form.LoadProperties(d.p());
+        form.resize(800, 500);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        const Row row = findRow(form.lists(), c.field);
+        if (auto *tabs = form.findChild<QTabWidget *>())
+            tabs->setCurrentWidget(row.list);
+        QCoreApplication::processEvents();
+        row.list->setFocus();
+        QTest::mouseClick(row.list->viewport(), Qt::LeftButton, {}, row.list->visualRect(row.index(1)).center());
+        QWidget *editor = row.item->Editor;
+        ASSERT_TRUE(editor);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.field(c.field)->State, fsValid); // not while typing
+        if (c.byMouse) {
+            QTest::mouseMove(editor, editor->rect().center());
+            QTest::mouseMove(row.list->viewport(), row.list->visualRect(row.index(0)).center());
+        } else {
+            QWidget other;
+            other.show();
+            QApplication::setActiveWindow(&other);
+            other.setFocus();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.field(c.field)->EditValue, QString::fromLatin1(c.typed));
+        EXPECT_EQ(d.field(c.field)->State, c.state);
+        EXPECT_EQ(row.colour(), QColor(Qt::red));
+        EXPECT_FALSE(form.OkButton()->isEnabled());
+    }
 }
 
 TEST(DeviceStartupConfigurationForm, ResetAsksAndShowsTheDeviceMemoryValues)
@@ -594,6 +662,43 @@ TEST(QuickDeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
         << s(quick.ProblemLines()->text());
 }
 
+// A crystal that is no frequency is red with its reason as it is typed, and
+// the clocks worked out from it are red too.
+TEST(QuickDeviceStartupConfigurationForm, ACrystalThatIsNoFrequencyIsRedAtOnce)
+{
+    Device d("ATSAM3X8E");
+    TQuickDeviceStartupConfigurationForm quick;
+    quick.LoadProperties(d.p());
+    quick.show();
+    QApplication::setActiveWindow(&quick);
+    QLineEdit *crystal = quick.CrystalEdit();
+    // The text colours of an edit as the application gives them.
+    const QPalette plain = QApplication::palette(crystal);
+    auto text = [crystal](QPalette::ColorGroup group) { return crystal->palette().color(group, QPalette::Text); };
+    EXPECT_EQ(text(QPalette::Active), plain.color(QPalette::Active, QPalette::Text));
+    const Row master = findRow({quick.list()}, "CCLK_INFO");
+    crystal->setFocus();
+    crystal->selectAll();
+    QTest::keyClick(crystal, Qt::Key_Delete);
+    QTest::keyClicks(crystal, QStringLiteral("0"));
+    EXPECT_EQ(d.p().Crystal.Value, QStringLiteral("0"));
+    EXPECT_EQ(text(QPalette::Active), QColor(Qt::red));
+    EXPECT_EQ(text(QPalette::Inactive), QColor(Qt::red));
+    EXPECT_EQ(crystal->toolTip(), QStringLiteral("Crystal: not a frequency"));
+    EXPECT_FALSE(quick.ProblemLines()->isHidden());
+    EXPECT_EQ(quick.ProblemLines()->text(), QStringLiteral("Crystal: not a frequency"));
+    EXPECT_EQ(master.colour(), QColor(Qt::red));
+
+    QTest::keyClick(crystal, Qt::Key_Backspace);
+    QTest::keyClicks(crystal, QStringLiteral("12000000"));
+    EXPECT_EQ(text(QPalette::Active), plain.color(QPalette::Active, QPalette::Text));
+    EXPECT_EQ(text(QPalette::Disabled), plain.color(QPalette::Disabled, QPalette::Text));
+    EXPECT_TRUE(crystal->toolTip().isEmpty());
+    EXPECT_TRUE(quick.ProblemLines()->isHidden());
+    EXPECT_EQ(master.text(1), QStringLiteral("84 000 000"));
+    EXPECT_EQ(master.colour(), QColor(Qt::black));
+}
+
 TEST(QuickDeviceStartupConfigurationForm, ManualModeLocksTheWindow)
 {
     Device d("LPC1768");
@@ -629,7 +734,7 @@ TEST(DeviceStartupConfigurationForm, DamagedConfigurationFileOpens)
     };
     const Case cases[] = {
         {"crystal no number", "LPC1768", "12x", {}, false, nullptr, "Crystal: not a frequency"},
-        {"divider zero", "LPC1768", "12000000", {{"PLLDIV", "0"}}, false, nullptr, "PLL Divider 0: outside 1 to 256"},
+        {"divider zero", "LPC1768", "12000000", {{"PLLDIV", "0"}}, false, nullptr, "PLL Divider 0: outside 1 to 32"},
         {"multiplier no number", "LPC1768", "12000000", {{"PLLMUL", "abc"}}, false, nullptr,
          "PLL Multiplier: not a number"},
         {"index past the list", "LPC1768", "12000000", {{"CLKSRC", "7"}, {"FLASHTIM", "-1"}}, true, "CLKSRC",

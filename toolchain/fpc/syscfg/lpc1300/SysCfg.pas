@@ -88,14 +88,19 @@ implementation
 const
   SYSCON_BASE = $40048000;
   IRC_FREQUENCY = 12000000;
-  WDTOSC_FREQUENCY = 1600000;      // watchdog oscillator after reset, roughly
+  { The watchdog oscillator as SYSCFG_SetMainClockSource sets it up: FREQSEL
+    1.6 MHz, DIVSEL 0 (divided by 2), the register's reset value. }
+  WDTOSC_FREQUENCY = 800000;
+  WDTOSC_FREQSEL_1_6MHZ = 5 shl 5;
   SYSOSC_PD = 1 shl 5;
+  WDTOSC_PD = 1 shl 6;
   SYSPLL_PD = 1 shl 7;
 
 var
   SYSPLLCTRL   : longword absolute SYSCON_BASE + $008;
   SYSPLLSTAT   : longword absolute SYSCON_BASE + $00C;
   SYSOSCCTRL   : longword absolute SYSCON_BASE + $020;
+  WDTOSCCTRL   : longword absolute SYSCON_BASE + $024;
   SYSPLLCLKSEL : longword absolute SYSCON_BASE + $040;
   SYSPLLCLKUEN : longword absolute SYSCON_BASE + $044;
   MAINCLKSEL   : longword absolute SYSCON_BASE + $070;
@@ -193,8 +198,21 @@ begin
 end;
 
 procedure SYSCFG_SetMainClockSource(Source: longword);
+var
+  i: longword;
 begin
   SetFlashTime(_FLASH_ACCESS_3_CLOCKS);
+  if (Source and 3) = _MAINCLK_WATCHDOG_OSC then
+    begin
+      { the watchdog oscillator is powered down after reset }
+      WDTOSCCTRL := WDTOSC_FREQSEL_1_6MHZ;
+      if (PDRUNCFG and WDTOSC_PD) <> 0 then
+        begin
+          PDRUNCFG := PDRUNCFG and not longword(WDTOSC_PD);
+          for i := 1 to 200 do
+            asm nop end;
+        end;
+    end;
   UpdateMainClock(Source and 3);
 end;
 

@@ -71,6 +71,7 @@ const
   IRC_FREQUENCY = 12000000;
   WDTOSC_FREQUENCY = 503000;
   RTCOSC_FREQUENCY = 32768;
+  WDTOSC_PD = 1 shl 20;
   SYSOSC_PD = 1 shl 21;
   SYSPLL_PD = 1 shl 22;
 
@@ -173,10 +174,19 @@ begin
 end;
 
 procedure SYSCFG_SetMainClockSource(Source: longword);
+var
+  i: longword;
 begin
   SetFlashTime(_FLASH_ACCESS_3_CLOCKS);
   if (Source shr 4) = 3 then
     RTCOSCCTRL := 1;                     // the 32 kHz oscillator runs
+  if (Source = 2) and ((PDRUNCFG and WDTOSC_PD) <> 0) then
+    begin
+      { the 503 kHz watchdog oscillator is powered down after reset }
+      PDRUNCFG := PDRUNCFG and not longword(WDTOSC_PD);
+      for i := 1 to 200 do
+        asm nop end;
+    end;
   if (Source shr 4) = 0 then
     begin
       MAINCLKSELA := Source and 3;
