@@ -89,6 +89,7 @@ void TPascalLexer::setText(const QString &text)
     m_conditions.clear();
     m_switches.clear();
     m_nestedComments = true;
+    m_inactiveStart = -1;
     m_macros.clear();
     m_macroLengths.clear();
     m_expansion.clear();
@@ -208,7 +209,7 @@ void TPascalLexer::readBraceComment()
     if (onComment)
         onComment(text, firstLine, lastLine);
     if (text.startsWith(QLatin1String("{$")))
-        handleDirective(text.mid(2, text.endsWith(QLatin1Char('}')) ? text.size() - 3 : text.size() - 2));
+        directive(text.mid(2, text.endsWith(QLatin1Char('}')) ? text.size() - 3 : text.size() - 2), start);
 }
 
 void TPascalLexer::readParenComment()
@@ -222,7 +223,22 @@ void TPascalLexer::readParenComment()
     if (onComment)
         onComment(text, firstLine, m_line);
     if (text.startsWith(QLatin1String("(*$")))
-        handleDirective(text.mid(3, text.endsWith(QLatin1String("*)")) ? text.size() - 5 : text.size() - 3));
+        directive(text.mid(3, text.endsWith(QLatin1String("*)")) ? text.size() - 5 : text.size() - 3), start);
+}
+
+// A directive that began at start and ends at the current position.
+void TPascalLexer::directive(const QString &body, int start)
+{
+    const bool wasActive = currentlyActive();
+    handleDirective(body);
+    const bool active = currentlyActive();
+    if (wasActive && !active) {
+        m_inactiveStart = m_pos;
+    } else if (!wasActive && active && m_inactiveStart >= 0) {
+        if (onInactive)
+            onInactive(m_inactiveStart, start);
+        m_inactiveStart = -1;
+    }
 }
 
 void TPascalLexer::readLineComment()
@@ -415,6 +431,11 @@ PascalToken TPascalLexer::readActiveToken()
 {
     for (;;) {
         PascalToken t = readToken();
+        if (t.kind == TokenKind::EndOfText && m_inactiveStart >= 0) {
+            if (onInactive)
+                onInactive(m_inactiveStart, int(m_text.size()));
+            m_inactiveStart = -1;
+        }
         if (t.kind == TokenKind::EndOfText || currentlyActive())
             return t;
     }

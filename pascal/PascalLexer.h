@@ -57,6 +57,10 @@ class TPascalLexer
 {
 public:
     using CommentHandler = std::function<void(const QString &text, int firstLine, int lastLine)>;
+    // A stretch of text that an inactive conditional branch holds, as
+    // offsets: from the end of the directive that left the active code up to
+    // the start of the directive that enters it again (or the end of the text).
+    using InactiveHandler = std::function<void(int start, int end)>;
 
     explicit TPascalLexer(const QString &text = QString());
 
@@ -69,6 +73,7 @@ public:
     bool isDefined(const QString &symbol) const;
 
     CommentHandler onComment;
+    InactiveHandler onInactive;
 
     // The next token of the active code (EndOfText at the end, repeatedly).
     PascalToken next();
@@ -94,6 +99,7 @@ private:
     void readParenComment();
     void readLineComment();
     void handleDirective(const QString &body);
+    void directive(const QString &body, int start);
     bool evaluateCondition(const QString &kind, const QString &argument) const;
     PascalToken readToken();
     PascalToken readActiveToken();
@@ -109,6 +115,7 @@ private:
     QHash<QChar, bool> m_switches;
     QString m_upper; // scratch for reserved-word look-ups
     bool m_nestedComments = true;
+    int m_inactiveStart = -1; // where the inactive stretch being read began
     // Macros by name in capitals, and the tokens of an expansion not yet read.
     QHash<QString, QString> m_macros;
     QBitArray m_macroLengths; // the lengths of their names

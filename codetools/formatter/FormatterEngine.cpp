@@ -1,4 +1,5 @@
 #include "codetools/formatter/FormatterEngine.h"
+#include "pascal/PascalLexer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,8 +121,10 @@ TTokenClass operatorClass(const QString &op)
             return C::OpenBracket;
         if (op == QLatin1String(".)"))
             return C::CloseBracket;
-        if (op == QLatin1String("**"))
-            return C::Multiplying;
+        if (op == QLatin1String("**") || op == QLatin1String("<<") || op == QLatin1String(">>"))
+            return C::Multiplying; // power and the shifts
+        if (op == QLatin1String("@@"))
+            return C::Identifier; // the address of a procedural variable
         if (op.at(1) == QLatin1Char('=') && op.at(0) != QLatin1Char('<') && op.at(0) != QLatin1Char('>'))
             return C::Assignment; // += -= *= /=
         return C::Comparison; // <= >= <> ><
@@ -147,7 +150,7 @@ TTokenClass operatorClass(const QString &op)
 bool isCommentKind(K kind)
 {
     return kind == K::OpenBraceComment || kind == K::OpenParenComment || kind == K::Comment
-        || kind == K::OpenCommentOut || kind == K::CommentOut;
+        || kind == K::OpenCommentOut || kind == K::CommentOut || kind == K::InactiveText;
 }
 
 TTokenClass classFor(K kind, const QString &text)
@@ -265,7 +268,27 @@ void TFormatterCollection::clear()
 // ---------------------------------------------------------------------------
 // Tokenizer
 
-TPascalFormatter::TPascalFormatter() = default;
+const QStringList &TPascalFormatter::CompilerSymbols()
+{
+    static const QStringList symbols = {
+        QStringLiteral("FPC"),         QStringLiteral("VER3"),        QStringLiteral("VER3_2"),
+        QStringLiteral("VER3_2_2"),    QStringLiteral("CPUARM"),      QStringLiteral("CPU32"),
+        QStringLiteral("CPUARMV7M"),   QStringLiteral("CPUCORTEXM3"), QStringLiteral("EMBEDDED"),
+        QStringLiteral("ENDIAN_LITTLE"), QStringLiteral("FPC_LITTLE_ENDIAN"),
+    };
+    return symbols;
+}
+
+TPascalFormatter::TPascalFormatter()
+{
+    for (const QString &symbol : CompilerSymbols())
+        define(symbol);
+}
+
+void TPascalFormatter::define(const QString &symbol)
+{
+    m_defines.insert(symbol.toUpper());
+}
 
 void TPascalFormatter::Clear()
 {
@@ -277,14 +300,43 @@ void TPascalFormatter::Clear()
     m_lastError.clear();
 }
 
-void TPascalFormatter::LoadLines(const QStringList &lines)
+void TPascalFormatter::LoadLines(const QStringList &input)
 {
-    if (lines.isEmpty()) {
-        tokenizeLine(QString());
-        return;
+    QStringList lines = input.isEmpty() ? QStringList(QString()) : input;
+    for (QString &line : lines) {
+        for (QChar &c : line) {
+            const char16_t u = c.unicode();
+            if (u < 32 && u != '\t' && u != 15 && u != 20 && u != 21)
+                c = QLatin1Char(' ');
+        }
     }
-    for (const QString &line : lines)
-        tokenizeLine(line);
+    // The branches the compiler skips, as the lexer of the code tools reads
+    // the conditionals: their text is kept as it is.
+    const QString text = lines.join(QLatin1Char('\n'));
+    std::vector<std::pair<int, int>> inactive;
+    TPascalLexer lexer(text);
+    for (const QString &symbol : m_defines)
+        lexer.define(symbol);
+    lexer.onInactive = [&inactive](int start, int end) { inactive.emplace_back(start, end); };
+    while (lexer.next().kind != TokenKind::EndOfText) {
+    }
+    std::size_t range = 0;
+    int lineStart = 0;
+    std::vector<std::pair<int, int>> spans;
+    for (const QString &line : lines) {
+        const int lineEnd = lineStart + int(line.size());
+        spans.clear();
+        while (range < inactive.size() && inactive[range].second <= lineStart)
+            ++range;
+        for (std::size_t r = range; r < inactive.size() && inactive[r].first <= lineEnd; ++r) {
+            const int from = std::max(inactive[r].first, lineStart);
+            const int to = std::min(inactive[r].second, lineEnd);
+            if (from < to || (line.isEmpty() && inactive[r].first <= lineStart))
+                spans.emplace_back(from - lineStart, to - lineStart);
+        }
+        tokenizeLine(line, spans);
+        lineStart = lineEnd + 1;
+    }
 }
 
 void TPascalFormatter::LoadText(const QString &text)
@@ -311,20 +363,48 @@ TExpression *TPascalFormatter::add(TFormatterKind kind, const QString &text)
     return static_cast<TExpression *>(m_tokens.append(std::move(e)));
 }
 
-void TPascalFormatter::tokenizeLine(QString line)
+// inactive: the column ranges of the line that skipped branches hold, in
+// order; an empty line inside such a branch has the range (0, 0).
+void TPascalFormatter::tokenizeLine(const QString &line, const std::vector<std::pair<int, int>> &inactive)
 {
-    for (QChar &c : line) {
-        const char16_t u = c.unicode();
-        if (u < 32 && u != '\t' && u != 15 && u != 20 && u != 21)
-            c = QLatin1Char(' ');
-    }
     auto *lineFeed = static_cast<TLineFeed *>(m_tokens.append(std::make_unique<TLineFeed>(0, 0)));
-    const int n = line.size();
     int p = 0;
+    for (const auto &[from, to] : inactive) {
+        if (from > p)
+            tokenizeActive(line.left(from), p, lineFeed);
+        // Kept whole; at the start of a line with its own indentation, which
+        // the pass leaves as it is.
+        QString text = line.mid(from, to - from);
+        if (from > 0) {
+            int lead = 0;
+            while (lead < text.size() && isBlank(text.at(lead)))
+                ++lead;
+            text.remove(0, lead);
+        }
+        int n = text.size();
+        while (n > 0 && isBlank(text.at(n - 1)))
+            --n;
+        text.truncate(n);
+        // Blanks before the directive that ends the branch are that line's
+        // indentation; a line the branch holds whole stays, empty or not.
+        if (!text.isEmpty() || (from == 0 && to == line.size()))
+            add(K::InactiveText, text);
+        p = to;
+    }
+    if (inactive.empty() || p < line.size())
+        tokenizeActive(line, p, lineFeed);
+}
+
+void TPascalFormatter::tokenizeActive(const QString &line, int p, TLineFeed *lineFeed)
+{
+    const int n = line.size();
+    const bool lineBegins = p == 0;
     if (m_open != OpenState::None) {
+        const int blanks = p;
         while (p < n && isBlank(line.at(p)))
             ++p;
-        lineFeed->indent = lineFeed->sourceIndent = p;
+        if (lineBegins)
+            lineFeed->indent = lineFeed->sourceIndent = p - blanks;
         p = continueOpen(line, p);
         if (p < n && isBlank(line.at(p)))
             ++p;
@@ -334,7 +414,7 @@ void TPascalFormatter::tokenizeLine(QString line)
             int q = p;
             while (q < n && isBlank(line.at(q)))
                 ++q;
-            if (lineFeed->indent == 0)
+            if (lineFeed->indent == 0 && lineBegins)
                 lineFeed->indent = lineFeed->sourceIndent = q - p;
             p = q;
             continue;
@@ -582,10 +662,10 @@ int TPascalFormatter::readToken(const QString &line, int p, TLineFeed *)
         add(K::Number, line.mid(p, q - p));
         return q;
     }
-    // Free Pascal's "**", "><" and C-like assignments are single operators
-    // too: a blank inside them would change the code.
-    static const char *const twoChar[] = {"<=", ">=", "<>", ":=", "..", "(.", ".)",
-                                          "**", "><", "+=", "-=", "*=", "/="};
+    // Free Pascal's "**", "><", "<<", ">>", "@@" and C-like assignments are
+    // single operators too: a blank inside them would change the code.
+    static const char *const twoChar[] = {"<=", ">=", "<>", ":=", "..", "(.", ".)", "**",
+                                          "><", "<<", ">>", "@@", "+=", "-=", "*=", "/="};
     if (!c1.isNull()) {
         const QString two = line.mid(p, 2);
         for (const char *op : twoChar) {
@@ -623,12 +703,8 @@ struct StackEntry {
     int level;
 };
 
-struct SavedState {
-    std::vector<StackEntry> stack;
-    int level = 0;
-    int routineDepth = 0;
-};
-
+// Only the branches the compiler reads reach the pass (the others are kept
+// as text), so the conditional directives leave its state alone.
 class TIndentPass {
 public:
     explicit TIndentPass(TFormatterCollection &tokens) : m_tokens(tokens) {}
@@ -738,6 +814,11 @@ private:
     }
     bool join(TPascalWord *w);
     void demote(TPascalWord *w) { w->setTokenClass(C::Identifier); }
+    void setContinues(bool continues)
+    {
+        m_continues = continues;
+        ++m_continuesWrites;
+    }
     void spacing(TPascalWord *w);
     TPascalWord *apply(TPascalWord *w);
     void routine(TPascalWord *w);
@@ -750,13 +831,13 @@ private:
     TPascalWord *m_previousLineStart = nullptr;
     TPascalWord *m_previous = nullptr;
     bool m_continues = false;
+    int m_continuesWrites = 0; // how often Continues was set
     int m_lineExtra = 0;
     bool m_inInterfacePart = false;
     bool m_savedContinues = false;
+    int m_savedContinuesWrites = 0;
     int m_commentColumn = -1;
     int m_firstCommentIndent = 0;
-    int m_conditionalDepth = -1;
-    SavedState m_saved[3];
 };
 
 // Moves w to the end of the line before. A "//" comment that ended that line
@@ -928,8 +1009,12 @@ void TIndentPass::routine(TPascalWord *w)
         }
         m_routineDepth = 0;
         if (!withoutBody) {
+            // The empty line goes before "class procedure" and "generic
+            // function" as a whole.
             TPascalWord *start = w;
-            if (is(w->prev, C::Class))
+            const TExpression *word = expr(w->prev);
+            if (is(w->prev, C::Class)
+                || (word && word->kind() == K::Word && word->text.compare(QLatin1String("generic"), Qt::CaseInsensitive) == 0))
                 start = w->prev;
             TPascalWord *before = start->prev;
             if (before && !before->isLineBreak()) {
@@ -953,16 +1038,16 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
     switch (w->tokenClass()) {
     case C::LineBreak: {
         if (m_stack.empty())
-            m_continues = false;
+            setContinues(false);
         if (m_previous && m_previous == m_lineStart && m_previousLineStart && w->prev
             && w->prev->prev == m_previousLineStart)
             remove(m_previousLineStart);
         TPascalWord *n = nextNonComment(w);
         if (n && (is(n, C::Handler) || is(n, C::End) || is(n, C::Begin) || is(n, C::Until) || is(n, C::Else)))
-            m_continues = false;
+            setContinues(false);
         m_lineExtra = m_continues ? 1 : 0;
         if (!(n && n->isLineBreak()) && top() != C::OpenParen && top() != C::Uses)
-            m_continues = true;
+            setContinues(true);
         m_previousLineStart = m_lineStart;
         m_lineStart = w;
         setLineIndent();
@@ -975,7 +1060,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
             pop();
             if (top() == C::Then)
                 pop();
-            m_continues = true;
+            setContinues(true);
             push(C::ElseBranch, m_level, 0);
         } else {
             push(C::If, m_level, 0);
@@ -984,7 +1069,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
     case C::Do:
         if (topIs({C::Loop, C::On})) {
             push(C::Do, m_level, 1);
-            m_continues = false;
+            setContinues(false);
             if (beginsLine(w))
                 join(w);
             breakAfter(w);
@@ -996,7 +1081,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
     case C::Section: case C::Type:
         if (topIs({C::OpenParen, C::OpenBracket}))
             break;
-        m_continues = false;
+        setContinues(false);
         m_level = std::max(m_level, 1);
         if (topIs({C::Section, C::Type}))
             pop();
@@ -1049,7 +1134,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
             setLineIndent();
             dedentLine();
         }
-        m_continues = false;
+        setContinues(false);
         break;
     case C::Handler:
         while (!m_stack.empty() && top() != C::Try)
@@ -1058,10 +1143,10 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
             m_level = m_stack.back().level;
         setLineIndent();
         m_level += 1;
-        m_continues = false;
+        setContinues(false);
         break;
     case C::End:
-        m_continues = false;
+        setContinues(false);
         while (true) {
             if (m_stack.empty()) {
                 m_level = 0;
@@ -1084,7 +1169,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
         break;
     case C::Case:
         if (topIs({C::Record, C::OpenParen})) {
-            m_continues = false;
+            setContinues(false);
             push(C::VariantPart, m_level, 1);
         } else {
             push(C::Case, m_level, 0);
@@ -1094,9 +1179,9 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
         if (top() == C::Case) {
             push(C::Of, m_level, 1);
             breakAfter(w);
-            m_continues = false;
+            setContinues(false);
         } else if (top() == C::Record) {
-            m_continues = false;
+            setContinues(false);
         }
         break;
     case C::Colon:
@@ -1104,12 +1189,12 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
             push(C::Colon, m_level, 1);
             if (is(nextNonComment(w), C::Begin))
                 breakAfter(w);
-            m_continues = false;
+            setContinues(false);
         } else if (top() == C::ClassHeader) {
             pop();
             push(C::Class, m_level, 1);
         } else if (!topIs({C::Routine, C::HeadingWithoutBody})) {
-            m_continues = false;
+            setContinues(false);
         }
         break;
     case C::Semicolon: {
@@ -1118,22 +1203,22 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
         while (topIs({C::Do, C::Loop, C::Colon, C::Then, C::ClassHeader, C::Heading, C::Uses,
                       C::HeadingWithoutBody, C::ElseBranch}))
             pop();
-        m_continues = false;
+        setContinues(false);
         TPascalWord *n = w->next;
         while (n && n->isLineBreak())
             n = n->next;
         if (is(n, C::Absolute))
-            m_continues = true;
+            setContinues(true);
         else if (topIs({C::Routine, C::Class, C::HeadingWithoutBody}) && (is(n, C::External) || is(n, C::Directive))
                  && m_routineDepth == 0)
-            m_continues = true;
+            setContinues(true);
         else if (!(is(n, C::External) || is(n, C::Default) || is(n, C::Directive)))
             breakAfter(w);
         break;
     }
     case C::Then:
         if (topIs({C::If, C::ElseBranch})) {
-            m_continues = false;
+            setContinues(false);
             pop();
             if (beginsLine(w))
                 join(w);
@@ -1147,7 +1232,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
             if (TExpression *e = expr(w))
                 e->blankAfter = true;
         } else {
-            m_continues = false;
+            setContinues(false);
             push(C::ClassHeader, m_level, 1);
         }
         break;
@@ -1163,11 +1248,11 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
         m_stack.clear();
         m_level = 0;
         push(w->tokenClass(), 0, 1);
-        m_continues = false;
+        setContinues(false);
         break;
     case C::Repeat: case C::Record:
         push(w->tokenClass(), m_level, 1);
-        m_continues = false;
+        setContinues(false);
         break;
     case C::Until:
         popUntil(C::Repeat);
@@ -1177,7 +1262,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
         if (topIs({C::Class, C::ClassHeader})) {
             if (is(m_previous, C::LineBreak)) {
                 dedentLine();
-                m_continues = false;
+                setContinues(false);
             }
         } else {
             demote(w);
@@ -1208,7 +1293,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
         if (beginsLine(w))
             setLineIndent();
         push(top() == C::Then ? C::ElseBranch : C::Else, m_level, 1);
-        m_continues = false;
+        setContinues(false);
         break;
     }
     case C::Interface: {
@@ -1222,14 +1307,14 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
             m_inInterfacePart = true;
             dedentLine();
         }
-        m_continues = false;
+        setContinues(false);
         break;
     }
     case C::Implementation:
         m_stack.clear();
         m_level = 0;
         m_inInterfacePart = false;
-        m_continues = false;
+        setContinues(false);
         setLineIndent();
         break;
     case C::OpenParen:
@@ -1237,6 +1322,7 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
             push(C::OpenParen, m_level, 0);
         } else {
             m_savedContinues = m_continues;
+            m_savedContinuesWrites = m_continuesWrites;
             int plus = 1;
             if (top() == C::Routine && m_routineDepth > 0) {
                 TPascalWord *p = w->prev;
@@ -1247,18 +1333,22 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
                     plus = 0;
             }
             push(C::OpenParen, m_level, plus);
-            m_continues = false;
+            setContinues(false);
         }
         break;
     case C::CloseParen:
         popUntil(C::OpenParen);
-        if (top() != C::OpenParen)
+        if (top() != C::OpenParen) {
+            // Continues is again what it was before the "(": what the
+            // parentheses set in between no longer counts.
             m_continues = m_savedContinues;
+            m_continuesWrites = m_savedContinuesWrites;
+        }
         break;
     case C::CloseBracket:
         popUntil(C::OpenBracket);
         if (top() == C::ClassHeader)
-            m_continues = false;
+            setContinues(false);
         break;
     case C::External:
         if (topIs({C::Routine, C::HeadingWithoutBody}))
@@ -1287,14 +1377,14 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
         }
         break;
     case C::Comment: {
-        m_continues = false;
+        setContinues(false);
         if (m_stack.empty() && m_level > 0) {
             m_level = 0;
             setLineIndent();
         }
         TLineFeed *l = lf(w->prev);
         if (l) {
-            if (w->kind() == K::CommentOut || w->kind() == K::OpenCommentOut) {
+            if (w->kind() == K::CommentOut || w->kind() == K::OpenCommentOut || w->kind() == K::InactiveText) {
                 l->indent = l->sourceIndent;
             } else if (m_commentColumn < 0) {
                 m_commentColumn = l->sourceIndent;
@@ -1305,23 +1395,6 @@ TPascalWord *TIndentPass::apply(TPascalWord *w)
         }
         break;
     }
-    case C::ConditionalStart:
-        ++m_conditionalDepth;
-        if (m_conditionalDepth >= 0 && m_conditionalDepth <= 2)
-            m_saved[m_conditionalDepth] = {m_stack, m_level, m_routineDepth};
-        break;
-    case C::ConditionalElse:
-        if (m_conditionalDepth >= 0 && m_conditionalDepth <= 2) {
-            const SavedState &s = m_saved[m_conditionalDepth];
-            m_stack = s.stack;
-            m_level = s.level;
-            m_routineDepth = s.routineDepth;
-        }
-        break;
-    case C::ConditionalEnd:
-        if (m_conditionalDepth >= 0)
-            --m_conditionalDepth;
-        break;
     default:
         break;
     }
@@ -1346,10 +1419,18 @@ void TIndentPass::run()
             // the wrap breaks lines where a second run indents them alike.
             // Outside any construct the rule knows no continuation: -1.
             bool continues = m_continues;
-            if (is(w, C::Handler) || is(w, C::End) || is(w, C::Begin) || is(w, C::Until) || is(w, C::Else))
+            const bool ends = is(w, C::Handler) || is(w, C::End) || is(w, C::Begin) || is(w, C::Until)
+                || is(w, C::Else);
+            if (ends)
                 continues = false;
-            e->lineIndent = m_stack.empty()
-                ? -1 : (m_level + (continues ? 1 : 0) + m_routineDepth) * TPascalFormatter::IndentWidth;
+            const int base = m_level + m_routineDepth;
+            e->lineIndent = m_stack.empty() ? -1 : (base + (continues ? 1 : 0)) * TPascalFormatter::IndentWidth;
+            // The same when a line break before this token follows another
+            // one on its line with no change of Continues between them:
+            // that break sets it, unless inside parentheses or a uses list.
+            e->lineIndentContinued = m_stack.empty() ? -1 : (base + (ends ? 0 : 1)) * TPascalFormatter::IndentWidth;
+            e->continuesWrites = m_continuesWrites;
+            e->breakSetsContinues = top() != C::OpenParen && top() != C::Uses;
         }
         TPascalWord *resume = apply(w);
         if (resume != w) {
@@ -1363,7 +1444,7 @@ void TIndentPass::run()
         if (!w->isLineBreak() && !isComment(w))
             m_commentColumn = -1;
         if (w->kind() == K::Directive) {
-            m_continues = false;
+            setContinues(false);
             if (is(m_previous, C::LineBreak)) {
                 m_lineExtra = -m_level;
                 setLineIndent();
@@ -1406,8 +1487,19 @@ void TPascalFormatter::wrap()
     int column = 0;
     int position = 0;
     int floor = 1;
+    // The token the last wrap of this line put first, and its line break.
+    const TExpression *wrapStart = nullptr;
+    const TPascalWord *wrapBreak = nullptr;
+    // How a second run indents a line that begins at x.
+    auto indentOf = [&wrapStart](const TExpression *x) {
+        if (wrapStart && wrapStart->breakSetsContinues && x->continuesWrites == wrapStart->continuesWrites)
+            return x->lineIndentContinued;
+        return x->lineIndent;
+    };
     for (TPascalWord *w = m_tokens.first(); w;) {
         if (w->isLineBreak()) {
+            if (w != wrapBreak)
+                wrapStart = nullptr;
             lineStart = static_cast<TLineFeed *>(w);
             column = std::max(0, lineStart->indent + (lineStart->wrapped ? IndentWidth : 0));
             position = 0;
@@ -1429,7 +1521,7 @@ void TPascalFormatter::wrap()
             TPascalWord *target = nullptr;
             for (int pass = 0; pass < 2 && !target; ++pass) {
                 auto fits = [&](TPascalWord *p) {
-                    return pass == 1 || static_cast<TExpression *>(p)->lineIndent == wrappedIndent;
+                    return pass == 1 || indentOf(static_cast<TExpression *>(p)) == wrappedIndent;
                 };
                 // the rightmost then, do or else (not before if) before w
                 int pos = position - 1;
@@ -1450,8 +1542,13 @@ void TPascalFormatter::wrap()
                     const TExpression *before = p->prev && !p->prev->isLineBreak()
                         ? static_cast<TExpression *>(p->prev) : nullptr;
                     // A comment or directive is no break point: on the next run
-                    // it would begin its line and lose the wrap's indentation.
-                    if (p->tokenClass() != C::Comment && p->kind() != K::Directive
+                    // it would begin its line and lose the wrap's indentation;
+                    // nor a then, a do or the if of an else if, which the next
+                    // run joins to the line before.
+                    const TTokenClass cls = p->tokenClass();
+                    const bool joined = cls == C::Then || cls == C::Do
+                        || (cls == C::If && before && before->tokenClass() == C::Else);
+                    if (cls != C::Comment && p->kind() != K::Directive && !joined
                         && (pe->blankBefore || (before && before->blankAfter)) && fits(p)) {
                         target = p;
                         break;
@@ -1461,13 +1558,15 @@ void TPascalFormatter::wrap()
             if (target) {
                 auto l = std::make_unique<TLineFeed>(lineStart->indent, lineStart->sourceIndent);
                 l->wrapped = true;
-                const int known = static_cast<TExpression *>(target)->lineIndent;
+                const int known = indentOf(static_cast<TExpression *>(target));
                 if (known >= 0 && known != wrappedIndent) {
                     l->indent = known;
                     l->wrapped = false;
                 }
                 TPascalWord *inserted = m_tokens.insertBefore(target, std::move(l));
                 static_cast<TExpression *>(target)->blankBefore = false;
+                wrapStart = static_cast<TExpression *>(target);
+                wrapBreak = inserted;
                 w = inserted;
                 continue;
             }

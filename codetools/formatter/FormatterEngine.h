@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -23,6 +24,7 @@ enum class TFormatterKind {
     HexNumber,
     AsmText,
     Directive,         // "{$...}"
+    InactiveText,      // the text of a conditional branch that is not compiled
 };
 
 // What the indentation pass and the spacing rules react to. The last four
@@ -78,6 +80,13 @@ public:
     // The indentation the indentation pass gives a line that begins with
     // this token (-1 before the pass).
     int lineIndent = -1;
+    // The same for a line that the wrap begins here after an earlier wrap of
+    // its line, when nothing between them set Continues (what the pass knew here:
+    // how often it had set Continues, and whether a line break before this
+    // token would set it).
+    int lineIndentContinued = -1;
+    int continuesWrites = 0;
+    bool breakSetsContinues = false;
 };
 
 // The start of a line.
@@ -119,7 +128,13 @@ public:
     static constexpr int WrapColumn = 81;
     static constexpr int MaxNesting = 151;
 
+    // Defines CompilerSymbols().
     TPascalFormatter();
+    // What the ARM cross compiler defines for every program of these devices.
+    static const QStringList &CompilerSymbols();
+    // Conditional symbols (case aside): a branch of {$IFDEF}, {$IF}, ...
+    // that is not compiled under them is kept as it was written.
+    void define(const QString &symbol);
     void Clear();
     void LoadLines(const QStringList &lines);
     void LoadText(const QString &text);
@@ -134,7 +149,8 @@ public:
 
 private:
     enum class OpenState { None, Brace, Paren, CommentOut };
-    void tokenizeLine(QString line);
+    void tokenizeLine(const QString &line, const std::vector<std::pair<int, int>> &inactive);
+    void tokenizeActive(const QString &line, int p, TLineFeed *lineFeed);
     int readToken(const QString &line, int p, TLineFeed *lineFeed);
     int readString(const QString &line, int start, int quote);
     int readAsm(const QString &line, int p);
@@ -148,6 +164,7 @@ private:
     char m_asmComment = 0; // '{' or '(' while an asm comment spans lines
     bool m_parenDot = false;
     QString m_lastError;
+    QSet<QString> m_defines; // in upper case
 };
 
 } // namespace velmora::codetools

@@ -281,35 +281,38 @@ QByteArray TLibraryConnection::buildPage(const QStringList &templateLines, const
     if (!elements)
         return QByteArray();
 
+    // The standard routines by section, then the object's methods and its
+    // properties, each list of its own.
     QStringList functionList{QStringLiteral("<ul>")};
+    QStringList methods, properties;
     QStringList functions, objects;
-    QString objectTitle, section;
-    bool objectSeen = false;
+    QString objectTitle, section, origin;
     for (const core::TElement &e : *elements) {
         if (!e.Visible)
             continue;
-        if (e.SectionName != section) {
-            if (!section.isEmpty())
-                functionList << QStringLiteral("</ul>");
-            section = e.SectionName;
-            if (!section.isEmpty())
-                functionList << QStringLiteral("<li>") + htmlEscape(section) + QStringLiteral("</li>")
-                             << QStringLiteral("<ul>");
-        }
         const bool objectKind =
             e.ElementType == core::etObjStdFunc || e.ElementType == core::etObjIntFunc || e.ElementType == core::etObjProp;
-        if (objectKind && !objectSeen) {
-            objectSeen = true;
-            functionList.prepend(QStringLiteral("<h3>Standard functions list :</h3>"));
-            functionList << QStringLiteral("</ul>") << QStringLiteral("<br>")
-                         << QStringLiteral("<h3>") + htmlEscape(e.Origin) + QStringLiteral(" Object Methods list :</h3>")
-                         << QStringLiteral("<ul>");
-            objectTitle = QStringLiteral("<br>") + crlf + QStringLiteral("<h2>") + htmlEscape(e.Origin) +
-                          QStringLiteral(" Object Methods</h2>") + crlf + QStringLiteral("<br><br>");
-        }
         const QString anchor = htmlEscape(objectKind ? e.Origin + QLatin1Char('.') + e.Name : e.Name);
-        functionList << QStringLiteral("<li><a href=") + q + QLatin1Char('#') + anchor + q + QLatin1Char('>') +
-                            htmlEscape(e.Name) + QStringLiteral("</a></li>");
+        const QString item = QStringLiteral("<li><a href=") + q + QLatin1Char('#') + anchor + q + QLatin1Char('>') +
+                             htmlEscape(e.Name) + QStringLiteral("</a></li>");
+        if (objectKind) {
+            if (origin.isEmpty()) {
+                origin = e.Origin;
+                objectTitle = QStringLiteral("<br>") + crlf + QStringLiteral("<h2>") + htmlEscape(origin) +
+                              QStringLiteral(" Object Methods</h2>") + crlf + QStringLiteral("<br><br>");
+            }
+            (e.ElementType == core::etObjProp ? properties : methods) << item;
+        } else {
+            if (e.SectionName != section) {
+                if (!section.isEmpty())
+                    functionList << QStringLiteral("</ul>");
+                section = e.SectionName;
+                if (!section.isEmpty())
+                    functionList << QStringLiteral("<li>") + htmlEscape(section) + QStringLiteral("</li>")
+                                 << QStringLiteral("<ul>");
+            }
+            functionList << item;
+        }
         if (!e.Help.isEmpty()) {
             QStringList &block = objectKind ? objects : functions;
             block << QStringLiteral("<div class=\"main\">") << QStringLiteral("<div class=\"title\">")
@@ -322,6 +325,20 @@ QByteArray TLibraryConnection::buildPage(const QStringList &templateLines, const
     if (!section.isEmpty())
         functionList << QStringLiteral("</ul>");
     functionList << QStringLiteral("</ul>");
+    if (!origin.isEmpty()) {
+        functionList.prepend(QStringLiteral("<h3>Standard functions list :</h3>"));
+        const struct {
+            const QStringList &items;
+            const char *heading;
+        } objectLists[] = {{methods, " Object Methods list :</h3>"}, {properties, " Object Properties list :</h3>"}};
+        for (const auto &list : objectLists) {
+            if (list.items.isEmpty())
+                continue;
+            functionList << QStringLiteral("<br>")
+                         << QStringLiteral("<h3>") + htmlEscape(origin) + QLatin1String(list.heading)
+                         << QStringLiteral("<ul>") << list.items << QStringLiteral("</ul>");
+        }
+    }
 
     auto replaceFirst = [&page](const QString &mark, const QString &with) {
         const qsizetype at = page.indexOf(mark);

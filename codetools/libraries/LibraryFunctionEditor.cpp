@@ -112,15 +112,19 @@ void TFunctionEditorModel::Load(const QString &text)
 bool TFunctionEditorModel::Recalculate()
 {
     QString pclk = PCLK.trimmed();
-    if (pclk.isEmpty())
-        pclk = QStringLiteral("1");
     qint64 clock = 0;
-    // A clock that is no integer counts as 0.
-    m_clockFailed = !isInteger(pclk, &clock) || clock < INT32_MIN || clock > INT32_MAX;
-    if (m_clockFailed) {
-        pclk = QStringLiteral("0");
+    // What a value computed from the clock would be worth without one.
+    const QString owner = ClockName.isEmpty() ? QStringLiteral("The peripheral clock") : ClockName + QStringLiteral(" clock");
+    QString clockError;
+    m_clockFailed = !pclk.isEmpty() && (!isInteger(pclk, &clock) || clock < INT32_MIN || clock > INT32_MAX);
+    if (pclk.isEmpty())
+        clockError = owner + QStringLiteral(" is disabled in the start-up configuration");
+    else if (m_clockFailed)
+        clockError = owner + QStringLiteral(" is no number: ") + pclk;
+    else if (clock <= 0)
+        clockError = owner + QStringLiteral(" is 0 in the start-up configuration");
+    if (!clockError.isEmpty())
         clock = 0;
-    }
     const QList<TField *> &fields = Fields();
     auto fieldNamed = [&fields](const QString &name) -> TField * {
         for (TField *f : fields)
@@ -138,17 +142,26 @@ bool TFunctionEditorModel::Recalculate()
         m_errors.remove(target);
         try {
             QString expression = formula;
+            QString missing; // why an input has no value
             for (const QString &run : bracketRuns(formula)) {
                 const QString bracketed = QLatin1Char('[') + run + QLatin1Char(']');
                 if (run == QLatin1String("PCLK")) {
+                    if (!clockError.isEmpty() && missing.isEmpty())
+                        missing = clockError;
                     expression.replace(bracketed, pclk);
                 } else if (TField *f = fieldNamed(run)) {
                     // A field without a number list (a spin edit) gives its own number.
                     const QString number = f->Values.isEmpty()
                                                ? (isInteger(f->Value) ? f->Value.trimmed() : QString())
                                                : f->GetListValue();
+                    if (number.isEmpty() && missing.isEmpty())
+                        missing = (f->Caption.isEmpty() ? f->Name : f->Caption) + QStringLiteral(" is empty");
                     expression.replace(bracketed, number);
                 }
+            }
+            if (!missing.isEmpty()) {
+                m_errors.insert(target, missing);
+                continue;
             }
             TMathParser parser;
             parser.Parse(expression);

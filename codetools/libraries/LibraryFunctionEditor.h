@@ -15,14 +15,15 @@
 // compiler directives (the last first), then CORTEXM3, then GENERIC. A field
 // of another type, or without one, is skipped.
 //
-// Calculated fields: "[PCLK]" stands for the peripheral clock text (empty
-// counts as 1; a text that is no integer counts as 0 and ClockFailed() is
-// set), "[Field]" for that field's IntValueList entry at its value (a field
-// without that list gives its own number). Each formula is evaluated on its
-// own: one that fails (an evaluator error code, an evaluation that raises, a
-// list position outside the field's numbers, a result beyond 64 bits) keeps
-// its field's value and gives the field an error text (FieldError) until it
-// computes again; the others are computed all the same. Results are rounded
+// Calculated fields: "[PCLK]" stands for the peripheral clock text, "[Field]"
+// for that field's IntValueList entry at its value (a field without that list
+// gives its own number). Each formula is evaluated on its own: one that fails
+// (a clock that is empty, the start-up configuration's disabled clock, or 0,
+// or no integer (ClockFailed() is then set); an empty field; an evaluator
+// error code, an evaluation that raises, a list position outside the field's
+// numbers, a result beyond 64 bits) keeps its field's value and gives the
+// field an error text (FieldError) until it computes again; the others are
+// computed all the same. Results are rounded
 // to the nearest integer, halves to even. On the call text, a calculated
 // field's placeholder stands for its computed value.
 
@@ -39,6 +40,8 @@ class TFunctionEditorModel
 public:
     // Set before loading.
     QString PCLK;
+    // Whose clock PCLK is (the routine's section, "UART0"): the reasons name it.
+    QString ClockName;
     QString DeviceName;
     QString CompilerDirectives; // comma text
 

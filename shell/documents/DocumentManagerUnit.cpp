@@ -62,6 +62,13 @@ QString fileNameOnly(const QString &name)
     return QFileInfo(name).fileName();
 }
 
+// A local page's tab names its file, a page from the network its address.
+QString webPageCaption(const QString &address)
+{
+    const QFileInfo info(address);
+    return info.isFile() ? info.fileName() : address;
+}
+
 // Trailing blanks of every line go when a text is saved.
 void trimTrailingBlanks(QsciScintilla *e)
 {
@@ -370,11 +377,9 @@ bool TDocument::InitViewer(quint8 documentClass, const QString &fileName)
     case dcWelcomePage:
         createTab(FileName, FileName, true);
         break;
-    case dcWebPage: {
-        const QFileInfo info(FileName);
-        createTab(info.isFile() ? info.fileName() : FileName, FileName);
+    case dcWebPage:
+        createTab(webPageCaption(FileName), FileName);
         break;
-    }
     case dcHelpCenter:
         createTab(HelpCenterName, HelpCenterName);
         break;
@@ -591,6 +596,20 @@ void TDocument::SetModifiedState(bool modified)
     const int index = TabIndex();
     if (index >= 0)
         m_manager->m_bar->setTabIcon(index, modified ? modifiedIcon() : QIcon());
+}
+
+void TDocument::ShowsAddress(const QString &address)
+{
+    if (address == FileName)
+        return;
+    FileName = address;
+    const int index = TabIndex();
+    if (index >= 0) {
+        m_manager->m_bar->setTabText(index, webPageCaption(address));
+        m_manager->m_bar->setTabToolTip(index, address);
+    }
+    if (m_manager->ActiveDocument() == this)
+        m_manager->m_status->setText(5, QStringLiteral("  ") + FileName);
 }
 
 void TDocument::UpdateTabCaption()

@@ -140,6 +140,9 @@ public:
     void LoadEditorSettings();
     void SetModifiedState(bool modified);
     void UpdateTabCaption();
+    // A web page document now shows another page: its address (a local
+    // file's path) becomes the document's name, tab and status bar.
+    void ShowsAddress(const QString &address);
 
 private:
     friend class TDocumentManager;

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QProcess>
 
+#include <memory>
+
 namespace velmora::shell {
 
 namespace {
@@ -148,9 +150,74 @@ QString ExpandToolMacros(const QString &text, const TToolMacroContext &c)
     return out;
 }
 
-QStringList ExpandToolArguments(const QString &params, const TToolMacroContext &context)
+QStringList SplitToolParameters(const QString &line, QString *error)
 {
-    QStringList arguments = QProcess::splitCommand(params);
+    QStringList words;
+    QString word;
+    bool inWord = false; // a word has begun, "" and '' included
+    const int n = int(line.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 < n && line.at(i + 1) == QLatin1Char('\n'))
+                ++i; // a continued line
+            else if (i + 1 < n)
+                word += line.at(++i);
+            else
+                word += c;
+        } else if (c == QLatin1Char('\'')) {
+            const int close = int(line.indexOf(QLatin1Char('\''), i + 1));
+            if (close < 0) {
+                if (error)
+                    *error = QStringLiteral("a single quote is not closed");
+                return {};
+            }
+            word += line.mid(i + 1, close - i - 1);
+            i = close;
+        } else if (c == QLatin1Char('"')) {
+            int j = i + 1;
+            for (; j < n && line.at(j) != QLatin1Char('"'); ++j) {
+                const QChar d = line.at(j);
+                if (d == QLatin1Char('\\') && j + 1 < n) {
+                    const QChar e = line.at(j + 1);
+                    if (e == QLatin1Char('\n')) {
+                        ++j;
+                        continue;
+                    }
+                    if (e == QLatin1Char('$') || e == QLatin1Char('`') || e == QLatin1Char('"') || e == QLatin1Char('\\')) {
+                        word += e;
+                        ++j;
+                        continue;
+                    }
+                }
+                word += d;
+            }
+            if (j >= n) {
+                if (error)
+                    *error = QStringLiteral("a double quote is not closed");
+                return {};
+            }
+            i = j;
+        } else {
+            word += c;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+QStringList ExpandToolArguments(const QString &params, const TToolMacroContext &context, QString *error)
+{
+    QStringList arguments = SplitToolParameters(params, error);
     for (QString &a : arguments)
         a = ExpandToolMacros(a, context);
     return arguments;
@@ -163,13 +230,58 @@ void setToolStarter(TToolStarter s)
 
 bool LaunchTool(const TToolAction &tool)
 {
-    const QStringList arguments =
-        tool.Parameters.isEmpty() ? QStringList() : ExpandToolArguments(tool.Parameters, CurrentToolMacroContext());
-    const bool started = starter() ? starter()(tool.ToolPath, arguments)
-                                   : QProcess::startDetached(tool.ToolPath, arguments);
-    if (!started)
-        core::showError(QStringLiteral("External Tools"), QStringLiteral("Unable to start the tool ") + tool.ToolName);
-    return started;
+    const QString name = QStringLiteral("External tool \"") + tool.ToolName + QStringLiteral("\": ");
+    auto fail = [](const QString &text) { toolchain::AddMessage(QString(), QString(), text, toolchain::MsgFailure); };
+    QString splitError;
+    const QStringList arguments = ExpandToolArguments(tool.Parameters, CurrentToolMacroContext(), &splitError);
+    if (!splitError.isEmpty()) {
+        fail(name + QStringLiteral("its parameters do not split into words: ") + splitError + QStringLiteral(" in ") +
+             tool.Parameters);
+        return false;
+    }
+    if (starter()) {
+        if (starter()(tool.ToolPath, arguments))
+            return true;
+        fail(name + QStringLiteral("cannot start ") + tool.ToolPath);
+        return false;
+    }
+    // The run watches the tool to its end; it goes with the tool (or, should
+    // the program end first, leaves the tool running).
+    auto *process = new QProcess;
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    auto errors = std::make_shared<QByteArray>();
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, errors] {
+        // The end of what it says is what tells; 8 KiB of it are kept.
+        *errors += process->readAllStandardError();
+        if (errors->size() > 8192)
+            *errors = errors->right(8192);
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, errors, name, fail](int code, QProcess::ExitStatus status) {
+        *errors += process->readAllStandardError();
+        process->deleteLater();
+        if (status == QProcess::NormalExit && code == 0)
+            return;
+        QString text = name + (status == QProcess::CrashExit
+                                   ? QStringLiteral("ended by signal %1").arg(code)
+                                   : QStringLiteral("ended with exit code %1").arg(code));
+        QStringList lines = QString::fromLocal8Bit(*errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString &line : lines)
+            line = line.trimmed();
+        lines.removeAll(QString());
+        if (!lines.isEmpty())
+            text += QStringLiteral(". ") + lines.mid(std::max(0, int(lines.size()) - 3)).join(QStringLiteral(" / "));
+        fail(text);
+    });
+    process->start(tool.ToolPath, arguments);
+    if (!process->waitForStarted(10000)) {
+        fail(name + QStringLiteral("cannot start ") + tool.ToolPath + QStringLiteral(": ") + process->errorString());
+        process->disconnect();
+        process->deleteLater();
+        return false;
+    }
+    return true;
 }
 
 QString ToolShortcutRefusal(const QKeySequence &shortcut, const QList<core::TToolObject> &others)

@@ -29,10 +29,17 @@ TToolMacroContext CurrentToolMacroContext();
 
 // The macros replaced in one pass: a replacement is never scanned again.
 QString ExpandToolMacros(const QString &text, const TToolMacroContext &context);
-// The parameter line split into arguments first (quotes and blanks as
-// QProcess::splitCommand reads them), then each argument expanded: a
-// selection with blanks or quotes stays one argument.
-QStringList ExpandToolArguments(const QString &params, const TToolMacroContext &context);
+// The words of a parameter line as a POSIX shell splits them, with nothing
+// expanded or substituted: blanks separate words; '...' keeps its text as
+// written; "..." too, but for a backslash before $ ` " \ or a line break;
+// outside quotes a backslash keeps the next character. A quote left open
+// gives no words and the reason in `error`.
+QStringList SplitToolParameters(const QString &line, QString *error = nullptr);
+// The parameter line split into words first, then each word's macros
+// replaced: a selection with blanks or quotes stays inside its word. An
+// unterminated quote gives no arguments and the reason in `error`.
+QStringList ExpandToolArguments(const QString &params, const TToolMacroContext &context,
+                                QString *error = nullptr);
 
 // A ribbon tool or an editor-menu tool.
 class TToolAction : public QAction
@@ -46,8 +53,11 @@ public:
     bool MenuItem = false;
 };
 
-// Starts the tool detached; reports "Unable to start the tool " + name when
-// it cannot start. The starter can be replaced (tests).
+// Starts the tool with its standard input and output closed. A parameter
+// line that does not split, a tool that cannot start, and one that ends with
+// another code than 0 or by a signal give a Messages row (a failure, which
+// shows the list) with the tool's name, what happened and the last lines of
+// its standard error. The starter can be replaced (tests).
 bool LaunchTool(const TToolAction &tool);
 using TToolStarter = std::function<bool(const QString &program, const QStringList &arguments)>;
 void setToolStarter(TToolStarter starter);

@@ -29,6 +29,11 @@ void RegisterViewers()
     RegisterDocumentViewer(dcWebPage, [](TDocument &document, QWidget *parent) -> QWidget * {
         auto *form = new TWebBrowserForm(parent);
         form->Browser()->Navigate(document.FileName);
+        // The tab and the status bar name the page shown; the view goes
+        // with the document, and so does this connection.
+        QObject::connect(form->Browser(), &TWebBrowser::AddressChanged, form, [&document](const QUrl &url) {
+            document.ShowsAddress(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        });
         return form;
     });
     RegisterDocumentViewer(dcImage, [](TDocument &document, QWidget *parent) -> QWidget * {

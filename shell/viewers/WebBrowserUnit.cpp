@@ -140,6 +140,7 @@ void TWebBrowser::load(const QUrl &url)
     m_failed.clear();
     m_error.clear();
     m_url = url;
+    emit AddressChanged(m_url);
     if (url.isLocalFile()) {
         QByteArray bytes;
         if (const QString error =
@@ -178,7 +179,10 @@ void TWebBrowser::pageArrived(QNetworkReply *reply)
         return;
     }
     // The page's final address (after redirections) resolves its links.
-    m_url = reply->url();
+    if (m_url != reply->url()) {
+        m_url = reply->url();
+        emit AddressChanged(m_url);
+    }
     if (m_historyIndex >= 0)
         m_history[m_historyIndex] = m_url;
     showPage(decodeHtml(reply->readAll()));

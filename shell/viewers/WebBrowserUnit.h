@@ -56,6 +56,8 @@ public:
 signals:
     // A page (and the images it asked for so far) arrived, or failed.
     void PageLoaded(bool ok);
+    // Another page is shown (a followed link, Back, Forward, a redirection).
+    void AddressChanged(const QUrl &url);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

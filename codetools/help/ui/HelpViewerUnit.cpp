@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -177,6 +178,7 @@ THelpViewerForm::THelpViewerForm(QWidget *parent, const QString &storeFileName, 
     connect(m_searchEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_searchButton->setEnabled(!text.isEmpty()); });
     connect(m_searchButton, &QPushButton::clicked, this, &THelpViewerForm::SearchButtonClick);
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, &THelpViewerForm::SearchButtonClick);
     connect(m_searchView, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { SearchViewDblClick(item); });
     connect(m_backButton, &QToolButton::clicked, this, &THelpViewerForm::BackButtonClick);
@@ -430,11 +432,21 @@ void THelpViewerForm::FrameBrowserHotSpotClick(const QUrl &link)
     navigate(target, true);
     if (!target.fragment().isEmpty())
         m_browser->scrollToAnchor(target.fragment());
+    // The browser hands over the link resolved against the page shown: its
+    // node is the one whose page the target names ("strm:///page.html" is
+    // "page.html", "lib://ID/ID.html" is "ID/ID.html", a host in lower case).
     const QString linkText = link.toString();
+    const QString targetPage = targetScheme == QLatin1String("strm")
+        ? target.path().mid(target.path().startsWith(QLatin1Char('/')) ? 1 : 0)
+        : target.host() + target.path();
+    const int targetSource = targetScheme == QLatin1String("lib") ? 1 : 0;
     for (QTreeWidgetItemIterator it(m_menuView); *it; ++it) {
-        if ((*it)->data(0, PageRole).toString() == linkText) {
+        const QString page = (*it)->data(0, PageRole).toString();
+        if (page == linkText
+            || ((*it)->data(0, SourceRole).toInt() == targetSource
+                && page.compare(targetPage, targetSource == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)) {
             m_menuView->setCurrentItem(*it);
-            m_currentPage = linkText;
+            m_currentPage = page;
             break;
         }
     }
@@ -447,11 +459,15 @@ void THelpViewerForm::SearchButtonClick()
     if (text.isEmpty())
         return;
     core::TDataFile store(m_storeFileName);
+    // Each page once, under the first node that shows it (the library
+    // categories all show the libraries page).
+    QSet<QString> searched;
     for (QTreeWidgetItemIterator it(m_menuView); *it; ++it) {
         const QTreeWidgetItem *node = *it;
         const QString page = node->data(0, PageRole).toString();
-        if (page.isEmpty() || node->data(0, SourceRole).toInt() != 0)
+        if (page.isEmpty() || node->data(0, SourceRole).toInt() != 0 || searched.contains(page))
             continue;
+        searched.insert(page);
         QByteArray html;
         try {
             if (store.ReadStream(QStringLiteral("HTML"), QFileInfo(page).completeBaseName().toUpper(), html) < 0)

@@ -212,6 +212,7 @@ std::optional<QString> TLibraryFunctionEditorFactory::Edit(const TFunctionEditor
     TLibraryFunctionEditorForm form;
     try {
         form.Model().PCLK = PeripheralClock(request.SectionName);
+        form.Model().ClockName = request.SectionName;
         form.Model().DeviceName = request.DeviceName;
         if (const core::TIDEProject *project = core::CurrentProject())
             form.Model().CompilerDirectives = project->CompilerDirectives();

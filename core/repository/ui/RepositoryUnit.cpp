@@ -104,7 +104,11 @@ void TRepositoryForm::ShowPage(int index)
         auto *header = new QTableWidgetItem(category);
         header->setFlags(Qt::ItemIsEnabled);
         header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        header->setForeground(QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        // Dark grey and bold on the white grid: a header, readable (10:1).
+        header->setForeground(QColor(0x40, 0x40, 0x40));
+        QFont bold = m_grid->font();
+        bold.setBold(true);
+        header->setFont(bold);
         m_grid->setItem(row, 0, header);
         m_grid->setSpan(row, 0, 1, kColumns);
         m_grid->setItem(row, kColumns, new QTableWidgetItem(QStringLiteral("H")));

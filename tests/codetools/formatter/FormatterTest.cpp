@@ -2,9 +2,11 @@
 // the nesting limit on small sources whose results were worked out from the
 // rules by hand, and golden files under tests/data/formatter.
 #include "codetools/formatter/FormatterEngine.h"
+#include "tests/codetools/formatter/FormatterTokens.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -77,6 +79,31 @@ const Case kCases[] = {
      "x;\nprocedure p; forward;\n\nprocedure p;\nbegin\nend;\n"},
     {"case statement", "case k of\n1: a;\n2: begin b; end;\nelse c;\nend;\n",
      "case k of\n  1: a;\n  2:\n    begin\n      b;\n    end;\nelse\n  c;\nend;\n"},
+    {"a branch the compiler skips stays as written",
+     "{$IFDEF NEVER}\n#include <x.h>\n#endif\n  if a then   b;\n\n\n{$ENDIF}\ny:=2;\n",
+     "{$IFDEF NEVER}\n#include <x.h>\n#endif\n  if a then   b;\n\n\n{$ENDIF}\ny := 2;\n"},
+    {"the compiled branch is formatted, the other kept",
+     "begin\n{$IFDEF CPUARM}\nx:=1;\n{$ELSE}\n   x:=2;\n{$ENDIF}\nend;\n",
+     "begin\n{$IFDEF CPUARM}\n  x := 1;\n{$ELSE}\n   x:=2;\n{$ENDIF}\nend;\n"},
+    {"skipped branch inside a heading's line",
+     "procedure p; {$IFDEF WINDOWS}stdcall;{$ELSE}cdecl;{$ENDIF}\n",
+     "procedure p;\n{$IFDEF WINDOWS} stdcall; {$ELSE} cdecl;\n{$ENDIF}\n"},
+    {"the state after a conditional is the compiled branch's",
+     "{$IFDEF FPC}\nbegin\n{$ELSE}\nx;\n{$ENDIF}\ny;\nend;\n",
+     "{$IFDEF FPC}\nbegin\n{$ELSE}\nx;\n{$ENDIF}\n  y;\nend;\n"},
+};
+
+// Free Pascal reads each of these as one token: a blank inside one would be
+// a syntax error or another operator.
+const struct {
+    const char *source;
+    const char *expected;
+} kOperators[] = {
+    {"a:=b<<2;", "a := b << 2;"},  {"a:=b>>2;", "a := b >> 2;"},    {"a:=b**2;", "a := b ** 2;"},
+    {"s:=s1><s2;", "s := s1 >< s2;"}, {"a+=1;", "a += 1;"},         {"a-=1;", "a -= 1;"},
+    {"a*=2;", "a *= 2;"},          {"a/=2;", "a /= 2;"},            {"f:=a<=b;", "f := a <= b;"},
+    {"f:=a>=b;", "f := a >= b;"},  {"f:=a<>b;", "f := a <> b;"},    {"r:=[1..9];", "r := [1..9];"},
+    {"p:=@@q;", "p := @@q;"},      {"a:=b<<-c>>d;", "a := b << -c >> d;"},
 };
 
 } // namespace
@@ -88,6 +115,55 @@ TEST(Formatter, RulesOnSmallSources)
         const QString out = formatted(QString::fromLatin1(c.source), &ok);
         EXPECT_TRUE(ok) << c.name;
         EXPECT_EQ(out, QString::fromLatin1(c.expected)) << c.name;
+    }
+}
+
+TEST(Formatter, OperatorsOfOneTokenStayWhole)
+{
+    for (const auto &c : kOperators) {
+        SCOPED_TRACE(c.source);
+        const QString source = QString::fromLatin1(c.source);
+        const QString once = formatted(source);
+        EXPECT_EQ(once, QString::fromLatin1(c.expected) + QLatin1Char('\n'));
+        EXPECT_EQ(compiledTokens(once), compiledTokens(source));
+        EXPECT_EQ(formatted(once), once);
+    }
+}
+
+// Every Pascal source the installation holds or builds from (libraries,
+// example, device units, start-up configuration units, start-up templates):
+// the compiled tokens and the skipped branches stay, a second run changes
+// nothing.
+TEST(Formatter, KeepsEveryShippedSource)
+{
+    const QString root = QDir(dataPath(QStringLiteral("../.."))).canonicalPath();
+    QStringList sources;
+    const struct {
+        const char *folder;
+        QStringList patterns;
+    } places[] = {
+        {"data/libraries", {QStringLiteral("*.pas")}},
+        {"data/Examples", {QStringLiteral("*.tps"), QStringLiteral("*.pas")}},
+        {"toolchain/fpc", {QStringLiteral("*.pas"), QStringLiteral("*.pp")}},
+        {"data/resources/text", {QStringLiteral("STARTUP_*")}},
+    };
+    for (const auto &place : places) {
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(place.folder), place.patterns, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            sources << it.next();
+    }
+    ASSERT_GE(sources.size(), 25);
+    for (const QString &path : sources) {
+        SCOPED_TRACE(path.toStdString());
+        const QString original = QString::fromUtf8(readFile(path));
+        bool ok = false;
+        const QString once = formatted(original, &ok);
+        ASSERT_TRUE(ok);
+        QStringList skippedBefore, skippedAfter;
+        EXPECT_EQ(compiledTokens(once, &skippedAfter), compiledTokens(original, &skippedBefore));
+        EXPECT_EQ(skippedAfter, skippedBefore);
+        EXPECT_EQ(formatted(once), once);
     }
 }
 

@@ -179,6 +179,52 @@ TEST(HelpConnections, LibraryPageListsTheTargetsRoutines)
     EXPECT_GT(page.indexOf(QStringLiteral("<h4>Start</h4>")), page.indexOf(QStringLiteral("Object Methods</h2>")));
 }
 
+// The shipped UART library of the LPC1343: the standard list closes before
+// the object's lists begin, and its property stands apart from its methods.
+TEST(HelpConnections, ObjectMethodsAndPropertiesHaveListsOfTheirOwn)
+{
+    HelpTree h;
+    QFile::copy(QStringLiteral(VELMORA_INSTALL_TREE "/Libs/LPC13xxUART.lib"), h.tree.file(QStringLiteral("Libs/Uart.lib")));
+    core::TDataFile(h.tree.file(QStringLiteral("Libs/libinfos.dat")))
+        .WriteInteger(QStringLiteral("LIBRARY_TYPE"), QStringLiteral("Uart"), 0);
+    int status = 0;
+    const QString page = libraryPage(QStringLiteral("lib:/Uart/Uart.html"), QStringLiteral("LPC1343"), &status);
+    ASSERT_EQ(status, 200);
+    const QStringList lines = page.split(QStringLiteral("\r\n"));
+    const qsizetype first = lines.indexOf(QStringLiteral("<h2>Functions</h2>")) + 1;
+    const qsizetype end = lines.indexOf(QStringLiteral("<div class=\"main\">"), first);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(end, first);
+    QStringList lists = lines.mid(first, end - first);
+    while (!lists.isEmpty() && lists.last() == QLatin1String("<br>"))
+        lists.removeLast();
+    const QStringList expected = {
+        "<h3>Standard functions list :</h3>",
+        "<ul>",
+        "<li>UART0</li>",
+        "<ul>",
+        "<li><a href=\"#UART_Init\">UART_Init</a></li>",
+        "<li><a href=\"#UART_SendByte\">UART_SendByte</a></li>",
+        "<li><a href=\"#UART_ReadByte\">UART_ReadByte</a></li>",
+        "<li><a href=\"#UART_DataReady\">UART_DataReady</a></li>",
+        "</ul>",
+        "<li><a href=\"#UART_InterruptHandler\">UART_InterruptHandler</a></li>",
+        "</ul>",
+        "<br>",
+        "<h3>UART Object Methods list :</h3>",
+        "<ul>",
+        "<li><a href=\"#UART.Start\">Start</a></li>",
+        "<li><a href=\"#UART.Stop\">Stop</a></li>",
+        "</ul>",
+        "<br>",
+        "<h3>UART Object Properties list :</h3>",
+        "<ul>",
+        "<li><a href=\"#UART.Divisor\">Divisor</a></li>",
+        "</ul>",
+    };
+    EXPECT_EQ(lists, expected) << page.toStdString();
+}
+
 TEST(HelpConnections, HelpTextsAreEscapedBeforeCodeMarks)
 {
     HelpTree h;

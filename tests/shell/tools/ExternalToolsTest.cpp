@@ -30,7 +30,40 @@
 
 using namespace velmora;
 using shell::ExpandToolArguments;
+using shell::SplitToolParameters;
 using shell::TToolMacroContext;
+
+// The parameter line as a POSIX shell splits it into words, nothing expanded.
+TEST(ExternalToolMacros, ParametersSplitAsAShellSplitsWords)
+{
+    const struct {
+        const char *line;
+        QStringList words;
+        const char *error;
+    } cases[] = {
+        {"-c 'echo \"[$1]\" > out' sh %SELECTED_CODE%", {"-c", "echo \"[$1]\" > out", "sh", "%SELECTED_CODE%"}, ""},
+        {"a\\ b  \t c\nd", {"a b", "c", "d"}, ""},
+        {"\"a\\\"b\\$c\\\\d\\e`x`\"", {"a\"b$c\\d\\e`x`"}, ""},
+        {"'' \"\" x''y", {"", "", "xy"}, ""},
+        {"pre'x  y'\"$HOME\"post", {"prex  y$HOMEpost"}, ""},
+        {"'a\\b' \\'", {"a\\b", "'"}, ""},
+        {"one \\\ntwo", {"one", "two"}, ""},
+        {"it's", {}, "a single quote is not closed"},
+        {"say \"hi", {}, "a double quote is not closed"},
+        {"   ", {}, ""},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_EQ(SplitToolParameters(QString::fromUtf8(c.line), &error), c.words) << c.line;
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.line;
+    }
+    // A macro's value goes into its word as it stands.
+    TToolMacroContext ctx;
+    ctx.HasEditor = true;
+    ctx.Selection = QStringLiteral("it's \"x\" $y");
+    EXPECT_EQ(ExpandToolArguments(QStringLiteral("-c 'echo \"[$1]\"' sh %SELECTED_CODE% <%SELECTED_CODE%>"), ctx),
+              (QStringList{"-c", "echo \"[$1]\"", "sh", "it's \"x\" $y", "<it's \"x\" $y>"}));
+}
 
 TEST(ExternalToolMacros, ArgumentsAreSplitFirstAndExpandedOnce)
 {
@@ -132,9 +165,19 @@ TEST(ExternalTools, StartFromTheRibbonAndTheEditorMenu)
         editorMenu.actions().last()->trigger();
         EXPECT_EQ(waitForFile(out2), QByteArray("[plain]\n"));
         EXPECT_TRUE(prompter.texts().isEmpty());
+        // A tool that cannot start says so in the Messages list, with its file.
+        toolchain::TCompilerMessages list;
+        toolchain::setCompilerMessages(&list);
+        struct Unset {
+            ~Unset() { toolchain::setCompilerMessages(nullptr); }
+        } unset;
+        toolchain::TCompilerMessages *messages = &list;
         loaded[3]->trigger();
-        ASSERT_FALSE(prompter.texts().isEmpty());
-        EXPECT_EQ(prompter.texts().last(), QStringLiteral("Unable to start the tool Broken"));
+        ASSERT_GT(messages->count(), 0);
+        EXPECT_EQ(messages->rows().last().Kind, toolchain::MsgFailure);
+        EXPECT_TRUE(messages->rows().last().Text.startsWith(
+            QStringLiteral("External tool \"Broken\": cannot start ") + tree.file("Tools.xml")))
+            << messages->rows().last().Text.toStdString();
         shell::RemoveTools(&form);
         EXPECT_EQ(editorMenu.actions().size(), entries);
     }
@@ -272,6 +315,49 @@ TEST_F(ToolsFileTest, ABadValueInTheToolsFileIsShownInTheMessagesList)
         EXPECT_TRUE(messages.row(0).Text.endsWith(QStringLiteral("; the default is used")));
         EXPECT_TRUE(prompter.texts().isEmpty());
     }
+}
+
+// A shell tool run with the parameter line a user writes: the selection
+// reaches the script as one word; a tool that fails, is killed or has a
+// line that does not split gets a Messages row saying so.
+TEST_F(ToolsFileTest, ToolsRunWithTheirWordsAndTheirFailuresAreShown)
+{
+    const QString out = tree.file(QStringLiteral("out.txt"));
+    QList<core::TToolObject> tools;
+    tools << core::TToolObject{"Fails", "/bin/sh", "-c 'echo first >&2; echo \"second  \" >&2; exit 3'", "", 0};
+    tools << core::TToolObject{"Killed", "/bin/sh", "-c 'kill -TERM $$'", "", 0};
+    tools << core::TToolObject{"Open", "/bin/sh", "-c 'echo", "", 0};
+    const QString file = tree.file(QStringLiteral("Tools.xml"));
+    core::SaveTools(tools, file);
+    shell::TMainForm form;
+    shell::LoadTools(&form, file);
+    test::runEventLoop(10);
+    messages.Clear();
+    QList<shell::TToolAction *> loaded = shell::LoadedTools();
+    ASSERT_EQ(loaded.size(), 3);
+    shell::TToolAction echo;
+    echo.ToolName = QStringLiteral("Echo");
+    echo.ToolPath = QStringLiteral("/bin/sh");
+    echo.Parameters = QStringLiteral("-c 'echo \"[$1]\" > \"$2\"' sh 'grüß \"x\"' '") + out + QLatin1Char('\'');
+    ASSERT_TRUE(shell::LaunchTool(echo));
+    EXPECT_EQ(QString::fromUtf8(waitForFile(out)), QStringLiteral("[grüß \"x\"]\n"));
+
+    for (shell::TToolAction *tool : loaded)
+        tool->trigger();
+    ASSERT_TRUE(test::waitUntil([this] { return messages.count() >= 3; }));
+    QStringList rows;
+    for (const toolchain::TMessageRow &r : messages.rows()) {
+        EXPECT_EQ(r.Kind, toolchain::MsgFailure) << r.Text.toStdString();
+        rows << r.Text;
+    }
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{
+                        "External tool \"Fails\": ended with exit code 3. first / second",
+                        "External tool \"Killed\": ended by signal 15",
+                        "External tool \"Open\": its parameters do not split into words: a single quote is not "
+                        "closed in -c 'echo",
+                    }));
+    EXPECT_TRUE(prompter.texts().isEmpty());
 }
 
 // The ribbon's tool buttons: 46 by 66 pixels, 2 from the top, the first 3

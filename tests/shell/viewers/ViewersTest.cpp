@@ -666,6 +666,40 @@ TEST_F(ViewersTest, TheHtmlViewerFollowsRelativeLinksAndGoesBackAndForward)
         menu->close();
 }
 
+// After a followed link and Back, the tab, its hint and the status bar name
+// the page shown.
+TEST_F(ViewersTest, TheHtmlViewerNamesThePageShown)
+{
+    const QString one = file(QStringLiteral("one.html"), "<html><body><h1>One</h1><p><a href=\"sub/two.html\">next</a></p></body></html>");
+    QDir(work).mkpath(QStringLiteral("sub"));
+    const QString two = file(QStringLiteral("sub/two.html"), "<html><body><h1>Two</h1></body></html>");
+    TDocument *document = manager->OpenWebPage(one);
+    TWebBrowserForm *form = view<TWebBrowserForm>(document);
+    ASSERT_NE(form, nullptr);
+    TWebBrowser *browser = form->Browser();
+    form->setParent(nullptr);
+    form->resize(600, 400);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_EQ(document->TabCaption(), "one.html");
+    QTextCursor cursor(browser->document());
+    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor())
+                cursor.setPosition(it.fragment().position() + 1);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, browser->cursorRect(cursor).center());
+    ASSERT_TRUE(test::waitUntil([&] { return browser->toPlainText().startsWith(QLatin1String("Two")); }));
+    EXPECT_EQ(document->TabCaption(), "two.html");
+    EXPECT_EQ(document->TabHint(), two);
+    EXPECT_EQ(document->FileName, two);
+    EXPECT_EQ(manager->StatusPanels()->text(5), QStringLiteral("  ") + two);
+
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(document->TabCaption(), "one.html");
+    EXPECT_EQ(manager->StatusPanels()->text(5), QStringLiteral("  ") + one);
+}
+
 // Pictures of the viewers for a person to look at: written only when
 // VELMORA_SHOTS names a folder.
 TEST_F(ViewersTest, Screenshots)

@@ -1,8 +1,9 @@
 // The formatter on Free Pascal's own run-time units (Debian's fpc-source):
-// the formatted text keeps every code token, still compiles with the host
-// compiler, and a second run changes nothing.
+// the formatted text keeps every token the cross compiler reads and the text
+// of the branches it skips, still compiles with the host compiler, and a
+// second run changes nothing.
 #include "codetools/formatter/FormatterEngine.h"
-#include "pascal/PascalLexer.h"
+#include "tests/codetools/formatter/FormatterTokens.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -41,29 +42,21 @@ const struct {
     {"rtl/objpas/classes/classesh.inc", "helper types"},
     {"rtl/objpas/sysutils/syshelph.inc", "helper types"},
     {"rtl/objpas/sysutils/sysencodingh.inc", "helper types"},
-    {"rtl/objpas/sysutils/syssbh.inc", "helper types"},
     {"packages/rtl-objpas/src/inc/rtti.pp", "generic methods"},
-    {"packages/rtl-generics/src/generics.defaults.pas", "generic methods"},
     {"packages/rtl-generics/src/inc/generics.dictionariesh.inc", "generic methods"},
     // A conditional directive inside a statement resets the continuation.
     {"rtl/inc/objpas.inc", "directive inside a declaration"},
-    {"packages/fcl-passrc/src/pparser.pp", "directive inside a statement"},
     // Not analysed yet: a wrapped line that the next run indents otherwise.
-    {"packages/fcl-base/examples/base64decodingtestcase.pas", "wrapped line indented otherwise"},
     {"packages/fcl-base/tests/testexprpars.pp", "wrapped line indented otherwise"},
     {"packages/fcl-json/tests/testjsonreader.pp", "wrapped line indented otherwise"},
     {"packages/fcl-passrc/examples/pasrewrite.pp", "wrapped line indented otherwise"},
     {"packages/fcl-passrc/src/pasresolver.pp", "wrapped line indented otherwise"},
     {"packages/fcl-passrc/src/pscanner.pp", "wrapped line indented otherwise"},
     {"packages/fcl-passrc/tests/tcscanner.pas", "wrapped line indented otherwise"},
-    {"packages/fcl-passrc/tests/tcstatements.pas", "wrapped line indented otherwise"},
-    {"packages/fcl-passrc/tests/tctypeparser.pas", "wrapped line indented otherwise"},
     {"packages/fcl-xml/src/htmldefs.pp", "wrapped line indented otherwise"},
     {"packages/fcl-xml/src/xmlutils.pp", "wrapped line indented otherwise"},
     {"packages/fcl-xml/tests/xmlts.pp", "wrapped line indented otherwise"},
-    {"packages/rtl-objpas/src/inc/varutilh.inc", "wrapped line indented otherwise"},
     {"packages/rtl-objpas/tests/tests.rtti.invoke.pas", "wrapped line indented otherwise"},
-    {"rtl/inc/fexpand.inc", "wrapped line indented otherwise"},
     {"rtl/inc/typshrdh.inc", "wrapped line indented otherwise"},
     {"rtl/inc/ustringh.inc", "wrapped line indented otherwise"},
     {"rtl/objpas/unicodedata.pas", "wrapped line indented otherwise"},
@@ -86,32 +79,6 @@ QString format(const QString &text, bool *ok)
     formatter.LoadText(text);
     *ok = formatter.Format();
     return formatter.GetText();
-}
-
-// The code tokens; reserved words, numbers and the hexadecimal digits of
-// character codes ("#$0d") compared in upper case.
-QStringList codeTokens(const QString &text)
-{
-    TPascalLexer lexer(text);
-    QStringList tokens;
-    for (PascalToken t = lexer.next(); t.kind != TokenKind::EndOfText; t = lexer.next()) {
-        const bool folded = t.kind == TokenKind::Number
-            || TPascalLexer::reservedWord(t.text.toUpper()) == t.kind;
-        QString text = folded ? t.text.toUpper() : t.text;
-        if (t.kind == TokenKind::String && text.contains(QLatin1String("#$"))) {
-            static const QRegularExpression code(QStringLiteral("#\\$[0-9A-Fa-f]+"));
-            QString out;
-            qsizetype last = 0;
-            for (auto it = code.globalMatch(text); it.hasNext();) {
-                const auto m = it.next();
-                out += text.mid(last, m.capturedStart() - last) + m.captured().toUpper();
-                last = m.capturedEnd();
-            }
-            text = out + text.mid(last);
-        }
-        tokens << text;
-    }
-    return tokens;
 }
 
 // "" when the texts are equal, else the first line that differs, with its
@@ -167,7 +134,9 @@ TEST(FormatterRtl, KeepsTokensCompilesAndIsStable)
         bool ok = false;
         const QString once = format(original, &ok);
         ASSERT_TRUE(ok);
-        EXPECT_EQ(codeTokens(once), codeTokens(original));
+        QStringList skippedBefore, skippedAfter;
+        EXPECT_EQ(test::compiledTokens(once, &skippedAfter), test::compiledTokens(original, &skippedBefore));
+        EXPECT_EQ(skippedAfter, skippedBefore);
         const QString twice = format(once, &ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(firstDifference(once, twice), QString());
@@ -199,8 +168,13 @@ TEST(FormatterRtl, EverySourceOfTheCorpusFoldersIsStableAndKeepsItsTokens)
         if (!ok)
             continue; // nested deeper than the formatter goes: left as it is
         ++formatted;
-        if (codeTokens(once) != codeTokens(original)) {
+        QStringList skippedBefore, skippedAfter;
+        if (test::compiledTokens(once, &skippedAfter) != test::compiledTokens(original, &skippedBefore)) {
             failures << relative + QStringLiteral(": code tokens changed");
+            continue;
+        }
+        if (skippedAfter != skippedBefore) {
+            failures << relative + QStringLiteral(": a skipped branch changed");
             continue;
         }
         if (isUnstable(relative))

@@ -246,6 +246,70 @@ TEST(HelpViewer, LinksGoToTheOpenerTheBrowserOrTheTree)
     EXPECT_EQ(opened.size(), 2);
 }
 
+// Clicked as a user clicks it, a link inside a page selects the node of the
+// page it leads to; the libraries page is the first node that shows it.
+TEST(HelpViewer, AClickedLinkSelectsTheNodeOfItsPage)
+{
+    ViewerTree t;
+    THelpViewerForm form(nullptr, t.store(), &lpc1768);
+    form.resize(1000, 700);
+    form.show();
+    form.ShowFirstPage();
+    ASSERT_EQ(form.MenuView()->currentItem()->text(0), "Velmora Help");
+    auto clickLink = [&form](const QString &href) {
+        THelpBrowser *browser = form.FrameBrowser();
+        QTextDocument *document = browser->document();
+        for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().anchorHref() != href)
+                    continue;
+                QTextCursor cursor(document);
+                cursor.setPosition(it.fragment().position() + 1);
+                browser->ensureCursorVisible();
+                browser->setTextCursor(cursor);
+                browser->ensureCursorVisible();
+                const QPoint at = browser->cursorRect(cursor).center();
+                QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickLink(QStringLiteral("page_release.html")));
+    EXPECT_EQ(form.FrameBrowser()->source().toString(), "strm:///page_release.html");
+    EXPECT_EQ(form.MenuView()->currentItem()->text(0), "What's new in Velmora");
+    EXPECT_EQ(form.CurrentPage(), "page_release.html");
+
+    form.MenuViewClick(nodeOfPage(form.MenuView(), QStringLiteral("page_support.html")));
+    ASSERT_TRUE(clickLink(QStringLiteral("page_libraries.html")));
+    EXPECT_EQ(form.MenuView()->currentItem()->text(0), "Libraries");
+    EXPECT_EQ(form.CurrentPage(), "page_libraries.html");
+}
+
+// Enter in the search box searches, and a page that several nodes show
+// (the library categories) is listed once.
+TEST(HelpViewer, EnterSearchesAndListsEachPageOnce)
+{
+    ViewerTree t;
+    {
+        core::TDataFile store(t.store());
+        store.WriteStream(QStringLiteral("HTML"), QStringLiteral("PAGE_LIBRARIES"),
+                          QByteArray("<html><body><p>The GPIO libraries</p></body></html>"));
+    }
+    THelpViewerForm form(nullptr, t.store(), &lpc1768);
+    form.show();
+    QTest::keyClicks(form.SearchEdit(), QStringLiteral("gpio"));
+    QTest::keyClick(form.SearchEdit(), Qt::Key_Return);
+    QStringList pages;
+    for (int i = 0; i < form.SearchView()->topLevelItemCount(); ++i)
+        pages << form.SearchView()->topLevelItem(i)->data(0, THelpViewerForm::PageRole).toString();
+    EXPECT_EQ(pages.count(QStringLiteral("page_libraries.html")), 1) << pages.join(' ').toStdString();
+    EXPECT_EQ(form.SearchView()->topLevelItem(pages.indexOf(QStringLiteral("page_libraries.html")))->text(0),
+              "Libraries");
+    EXPECT_TRUE(pages.contains(QStringLiteral("page_firststep.html")));
+    EXPECT_EQ(pages.removeDuplicates(), 0);
+}
+
 // A store page reaches only the store: the pictures it names on the local
 // disk (a link to /dev/zero among them) are not read, by us or by Qt.
 TEST(HelpViewer, StorePagesReachOnlyTheStore)

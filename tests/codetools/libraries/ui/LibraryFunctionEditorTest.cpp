@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 
 using namespace velmora;
@@ -150,17 +152,20 @@ TEST(LibraryFunctionEditor, RecalculationRules)
         bool ok; // Ok enabled
     } cases[] = {
         {"480", "[PCLK] / [DIV]|[PCLK]", "120", "480", false, true},
-        {"", "[PCLK] * 1000 + [pclk]|[PCLK]", "|Unknown variable", "1", true, false}, // an unknown run is left in
-        {"", "[PCLK] * 7|[PCLK]", "7", "1", true, true},                         // empty counts as 1; 7 > 1: red
+        {"2", "[PCLK] * 1000 + [pclk]|[PCLK]", "|Unknown variable", "2", true, false}, // an unknown run is left in
+        // Without a clock nothing is computed from it, and Ok inserts nothing.
+        {"", "[PCLK] * 7|[PCLK]", "|The peripheral clock is disabled in the start-up configuration",
+         "|The peripheral clock is disabled in the start-up configuration", true, false},
+        {"0", "[PCLK] / 16|5", "|The peripheral clock is 0 in the start-up configuration", "5", true, false},
         {"5", "[PCLK] / 2|[PCLK] * 7 / 2", "2", "18", false, true},              // halves to even: 2.5, 17.5
         {"1234567", "[PCLK]|[PCLK] + 1", "1 234 567", "1 234 568", false, true},
         {"480", "[PCLK] / 0|[PCLK]", "|Division by zero", "480", true, false},     // an evaluator code
         {"480", "[PCLK] div 0|[PCLK]", "|Division by zero", "480", true, false},   // an evaluation that raises
         {"480", "bintodec(0-1)|[PCLK]", "|Invalid argument to bintodec", "480", true, false},
-        {"480", "[PCLK] / [FIFO]|[PCLK] shl 70", "|Operator at the end", "|Invalid floating-point operation", true,
+        {"480", "[PCLK] / [FIFO]|[PCLK] shl 70", "|FIFO is empty", "|Invalid floating-point operation", true,
          false}, // an empty spin text
         {"480", "[PCLK] * 10^20|[PCLK] div 2", "|Value too large", "240", true, false},
-        {"12 MHz", "[PCLK] + 5|[PCLK]", "5", "0", true, true},                   // no integer: 0, red
+        {"12 MHz", "[PCLK] + 5|7", "|The peripheral clock is no number: 12 MHz", "7", true, false},
         {"99", "[PCLK] + 1|[PCLK] + 1000", "100", "1 099", true, true},          // above the clock: red
     };
     for (const auto &c : cases) {
@@ -235,9 +240,9 @@ TEST(LibraryFunctionEditor, EditingRecalculatesAndMarksRangeStates)
     EXPECT_EQ(field(form, "FIFO")->State, toolchain::fsErroneous);
     EXPECT_EQ(shown(form, "FIFO"), "");
     EXPECT_EQ(colour(form, "FIFO"), QColor(Qt::red));
-    // Dividing by the empty number fails: said in red, no Ok until it computes.
+    // A value from the empty number is not computed: said in red, no Ok until it is.
     EXPECT_EQ(shown(form, "BYSPIN"), "");
-    EXPECT_EQ(shown(form, "BYSPIN", TFieldRowModel::CommentColumn), "Operator at the end");
+    EXPECT_EQ(shown(form, "BYSPIN", TFieldRowModel::CommentColumn), "FIFO level is empty");
     EXPECT_EQ(colour(form, "BYSPIN"), QColor(Qt::red));
     EXPECT_FALSE(form.OkButton()->isEnabled());
     EXPECT_EQ(shown(form, "RATE"), "240");
@@ -308,46 +313,66 @@ TEST(LibraryFunctionEditor, FactoryTakesThePeripheralClockOfTheSection)
     EXPECT_FALSE(factory.Edit(request).has_value());
 }
 
+// A new LPC1343 project with the shipped UART library, as a user has it: its
+// start-up configuration leaves the UART's clock divider disabled.
+struct TShippedUartProject {
+    test::TempInstallTree tree;
+    // The platform factory is there before the project and goes after it.
+    struct TPlatforms {
+        TPlatforms() { core::setProjectPlatformFactory(toolchain::CreateARMPlatform); }
+        ~TPlatforms() { core::setProjectPlatformFactory({}); }
+    } platforms;
+    core::TIDEProject project;
+    std::unique_ptr<TCodeCompletionEngine> engine;
+    TShippedUartProject()
+    {
+        for (const char *file : {"libvexa.rcc", "Libs/libinfos.dat", "Libs/LPC13xxUART.lib", "McuDefs/LPC1343.def"})
+            EXPECT_TRUE(QFile::copy(QStringLiteral(VELMORA_INSTALL_TREE "/") + QLatin1String(file),
+                                    tree.file(QLatin1String(file))))
+                << file;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1343"));
+        toolchain::TARMPlatform::of(&project)->SelectDevice(QStringLiteral("LPC1343"));
+        project.SetFileName(tree.file(QStringLiteral("User/Echo/Echo.kvproj")));
+        core::setCurrentProject(&project);
+        InstallFunctionEditorFactory();
+        engine = std::make_unique<TCodeCompletionEngine>();
+    }
+    ~TShippedUartProject()
+    {
+        engine.reset();
+        setFunctionEditorFactory(nullptr);
+        core::setCurrentProject(nullptr);
+    }
+    TField *divider()
+    {
+        return toolchain::TDeviceStartupProperties::FindField(
+            toolchain::TARMPlatform::of(&project)->Properties().PeripheralClockPage, QStringLiteral("_PCLK_UART0"));
+    }
+    // "UART_Init(" typed in a program: the parameter hint offers the editor.
+    bool hintOffersTheEditor()
+    {
+        const QString text = QStringLiteral("program Echo;\nuses SysInit, LPC13xxUART;\nbegin\n  UART_Init(\nend.\n");
+        engine->SetCaretLine(4);
+        const TParameterHint hint = engine->ExecuteParameters(text, QStringLiteral("  UART_Init("), 12);
+        return hint.Show && hint.EditorAvailable;
+    }
+};
+
 // As a user meets it: in a program for the LPC1343 the parameter hint of the
 // shipped UART library's UART_Init offers its editor; Ok inserts the divisor
 // the editor computed from the UART's peripheral clock, and ");".
 TEST(LibraryFunctionEditor, CompletionOpensTheShippedEditorAndInsertsTheCall)
 {
-    test::TempInstallTree tree;
-    for (const char *file : {"libvexa.rcc", "Libs/libinfos.dat", "Libs/LPC13xxUART.lib", "McuDefs/LPC1343.def"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_INSTALL_TREE "/") + QLatin1String(file),
-                                tree.file(QLatin1String(file))))
-            << file;
-    core::setProjectPlatformFactory(toolchain::CreateARMPlatform);
-    struct Unregister {
-        ~Unregister()
-        {
-            setFunctionEditorFactory(nullptr);
-            core::setCurrentProject(nullptr);
-            core::setProjectPlatformFactory({});
-        }
-    } unregister;
-    core::TIDEProject project;
-    project.Clear();
-    project.SetDevice(QStringLiteral("LPC1343"));
-    toolchain::TARMPlatform::of(&project)->SelectDevice(QStringLiteral("LPC1343"));
-    project.SetFileName(tree.file(QStringLiteral("User/Echo/Echo.kvproj")));
-    core::setCurrentProject(&project);
-    InstallFunctionEditorFactory();
+    TShippedUartProject p;
     // The user gave the UART its clock (the divider starts disabled).
-    TField *divider = toolchain::TDeviceStartupProperties::FindField(
-        toolchain::TARMPlatform::of(&project)->Properties().PeripheralClockPage, QStringLiteral("_PCLK_UART0"));
+    TField *divider = p.divider();
     ASSERT_NE(divider, nullptr);
     divider->Value = divider->EditValue = QStringLiteral("1");
     const QString pclk = TLibraryFunctionEditorFactory::PeripheralClock(QStringLiteral("UART0"));
     ASSERT_GT(pclk.toLongLong(), 0) << pclk.toStdString();
 
-    const QString text = QStringLiteral("program Echo;\nuses SysInit, LPC13xxUART;\nbegin\n  UART_Init(\nend.\n");
-    TCodeCompletionEngine engine;
-    engine.SetCaretLine(4);
-    const TParameterHint hint = engine.ExecuteParameters(text, QStringLiteral("  UART_Init("), 12);
-    ASSERT_TRUE(hint.Show);
-    ASSERT_TRUE(hint.EditorAvailable);
+    ASSERT_TRUE(p.hintOffersTheEditor());
     QString caption;
     QTimer::singleShot(0, [&caption] {
         auto *form = qobject_cast<TLibraryFunctionEditorForm *>(QApplication::activeModalWidget());
@@ -355,8 +380,39 @@ TEST(LibraryFunctionEditor, CompletionOpensTheShippedEditorAndInsertsTheCall)
         caption = form->MainCaption() + " | " + form->SubCaption();
         form->OkButton()->click();
     });
-    const QString inserted = engine.LaunchFunctionEditor();
+    const QString inserted = p.engine->LaunchFunctionEditor();
     EXPECT_EQ(caption, "UART baud rate | Function :  UART_Init");
     const long double divisor = std::nearbyint(pclk.toLongLong() / (16.0L * 9600));
     EXPECT_EQ(inserted, QString::number(qint64(divisor)) + ");");
+}
+
+// With the UART's clock still disabled, the divisor is not computed: its row
+// says why in red, and neither Ok nor Enter inserts a call.
+TEST(LibraryFunctionEditor, ADisabledClockGivesNoDivisor)
+{
+    TShippedUartProject p;
+    ASSERT_NE(p.divider(), nullptr);
+    ASSERT_TRUE(p.hintOffersTheEditor());
+    QString value, comment;
+    QColor colour;
+    bool okEnabled = true;
+    int result = -1;
+    QTimer::singleShot(0, [&] {
+        auto *form = qobject_cast<TLibraryFunctionEditorForm *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        value = shown(*form, "DIVISOR");
+        comment = shown(*form, "DIVISOR", TFieldRowModel::CommentColumn);
+        colour = ::colour(*form, "DIVISOR");
+        okEnabled = form->OkButton()->isEnabled();
+        form->OkButton()->click();
+        QTest::keyClick(form, Qt::Key_Return);
+        result = form->isVisible() ? -1 : form->result();
+        form->reject();
+    });
+    EXPECT_EQ(p.engine->LaunchFunctionEditor(), QString());
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(comment, "UART0 clock is disabled in the start-up configuration");
+    EXPECT_EQ(colour, QColor(Qt::red));
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(result, -1); // still open after Ok and Enter
 }

@@ -2,6 +2,7 @@
 #include "core/repository/ui/RepositoryUnit.h"
 #include "tests/support/TestSupport.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -9,9 +10,44 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace velmora::core;
 using velmora::test::TempInstallTree;
 using velmora::test::writeFile;
+
+namespace {
+
+// The WCAG contrast ratio of two colours.
+double contrast(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The darkest and the lightest pixel of the header text's cell, as drawn:
+// the text and the ground it stands on.
+std::pair<QColor, QColor> headerInk(QTableWidget *grid, int row)
+{
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0)).adjusted(6, 6, -6, -6);
+    QColor darkest = Qt::white, lightest = Qt::black;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= std::min(cell.right(), 200); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.lightness() < darkest.lightness())
+                darkest = c;
+            if (c.lightness() > lightest.lightness())
+                lightest = c;
+        }
+    return {darkest, lightest};
+}
+
+} // namespace
 
 TEST(RepositoryForm, PagesShowCategoriesAsHeadersAndItemsFourToARow)
 {
@@ -43,6 +79,14 @@ TEST(RepositoryForm, PagesShowCategoriesAsHeadersAndItemsFourToARow)
     EXPECT_EQ(form.itemAt(4, 0)->Name, QStringLiteral("Unit 4"));
     if (const QString shots = qEnvironmentVariable("VELMORA_SHOTS"); !shots.isEmpty())
         form.grab().save(shots + QStringLiteral("/repository-templates.png"));
+
+    // The headers read at 4.5:1 at least against the grid.
+    for (int page : {0, 1}) {
+        form.PageTabs()->setCurrentIndex(page);
+        const auto [ink, ground] = headerInk(grid, 0);
+        EXPECT_GE(contrast(ink, ground), 4.5) << grid->item(0, 0)->text().toStdString() << " "
+                                              << ink.name().toStdString() << " on " << ground.name().toStdString();
+    }
 
     // Ok needs a chosen item; a double-click on an item chooses and closes.
     form.OkClick();
