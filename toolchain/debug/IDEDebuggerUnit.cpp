@@ -949,9 +949,42 @@ void TIDEDebugger::connectionChecked(const QList<TGdbRecord> &records)
     if (!lost) {
         m_connected = true;
         m_connectErrors.clear();
+        if (m_simulatorMode)
+            watchSimulator();
         return;
     }
     targetEnded(m_connectErrors.isEmpty() ? QStringLiteral("gdb has no connection to it") : m_connectErrors.takeLast());
+}
+
+void TIDEDebugger::watchSimulator()
+{
+    if (!m_gdb)
+        return;
+    const QList<TProcessIdentity> processes = ProcessDescendants(m_gdb->processId());
+    if (processes.isEmpty())
+        return;
+    if (m_simulatorWatch)
+        m_simulatorWatch->deleteLater();
+    m_simulatorWatch = new TProcessWatch(processes, this);
+    const quint64 session = m_sessionSerial;
+    connect(m_simulatorWatch, &TProcessWatch::ended, this, [this, session] {
+        if (m_running && !m_stopping && m_sessionSerial == session)
+            simulatorProcessEnded();
+    });
+}
+
+void TIDEDebugger::simulatorProcessEnded()
+{
+    // A running target: gdb reads the end of the pipe and says so. At its
+    // prompt it learns of it from the next packet it sends.
+    const quint64 session = m_sessionSerial;
+    // gdb's words come on standard error, which may follow its prompt.
+    queue(QStringLiteral("monitor"), QString(), {}, [this, session](const QList<TGdbRecord> &) {
+        QTimer::singleShot(GdbWordsWait, this, [this, session] {
+            if (m_running && !m_stopping && m_sessionSerial == session)
+                targetEnded(QStringLiteral("its process ended"), false);
+        });
+    });
 }
 
 // A change that gave gdb nothing to do (a breakpoint's windows told of it
@@ -1449,6 +1482,9 @@ void TIDEDebugger::StopSession()
     m_connected = false;
     m_connectErrors.clear();
     m_connectTimer.stop();
+    if (m_simulatorWatch)
+        m_simulatorWatch->deleteLater();
+    m_simulatorWatch = nullptr;
     m_internalNumbers.clear();
     m_internalBreaksPlanted = false;
     m_stopFile.clear();

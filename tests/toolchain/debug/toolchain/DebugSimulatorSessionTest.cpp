@@ -659,6 +659,8 @@ TEST(DebugSimulatorSession, BreakpointsChangedWhileRunningTakeEffect)
 
 // The simulator dies in the middle of the session, stopped or running: the
 // session ends with a row naming the simulator and gdb's words, and gdb goes.
+// Stopped with nothing sent after, the session still ends at once: the
+// label and the execution line go with it.
 TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
 {
     TProgramSession program;
@@ -674,10 +676,16 @@ TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
         }
         return found;
     };
-    for (const bool running : {false, true}) {
-        SCOPED_TRACE(running ? "running" : "stopped");
+    enum class State { Stopped, Running, StoppedAndLeft };
+    for (const State state : {State::Stopped, State::Running, State::StoppedAndLeft}) {
+        const bool running = state == State::Running;
+        SCOPED_TRACE(running ? "running" : state == State::Stopped ? "stopped" : "stopped, nothing sent after");
         program.messages.Clear();
         TIDEDebugger debugger;
+        QString label;
+        int lineCleared = 0;
+        QObject::connect(&debugger, &TIDEDebugger::activeDebuggerChanged, [&](const QString &name) { label = name; });
+        QObject::connect(&debugger, &TIDEDebugger::executionLineCleared, [&] { ++lineCleared; });
         debugger.StartSimulator();
         ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 8 && debugger.QueuedCommands() == 0; }));
         if (running) {
@@ -686,10 +694,15 @@ TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
         }
         const QList<qint64> sims = simulators();
         ASSERT_EQ(sims.size(), 1);
+        lineCleared = 0;
         ::kill(pid_t(sims.first()), SIGKILL);
-        if (!running)
+        if (state == State::Stopped)
             debugger.SendCommand(QStringLiteral("next"));
-        ASSERT_TRUE(waitFor([&] { return !debugger.Running(); })) << "the session goes on";
+        ASSERT_TRUE(waitFor([&] { return !debugger.Running(); }, state == State::StoppedAndLeft ? 3000 : 20000))
+            << "the session goes on";
+        EXPECT_EQ(label, QStringLiteral("none"));
+        EXPECT_GE(lineCleared, 1);
+        EXPECT_EQ(debugger.StopLine(), -1);
         const QStringList rows = program.rows();
         ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
         EXPECT_TRUE(rows.first().startsWith(
