@@ -38,7 +38,12 @@
 // per session (hidden from the breakpoint list; "info functions ^CONTEXT$"
 // names the routine's file, then "break "FILE":LINE" per action line) and lets gdb run; a stop on
 // one of them applies the current script object's action and continues, a
-// stop anywhere else ends the continue.
+// stop anywhere else ends the continue. A script line reached again and
+// again with nothing changed (the program's registers and frame, asked for
+// from the second round at the same place on, and what the script writes)
+// is a wait the script does not end: after WaitRounds such rounds the
+// continue ends there with a kind-20 row naming the script's routine, the
+// line and its file.
 //
 // Paths and names reach gdb through platform/CommandQuoting: the ELF file
 // as a file argument, the pipe command as sh words, a breakpoint's file as
@@ -126,6 +131,7 @@ public:
     static constexpr int ConnectTimeout = 2 * RemoteTimeout * 1000; // ms for the answer to "target remote"
     static constexpr int TargetEndTimeout = 3000; // ms gdb's own children get to end after gdb
     static constexpr int GdbWordsWait = 500;      // ms gdb's standard error may lag its prompt
+    static constexpr int WaitRounds = 3;          // rounds at a script's line with nothing changed before it stops
     // What is kept of one answer of gdb: text and records.
     static constexpr qsizetype MaxAnswerBytes = 1 << 20;
     static constexpr qsizetype MaxAnswerRecords = 100000;
@@ -362,6 +368,12 @@ private:
     // Fast continue: internal breakpoint numbers of the scripts' actions.
     bool m_internalBreaksPlanted = false;
     QSet<int> m_internalNumbers;
+    // A script's line reached again and again: where (breakpoint, file and
+    // line), the program's state there last time, and how many rounds in a
+    // row found it the same.
+    QString m_waitPlace;
+    QString m_waitState;
+    int m_waitRounds = 0;
     QList<int> m_pendingInternal; // breaks sent, numbers not yet answered
 
     TDebugSessionModel m_model;

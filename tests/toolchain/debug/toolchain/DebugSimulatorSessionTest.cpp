@@ -712,6 +712,45 @@ TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
     }
 }
 
+// A script whose action does not end the wait it is for (waits.pas:
+// WaitReady's line 12 polls bit 0 of Status on every turn; the action
+// writes 2): the continue stops at the script's
+// line after a few rounds, with a row naming the script and the line,
+// instead of continuing for ever. The program can be stopped from there.
+TEST(DebugSimulatorSession, AWaitItsScriptDoesNotEndStopsAtTheScriptsLineWithARow)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("waits"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    TIDEDebugger debugger;
+    TSimObject script;
+    script.FunctionName = QStringLiteral("WaitReady");
+    script.ContextFunctionName = QStringLiteral("WAITREADY");
+    TSimAction action;
+    action.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+    action.RegisterAddress = QStringLiteral("$40004000");
+    action.Value = QStringLiteral("2");
+    action.LineNumber = 12;
+    script.SimActions.append(action);
+    debugger.SimScripts().Append(script);
+    debugger.StartSimulator();
+    ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 15 && debugger.QueuedCommands() == 0; }))
+        << "stop line " << debugger.StopLine();
+    const qint64 before = debugger.BytesWritten();
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 12 && debugger.QueuedCommands() == 0; }, 10000))
+        << "stop line " << debugger.StopLine() << ", " << debugger.BytesWritten() - before << " bytes to gdb";
+    EXPECT_FALSE(debugger.SimulatorRunning());
+    EXPECT_LT(debugger.BytesWritten() - before, 2000) << "a few rounds only";
+    const QStringList rows = program.rows();
+    ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.first().contains(QLatin1String("WaitReady"))) << rows.first().toStdString();
+    EXPECT_TRUE(rows.first().contains(QLatin1String("line 12 of waits.pas"))) << rows.first().toStdString();
+    debugger.StopSession();
+    EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+}
+
 // Hostile folder and file names on the way to gdb and cm3sim: the
 // installation tree in a folder with blanks, quotes, a dollar and brackets
 // (the simulator's pipe command goes through sh), the program's ELF file in
