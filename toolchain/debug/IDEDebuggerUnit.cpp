@@ -1396,10 +1396,14 @@ void TIDEDebugger::stopped(const QList<TGdbRecord> &answer)
     auto state = std::make_shared<QString>();
     for (const TGdbCommand &c : result.Commands)
         *state += c.Command + QLatin1Char(' ') + c.Argument + QLatin1Char('\n');
+    // (gdb's lines may come in pieces, cut anywhere: blanks and the value's
+    // history number are left out.)
     const auto keep = [state](const QList<TGdbRecord> &records) {
-        static const QRegularExpression history(QStringLiteral("^\\$\\d+ = "));
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        static const QRegularExpression history(QStringLiteral("\\$\\d+="));
         for (const TGdbRecord &r : records)
-            *state += QString(r.text).remove(history) + QLatin1Char('\n');
+            *state += r.text;
+        state->remove(blanks).remove(history);
     };
     queue(QStringLiteral("info registers"), QString(), {}, keep);
     queue(QStringLiteral("print/x"),
