@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -189,6 +191,49 @@ bool EndProcesses(const QList<TProcessIdentity> &processes, int ms)
     while (!clean && anyAlive() && clock.elapsed() < 1000)
         QThread::msleep(5);
     return clean;
+}
+
+TProcessWatch::TProcessWatch(const QList<TProcessIdentity> &processes, QObject *parent)
+    : QObject(parent), m_processes(processes)
+{
+    bool polled = false;
+    for (const TProcessIdentity &p : processes) {
+        // (glibc 2.36's declaration of pidfd_open lacks C linkage.)
+        const int fd = int(::syscall(SYS_pidfd_open, pid_t(p.pid), 0));
+        if (fd < 0) {
+            polled = true;
+            continue;
+        }
+        m_descriptors.append(fd);
+        auto *notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &TProcessWatch::check);
+    }
+    m_poll.setInterval(PollInterval);
+    connect(&m_poll, &QTimer::timeout, this, &TProcessWatch::check);
+    if (polled)
+        m_poll.start();
+    // The id may have gone to a later process before its descriptor was
+    // taken: the start time tells, at the first look.
+    QMetaObject::invokeMethod(this, &TProcessWatch::check, Qt::QueuedConnection);
+}
+
+TProcessWatch::~TProcessWatch()
+{
+    for (int fd : std::as_const(m_descriptors))
+        ::close(fd);
+}
+
+void TProcessWatch::check()
+{
+    if (m_told)
+        return;
+    if (std::all_of(m_processes.begin(), m_processes.end(), [](const TProcessIdentity &p) { return ProcessAlive(p); }))
+        return;
+    m_told = true;
+    m_poll.stop();
+    for (QSocketNotifier *n : findChildren<QSocketNotifier *>())
+        n->setEnabled(false);
+    emit ended();
 }
 
 QSet<quint64> ProcessTreeSockets(qint64 pid)

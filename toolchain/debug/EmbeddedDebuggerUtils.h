@@ -81,6 +81,31 @@ bool ProcessAlive(const TProcessIdentity &process);
 // that still run and waits for their end; true when none had to be killed.
 bool EndProcesses(const QList<TProcessIdentity> &processes, int ms);
 
+// Tells when the first of some processes ends (ended(), once), whoever
+// their parent is: a process descriptor per process that becomes readable
+// at its end, or where the system gives none, a look at /proc every
+// PollInterval ms. A process that has already ended when the watch starts
+// ends it at the next turn of the event loop.
+class TProcessWatch : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int PollInterval = 100;
+    explicit TProcessWatch(const QList<TProcessIdentity> &processes, QObject *parent = nullptr);
+    ~TProcessWatch() override;
+
+signals:
+    void ended();
+
+private:
+    void check();
+
+    QList<TProcessIdentity> m_processes;
+    QList<int> m_descriptors;
+    QTimer m_poll;
+    bool m_told = false;
+};
+
 class TEmbeddedDebugger : public QObject
 {
     Q_OBJECT

@@ -949,9 +949,42 @@ void TIDEDebugger::connectionChecked(const QList<TGdbRecord> &records)
     if (!lost) {
         m_connected = true;
         m_connectErrors.clear();
+        if (m_simulatorMode)
+            watchSimulator();
         return;
     }
     targetEnded(m_connectErrors.isEmpty() ? QStringLiteral("gdb has no connection to it") : m_connectErrors.takeLast());
+}
+
+void TIDEDebugger::watchSimulator()
+{
+    if (!m_gdb)
+        return;
+    const QList<TProcessIdentity> processes = ProcessDescendants(m_gdb->processId());
+    if (processes.isEmpty())
+        return;
+    if (m_simulatorWatch)
+        m_simulatorWatch->deleteLater();
+    m_simulatorWatch = new TProcessWatch(processes, this);
+    const quint64 session = m_sessionSerial;
+    connect(m_simulatorWatch, &TProcessWatch::ended, this, [this, session] {
+        if (m_running && !m_stopping && m_sessionSerial == session)
+            simulatorProcessEnded();
+    });
+}
+
+void TIDEDebugger::simulatorProcessEnded()
+{
+    // A running target: gdb reads the end of the pipe and says so. At its
+    // prompt it learns of it from the next packet it sends.
+    const quint64 session = m_sessionSerial;
+    // gdb's words come on standard error, which may follow its prompt.
+    queue(QStringLiteral("monitor"), QString(), {}, [this, session](const QList<TGdbRecord> &) {
+        QTimer::singleShot(GdbWordsWait, this, [this, session] {
+            if (m_running && !m_stopping && m_sessionSerial == session)
+                targetEnded(QStringLiteral("its process ended"), false);
+        });
+    });
 }
 
 // A change that gave gdb nothing to do (a breakpoint's windows told of it
@@ -1255,6 +1288,7 @@ void TIDEDebugger::showStopLocation(const QString &fileName, int line)
 void TIDEDebugger::fastContinue()
 {
     m_simulatorRunning = true;
+    m_waitPlace.clear();
     if (!m_internalBreaksPlanted) {
         m_internalBreaksPlanted = true;
         plantInternalBreaks();
@@ -1324,21 +1358,72 @@ void TIDEDebugger::stopped(const QList<TGdbRecord> &answer)
 {
     const TGdbRecord *hit = lastOf(answer, TGdbRecord::BreakpointHit);
     const TGdbRecord *stop = lastOf(answer, TGdbRecord::StopLocation);
-    if (hit && m_internalNumbers.contains(hit->number)) {
-        // A script's line: apply the current object's action and go on.
-        const QString upper = hit->text.toUpper();
-        m_scripts.FindSimObject(upper);
-        const TSimStepResult result = m_scripts.ApplyActions(upper, stop ? stop->line : hit->line);
-        for (const QString &e : result.Errors)
-            AddDebuggerMessage(e);
-        for (const TGdbCommand &c : result.Commands)
-            queue(c.Command, c.Argument);
-        queue(QStringLiteral("continue"), QString(), {}, [this](const QList<TGdbRecord> &r) { stopped(r); });
+    if (!hit || !m_internalNumbers.contains(hit->number)) {
+        m_simulatorRunning = false;
+        m_waitPlace.clear();
+        if (stop)
+            showStopLocation(stop->file, stop->line);
         return;
     }
-    m_simulatorRunning = false;
-    if (stop)
-        showStopLocation(stop->file, stop->line);
+    // A script's line: apply the current object's action and go on.
+    const QString upper = hit->text.toUpper();
+    const TSimObject *object = m_scripts.FindSimObject(upper);
+    const QString script = object ? object->FunctionName : QString();
+    const int line = stop ? stop->line : hit->line;
+    const TSimStepResult result = m_scripts.ApplyActions(upper, line);
+    for (const QString &e : result.Errors)
+        AddDebuggerMessage(e);
+    const auto goOn = [this, commands = result.Commands] {
+        for (const TGdbCommand &c : commands)
+            queue(c.Command, c.Argument);
+        queue(QStringLiteral("continue"), QString(), {}, [this](const QList<TGdbRecord> &r) { stopped(r); });
+    };
+    const QString file = stop ? stop->file : QString();
+    const QString place = QStringLiteral("%1 %2:%3").arg(hit->number).arg(file).arg(line);
+    if (place != m_waitPlace) {
+        m_waitPlace = place;
+        m_waitState.clear();
+        m_waitRounds = 0;
+        goOn();
+        return;
+    }
+    // The same line again: a wait the script does not end comes back with
+    // the program as it was (its registers and its frame, the words from sp
+    // up to the frame pointer r11, at most 64) and the script writing what
+    // it wrote the round before; after a few such rounds the program stays
+    // stopped there. (A script that writes another value each round, as the
+    // GPIO library's does, goes on.)
+    auto state = std::make_shared<QString>();
+    for (const TGdbCommand &c : result.Commands)
+        *state += c.Command + QLatin1Char(' ') + c.Argument + QLatin1Char('\n');
+    // (gdb's lines may come in pieces, cut anywhere: blanks and the value's
+    // history number are left out.)
+    const auto keep = [state](const QList<TGdbRecord> &records) {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        static const QRegularExpression history(QStringLiteral("\\$\\d+="));
+        for (const TGdbRecord &r : records)
+            *state += r.text;
+        state->remove(blanks).remove(history);
+    };
+    queue(QStringLiteral("info registers"), QString(), {}, keep);
+    queue(QStringLiteral("print/x"),
+          QStringLiteral("*(unsigned int *) $sp @ ((unsigned int) ($r11 - $sp) / 4 < 64 ? (unsigned int) ($r11 - $sp) / 4 : 64)"),
+          {},
+          [this, keep, state, goOn, script, file, line](const QList<TGdbRecord> &records) {
+              keep(records);
+              m_waitRounds = *state == m_waitState ? m_waitRounds + 1 : 0;
+              m_waitState = *state;
+              if (m_waitRounds < WaitRounds) {
+                  goOn();
+                  return;
+              }
+              m_simulatorRunning = false;
+              m_waitPlace.clear();
+              AddDebuggerMessage(QStringLiteral("simulator script: %1 keeps the program waiting at line %2 of %3 "
+                                                "(reached again and again with nothing changed); stopped there.")
+                                     .arg(script, QString::number(line), QFileInfo(file).fileName()));
+              showStopLocation(file, line);
+          });
 }
 
 void TIDEDebugger::gdbFinished(const platform::TChildResult &result)
@@ -1449,8 +1534,12 @@ void TIDEDebugger::StopSession()
     m_connected = false;
     m_connectErrors.clear();
     m_connectTimer.stop();
+    if (m_simulatorWatch)
+        m_simulatorWatch->deleteLater();
+    m_simulatorWatch = nullptr;
     m_internalNumbers.clear();
     m_internalBreaksPlanted = false;
+    m_waitPlace.clear();
     m_stopFile.clear();
     m_stopLine = -1;
     m_active = nullptr;

@@ -38,7 +38,12 @@
 // per session (hidden from the breakpoint list; "info functions ^CONTEXT$"
 // names the routine's file, then "break "FILE":LINE" per action line) and lets gdb run; a stop on
 // one of them applies the current script object's action and continues, a
-// stop anywhere else ends the continue.
+// stop anywhere else ends the continue. A script line reached again and
+// again with nothing changed (the program's registers and frame, asked for
+// from the second round at the same place on, and what the script writes)
+// is a wait the script does not end: after WaitRounds such rounds the
+// continue ends there with a kind-20 row naming the script's routine, the
+// line and its file.
 //
 // Paths and names reach gdb through platform/CommandQuoting: the ELF file
 // as a file argument, the pipe command as sh words, a breakpoint's file as
@@ -73,7 +78,12 @@
 // writes bytes that are no packet), a target lost during the
 // session ("Remote connection closed", "Remote communication error", "The
 // program is not being run."), gdb ending by itself, and a gdb that could
-// not be started ("gdb could not be started: PATH: REASON").
+// not be started ("gdb could not be started: PATH: REASON"). gdb notices a
+// simulator that ends while it waits at its prompt only at the next command:
+// the driver watches the processes gdb started for it once connected, and
+// at the end of one asks gdb for something of the target ("monitor"), so
+// that gdb's words end the session at once (its own words when gdb finds
+// nothing wrong: "its process ended").
 //
 // StopSession ends gdb and what gdb started (cm3sim runs in a session of
 // its own, so gdb's process group does not reach it) in every state of the
@@ -86,6 +96,7 @@
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/debug/DebugSession.h"
 #include "toolchain/debug/DebugSessionModel.h"
+#include "toolchain/debug/EmbeddedDebuggerUtils.h"
 #include "toolchain/debug/EmbeddedSimulatorUtils.h"
 #include "toolchain/debug/GdbOutputParser.h"
 
@@ -119,6 +130,8 @@ public:
     static constexpr int RemoteTimeout = 30;     // s gdb waits for each answer of the target
     static constexpr int ConnectTimeout = 2 * RemoteTimeout * 1000; // ms for the answer to "target remote"
     static constexpr int TargetEndTimeout = 3000; // ms gdb's own children get to end after gdb
+    static constexpr int GdbWordsWait = 500;      // ms gdb's standard error may lag its prompt
+    static constexpr int WaitRounds = 3;          // rounds at a script's line with nothing changed before it stops
     // What is kept of one answer of gdb: text and records.
     static constexpr qsizetype MaxAnswerBytes = 1 << 20;
     static constexpr qsizetype MaxAnswerRecords = 100000;
@@ -295,6 +308,9 @@ private:
     // or (`byGdb`: gdb's words, before the connection was made) gdb could
     // not connect to it.
     void targetEnded(const QString &why, bool byGdb = true);
+    // Watches the processes gdb started for the simulator (see above).
+    void watchSimulator();
+    void simulatorProcessEnded();
     void clearSessionState();
 
     QList<TEmbeddedDebugger *> m_backEnds;
@@ -302,6 +318,7 @@ private:
     TEmbeddedDebugger *m_selected = nullptr;
     TEmbeddedDebugger *m_active = nullptr;
     QPointer<TBreakpointStore> m_store;
+    QPointer<TProcessWatch> m_simulatorWatch;
     // What gdb was told of each numbered breakpoint: enabled, condition,
     // the log message's text ('' when none) and whether its dprintf is
     // enabled (gdb makes a dprintf enabled).
@@ -351,6 +368,12 @@ private:
     // Fast continue: internal breakpoint numbers of the scripts' actions.
     bool m_internalBreaksPlanted = false;
     QSet<int> m_internalNumbers;
+    // A script's line reached again and again: where (breakpoint, file and
+    // line), the program's state there last time, and how many rounds in a
+    // row found it the same.
+    QString m_waitPlace;
+    QString m_waitState;
+    int m_waitRounds = 0;
     QList<int> m_pendingInternal; // breaks sent, numbers not yet answered
 
     TDebugSessionModel m_model;

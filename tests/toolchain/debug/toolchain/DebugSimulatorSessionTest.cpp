@@ -659,6 +659,8 @@ TEST(DebugSimulatorSession, BreakpointsChangedWhileRunningTakeEffect)
 
 // The simulator dies in the middle of the session, stopped or running: the
 // session ends with a row naming the simulator and gdb's words, and gdb goes.
+// Stopped with nothing sent after, the session still ends at once: the
+// label and the execution line go with it.
 TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
 {
     TProgramSession program;
@@ -674,10 +676,16 @@ TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
         }
         return found;
     };
-    for (const bool running : {false, true}) {
-        SCOPED_TRACE(running ? "running" : "stopped");
+    enum class State { Stopped, Running, StoppedAndLeft };
+    for (const State state : {State::Stopped, State::Running, State::StoppedAndLeft}) {
+        const bool running = state == State::Running;
+        SCOPED_TRACE(running ? "running" : state == State::Stopped ? "stopped" : "stopped, nothing sent after");
         program.messages.Clear();
         TIDEDebugger debugger;
+        QString label;
+        int lineCleared = 0;
+        QObject::connect(&debugger, &TIDEDebugger::activeDebuggerChanged, [&](const QString &name) { label = name; });
+        QObject::connect(&debugger, &TIDEDebugger::executionLineCleared, [&] { ++lineCleared; });
         debugger.StartSimulator();
         ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 8 && debugger.QueuedCommands() == 0; }));
         if (running) {
@@ -686,10 +694,15 @@ TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
         }
         const QList<qint64> sims = simulators();
         ASSERT_EQ(sims.size(), 1);
+        lineCleared = 0;
         ::kill(pid_t(sims.first()), SIGKILL);
-        if (!running)
+        if (state == State::Stopped)
             debugger.SendCommand(QStringLiteral("next"));
-        ASSERT_TRUE(waitFor([&] { return !debugger.Running(); })) << "the session goes on";
+        ASSERT_TRUE(waitFor([&] { return !debugger.Running(); }, state == State::StoppedAndLeft ? 3000 : 20000))
+            << "the session goes on";
+        EXPECT_EQ(label, QStringLiteral("none"));
+        EXPECT_GE(lineCleared, 1);
+        EXPECT_EQ(debugger.StopLine(), -1);
         const QStringList rows = program.rows();
         ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
         EXPECT_TRUE(rows.first().startsWith(
@@ -697,6 +710,45 @@ TEST(DebugSimulatorSession, ASimulatorThatDiesEndsTheSessionWithARow)
             << rows.first().toStdString();
         EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
     }
+}
+
+// A script whose action does not end the wait it is for (waits.pas:
+// WaitReady's line 12 polls bit 0 of Status on every turn; the action
+// writes 2): the continue stops at the script's
+// line after a few rounds, with a row naming the script and the line,
+// instead of continuing for ever. The program can be stopped from there.
+TEST(DebugSimulatorSession, AWaitItsScriptDoesNotEndStopsAtTheScriptsLineWithARow)
+{
+    TProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.build("waits"));
+    if (program.skipped)
+        GTEST_SKIP() << "no compiler";
+    TIDEDebugger debugger;
+    TSimObject script;
+    script.FunctionName = QStringLiteral("WaitReady");
+    script.ContextFunctionName = QStringLiteral("WAITREADY");
+    TSimAction action;
+    action.SimActionType = QStringLiteral("ACTION_BREAKLOOP");
+    action.RegisterAddress = QStringLiteral("$40004000");
+    action.Value = QStringLiteral("2");
+    action.LineNumber = 12;
+    script.SimActions.append(action);
+    debugger.SimScripts().Append(script);
+    debugger.StartSimulator();
+    ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 15 && debugger.QueuedCommands() == 0; }))
+        << "stop line " << debugger.StopLine();
+    const qint64 before = debugger.BytesWritten();
+    debugger.SendCommand(QStringLiteral("continue"));
+    ASSERT_TRUE(waitFor([&] { return debugger.StopLine() == 12 && debugger.QueuedCommands() == 0; }, 10000))
+        << "stop line " << debugger.StopLine() << ", " << debugger.BytesWritten() - before << " bytes to gdb";
+    EXPECT_FALSE(debugger.SimulatorRunning());
+    EXPECT_LT(debugger.BytesWritten() - before, 2000) << "a few rounds only";
+    const QStringList rows = program.rows();
+    ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.first().contains(QLatin1String("WaitReady"))) << rows.first().toStdString();
+    EXPECT_TRUE(rows.first().contains(QLatin1String("line 12 of waits.pas"))) << rows.first().toStdString();
+    debugger.StopSession();
+    EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
 }
 
 // Hostile folder and file names on the way to gdb and cm3sim: the
