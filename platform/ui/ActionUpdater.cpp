@@ -29,9 +29,15 @@ TActionUpdater::TActionUpdater(QObject *parent) : QObject(parent)
 bool TActionUpdater::eventFilter(QObject *watched, QEvent *event)
 {
     // Every key press is offered to the focus object as a shortcut override
-    // before the shortcuts are looked up.
-    if (event->type() == QEvent::ShortcutOverride)
-        updateNow();
+    // before the shortcuts are looked up, then to each of its parents in
+    // turn while none takes it: one pass for the key.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const bool offeredOn = event == m_override && watched == m_overrideNext;
+        m_override = event;
+        m_overrideNext = watched->parent();
+        if (!offeredOn)
+            updateNow();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -45,6 +45,10 @@ private:
     };
     QList<Entry> m_entries;
     bool m_updating = false;
+    // The shortcut override last seen and the parent it goes to next (only
+    // compared, never followed).
+    const QEvent *m_override = nullptr;
+    const QObject *m_overrideNext = nullptr;
 };
 
 // What `compute` gives for `key`, computed once per pass of rules: the rules
