@@ -239,6 +239,45 @@ TEST(ActionUpdater, AKeyRunsTheRulesOnceWhereverTheFocusSits)
     }
 }
 
+// The rules follow what the event loop did before it waits: a state changed
+// by a timer's work is shown at once; painting alone asks them nothing.
+TEST(ActionUpdater, TheIdleLoopAsksTheRulesAfterWorkNotAfterPainting)
+{
+    // A window that paints again and again, as an animation does.
+    struct TAnimation : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent *) override
+        {
+            ++paints;
+            update();
+        }
+    };
+    TAnimation window;
+    TActionUpdater updater;
+    QAction action(QStringLiteral("Compile"), &window);
+    int runs = 0;
+    bool projectOpen = false;
+    updater.setEnabledRule(&action, [&] {
+        ++runs;
+        return projectOpen;
+    });
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    runEventLoop(20);
+    ASSERT_FALSE(action.isEnabled());
+
+    runs = 0;
+    window.paints = 0;
+    runEventLoop(100);
+    EXPECT_GE(window.paints, 5);
+    EXPECT_LE(runs, 1) << "after " << window.paints << " paints";
+
+    QTimer::singleShot(0, [&] { projectOpen = true; });
+    runEventLoop(20);
+    EXPECT_TRUE(action.isEnabled());
+}
+
 // Keys typed ahead reach the program together, after what changed the
 // commands' state (a project opened, a session ended): a command's key finds
 // the command as the state now is, though the program was not idle in
