@@ -10,9 +10,12 @@
 // The cases:
 //  typing    processor time per character typed into a 50,000-line program
 //            (the program's main window with that project open, against the
-//            anchor holding the same file)
+//            anchor holding the same file) at five places: in a routine's
+//            body, in a declaration, in a comment, at the end of the file and
+//            on a new line after a Return; each, and the worst of them
 //  opening   opening that file in an open main window (a second start handing
-//            it over) against the anchor's setText, to idle
+//            it over) against the anchor's setText, to idle (the anchor's
+//            file handed over by a Qt Core program through a local socket)
 //  startup   a first start to the main window shown and idle (the program's
 //            wall time less its four-second splash hold; processor time
 //            whole) against the anchor's start
@@ -418,7 +421,9 @@ QString largeProgram()
     const int firstFunction = unit.indexOf(QStringLiteral("function Compute0"), typeStart);
     QString text = QStringLiteral("program Blinky;\r\n\r\nuses\r\n  SysInit, LPC17xxGPIO;\r\n\r\n") +
                    unit.mid(typeStart, firstFunction - typeStart) +
-                   unit.mid(impl + 16, unit.lastIndexOf(QStringLiteral("end.")) - impl - 16) +
+                   unit.mid(impl + 16, unit.lastIndexOf(QStringLiteral("end.")) - impl - 16)
+                       .replace(QStringLiteral("begin\r\n  Inc(FValue, N);"),
+                                QStringLiteral("begin\r\n  { Adds N to the count. }\r\n  Inc(FValue, N);")) +
                    QStringLiteral("var\r\n  C: TCounter;\r\n\r\nbegin\r\n  C.FValue := 0;\r\n"
                                   "  while True do\r\n    C.Step(Compute0(C.Value, 3));\r\nend.\r\n");
     return text;
@@ -451,10 +456,10 @@ struct TAnchor {
     Clock::time_point started;
     double shownMs = 0, idleMs = 0;
 
-    TAnchor(const TWorkspace &w, const QString &anchorProgram)
+    TAnchor(const TWorkspace &w, const QString &anchorProgram, const QStringList &args = {})
     {
         started = Clock::now();
-        child = spawn({anchorProgram}, w.dir.path(), true);
+        child = spawn(QStringList{anchorProgram} + args, w.dir.path(), true);
         window = waitWindow(child.pid, 1000);
         if (!window)
             fail("the anchor's window did not show");
@@ -464,20 +469,55 @@ struct TAnchor {
     ~TAnchor() { child.stop(); }
 };
 
-// Typing into the window's focused editor: the caret to line 12, a new line,
-// then `count` characters; processor time per character.
-double typeInto(const TXSession &x, pid_t pid, unsigned long window, int count)
+// The places typed at: the line (found by its text), the keys that put the
+// caret there from the line's start, and the keys before the measured typing.
+struct TTypingPlace {
+    const char *name;
+    const char *line; // empty: the end of the file
+    const char *keys;
+};
+const TTypingPlace TypingPlaces[] = {
+    {"in a routine's body", "  Inc(FValue, N);", "End"},
+    {"in a declaration", "    FValue: LongWord;", "End"},
+    {"in a comment", "  { Adds N to the count. }", "End Left Left"},
+    {"at the end of the file", "", ""},
+    {"after a Return on a new line", "  Inc(FValue, N);", "End Return"},
+};
+constexpr int PlaceCount = int(sizeof TypingPlaces / sizeof TypingPlaces[0]);
+
+// The 0-based line of `line` in `text`; -1 for the end of the file.
+int lineOf(const QString &text, const char *line)
+{
+    if (!*line)
+        return -1;
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    const int at = int(lines.indexOf(QLatin1String(line)));
+    if (at < 0)
+        fail(std::string("the typing text has no line ") + line);
+    return at;
+}
+
+// Typing into the window's focused editor at `place` of `text`: `count`
+// characters; processor time per character.
+double typeInto(const TXSession &x, pid_t pid, unsigned long window, const QString &text,
+                const TTypingPlace &place, int count)
 {
     x.send("windowactivate --sync " + std::to_string(window));
-    x.send("key --delay 20 ctrl+Home Down Down Down Down Down Down Down Down Down Down Down End Return");
+    const int line = lineOf(text, place.line);
+    std::string keys = line < 0 ? "ctrl+End" : "ctrl+Home";
+    for (int i = 0; i < line; ++i)
+        keys += " Down";
+    if (*place.keys)
+        keys += std::string(" ") + place.keys;
+    x.send("key --delay 20 " + keys);
     waitIdle(pid, Clock::now());
     const double before = cpuMs(pid);
-    std::string text;
+    std::string typed;
     const char *words[] = {"alpha ", "beta ", "gamma ", "delta ", "value ", "count "};
-    for (int i = 0; int(text.size()) < count; ++i)
-        text += words[i % 6];
-    text.resize(size_t(count));
-    x.send("type --delay 30 '" + text + "'");
+    for (int i = 0; int(typed.size()) < count; ++i)
+        typed += words[i % 6];
+    typed.resize(size_t(count));
+    x.send("type --delay 30 '" + typed + "'");
     waitIdle(pid, Clock::now());
     return (cpuMs(pid) - before) / count;
 }
@@ -490,13 +530,20 @@ struct TOptions {
 
 void benchTyping(const TOptions &o, const TXSession &x, bool memory)
 {
-    std::vector<double> program, anchor, programMem, anchorMem;
+    // Short enough that no line outgrows either view (no sideways scrolling).
+    constexpr int Characters = 60;
+    std::vector<double> program[PlaceCount], anchor[PlaceCount], programMem, anchorMem;
+    const QString text = largeProgram();
+    const auto typeAll = [&](std::vector<double> *figures, pid_t pid, unsigned long window) {
+        for (int i = 0; i < PlaceCount; ++i)
+            figures[i].push_back(typeInto(x, pid, window, text, TypingPlaces[i], Characters));
+    };
     for (int i = 0; i < o.pairs; ++i) {
         TWorkspace w(o.tree);
-        const QString project = w.project(QStringLiteral("large"), largeProgram());
+        const QString project = w.project(QStringLiteral("large"), text);
         const auto runProgram = [&] {
             TProgram p(w, {project});
-            program.push_back(typeInto(x, p.child.pid, p.window, 200));
+            typeAll(program, p.child.pid, p.window);
             programMem.push_back(rssMiB(p.child.pid));
         };
         const auto runAnchor = [&] {
@@ -504,7 +551,7 @@ void benchTyping(const TOptions &o, const TXSession &x, bool memory)
             a.child.write("open " + QFile::encodeName(w.dir.filePath(QStringLiteral("large/Blinky.tps"))).toStdString() +
                           "\n");
             waitIdle(a.child.pid, Clock::now());
-            anchor.push_back(typeInto(x, a.child.pid, a.window, 200));
+            typeAll(anchor, a.child.pid, a.window);
             anchorMem.push_back(rssMiB(a.child.pid));
         };
         if (i % 2) {
@@ -515,7 +562,20 @@ void benchTyping(const TOptions &o, const TXSession &x, bool memory)
             runAnchor();
         }
     }
-    report("typing, processor time per character", "ms", program, anchor, 1.5);
+    int worst = 0;
+    double worstRatio = 0;
+    for (int i = 0; i < PlaceCount; ++i) {
+        std::vector<double> ratios;
+        for (size_t k = 0; k < program[i].size(); ++k)
+            ratios.push_back(program[i][k] / anchor[i][k]);
+        const double ratio = stats(ratios).median;
+        if (ratio > worstRatio)
+            worst = i, worstRatio = ratio;
+        report(("typing per character, " + std::string(TypingPlaces[i].name)).c_str(), "ms", program[i], anchor[i],
+               1.5);
+    }
+    report(("typing, the worst place (" + std::string(TypingPlaces[worst].name) + ")").c_str(), "ms", program[worst],
+           anchor[worst], 1.5);
     if (memory)
         report("resident memory, the 50,000-line file open", "MiB", programMem, anchorMem, 1.5);
 }
@@ -538,11 +598,16 @@ void benchOpening(const TOptions &o, const TXSession &)
             programWall.push_back(waitIdle(p.child.pid, start));
             programCpu.push_back(cpuMs(p.child.pid) - before);
         };
+        // The anchor's second start: a Qt Core program sending one line.
+        const QString socket = w.dir.filePath(QStringLiteral("anchor-socket"));
         const auto runAnchor = [&] {
-            TAnchor a(w, o.anchor);
+            TAnchor a(w, o.anchor, {QStringLiteral("--listen"), socket});
             const double before = cpuMs(a.child.pid);
             const Clock::time_point start = Clock::now();
-            a.child.write("open " + QFile::encodeName(large).toStdString() + "\n");
+            TChild second = spawn({o.anchor, QStringLiteral("send"), socket, QStringLiteral("open ") + large},
+                                  w.dir.path());
+            if (second.wait() != 0)
+                fail("the anchor's second start failed");
             anchorWall.push_back(waitIdle(a.child.pid, start));
             anchorCpu.push_back(cpuMs(a.child.pid) - before);
         };

@@ -3,9 +3,13 @@
 // the program's editor font, line numbers, a boxed fold bar), in the size the
 // program's main window takes on a 1366x768 screen.
 //
-// It stays open and takes commands, one a line, on its standard input:
+// It stays open and takes commands, one a line, on its standard input and
+// from the local socket named by its argument `--listen NAME`:
 //   open PATH   reads the file and puts its text into the editor (setText)
 //   quit        ends the program (so does the end of the input)
+//
+// `bench_x11_anchor send NAME LINE` is the anchor of a second start: with Qt
+// Core alone it connects to NAME, sends the line and ends once it is written.
 
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qsciscintilla.h>
@@ -13,13 +17,41 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMainWindow>
 #include <QSocketNotifier>
 
+#include <memory>
+
 #include <unistd.h>
+
+namespace {
+
+int send(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4)
+        return 2;
+    QLocalSocket socket;
+    socket.connectToServer(args[2]);
+    if (!socket.waitForConnected(5000))
+        return 1;
+    socket.write(args[3].toLocal8Bit() + '\n');
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(5000))
+            return 1;
+    socket.disconnectFromServer();
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "send") == 0)
+        return send(argc, argv);
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Anchor"));
@@ -47,6 +79,25 @@ int main(int argc, char *argv[])
     window.show();
     editor->setFocus();
 
+    const auto command = [&](const QByteArray &line) {
+        if (line == "quit") {
+            QCoreApplication::quit();
+        } else if (line.startsWith("open ")) {
+            QFile file(QString::fromLocal8Bit(line.mid(5)));
+            if (file.open(QIODevice::ReadOnly))
+                editor->setText(QString::fromUtf8(file.readAll()));
+        }
+    };
+    // Whole lines of `pending` go to `command`.
+    const auto takeLines = [&](QByteArray &pending) {
+        int end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            command(line);
+        }
+    };
+
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -58,18 +109,26 @@ int main(int argc, char *argv[])
             return;
         }
         pending.append(buffer, int(n));
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (line == "quit") {
-                QCoreApplication::quit();
-            } else if (line.startsWith("open ")) {
-                QFile file(QString::fromLocal8Bit(line.mid(5)));
-                if (file.open(QIODevice::ReadOnly))
-                    editor->setText(QString::fromUtf8(file.readAll()));
-            }
-        }
+        takeLines(pending);
     });
+
+    QLocalServer server;
+    const QStringList args = app.arguments();
+    const int listen = int(args.indexOf(QStringLiteral("--listen")));
+    if (listen > 0 && listen + 1 < args.size()) {
+        QLocalServer::removeServer(args[listen + 1]);
+        if (!server.listen(args[listen + 1]))
+            return 1;
+        QObject::connect(&server, &QLocalServer::newConnection, &app, [&] {
+            while (QLocalSocket *socket = server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, &takeLines] {
+                    buffer->append(socket->readAll());
+                    takeLines(*buffer);
+                });
+                QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
     return app.exec();
 }

@@ -3,7 +3,7 @@
 # (bench_x11_anchor) driven the same way.
 if(VELMORA_BUILD_GUI)
   add_executable(bench_x11_anchor ${CMAKE_CURRENT_LIST_DIR}/XBenchAnchor.cpp)
-  target_link_libraries(bench_x11_anchor PRIVATE Qt6::Widgets ${QSCINTILLA_LIBRARY})
+  target_link_libraries(bench_x11_anchor PRIVATE Qt6::Widgets Qt6::Network ${QSCINTILLA_LIBRARY})
   target_include_directories(bench_x11_anchor PRIVATE ${QSCINTILLA_INCLUDE_DIR})
   velmora_warnings(bench_x11_anchor)
 

@@ -25,9 +25,10 @@ public:
     bool hasRule(const QAction *action) const;
 
     // Evaluates every rule now (also done each time the event loop is about
-    // to wait, and before a key is matched against the shortcuts: keys typed
-    // ahead reach the loop together and find the commands as the keys before
-    // them left the program).
+    // to wait after an event that may have changed the program's state, and
+    // before a key is matched against the shortcuts: keys typed ahead reach
+    // the loop together and find the commands as the keys before them left
+    // the program).
     void updateNow();
 
     // The number of the pass of rules being evaluated, 0 outside one. The
@@ -39,12 +40,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pass of an event loop about to wait: skipped when only events
+    // that change no state (painting, the mouse passing) came since the last.
+    void updateWhenIdle();
+
     struct Entry {
         QPointer<QAction> action;
         std::function<bool()> rule;
     };
     QList<Entry> m_entries;
     bool m_updating = false;
+    bool m_stateMayHaveChanged = true;
+    // The shortcut override last seen and the parent it goes to next (only
+    // compared, never followed).
+    const QEvent *m_override = nullptr;
+    const QObject *m_overrideNext = nullptr;
 };
 
 // What `compute` gives for `key`, computed once per pass of rules: the rules

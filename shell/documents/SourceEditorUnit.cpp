@@ -466,7 +466,8 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
                 followChange(position, type, text, length, linesAdded);
                 // The change handler once the size follows the change.
                 if (type & (QsciScintilla::SC_MOD_INSERTTEXT | QsciScintilla::SC_MOD_DELETETEXT))
-                    EditorChange();
+                    textChanged(int(m_editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, long(position))),
+                                linesAdded);
             });
     connect(e, &QsciScintilla::userListActivated, this, &TSourceEditorForm::onUserListActivated);
     connect(e, &QsciScintilla::indicatorClicked, this, [this](int line, int index, Qt::KeyboardModifiers) {
@@ -1540,20 +1541,34 @@ void TSourceEditorForm::RefreshStatus()
 
 void TSourceEditorForm::EditorChange()
 {
+    textChanged(-1, 0);
+}
+
+void TSourceEditorForm::textChanged(int line, int linesAdded)
+{
     if (m_settingText)
         return;
     updateSizePanel();
     followBreakpointLines();
     scheduleFoldLevels();
-    // The debug marks are drawn again only when there are any to move or the
-    // marked line goes.
+    // The editor repaints the lines a change touched. The debug marks are
+    // drawn again only when the marked line goes or they may have moved: a
+    // change of line count, a change on a marked line (its colours cover the
+    // whole line) or a change nobody located.
     const bool marked = m_markedLine > 0;
     m_markedLine = -1;
-    if (marked || m_executionLine > 0 || !m_breakpointHandles.isEmpty())
+    if (marked || debugMarksMove(line, linesAdded))
         refreshDebugMarks();
-    else
-        m_editor->viewport()->update();
     emit EditorChanged();
+}
+
+bool TSourceEditorForm::debugMarksMove(int line, int linesAdded) const
+{
+    if (m_executionLine <= 0 && m_breakpointHandles.isEmpty())
+        return false;
+    if (line < 0 || linesAdded != 0 || line + 1 == m_executionLine)
+        return true;
+    return m_store && m_store->FindBreakpoint(line + 1, FileName);
 }
 
 void TSourceEditorForm::onCursorPositionChanged(int line, int)

@@ -284,6 +284,11 @@ private:
     void trackBreakpoint(toolchain::TBreakPoint *bp);
     void followBreakpointLines();
     void refreshDebugMarks();
+    // The change handler for a change that began on the 0-based `line`
+    // (-1: somewhere) and added `linesAdded` lines.
+    void textChanged(int line, int linesAdded);
+    // Whether the debug marks need drawing again after such a change.
+    bool debugMarksMove(int line, int linesAdded) const;
     void rebuildFoldLevels();
     // Sets the levels of the lines first to last (0-based) from levels,
     // which starts at line 0.

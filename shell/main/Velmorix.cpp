@@ -206,22 +206,35 @@ int runVelmorix(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
+    // Single-instance test: a server of our own user in our own socket
+    // folder. Another user's server is no instance: this start is the first.
+    // A second start hands its file over with Qt Core alone: no display
+    // connection, fonts or plug-ins for a process that ends at once.
+    QString argument, noFolder, serverName;
+    THandOver found = THandOver::NobodyRuns;
+    {
+        QCoreApplication core(argc, argv);
+        const QStringList args = QCoreApplication::arguments();
+        argument = args.size() > 1 ? args.at(1) : QString();
+        serverName = platform::singleInstanceSocketPath(platform::programDir(), &noFolder);
+        if (!serverName.isEmpty())
+            found = handOver(serverName, argument);
+        if (found == THandOver::Taken)
+            return 0;
+    }
+
     // Boolean texts are "1" and "0" throughout (core/xml/XMLUtils).
     TVelmorixApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmorix"));
+    // Without the options the GUI takes for itself.
     const QStringList args = QCoreApplication::arguments();
-    const QString argument = args.size() > 1 ? args.at(1) : QString();
-
-    // Single-instance test: a server of our own user in our own socket
-    // folder. Another user's server is no instance: this start is the first.
-    QString noFolder;
-    const QString serverName = platform::singleInstanceSocketPath(platform::programDir(), &noFolder);
+    argument = args.size() > 1 ? args.at(1) : QString();
     platform::TSingleInstanceServer server(serverName);
     // What is handed over from now on waits until the main window is ready.
     server.setDeliveryGate([] { return false; });
     bool listening = false;
     for (int attempt = 0; !serverName.isEmpty() && attempt < 3 && !listening; ++attempt) {
-        switch (handOver(serverName, argument)) {
+        switch (attempt == 0 ? found : handOver(serverName, argument)) {
         case THandOver::Taken:
             return 0;
         case THandOver::Failed:

@@ -13,11 +13,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+
+#include <memory>
 
 namespace velmora::shell {
 
@@ -68,6 +71,42 @@ QString currentDevice()
     core::TIDEProject *p = core::CurrentProject();
     return p ? p->Device() : QString();
 }
+
+// Whether the current device's definition names a datasheet and a user
+// manual. The rules ask at every key and the answer comes from the
+// definition files: it is looked up once per device, and again when the
+// program comes back to the front (the files may have changed meanwhile).
+class TDeviceDocuments
+{
+public:
+    bool datasheet() { return lookUp() && m_datasheet; }
+    bool userManual() { return lookUp() && m_userManual; }
+    void forget() { m_known = false; }
+
+private:
+    // True when a project is open; its device's answers are then known.
+    bool lookUp()
+    {
+        if (!core::CurrentProject())
+            return false;
+        const QString device = currentDevice();
+        if (!m_known || device != m_device) {
+            // A definition that cannot be read throws, and nothing is kept.
+            const bool datasheet = toolchain::HasDeviceDatasheet(device);
+            const bool userManual = toolchain::HasDeviceUserManual(device);
+            m_device = device;
+            m_datasheet = datasheet;
+            m_userManual = userManual;
+            m_known = true;
+        }
+        return true;
+    }
+
+    QString m_device;
+    bool m_known = false;
+    bool m_datasheet = false;
+    bool m_userManual = false;
+};
 
 void refillFavorites(TMainForm *form)
 {
@@ -177,19 +216,24 @@ void installWindowCommands(TMainForm *form)
         });
         updater->setEnabledRule(a, [] { return core::IDESettings() && core::IDESettings()->ShowWelcomePage; });
     }
+    auto documents = std::make_shared<TDeviceDocuments>();
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, form, [documents](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            documents->forget();
+    });
     if (QAction *a = form->action(QStringLiteral("ShowDSAction"))) {
         QObject::connect(a, &QAction::triggered, form, [] {
             if (toolchain::HasDeviceDatasheet(currentDevice()))
                 toolchain::OpenDeviceDatasheet(currentDevice());
         });
-        updater->setEnabledRule(a, [] { return core::CurrentProject() && toolchain::HasDeviceDatasheet(currentDevice()); });
+        updater->setEnabledRule(a, [documents] { return documents->datasheet(); });
     }
     if (QAction *a = form->action(QStringLiteral("ShowUMAction"))) {
         QObject::connect(a, &QAction::triggered, form, [] {
             if (toolchain::HasDeviceUserManual(currentDevice()))
                 toolchain::OpenDeviceUserManual(currentDevice());
         });
-        updater->setEnabledRule(a, [] { return core::CurrentProject() && toolchain::HasDeviceUserManual(currentDevice()); });
+        updater->setEnabledRule(a, [documents] { return documents->userManual(); });
     }
     if (QAction *a = form->action(QStringLiteral("GotoTovalekSiteAction"))) {
         QObject::connect(a, &QAction::triggered, form, [] {

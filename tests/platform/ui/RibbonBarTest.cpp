@@ -200,6 +200,84 @@ TEST(ActionUpdater, RulesAreEvaluatedWhenTheProgramIsIdle)
     EXPECT_FALSE(a.isEnabled());
 }
 
+// A key that no widget takes as a shortcut override is offered to the focus
+// widget and each of its parents in turn; the rules run once for it, in time
+// for its shortcut, however deep the focus widget sits.
+TEST(ActionUpdater, AKeyRunsTheRulesOnceWhereverTheFocusSits)
+{
+    for (int depth : {0, 1, 4}) {
+        QWidget window;
+        QWidget *parent = &window;
+        for (int i = 0; i < depth; ++i)
+            parent = new QWidget(parent);
+        auto *focus = new QWidget(parent);
+        focus->setFocusPolicy(Qt::StrongFocus);
+        TActionUpdater updater;
+        QAction action(QStringLiteral("Step"), &window);
+        action.setShortcut(QKeySequence(Qt::Key_F7));
+        window.addAction(&action);
+        int runs = 0, triggered = 0;
+        bool sessionRuns = false;
+        updater.setEnabledRule(&action, [&] {
+            ++runs;
+            return sessionRuns;
+        });
+        QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        focus->setFocus();
+        runEventLoop(10);
+        ASSERT_FALSE(action.isEnabled());
+
+        runs = 0;
+        QTest::keyClick(focus, Qt::Key_A);
+        EXPECT_EQ(runs, 1) << depth;
+        sessionRuns = true;
+        QTest::keyClick(focus, Qt::Key_F7);
+        EXPECT_EQ(triggered, 1) << depth;
+    }
+}
+
+// The rules follow what the event loop did before it waits: a state changed
+// by a timer's work is shown at once; painting alone asks them nothing.
+TEST(ActionUpdater, TheIdleLoopAsksTheRulesAfterWorkNotAfterPainting)
+{
+    // A window that paints again and again, as an animation does.
+    struct TAnimation : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent *) override
+        {
+            ++paints;
+            update();
+        }
+    };
+    TAnimation window;
+    TActionUpdater updater;
+    QAction action(QStringLiteral("Compile"), &window);
+    int runs = 0;
+    bool projectOpen = false;
+    updater.setEnabledRule(&action, [&] {
+        ++runs;
+        return projectOpen;
+    });
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    runEventLoop(20);
+    ASSERT_FALSE(action.isEnabled());
+
+    runs = 0;
+    window.paints = 0;
+    runEventLoop(100);
+    EXPECT_GE(window.paints, 5);
+    EXPECT_LE(runs, 1) << "after " << window.paints << " paints";
+
+    QTimer::singleShot(0, [&] { projectOpen = true; });
+    runEventLoop(20);
+    EXPECT_TRUE(action.isEnabled());
+}
+
 // Keys typed ahead reach the program together, after what changed the
 // commands' state (a project opened, a session ended): a command's key finds
 // the command as the state now is, though the program was not idle in

@@ -221,6 +221,56 @@ TEST_F(SourceEditorTest, ExecutionAndMarkedLines)
     EXPECT_EQ(form->MarkedLine(), -1);
 }
 
+// A key typed into a line repaints that line, not the whole view, also
+// while debug marks are shown on other lines (they stay where they are).
+TEST_F(SourceEditorTest, TypingRepaintsTheLineTypedInto)
+{
+    struct Case {
+        const char *what;
+        int breakpoint;    // 0: none
+        int executionLine; // 0: none
+    } cases[] = {
+        {"no marks", 0, 0},
+        {"a breakpoint elsewhere", 23, 0},
+        {"the execution line elsewhere", 0, 26},
+    };
+    const int line = 10; // typed into, at its end
+    struct TPaints : QObject {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    };
+    for (const Case &c : cases) {
+        form = makeForm(fileName);
+        if (c.breakpoint)
+            store.AddBreakpoint(c.breakpoint, true, fileName);
+        if (c.executionLine)
+            form->SetExecutionLine(c.executionLine);
+        editor()->setFocus();
+        editor()->setCursorPosition(line - 1, editor()->lineLength(line - 1) - 2);
+        test::waitMs(50);
+        TPaints paints;
+        editor()->viewport()->installEventFilter(&paints);
+        QTest::keyClick(editor(), Qt::Key_X, Qt::NoModifier);
+        test::waitMs(50);
+        editor()->viewport()->removeEventFilter(&paints);
+        const int lineHeight = int(editor()->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0L));
+        EXPECT_TRUE(editor()->text(line - 1).contains(QLatin1Char('x'))) << c.what;
+        EXPECT_FALSE(paints.painted.isEmpty()) << c.what;
+        EXPECT_LE(paints.painted.boundingRect().height(), 2 * lineHeight)
+            << c.what << ": " << paints.painted.boundingRect().height() << " of " << editor()->viewport()->height();
+        if (c.breakpoint)
+            EXPECT_EQ(imageOn(c.breakpoint), diBreakpoint) << c.what;
+        if (c.executionLine)
+            EXPECT_EQ(imageOn(c.executionLine), diExecutionLine) << c.what;
+        store.Clear();
+    }
+}
+
 // Setting the fold levels leaves the fold bar as it draws them: no marker
 // is shown in the highlight of the block around the caret.
 TEST_F(SourceEditorTest, TheFoldBarShowsNoBlockHighlightAfterTheLevelsAreSet)

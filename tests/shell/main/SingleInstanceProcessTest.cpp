@@ -27,11 +27,11 @@ protected:
     QString handOverFile() const { return tree.file(QStringLiteral("velmorix.xml")); }
 
     void start(QProcess &p, const QStringList &args, const QString &workDir = QString(),
-               bool timing = false)
+               bool timing = false, const QString &platform = QStringLiteral("offscreen"))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_HOME"), tree.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         if (timing)
             env.insert(QStringLiteral("VELMORA_STARTUP_TIMING"), QStringLiteral("1"));
         else
@@ -137,6 +137,26 @@ TEST_F(ProgramStarts, SecondStartHandsItsFileToTheRunningInstanceAndEnds)
         start(third, {});
         expectQuickEnd(third);
     }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+}
+
+TEST_F(ProgramStarts, SecondStartHandsOverWithoutTouchingTheDisplay)
+{
+    // The second start ends before it would need a window system: one it
+    // cannot reach does not stop it.
+    const QString project = makeProject(QStringLiteral("Headless"));
+    QProcess first;
+    start(first, {});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return shell::readHandOverFile(handOverFile()).processId == first.processId(); }, 20000));
+    QProcess second;
+    start(second, {project}, QString(), false, QStringLiteral("no-such-platform"));
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(recentProjectsHold(project));
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
