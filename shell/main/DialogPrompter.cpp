@@ -1,16 +1,51 @@
 #include "shell/main/DialogPrompter.h"
 
+#include "toolchain/build/ui/CompilerWindowForm.h"
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace velmora::shell {
+
+namespace {
+
+// The window a box opens over, and whether the box must stay on top to be
+// seen. While a build shows its window (which stays on top), its questions
+// open over it: the window that was about to show is shown first, and the
+// box, its transient, stays above it with the focus. Another window that
+// stays on top (a terminal) would cover a box of another window: the box
+// then stays on top too.
+QWidget *boxOwner(bool &onTop)
+{
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (toolchain::ui::TCompilerWindowForm *build = toolchain::ui::CompilerWindowForm()) {
+        build->showIfDue();
+        if (build->isVisible())
+            owner = build;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    onTop = std::any_of(windows.begin(), windows.end(), [](const QWidget *w) {
+        return w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+    return owner;
+}
+
+} // namespace
 
 core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &caption, const QString &text,
                                         core::PromptButtons buttons)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(caption);
-    box.setText(text);
+    bool onTop = false;
+    QWidget *owner = boxOwner(onTop);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    if (onTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, owner, flags);
     switch (kind) {
     case core::PromptKind::Information:
         box.setIcon(QMessageBox::Information);
@@ -39,6 +74,11 @@ core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &ca
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    // Above every other window of the program, with the focus.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     switch (box.exec()) {
     case QMessageBox::Ok:
         return core::PromptAnswer::Ok;
