@@ -25,6 +25,86 @@ QString readSourceText(const QString &fileName)
 
 // ---------------------------------------------------------------- parsers
 
+namespace {
+
+// Records the heading line of every routine that has its body here, and
+// the line of the main block's "begin".
+class TRoutineBodyParser : public TPascalParser
+{
+public:
+    struct TBody {
+        QString name;
+        int line = -1; // 0-based
+    };
+    QList<TBody> bodies;
+    int mainLine = -1;
+
+protected:
+    void ProcedureDeclarationSection() override
+    {
+        m_headings.append(tokenLine());
+        TPascalParser::ProcedureDeclarationSection();
+        m_headings.removeLast();
+    }
+    void FunctionProcedureName() override
+    {
+        m_last = {routineQualifiedName(), m_headings.isEmpty() ? tokenLine() : m_headings.last()};
+        TPascalParser::FunctionProcedureName();
+    }
+    void RoutineBody() override
+    {
+        bodies.append(m_last);
+        ++m_bodyDepth;
+        TPascalParser::RoutineBody();
+        --m_bodyDepth;
+    }
+    void ProgramBlock() override
+    {
+        m_inProgram = true;
+        TPascalParser::ProgramBlock();
+    }
+    void CompoundStatement() override
+    {
+        if (m_inProgram && m_bodyDepth == 0 && mainLine < 0)
+            mainLine = tokenLine();
+        TPascalParser::CompoundStatement();
+    }
+
+private:
+    QList<int> m_headings;
+    TBody m_last;
+    int m_bodyDepth = 0;
+    bool m_inProgram = false;
+};
+
+} // namespace
+
+int RoutineHeadingLine(const QString &text, const QString &name)
+{
+    TRoutineBodyParser parser;
+    try {
+        parser.parse(text);
+    } catch (const EPascalParserEnd &) {
+        // A cut text: the bodies read before its end still count.
+    }
+    if (name.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0)
+        return parser.mainLine + 1;
+    const auto sameName = [&name](const QString &routine) {
+        if (routine.isEmpty())
+            return false;
+        if (name.compare(routine, Qt::CaseInsensitive) == 0)
+            return true;
+        // OWNER.ROUTINE: the unit's or program's name before the routine's.
+        return name.size() > routine.size() && name.at(name.size() - routine.size() - 1) == QLatin1Char('.')
+               && QStringView(name).right(routine.size()).compare(routine, Qt::CaseInsensitive) == 0
+               && !QStringView(name).left(name.size() - routine.size() - 1).contains(QLatin1Char('.'));
+    };
+    for (const TRoutineBodyParser::TBody &body : parser.bodies)
+        if (sameName(body.name))
+            return body.line + 1;
+    return 0;
+}
+
 void TPascalUsesClauseParser::UsedUnitName()
 {
     if (onUsedUnitName)

@@ -106,6 +106,13 @@ public:
     bool IsNoCodeLine(int line, const QString &lineText) const;
 };
 
+// The 1-based line of the heading of the routine `name` whose body the text
+// holds: "Caller", "TPort.Open", also with the unit's or program's name in
+// front ("BLINK.CALLER", "HELPER.TPORT.OPEN"), compared ignoring case;
+// "main" is the program's main block (the line of its "begin"). 0 when the
+// text has no such body.
+int RoutineHeadingLine(const QString &text, const QString &name);
+
 // Reads a source file as text: UTF-8 when its bytes are valid UTF-8, else
 // Latin-1. Raises EFileError when it cannot be read.
 QString readSourceText(const QString &fileName);

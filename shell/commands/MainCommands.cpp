@@ -240,12 +240,8 @@ bool buildCurrentProject(TMainForm *form, int mode, TBuildWindow window)
     auto *buildWindow = new toolchain::ui::TCompilerWindowForm(core::CurrentProject(), form);
     buildWindow->setAttribute(Qt::WA_DeleteOnClose);
     toolchain::ui::setCompilerWindowForm(buildWindow);
-    // Shown from the event loop, which the build enters once the compiler
-    // runs: mapping a new window costs a few milliseconds that would
-    // otherwise come before the compiler's start, and the window is painted
-    // only from the event loop anyway.
     if (window == TBuildWindow::Keep && (!settings || settings->ShowCompilerWindow))
-        QMetaObject::invokeMethod(buildWindow, &QWidget::show, Qt::QueuedConnection);
+        buildWindow->showWhenIdle();
     bool ok = false;
     try {
         ok = buildWindow->BuildProject(mode);

@@ -1,30 +1,55 @@
 #include "shell/main/DialogPrompter.h"
 
 #include "shell/main/SplashUnit.h"
+#include "toolchain/build/ui/CompilerWindowForm.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace velmora::shell {
+
+namespace {
+
+// The window a box opens over, and whether the box must stay on top to be
+// seen. While a build shows its window (which stays on top), its questions
+// open over it: the window that was about to show is shown first, and the
+// box, its transient, stays above it with the focus. Another window that
+// stays on top (a terminal, the snippet manager) would cover a box of another
+// window: the box then stays on top too. The splash is not one of those: it
+// steps aside while the question is asked.
+QWidget *boxOwner(bool &onTop, const QWidget *splash)
+{
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (toolchain::ui::TCompilerWindowForm *build = toolchain::ui::CompilerWindowForm()) {
+        build->showIfDue();
+        if (build->isVisible())
+            owner = build;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    onTop = std::any_of(windows.begin(), windows.end(), [splash](const QWidget *w) {
+        return w != splash && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+    return owner;
+}
+
+} // namespace
 
 core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &caption, const QString &text,
                                         core::PromptButtons buttons)
 {
-    // Over the window that asks: a modal one first, since the active window
-    // may be none while a dialog that just closed hands the focus back.
-    QWidget *over = QApplication::activeModalWidget();
-    if (!over)
-        over = QApplication::activeWindow();
-    QMessageBox box(over);
-    // A window that stays on top of the others (the snippet manager) would
-    // hide the box: it stays on top too.
     QPointer<TSplashForm> splash = SplashForm();
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != splash && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.setWindowTitle(caption);
-    box.setText(text);
+    bool onTop = false;
+    QWidget *owner = boxOwner(onTop, splash);
+    Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    if (onTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, owner, flags);
     switch (kind) {
     case core::PromptKind::Information:
         box.setIcon(QMessageBox::Information);
@@ -53,6 +78,11 @@ core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &ca
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    // Above every other window of the program, with the focus.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     // The splash stays on top of every window: while it shows, it steps
     // aside for the question and comes back once it is answered.
     const bool hideSplash = splash && splash->isVisible();

@@ -1,5 +1,7 @@
 #include "toolchain/messages/CompilerMsgUnit.h"
 
+#include "pascal/PascalLanguageEngine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -226,18 +228,53 @@ QString routineName(const QString &symbol)
     return owner + QLatin1Char('.') + routine;
 }
 
+// The source of a unit the linker names: in the project's folder, else in
+// one of its search paths ('' when none holds it).
+QString projectSource(const TParseProject &project, const QString &name)
+{
+    if (name.isEmpty() || project.projectFile.isEmpty())
+        return QString();
+    QStringList folders{projectFolder(project.projectFile)};
+    folders += project.searchPaths;
+    for (const QString &folder : folders) {
+        const QString path = joined(folder, name);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+// Where a routine's heading stands in its unit's source: its line as text,
+// '' when the source or the routine is not found.
+QString routineHeading(const TParseProject &project, const QString &file, const QString &routine)
+{
+    const QString source = projectSource(project, file);
+    if (source.isEmpty())
+        return QString();
+    try {
+        const int line = codetools::RoutineHeadingLine(codetools::readSourceText(source), routine);
+        return line > 0 ? QString::number(line) : QString();
+    } catch (const std::exception &) {
+        return QString();
+    }
+}
+
 // The linker's lines under "Error while linking". An undefined reference
 // ("FILE:LINE: undefined reference to `S'" when the object has line
 // information, else "FILE:(SECTION+OFFSET): ...") becomes an error row that
 // names what needs the symbol: the routine of ld's "OBJECT: in function
 // `F':" line before it; a reference from data names the object itself
 // ("OBJECT:(.data...): ...", no routine), whose unit is given. It is
-// located at LINE of FILE, or not at all. Other lines are rows of their own.
-void addLinkerRows(const QStringList &linkerLines, const QString &projectFileName)
+// located at LINE of FILE, else at the heading of the routine in its
+// unit's source (found in the project's folders), else not at all. Other
+// lines are rows of their own. Returns the number of error rows added.
+int addLinkerRows(const QStringList &linkerLines, const TParseProject &project)
 {
     static const QRegularExpression inFunction(QStringLiteral("^(.*): in function `(.*)':$"));
+    const QString projectFileName = QFileInfo(project.projectFile).fileName();
     const QString reference = QStringLiteral("undefined reference to ");
     QString routine;
+    int errors = 0;
     for (const QString &l : linkerLines) {
         if (l.trimmed().isEmpty())
             continue;
@@ -256,11 +293,15 @@ void addLinkerRows(const QStringList &linkerLines, const QString &projectFileNam
         ParseMessageLocation(m.left(at).trimmed(), lineCol, file);
         ParseMessageLocation(m.left(at).trimmed(), lineCol, unitName, projectFileName);
         const bool fromData = file.endsWith(QLatin1String(".o"));
-        const QString needer = !routine.isEmpty() && !fromData ? routine
-                                                               : QStringLiteral("unit ") + QFileInfo(file).completeBaseName();
+        const bool inRoutine = !routine.isEmpty() && !fromData;
+        if (lineCol.isEmpty() && inRoutine)
+            lineCol = routineHeading(project, file, routine);
+        const QString needer = inRoutine ? routine : QStringLiteral("unit ") + QFileInfo(file).completeBaseName();
         AddMessage(lineCol, lineCol.isEmpty() ? QString() : unitName,
                    QStringLiteral("Error: ") + m.mid(at).trimmed() + QStringLiteral(" in ") + needer, MsgPlain);
+        ++errors;
     }
+    return errors;
 }
 
 void showFirstError(ParseState &s, const TParseProject &project)
@@ -341,7 +382,7 @@ TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const 
             ++s.errorCount;
             s.hasError = true;
             AddMessage(QString(), QString(), QStringLiteral("Error: Error while linking"), MsgPlain);
-            addLinkerRows(linkerLines, projectFileName);
+            s.errorCount += addLinkerRows(linkerLines, project);
             continue;
         }
         if (line.contains(QLatin1String("Fatal: "))) {

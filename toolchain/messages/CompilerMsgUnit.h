@@ -117,7 +117,9 @@ struct TCompilerOutputResult {
 // followed by the rows of `linkerLines` (what the linker wrote to standard
 // error, as LinkerMessage gives it): an undefined reference is an error row
 // naming the routine (or unit) that needs the symbol, at the line ld names
-// when the object has line information and without location otherwise.
+// when the object has line information, else at the routine's heading in
+// its unit's source (in the project's folder or a search path), else
+// without location. The error count counts every error row.
 TCompilerOutputResult ParseCompilerOutput(const QStringList &outputLines, const TParseProject &project,
                                           const QStringList &linkerLines = {});
 

@@ -236,7 +236,7 @@ TEST_F(MessagesFixture, LinkerLinesFollowTheLinkError)
                                    "||Error: undefined reference to `handler' in unit table|0",
                                    "12|Blink.sysinit|Error: undefined reference to `clock_setup' in SYSINIT.START|0",
                                    "||Blink.elf section `.bss' will not fit in region `ram'|0",
-                                   "||region `ram' overflowed by 47456 bytes|0", "||There are 1 error(s) !|0",
+                                   "||region `ram' overflowed by 47456 bytes|0", "||There are 8 error(s) !|0",
                                    "||Compilation aborted.|20"}));
     EXPECT_TRUE(nav.calls.isEmpty()) << nav.calls.join(' ').toStdString();
     // A located reference leads an open editor to its line.
@@ -249,6 +249,82 @@ TEST_F(MessagesFixture, LinkerLinesFollowTheLinkError)
                                     {"/usr/bin/arm-none-eabi-ld: warning: Blink.elf has a LOAD segment with RWX permissions"})
                     .ok);
     EXPECT_EQ(rows(), QStringList{});
+}
+
+
+// Without line information (a release build) an undefined reference is
+// placed at the heading of the routine that needs the symbol, found in its
+// unit's source in the project's folder or a search path ("main": the main
+// block's "begin"); a reference from data, or from a routine or unit the
+// project does not hold, stays without location. The summary counts every
+// error row shown.
+TEST_F(MessagesFixture, AnUndefinedReferenceWithoutLineInformationIsPlacedAtItsRoutine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    test::writeFile(dir.filePath("Blink.tps"), "program Blink;\r\n"                                      //  1
+                                               "\r\n"                                                    //  2
+                                               "procedure Missing; external name 'missing_routine';\r\n" //  3
+                                               "\r\n"                                                    //  4
+                                               "procedure Caller;\r\n"                                   //  5
+                                               "begin\r\n"                                               //  6
+                                               "  Missing;\r\n"                                          //  7
+                                               "end;\r\n"                                                //  8
+                                               "\r\n"                                                    //  9
+                                               "begin\r\n"                                               // 10
+                                               "  Caller;\r\n"                                           // 11
+                                               "end.\r\n");                                              // 12
+    ASSERT_TRUE(QDir(dir.path()).mkpath("lib"));
+    test::writeFile(dir.filePath("lib/helper.pas"), "unit helper;\n"                                    //  1
+                                                    "interface\n"                                       //  2
+                                                    "type\n"                                            //  3
+                                                    "  TPort = object\n"                                //  4
+                                                    "    procedure Open;\n"                             //  5
+                                                    "  end;\n"                                          //  6
+                                                    "procedure UseIt(X: LongInt);\n"                    //  7
+                                                    "implementation\n"                                  //  8
+                                                    "procedure Missing; external name 'missing_symbol';\n" // 9
+                                                    "procedure TPort.Open;\n"                           // 10
+                                                    "  procedure Inner;\n"                              // 11
+                                                    "  begin\n"                                         // 12
+                                                    "  end;\n"                                          // 13
+                                                    "begin\n"                                           // 14
+                                                    "  Missing;\n"                                      // 15
+                                                    "end;\n"                                            // 16
+                                                    "procedure UseIt(X: LongInt);\n"                    // 17
+                                                    "begin\n"                                           // 18
+                                                    "  Missing;\n"                                      // 19
+                                                    "end;\n"                                            // 20
+                                                    "end.\n");                                          // 21
+    const QStringList output{"Linking /tmp/p/Blink", "Blink.tps(13) Error: Error while linking",
+                             "Blink.tps(13) Fatal: There were 1 errors compiling module, stopping",
+                             "Fatal: Compilation aborted"};
+    const QStringList linker{
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/Blink.o: in function `main':",
+        "Blink.tps:(.text.n_main+0x10): undefined reference to `missing_routine'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/Blink.o: in function `P$BLINK_$$_CALLER':",
+        "Blink.tps:(.text.n_p$blink_$$_caller+0x2): undefined reference to `missing_routine'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/helper.o: in function `HELPER$_$TPORT_$__$$_OPEN':",
+        "helper.pas:(.text.n_helper$_$tport_$__$$_open+0x4): undefined reference to `missing_symbol'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/helper.o: in function `HELPER_$$_USEIT$LONGINT':",
+        "helper.pas:(.text.n_helper_$$_useit$longint+0xc): undefined reference to `missing_symbol'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/helper.o: in function `HELPER_$$_GONE':",
+        "helper.pas:(.text.n_helper_$$_gone+0xc): undefined reference to `missing_symbol'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/other.o: in function `OTHER_$$_RUN':",
+        "other.pas:(.text.n_other_$$_run+0xc): undefined reference to `missing_symbol'",
+        "/usr/bin/arm-none-eabi-ld: /tmp/p/table.o:(.data.n_table_$$_entries+0x4): undefined reference to `handler'",
+    };
+    const TParseProject project{dir.filePath("Blink.kvproj"), {dir.filePath("lib")}};
+    EXPECT_FALSE(ParseCompilerOutput(output, project, linker).ok);
+    EXPECT_EQ(rows(), (QStringList{"||Error: Error while linking|0",
+                                   "10|Blink.tps|Error: undefined reference to `missing_routine' in main|0",
+                                   "5|Blink.tps|Error: undefined reference to `missing_routine' in BLINK.CALLER|0",
+                                   "10|helper.pas|Error: undefined reference to `missing_symbol' in HELPER.TPORT.OPEN|0",
+                                   "17|helper.pas|Error: undefined reference to `missing_symbol' in HELPER.USEIT|0",
+                                   "||Error: undefined reference to `missing_symbol' in HELPER.GONE|0",
+                                   "||Error: undefined reference to `missing_symbol' in OTHER.RUN|0",
+                                   "||Error: undefined reference to `handler' in unit table|0",
+                                   "||There are 8 error(s) !|0", "||Compilation aborted.|20"}));
 }
 
 } // namespace

@@ -125,14 +125,17 @@ void TBreakpointPropertiesForm::PrepareAdd(const QString &fullFileName, int line
     m_fullFileName = fullFileName;
     m_store = store;
     m_fileName->setText(QFileInfo(fullFileName).fileName());
+    m_lineCount = qMax(0, lineCount);
     m_line->setEnabled(true);
-    m_line->setMaximum(qMax(0, lineCount));
+    m_line->setRange(0, 999999);
+    m_line->setValue(m_lineCount > 0 ? 1 : 0);
     m_break->setChecked(true);
 }
 
 void TBreakpointPropertiesForm::PrepareEdit(const TBreakPoint &bp)
 {
     m_fullFileName.clear();
+    m_lineCount = 0;
     m_store = nullptr;
     m_fileName->setText(QFileInfo(bp.FileName).fileName());
     m_line->setMaximum(qMax(999999, bp.Line));
@@ -161,6 +164,18 @@ void TBreakpointPropertiesForm::okClicked()
 {
     if (m_line->cleanText().isEmpty()) {
         core::inform(Caption, QStringLiteral("Please enter a correct line number value."));
+        return;
+    }
+    // A typed line beyond the file is refused with the file's lines, not
+    // turned into another line by the field.
+    m_line->interpretText();
+    if (!m_fullFileName.isEmpty() && (m_line->value() < 1 || m_line->value() > m_lineCount)) {
+        const QString name = QFileInfo(m_fullFileName).fileName();
+        core::inform(Caption, m_lineCount > 0 ? QStringLiteral("Line %1 is outside %2, whose lines are 1 to %3.")
+                                                    .arg(m_line->value())
+                                                    .arg(name)
+                                                    .arg(m_lineCount)
+                                              : QStringLiteral("%1 has no line.").arg(name));
         return;
     }
     if (m_hitCount->cleanText().isEmpty()) {

@@ -41,7 +41,8 @@ public:
     explicit TBreakpointPropertiesForm(QWidget *parent = nullptr);
 
     // Adding: the file's name without folder is shown, the line field is
-    // enabled up to `lineCount`; Ok refuses a line the store already has.
+    // enabled; Ok refuses a line outside 1 to `lineCount` and a line the
+    // store already has, saying why.
     void PrepareAdd(const QString &fullFileName, int lineCount, TBreakpointStore *store);
     // Editing: the fields of the breakpoint; the line stays disabled.
     void PrepareEdit(const TBreakPoint &bp);
@@ -63,6 +64,7 @@ private:
     void okClicked();
 
     QString m_fullFileName; // '' when editing
+    int m_lineCount = 0;    // the lines of the file being added to
     QPointer<TBreakpointStore> m_store;
     QLineEdit *m_fileName;
     QSpinBox *m_line;

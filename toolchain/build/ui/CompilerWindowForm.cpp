@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora::toolchain::ui {
 
 namespace {
@@ -104,6 +106,13 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_timer.stop();
+        // A question asked over the window (a flash after the build) is
+        // answered first: closing would take it away.
+        const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        if (std::any_of(children.begin(), children.end(), [](const QWidget *w) { return w->isWindow() && w->isVisible(); })) {
+            m_timer.start();
+            return;
+        }
         close();
     });
 
@@ -131,6 +140,20 @@ TCompilerWindowForm::~TCompilerWindowForm()
 bool TCompilerWindowForm::BuildProject(int mode)
 {
     return m_job->BuildProject(mode);
+}
+
+void TCompilerWindowForm::showWhenIdle()
+{
+    m_showDue = true;
+    QMetaObject::invokeMethod(this, &TCompilerWindowForm::showIfDue, Qt::QueuedConnection);
+}
+
+void TCompilerWindowForm::showIfDue()
+{
+    if (!m_showDue)
+        return;
+    m_showDue = false;
+    show();
 }
 
 void TCompilerWindowForm::showPicture(int index)
@@ -167,6 +190,7 @@ void TCompilerWindowForm::resizeEvent(QResizeEvent *event)
 
 void TCompilerWindowForm::closeEvent(QCloseEvent *event)
 {
+    m_showDue = false;
     if (g_window == this)
         g_window = nullptr;
     QWidget::closeEvent(event);

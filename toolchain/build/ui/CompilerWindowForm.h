@@ -33,6 +33,13 @@ public:
     // afterwards. Exceptions of the build are raised here.
     bool BuildProject(int mode);
 
+    // Shows the window once the event loop runs (the build enters it when
+    // the compiler runs: mapping a window costs a few milliseconds that
+    // would otherwise come before the compiler's start). A question asked
+    // before that shows it at once (showIfDue), so that it opens above it.
+    void showWhenIdle();
+    void showIfDue();
+
     TBuildJob *job() const { return m_job; }
     QLabel *ActionLabel() const { return m_actionLabel; }
     QLabel *TaskLabel() const { return m_taskLabel; }
@@ -64,6 +71,7 @@ private:
     QProgressBar *m_progress;
     QTimer m_timer;
     int m_pictureIndex = 0;
+    bool m_showDue = false;
 };
 
 // The build window of the running build (nullptr while none exists); the

@@ -95,6 +95,7 @@ class VelmorixEndToEndTest : public test::MainWindowSessionFixture
 {
 protected:
     QProcess server;  // Xvfb
+    QProcess windowManager; // openbox, for the tests that need a desktop's stacking and focus
     QProcess program; // velmorix
     QProcessEnvironment display; // DISPLAY of the program's X server
     QTemporaryDir screens;
@@ -118,6 +119,13 @@ protected:
             if (!program.waitForFinished(10000)) {
                 program.kill();
                 program.waitForFinished(5000);
+            }
+        }
+        if (windowManager.state() != QProcess::NotRunning) {
+            windowManager.terminate();
+            if (!windowManager.waitForFinished(5000)) {
+                windowManager.kill();
+                windowManager.waitForFinished(5000);
             }
         }
         if (server.state() != QProcess::NotRunning) {
@@ -171,6 +179,43 @@ protected:
             }
         }
         FAIL() << "no free display: " << test::readFile(log).right(600).constData();
+    }
+    // openbox on the display, as a desktop stacks and focuses windows; it
+    // is ready once it names itself on the root window.
+    void startWindowManager()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            GTEST_SKIP() << "openbox is not installed";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display.value(QStringLiteral("DISPLAY")));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        windowManager.setProcessEnvironment(env);
+        windowManager.setStandardErrorFile(screens.filePath(QStringLiteral("openbox.log")));
+        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(windowManager.waitForStarted(10000));
+        ASSERT_TRUE(test::waitFor([&] {
+            return x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains("window id");
+        }, 30000)) << "openbox did not start: " << test::readFile(screens.filePath(QStringLiteral("openbox.log"))).constData();
+    }
+    // The windows the window manager stacks, bottom first (decimal ids, as
+    // xdotool gives them).
+    QStringList stacking()
+    {
+        const QByteArray text = x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        QStringList ids;
+        const int hash = int(text.indexOf('#'));
+        for (const QByteArray &word : text.mid(hash + 1).split(',')) {
+            bool ok = false;
+            const qulonglong id = word.trimmed().toULongLong(&ok, 16);
+            if (ok)
+                ids << QString::number(id);
+        }
+        return ids;
+    }
+    QString activeWindow()
+    {
+        return QString::fromLatin1(x(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")})).trimmed();
     }
     // Why the display went away, when it did.
     std::string displayState()
@@ -249,15 +294,42 @@ protected:
     // Waits until `window` is the program's only shown window: a build
     // window closes a second after its build has ended, and a command's key
     // pressed before the build has ended finds the command disabled.
-    bool onlyWindow(const QString &window, int ms = 30000)
+    ::testing::AssertionResult onlyWindow(const QString &window, int ms = 30000)
     {
-        return test::waitFor([&] {
-            const QStringList shown =
-                QString::fromLatin1(x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                  QStringLiteral("--pid"), QString::number(program.processId())}))
-                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            return shown == QStringList{window};
-        }, ms);
+        QStringList shown;
+        if (test::waitFor([&] {
+                shown = shownWindows();
+                return shown == QStringList{window};
+            }, ms))
+            return ::testing::AssertionSuccess();
+        // What stays: each window's name and place.
+        QStringList seen;
+        for (const QString &id : shown)
+            seen << id + QStringLiteral(" \"") + QString::fromUtf8(x(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id})).trimmed()
+                        + QStringLiteral("\" ")
+                        + QString::fromLatin1(x(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id}))
+                              .simplified();
+        shot(QStringLiteral("stays"));
+        return ::testing::AssertionFailure() << "main window " << window.toStdString() << ", shown: "
+                                             << seen.join(QStringLiteral("; ")).toStdString();
+    }
+    // The program's shown windows (xdotool's decimal ids).
+    QStringList shownWindows()
+    {
+        return QString::fromLatin1(x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                 QStringLiteral("--pid"), QString::number(program.processId())}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The shown window of the program whose title is `caption` (followed by
+    // the program's name, as Qt gives it); '' while there is none.
+    QString shownWindow(const QString &caption)
+    {
+        for (const QString &id : shownWindows()) {
+            const QString name = QString::fromUtf8(x(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id})).trimmed();
+            if (name == caption || name.startsWith(caption + QString::fromUtf8(" \xe2\x80\x94 ")))
+                return id;
+        }
+        return QString();
     }
     void key(const QString &window, const QString &keys)
     {
@@ -410,6 +482,50 @@ TEST_F(VelmorixEndToEndTest, BuildDebugStepAndStopFromTheKeyboard)
         << "gdb or cm3sim left";
     QThread::msleep(1000);
     shot(QStringLiteral("6-stopped"));
+}
+
+// A build's questions as a user meets them on a desktop (openbox): an old
+// HEX file that is read-only asks whether to clear its flag and, declined,
+// tells that the file is in use. Each box opens above the build window,
+// which stays on top, with the focus, so that its own keys answer it (the
+// build window was shown after the first box and covered its buttons).
+TEST_F(VelmorixEndToEndTest, ABuildsQuestionsOpenAboveTheBuildWindowWithTheFocus)
+{
+    const QString folder = writeBlinkProject();
+    const QString hex = folder + QStringLiteral("Blink.hex");
+    test::writeFile(hex, ":00000001FF\r\n");
+    ASSERT_TRUE(QFile::setPermissions(hex, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    startDisplay();
+    startWindowManager();
+    const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"));
+    ASSERT_FALSE(window.isEmpty());
+
+    key(window, QStringLiteral("F9"));
+    const struct {
+        const char *caption;
+        const char *answer;
+    } boxes[] = {{"Confirmation", "Escape"}, {"Error", "Return"}};
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.caption);
+        QString box, build;
+        ASSERT_TRUE(test::waitFor([&] {
+            box = shownWindow(QLatin1String(b.caption));
+            build = shownWindow(QStringLiteral("Compilation"));
+            return !box.isEmpty() && !build.isEmpty();
+        }, 30000)) << onlyWindow(window, 0).message();
+        QStringList order;
+        EXPECT_TRUE(test::waitFor([&] {
+            order = stacking();
+            return order.contains(build) && order.indexOf(box) > order.indexOf(build) && activeWindow() == box;
+        }, 10000)) << "box " << box.toStdString() << ", build window " << build.toStdString() << ", stacking "
+                   << order.join(' ').toStdString() << ", focus " << activeWindow().toStdString();
+        shot(QStringLiteral("question-") + QLatin1String(b.caption));
+        x(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QLatin1String(b.answer)});
+        EXPECT_TRUE(test::waitFor([&] { return shownWindow(QLatin1String(b.caption)).isEmpty(); }, 10000))
+            << "the box stays";
+    }
+    EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
+    EXPECT_EQ(test::readFile(hex), QByteArray(":00000001FF\r\n")) << "the declined HEX file is left as it was";
 }
 
 // Folder names of several words: the installation tree under "a b/" and the

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeView>
@@ -203,7 +204,6 @@ TEST_F(BreakpointViewerTest, PropertiesDialogMessagesAndFields)
     EXPECT_EQ(dialog.fileNameField()->text(), QStringLiteral("blink.pas"));
     EXPECT_FALSE(dialog.fileNameField()->isEnabled());
     EXPECT_TRUE(dialog.lineField()->isEnabled());
-    EXPECT_EQ(dialog.lineField()->maximum(), 7);
     EXPECT_TRUE(dialog.breakBox()->isChecked());
 
     dialog.lineField()->findChild<QLineEdit *>()->clear();
@@ -259,6 +259,44 @@ TEST_F(BreakpointViewerTest, PropertiesDialogMessagesAndFields)
     EXPECT_TRUE(edit.hitCountHint()->text().contains(QStringLiteral("first N crossings")))
         << edit.hitCountHint()->text().toStdString();
     EXPECT_EQ(edit.hitCountField()->toolTip(), edit.hitCountHint()->text());
+}
+
+// A line typed into the dialog as the user types it: a line of the file is
+// taken, any other is refused with the file's lines (before, 0 was taken
+// as a "no code" breakpoint and a line past the end could not be typed).
+TEST_F(BreakpointViewerTest, AddTakesOnlyALineOfTheFile)
+{
+    const struct {
+        const char *typed;
+        const char *refusal; // '' when taken
+    } cases[] = {
+        {"0", "Line 0 is outside blink.pas, whose lines are 1 to 7."},
+        {"8", "Line 8 is outside blink.pas, whose lines are 1 to 7."},
+        {"120000", "Line 120000 is outside blink.pas, whose lines are 1 to 7."},
+        {"1", ""},
+        {"7", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompter.clear();
+        TBreakpointPropertiesForm dialog;
+        dialog.PrepareAdd(source, 7, &store);
+        dialog.show();
+        QLineEdit *edit = dialog.lineField()->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QLatin1String(c.typed));
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        if (*c.refusal) {
+            EXPECT_EQ(prompter.texts(), QStringList{QLatin1String(c.refusal)});
+            EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        } else {
+            EXPECT_EQ(prompter.texts(), QStringList{});
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.Fields().Line, QByteArray(c.typed).toInt());
+        }
+    }
 }
 
 // "Add a new Breakpoint" follows the active document while nothing else

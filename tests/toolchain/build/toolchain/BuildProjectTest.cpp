@@ -475,8 +475,9 @@ TEST_F(BuildProjectTest, LinkErrorsShowTheLinkersReasons)
 // and in a release build (without): the compiler's "Error while linking"
 // row has no location (the compiler names the line after "end."), the
 // reference's row names the routine that needs the symbol and is located at
-// the call only where the object has line information; the linker's
-// response file goes with the build.
+// the call where the object has line information, else at the routine's
+// heading; the summary counts both error rows; the linker's response file
+// goes with the build.
 TEST_F(BuildProjectTest, AnUndefinedReferenceNamesItsRoutineAndItsLine)
 {
     test::writeFile(folder + "Blink.tps", "program Blink;\r\n"                            //  1
@@ -499,7 +500,7 @@ TEST_F(BuildProjectTest, AnUndefinedReferenceNamesItsRoutineAndItsLine)
         const char *routine; // as the debug information names it, or demangled
         const char *lineCol; // of the reference's row
         const char *unit;
-    } cases[] = {{bmSimulatorDebug, "CALLER", "10", "Blink.tps"}, {bmRelease, "BLINK.CALLER", "", ""}};
+    } cases[] = {{bmSimulatorDebug, "CALLER", "10", "Blink.tps"}, {bmRelease, "BLINK.CALLER", "8", "Blink.tps"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         messages.Clear();
@@ -520,6 +521,7 @@ TEST_F(BuildProjectTest, AnUndefinedReferenceNamesItsRoutineAndItsLine)
             << allRows().toStdString();
         EXPECT_EQ(references.first().LineCol, QLatin1String(c.lineCol)) << allRows().toStdString();
         EXPECT_EQ(references.first().UnitName, QLatin1String(c.unit));
+        EXPECT_TRUE(allRows().contains(QLatin1String("There are 2 error(s) !"))) << allRows().toStdString();
         EXPECT_EQ(QDir(folder).entryList({"link*.res"}, QDir::Files), QStringList()) << "the response file stays";
     }
 }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -111,6 +112,29 @@ TEST_F(CompilerWindowFormTest, SuccessfulBuildShowsTheHexSizeAndCloses)
     // The timer closes and frees the window, and the global goes with it.
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
     EXPECT_EQ(CompilerWindowForm(), nullptr);
+}
+
+// A question asked over the window once its build has ended (a flash
+// after the build) is not taken away by the window's close timer: the
+// window closes once it is answered.
+TEST_F(CompilerWindowFormTest, AQuestionOverTheWindowKeepsItUntilAnswered)
+{
+    stubOutput("Target OS: Embedded\nLinking Blink\n42 lines compiled, 0.1 sec\n");
+    test::writeFile(root + "Bin/stub-hex.txt", kHex);
+    QPointer<TCompilerWindowForm> window = new TCompilerWindowForm(&project);
+    setCompilerWindowForm(window);
+    window->showWhenIdle();
+    ASSERT_TRUE(window->BuildProject(bmRelease));
+    EXPECT_TRUE(window->isVisible()) << "shown while the compiler ran";
+    window->Timer()->setInterval(50);
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, "Confirmation", "Flash the device ?",
+                                                QMessageBox::Yes | QMessageBox::No, window);
+    box->show();
+    QTest::qWait(400);
+    ASSERT_FALSE(box.isNull()) << "the box went with the window";
+    EXPECT_FALSE(window.isNull());
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
 }
 
 TEST_F(CompilerWindowFormTest, FailedBuildsShowTheFailure)
