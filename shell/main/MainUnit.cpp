@@ -1202,13 +1202,26 @@ void TMainForm::WMInstanceOpenFile(const QString &fileName)
     show();
     raise();
     activateWindow();
-    // Only a regular file: a FIFO of a project's name would block the reader.
-    if (fileName.isEmpty() || !platform::isRegularFile(fileName))
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return;
+    const QString ext = fileExtension(fileName);
+    const bool source = ext == QLatin1String(".tps") || ext == QLatin1String(".inc");
+    if (!source && ext != QLatin1String(".kvproj") && ext != QLatin1String(".kvprojgrp"))
+        return;
+    // Only a regular file within its size: a FIFO or a device of such a
+    // name is told, before the open projects close for it.
+    {
+        QFile file;
+        const QString error =
+            platform::openRegularFile(file, fileName, source ? platform::SourceFileRead : platform::ProjectFileRead);
+        if (!error.isEmpty()) {
+            core::showError(ApplicationTitle, error);
+            return;
+        }
+    }
     // The code explorer and the bookmarks follow the file's editor.
     EnsureToolWindows();
-    const QString ext = fileExtension(fileName);
-    if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
+    if (source) {
         if (TDocumentManager *documents = DocumentManager()) {
             if (ext == QLatin1String(".tps"))
                 documents->OpenSourceFile(fileName);

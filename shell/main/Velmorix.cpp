@@ -17,6 +17,7 @@
 #include "shell/main/SplashUnit.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
 
+#include <exception>
 #include <functional>
 
 #include <QDir>
@@ -193,8 +194,25 @@ void connectHandOvers(platform::TSingleInstanceServer &server, TMainForm &form)
     server.setDeliveryGate([window, ready] {
         return *ready && window && !QApplication::activeModalWidget() && !MainCommandsBusy(window);
     });
+    // A file that fails to open is told with its name; the next start's
+    // file is taken as before.
     QObject::connect(&server, &platform::TSingleInstanceServer::handOverReceived, &form,
-                     &TMainForm::WMInstanceOpenFile);
+                     [window](const QString &fileName) {
+                         QString error;
+                         try {
+                             if (window)
+                                 window->WMInstanceOpenFile(fileName);
+                         } catch (const core::EVelmoraException &e) {
+                             error = e.message();
+                         } catch (const std::exception &e) {
+                             error = QString::fromUtf8(e.what());
+                         }
+                         if (error.isEmpty())
+                             return;
+                         const QString shown = QDir::toNativeSeparators(fileName);
+                         core::showError(ApplicationTitle,
+                                         error.contains(shown) ? error : QStringLiteral("%1: %2").arg(shown, error));
+                     });
 }
 
 int runVelmorix(int argc, char **argv)

@@ -35,7 +35,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace velmora;
@@ -498,6 +500,54 @@ TEST_F(MainFormTest, HandOversDuringASaveQuestionWaitForItsAnswer)
     mallopt(M_PERTURB, 0);
 }
 
+// A handed-over file that cannot be opened is told with its name, and the
+// starts after it are served as before.
+TEST_F(MainFormTest, AHandOverThatFailsIsToldAndTheNextOneIsServed)
+{
+    const QString good = makeProject(QStringLiteral("Good"));
+    const QString dir = tree.file(QStringLiteral("work"));
+    const QString deep = dir + QStringLiteral("/Deep.kvprojgrp");
+    {
+        QByteArray bytes = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<PROJECTGROUP_FILE>";
+        for (int i = 0; i < 200000; ++i)
+            bytes += "<a>";
+        test::writeFile(deep, bytes);
+    }
+    const QString fifo = dir + QStringLiteral("/Pipe.kvproj");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir + QStringLiteral("/Zero.tps");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, good);
+    const QString socket = platform::singleInstanceSocketPath(platform::programDir());
+    platform::TSingleInstanceServer server(socket);
+    ASSERT_TRUE(server.listen());
+    connectHandOvers(server, *form);
+    const auto handOver = [&](const QString &file) {
+        auto sent = std::async(std::launch::async, [&] { return platform::handOverToInstance(socket, file); });
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 30000))
+            << file.toStdString();
+        return sent.get();
+    };
+    for (const QString &bad : {fifo, zero, deep}) {
+        prompter.clear();
+        EXPECT_TRUE(handOver(bad)) << bad.toStdString();
+        ASSERT_FALSE(prompter.texts().isEmpty()) << bad.toStdString();
+        EXPECT_TRUE(prompter.texts().last().contains(bad)) << prompter.texts().last().toStdString();
+        // What is no file closes nothing.
+        if (bad != deep) {
+            ASSERT_TRUE(core::CurrentProject());
+            EXPECT_EQ(core::CurrentProject()->FileName(), good);
+        }
+    }
+    const QString next = makeProject(QStringLiteral("Next"));
+    EXPECT_TRUE(handOver(next));
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_EQ(core::CurrentProject()->FileName(), next);
+}
+
 TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
 {
     const QString project = makeProject(QStringLiteral("Last"));
@@ -546,18 +596,22 @@ TEST_F(MainFormTest, HandedOverFilesAreOpenedByTheirExtension)
         form->WMInstanceOpenFile(f);
         EXPECT_EQ(core::CurrentProject()->FileName(), first) << f.toStdString();
     }
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('\n')).toStdString();
     // Nor what is no regular file, though it bears a project's name: the
-    // open projects stay, nothing is asked, nobody waits on the FIFO.
+    // open projects stay, nobody waits on the FIFO, and the user is told.
     for (const auto kind : {test::HostileFile::Fifo, test::HostileFile::LinkToFifo,
                             test::HostileFile::LinkToDevZero}) {
         const QString f = tree.file(QStringLiteral("work/x.kvproj"));
         test::HostileFile hostile(f, kind, test::readFile(second));
+        prompter.clear();
         form->WMInstanceOpenFile(f);
         ASSERT_TRUE(core::CurrentProject()) << test::HostileFile::name(kind);
         EXPECT_EQ(core::CurrentProject()->FileName(), first) << test::HostileFile::name(kind);
         EXPECT_FALSE(hostile.releasedAReader()) << test::HostileFile::name(kind);
+        EXPECT_EQ(prompter.texts(), QStringList{f + QStringLiteral(": Not a regular file")})
+            << test::HostileFile::name(kind);
     }
-    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('\n')).toStdString();
+    prompter.clear();
     // A project replaces the open ones, after their save prompts.
     core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
     prompter.queue(PromptAnswer::Cancel);
