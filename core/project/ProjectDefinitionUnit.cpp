@@ -327,11 +327,16 @@ void TIDEProject::MarkModified()
         m_modified = true;
 }
 
+void TIDEProject::DiscardLoadingMarks()
+{
+    m_modified = m_fileVersion != 1;
+}
+
 void TIDEProject::CheckFileVersion()
 {
     if (m_activated)
         return;
-    m_modified = m_fileVersion != 1;
+    DiscardLoadingMarks();
     m_activated = true;
 }
 
@@ -982,6 +987,10 @@ bool TIDEProjectGroup::LoadFromFile(const QString &fileName)
                 project->LoadFromFile(path);
                 project->SetCompilerDirectives(deviceCompilerDirectives(project->Device()));
                 project->SetGUID(freshGUID());
+                // Every member starts as its file says, not only the one
+                // selected: the marks its loading raised go (a file of
+                // another version stays modified).
+                project->DiscardLoadingMarks();
                 TIDEProject *added = project.release();
                 m_projects.append(added);
                 if (added->GetProjectFileName() == currentName && i == currentIndex) {

@@ -1089,3 +1089,33 @@ TEST_F(MainFormTest, WindowsInViewHaveTheirContentAtTheFirstPaintAndHiddenOnesWh
     EXPECT_EQ(windows.made.value(QStringLiteral("CodeExplorerForm")), 1);
 }
 
+
+// A group opened and closed again without a change asks nothing, for the
+// project that is not current either: when the window closes, and when the
+// projects close for a new one.
+TEST_F(MainFormTest, AGroupOpenedAndClosedUnchangedAsksNothing)
+{
+    const QString p1 = makeProject(QStringLiteral("P1"));
+    const QString p2 = makeProject(QStringLiteral("P2"));
+    const QString groupFile = tree.file(QStringLiteral("work/G.kvprojgrp"));
+    {
+        core::TIDEProjectGroup group;
+        group.Reset();
+        group.AddProjectFromFile(p1);
+        group.SelectProject(group.AddProjectFromFile(p2)->GUID());
+        group.SaveToFile(groupFile);
+    }
+    const QByteArray p1Bytes = test::readFile(p1);
+    auto form = makeForm();
+    form->OpenEmbeddedProjectGroup(groupFile);
+    ASSERT_EQ(core::ProjectGroup()->ProjectCount(), 2);
+    ASSERT_EQ(core::CurrentProject()->FileName(), p2);
+    EXPECT_TRUE(form->CloseEmbeddedProjects());
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+
+    form->OpenEmbeddedProjectGroup(groupFile);
+    test::runEventLoop(100);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(test::readFile(p1), p1Bytes);
+}
