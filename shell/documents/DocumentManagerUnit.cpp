@@ -490,7 +490,7 @@ bool TDocument::writeSource()
     TSourceEditorForm *form = m_sourceEditorForm.data();
     QsciScintilla *e = form->Editor();
     trimTrailingBlanks(e);
-    QString text = e->text();
+    QString text = WholeEditorText(e);
     if (m_sourceKind == skStartupUnit) {
         QStringList lines = SplitLines(text);
         core::AddSysInitHeader(lines);

@@ -311,6 +311,35 @@ TEST_F(DocumentManagerTest, AFailedSaveKeepsTheDocumentModifiedAndSaysWhy)
     EXPECT_EQ(manager->DocumentCount(), 1);
 }
 
+// A unit holding NUL bytes, or no text at all, is held whole: what is saved
+// after an edit is every byte read and the edit.
+TEST_F(DocumentManagerTest, EveryByteReadIsSavedNulBytesToo)
+{
+    QByteArray binary;
+    for (int i = 0; i < 64 * 1024; ++i)
+        binary += char(255 - i % 256);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"nul.tps", QByteArray("unit nul;\r\ninterface\r\n// before\0after: this must survive\r\nimplementation\r\nend.\r\n",
+                               83)},
+        {"binary.tps", binary},
+    };
+    for (const auto &c : cases) {
+        const QString path = file(QString::fromLatin1(c.name), c.bytes);
+        TDocument *document = manager->OpenSource(path);
+        ASSERT_NE(document, nullptr) << c.name;
+        EXPECT_EQ(document->GetSourceEditorForm()->Text().size(), c.bytes.size()) << c.name;
+        type(document, QStringLiteral("x"));
+        ASSERT_TRUE(document->Save()) << c.name;
+        EXPECT_TRUE(test::readFile(path) == "x" + c.bytes) << c.name << ": " << test::readFile(path).size();
+        // Saved: it closes without a question.
+        EXPECT_NE(document->Close(), 2) << c.name;
+        EXPECT_TRUE(prompter.questions().isEmpty()) << c.name;
+    }
+}
+
 TEST_F(DocumentManagerTest, SavedFilesKeepTheirEncodingLineEndsAndLoseTrailingBlanks)
 {
     const QString latin = file(QStringLiteral("Latin.tps"), "unit Latin;\n{ \xE9t\xE9 }   \nend.\n");
