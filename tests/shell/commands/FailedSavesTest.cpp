@@ -19,6 +19,8 @@
 #include "shell/editing/ModalRunner.h"
 #include "shell/services/WindowCommands.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
+#include "toolchain/build/ui/CompilerWindowForm.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
@@ -194,4 +196,48 @@ TEST_F(FailedSavesTest, EveryFailedSaveSaysWhichFileAndWhyAndAFailedCloseDoesNot
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     EXPECT_TRUE(test::readFile(program).startsWith("{ edited }"));
     EXPECT_TRUE(test::readFile(project).contains("LPC1343"));
+}
+
+// A build, a debug session or a flash after it first saves what is edited;
+// when that save fails (the user is told which file and why), the command
+// ends there with its row, and nothing is built on the old file.
+TEST_F(FailedSavesTest, ACommandWhoseSaveFailedBuildsNothing)
+{
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString dir = disk.file(QStringLiteral("Blinky"));
+    QDir().mkpath(dir);
+    const QString project = dir + QStringLiteral("/Blinky.kvproj");
+    const QString program = dir + QStringLiteral("/Blinky.tps");
+    {
+        core::TIDEProject p;
+        p.Clear();
+        p.SetDevice(QStringLiteral("LPC1768"));
+        p.SaveToFile(project);
+    }
+    test::writeFile(program, "program Blinky;\r\nbegin\r\nend.\r\n");
+    core::IDESettings()->SaveBeforeCompile = true;
+    toolchain::TCompilerMessages messages;
+    toolchain::setCompilerMessages(&messages);
+    form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(test::waitExposed(form.get()));
+    form->OpenEmbeddedProjects(false, project);
+    TDocument *document = DocumentManager()->FindDocument(program);
+    ASSERT_TRUE(document);
+    document->GetEditor()->insertAt(QStringLiteral("{ edited }"), 0, 0);
+    ASSERT_TRUE(disk.remountReadOnly());
+    for (const char *command : {"CompileAction", "StartSimulationAction", "BuildAction"}) {
+        prompter.clear();
+        trigger(command);
+        const QString shown = errors().join(QLatin1Char('\n'));
+        EXPECT_TRUE(shown.contains(program)) << command << ": " << shown.toStdString();
+        EXPECT_EQ(toolchain::ui::CompilerWindowForm(), nullptr) << command;
+        ASSERT_GE(messages.count(), 1) << command;
+        EXPECT_EQ(messages.count(), 1) << command << ": " << messages.row(0).Text.toStdString();
+        EXPECT_EQ(messages.row(0).Text, QStringLiteral("Compilation aborted.")) << command;
+        EXPECT_EQ(messages.row(0).Kind, int(toolchain::MsgFailure)) << command;
+        EXPECT_TRUE(document->Modified) << command;
+    }
+    ASSERT_TRUE(disk.remountWritable());
+    toolchain::setCompilerMessages(nullptr);
 }
