@@ -827,9 +827,18 @@ QString TIDEProjectGroup::GetUserFileName() const
 
 bool TIDEProjectGroup::SaveUserFile()
 {
+    const QString error = WriteUserFile();
+    if (error.isEmpty())
+        return true;
+    showError(QStringLiteral("Error"), error);
+    return false;
+}
+
+QString TIDEProjectGroup::WriteUserFile()
+{
     const QString fileName = GetUserFileName();
     if (fileName.isEmpty() || lastSeparator(fileName) < 0)
-        return true; // no per-user file for a group or project never saved
+        return QString(); // no per-user file for a group or project never saved
     const QString folder = extractFilePath(fileName);
 
     TXMLParser doc;
@@ -875,10 +884,9 @@ bool TIDEProjectGroup::SaveUserFile()
     try {
         doc.SaveToFile(fileName);
     } catch (const EVelmoraException &e) {
-        showError(QStringLiteral("Error"), e.message());
-        return false;
+        return e.message();
     }
-    return true;
+    return QString();
 }
 
 void TIDEProjectGroup::LoadUserFile()

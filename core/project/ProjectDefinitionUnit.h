@@ -347,6 +347,8 @@ public:
     void LoadUserFile();
     // Returns false and reports the error when the file cannot be written.
     bool SaveUserFile();
+    // The same without the box: empty on success, else why (naming the file).
+    QString WriteUserFile();
 
     // Returns false when the user stops loading.
     bool LoadFromFile(const QString &fileName);

@@ -12,6 +12,7 @@
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/devices/DeviceDefinitionUtils.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -1008,6 +1009,19 @@ bool TDocumentManager::CloseAll(const std::function<bool()> &beforeClosing)
         if (open(document))
             document->CloseAnswered(answer);
     UntitledCounter = 1;
+    return true;
+}
+
+bool TDocumentManager::QuerySaveAll()
+{
+    for (int i = DocumentCount() - 1; i >= 0; --i) {
+        TDocument *document = GetDocument(i);
+        if (document->DocumentClass() == dcWelcomePage)
+            continue;
+        const int answer = document->AskToClose();
+        if (answer == 2 || (answer == 6 && document->Modified && !document->Save()))
+            return false;
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/Prompter.h"
 #include "core/xml/XMLParser.h"
 #include "core/xml/XMLUtils.h"
+#include "platform/EndSignals.h"
 #include "platform/InstallPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/WindowGeometry.h"
@@ -21,6 +22,7 @@
 #include <functional>
 
 #include <QDir>
+#include <QSessionManager>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
@@ -298,6 +300,22 @@ int runVelmorix(int argc, char **argv)
     setSplashForm(nullptr);
 
     connectHandOvers(server, *mainForm);
+    // A kill or a logout ends the program as a close does, without
+    // questions; a session that asks first gets the questions of a close.
+    platform::TEndSignals endSignals;
+    QObject::connect(&endSignals, &platform::TEndSignals::endRequested, mainForm.get(),
+                     [form = mainForm.get()] { form->EndWithoutQuestions(); });
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainForm.get(),
+                     [form = mainForm.get()](QSessionManager &manager) {
+                         if (!manager.allowsInteraction())
+                             return;
+                         const bool ok = form->QuerySaveBeforeSessionEnd();
+                         manager.release();
+                         if (!ok)
+                             manager.cancel();
+                     });
+#endif
 
     mainForm->show();
     // Told in the window's Messages, after the start's project is open (its

@@ -16,6 +16,7 @@
 #include "shell/main/ApplicationContext.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/main/MainUnit.h"
+#include "shell/main/Velmorix.h"
 #include "shell/editing/ModalRunner.h"
 #include "shell/services/WindowCommands.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
@@ -240,4 +241,53 @@ TEST_F(FailedSavesTest, ACommandWhoseSaveFailedBuildsNothing)
     }
     ASSERT_TRUE(disk.remountWritable());
     toolchain::setCompilerMessages(nullptr);
+}
+
+// On a disk that takes nothing more, each file the close writes (the
+// per-user file, the layout, the hand-over file, the recent projects) is
+// told with the choice to close anyway: No keeps the window open, Yes to
+// each closes it.
+TEST_F(FailedSavesTest, FilesOfTheCloseThatCannotBeWrittenAskWhetherToCloseAnyway)
+{
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString dir = disk.file(QStringLiteral("Blinky"));
+    QDir().mkpath(dir);
+    const QString project = dir + QStringLiteral("/Blinky.kvproj");
+    {
+        core::TIDEProject p;
+        p.Clear();
+        p.SetDevice(QStringLiteral("LPC1768"));
+        p.SaveToFile(project);
+    }
+    test::writeFile(dir + QStringLiteral("/Blinky.tps"), "program Blinky;\r\nbegin\r\nend.\r\n");
+    core::IDESettings()->SaveUserConfig = true;
+    form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(test::waitExposed(form.get()));
+    form->OpenEmbeddedProjects(false, project);
+    const QString userFile = core::ProjectGroup()->GetUserFileName();
+    ASSERT_TRUE(disk.remountReadOnly());
+
+    prompter.clear();
+    prompter.queue(PromptAnswer::No);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(prompter.texts().size(), 1) << prompter.texts().join('\n').toStdString();
+    EXPECT_TRUE(prompter.texts().first().contains(userFile)) << prompter.texts().first().toStdString();
+
+    prompter.clear();
+    for (int i = 0; i < 4; ++i)
+        prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(form->close());
+    const QStringList asked = prompter.texts();
+    ASSERT_EQ(asked.size(), 4) << asked.join('\n').toStdString();
+    for (const QString &text : asked) {
+        EXPECT_TRUE(text.contains(QLatin1String("Read-only file system"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QLatin1String("Do you want to close anyway ?"))) << text.toStdString();
+    }
+    const QString all = asked.join('\n');
+    for (const QString &file : {userFile, disk.file(QStringLiteral("DockInfos.ini")), handOverFilePath(),
+                                disk.file(QStringLiteral("MRU.xml"))})
+        EXPECT_TRUE(all.contains(file)) << file.toStdString() << " not in\n" << all.toStdString();
+    ASSERT_TRUE(disk.remountWritable());
 }

@@ -10,6 +10,7 @@
 #include "shell/documents/SourceEditorUnit.h"
 #include "shell/main/Velmorix.h"
 #include "shell/main/DialogPrompter.h"
+#include "platform/EndSignals.h"
 #include "platform/InstallPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/AutoHide.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <csignal>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <memory>
@@ -546,6 +548,51 @@ TEST_F(MainFormTest, AHandOverThatFailsIsToldAndTheNextOneIsServed)
     EXPECT_TRUE(handOver(next));
     ASSERT_TRUE(core::CurrentProject());
     EXPECT_EQ(core::CurrentProject()->FileName(), next);
+}
+
+// SIGTERM (a kill) or SIGHUP (a logout) ends the program as a close does,
+// without a question: the per-user file keeps the breakpoint set just
+// before, the layout and the recent list are written, and the unit and the
+// project changed but not saved keep their files as they were.
+TEST_F(MainFormTest, AnEndSignalClosesAsTheWindowDoesWithoutQuestions)
+{
+    for (const int number : {SIGTERM, SIGHUP}) {
+        const QString project = makeProject(QStringLiteral("Ended%1").arg(number));
+        QString program;
+        {
+            core::TIDEProject p;
+            p.LoadFromFile(project);
+            program = p.GetProgramFile();
+        }
+        test::writeFile(program, "program Ended;\r\nbegin\r\n  Counter := 1;\r\nend.\r\n");
+        QFile::remove(tree.file(QStringLiteral("DockInfos.ini")));
+        core::IDESettings()->SaveUserConfig = true;
+        auto form = makeForm();
+        form->OpenEmbeddedProjects(false, project);
+        ASSERT_TRUE(core::CurrentProject());
+        const QString userFile = core::ProjectGroup()->GetUserFileName();
+        TDocument *document = DocumentManager()->FindDocument(program);
+        ASSERT_TRUE(document) << program.toStdString();
+        document->GetSourceEditorForm()->ToggleBreakpoint(3);
+        document->GetEditor()->insertAt(QStringLiteral("{ not saved }"), 0, 0);
+        core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+        const QByteArray programBytes = test::readFile(program);
+        const QByteArray projectBytes = test::readFile(project);
+        prompter.clear();
+
+        platform::TEndSignals watcher;
+        ASSERT_TRUE(watcher.isWatching());
+        QObject::connect(&watcher, &platform::TEndSignals::endRequested, form.get(),
+                         [&form] { form->EndWithoutQuestions(); });
+        ::raise(number);
+        EXPECT_TRUE(test::waitUntil([&] { return !form->isVisible(); })) << number;
+        EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+        EXPECT_EQ(test::readFile(program), programBytes);
+        EXPECT_EQ(test::readFile(project), projectBytes);
+        EXPECT_TRUE(test::readFile(userFile).contains("<Breakpoints Count=\"1\">")) << test::readFile(userFile).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("DockInfos.ini"))));
+        EXPECT_TRUE(test::readFile(tree.file(QStringLiteral("MRU.xml"))).contains(QFileInfo(project).fileName().toLatin1()));
+    }
 }
 
 TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
