@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QUrl>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -338,6 +339,30 @@ TEST_F(DocumentManagerTest, EveryByteReadIsSavedNulBytesToo)
         EXPECT_NE(document->Close(), 2) << c.name;
         EXPECT_TRUE(prompter.questions().isEmpty()) << c.name;
     }
+}
+
+// A unit opened through a link is saved as a file of its own in the link's
+// place (what the link named keeps its bytes), and the user is told so once.
+TEST_F(DocumentManagerTest, SavingThroughALinkSaysOnceThatTheLinkIsReplaced)
+{
+    QTemporaryDir outside;
+    const QString real = outside.filePath(QStringLiteral("Shared.tps"));
+    test::writeFile(real, "unit Shared;\r\nend.\r\n");
+    const QString link = work + QStringLiteral("/Shared.tps");
+    ASSERT_TRUE(QFile::link(real, link));
+    TDocument *document = manager->OpenSource(link);
+    ASSERT_NE(document, nullptr);
+    type(document, QStringLiteral("{ mine }"));
+    ASSERT_TRUE(document->Save());
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(test::readFile(link), QByteArray("{ mine }unit Shared;\r\nend.\r\n"));
+    EXPECT_EQ(test::readFile(real), QByteArray("unit Shared;\r\nend.\r\n"));
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_TRUE(prompter.texts().first().contains(link) && prompter.texts().first().contains(real))
+        << prompter.texts().first().toStdString();
+    type(document, QStringLiteral("{ again }"));
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(prompter.texts().size(), 1);
 }
 
 TEST_F(DocumentManagerTest, SavedFilesKeepTheirEncodingLineEndsAndLoseTrailingBlanks)
