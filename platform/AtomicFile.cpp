@@ -4,8 +4,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +60,83 @@ mode_t modeFor(const QByteArray &target)
     return 0666 & ~processUmask();
 }
 
+// A file-size limit (ulimit -f) ends the process with SIGXFSZ at the first
+// byte beyond it; ignored, the write fails with EFBIG and is told.
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
+}
+
+// Names of the temporary files of this writer: "<name>.tmp" or "<name>.old"
+// and the six letters or digits mkstemp puts in.
+bool isOwnTemporaryName(const char *name)
+{
+    const size_t n = std::strlen(name);
+    if (n < 11)
+        return false;
+    const char *tail = name + n - 10;
+    if (std::strncmp(tail, ".tmp", 4) != 0 && std::strncmp(tail, ".old", 4) != 0)
+        return false;
+    for (const char *p = tail + 4; *p; ++p)
+        if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')))
+            return false;
+    return true;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A writer holds an exclusive lock on each of its temporary files from the
+// moment it makes them until they are renamed or removed. One left by a
+// writer that was killed has nobody holding it: such files of this user in
+// `folder` are removed before a new one is made there.
+void removeStaleTemporaries(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (!isOwnTemporaryName(entry->d_name))
+            continue;
+        const QByteArray path = folder + '/' + entry->d_name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::getuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+            && sameFile(held, named))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Makes a new temporary file from `pattern` (ending in XXXXXX) and locks it;
+// returns its descriptor, or -1 with errno set.
+int makeLockedTemporary(QByteArray &pattern)
+{
+    const QByteArray templ = pattern;
+    for (;;) {
+        pattern = templ;
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            return -1;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // A cleaner that took it between its making and the lock removed it.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(pattern.constData(), &named) == 0 && sameFile(held, named))
+            return fd;
+        ::close(fd);
+    }
+}
+
 bool writeAll(int fd, const QByteArray &bytes, int &err)
 {
     const char *p = bytes.constData();
@@ -74,9 +155,10 @@ bool writeAll(int fd, const QByteArray &bytes, int &err)
     return true;
 }
 
-// Writes `bytes` to a new temporary file beside `target`; returns its name,
-// or an empty text with `error` set.
-QString prepare(const QString &target, const QByteArray &bytes, bool sync, QString &error)
+// Writes `bytes` to a new temporary file beside `target`; returns its name
+// and in `lock` a descriptor that holds its lock (to be closed once the file
+// is renamed or removed), or an empty text with `error` set.
+QString prepare(const QString &target, const QByteArray &bytes, bool sync, int &lock, QString &error)
 {
     const QFileInfo info(target);
     if (info.isDir()) {
@@ -84,14 +166,17 @@ QString prepare(const QString &target, const QByteArray &bytes, bool sync, QStri
         return {};
     }
     const QByteArray native = QFile::encodeName(info.absoluteFilePath());
+    ignoreFileSizeSignal();
+    removeStaleTemporaries(QFile::encodeName(info.absolutePath()));
     QByteArray pattern = native + ".tmpXXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = makeLockedTemporary(pattern);
     if (fd < 0) {
         error = failure(target, systemReason(errno));
         return {};
     }
-    int err = 0;
-    bool ok = writeAll(fd, bytes, err);
+    lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int err = lock < 0 ? errno : 0;
+    bool ok = lock >= 0 && writeAll(fd, bytes, err);
     if (ok && ::fchmod(fd, modeFor(native)) != 0) {
         err = errno;
         ok = false;
@@ -106,6 +191,9 @@ QString prepare(const QString &target, const QByteArray &bytes, bool sync, QStri
     }
     if (!ok) {
         ::unlink(pattern.constData());
+        if (lock >= 0)
+            ::close(lock);
+        lock = -1;
         error = failure(target, systemReason(err));
         return {};
     }
@@ -140,7 +228,7 @@ void TAtomicWriteSet::add(const QString &fileName, const QByteArray &bytes)
             return;
         }
     }
-    m_files.push_back({target, bytes, {}, {}, false});
+    m_files.push_back({target, bytes, {}, {}, false, -1, -1});
 }
 
 void TAtomicWriteSet::discard()
@@ -150,6 +238,11 @@ void TAtomicWriteSet::discard()
             ::unlink(QFile::encodeName(e.temp).constData());
         if (!e.backup.isEmpty())
             ::unlink(QFile::encodeName(e.backup).constData());
+        for (int *lock : {&e.tempLock, &e.backupLock}) {
+            if (*lock >= 0)
+                ::close(*lock);
+            *lock = -1;
+        }
     }
     m_files.clear();
 }
@@ -159,7 +252,7 @@ QString TAtomicWriteSet::commit()
     QString error;
     // 1. Every new file is written and synced beside its target.
     for (Entry &e : m_files) {
-        e.temp = prepare(e.target, e.bytes, m_durability == TDurability::Synced, error);
+        e.temp = prepare(e.target, e.bytes, m_durability == TDurability::Synced, e.tempLock, error);
         if (e.temp.isEmpty()) {
             discard();
             return error;
@@ -181,6 +274,11 @@ QString TAtomicWriteSet::commit()
             }
             ::close(fd);
             ::unlink(pattern.constData());
+            // The second name is born locked (the lock is on the file, which
+            // both names share), so no cleaner takes it for a stale one.
+            e.backupLock = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            if (e.backupLock >= 0)
+                ::flock(e.backupLock, LOCK_EX | LOCK_NB);
             if (::link(target.constData(), pattern.constData()) != 0) {
                 error = failure(e.target, systemReason(errno));
                 discard();
@@ -211,6 +309,8 @@ QString TAtomicWriteSet::commit()
         }
         e.replaced = true;
         e.temp.clear();
+        ::close(e.tempLock);
+        e.tempLock = -1;
     }
     QStringList folders;
     for (const Entry &e : m_files) {

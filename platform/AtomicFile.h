@@ -14,6 +14,16 @@
 // are written with TDurability::Scratch: every check stays, the syncs that
 // only matter after a power cut are left out.
 //
+// Each temporary file is locked (flock) by its writer while it exists; one
+// that nobody holds was left by a writer that was killed, and the next write
+// into that folder removes it (names of the writer's own pattern only,
+// "<name>.tmpXXXXXX" and "<name>.oldXXXXXX", files of the same user).
+//
+// A file-size limit (ulimit -f) would end the process with SIGXFSZ at its
+// first write beyond the limit: the first write sets that signal to be
+// ignored, so the write fails with "File too large" and is told like a full
+// disk (children started afterwards inherit the setting).
+//
 // TAtomicWriteSet replaces several files together: every new file is prepared
 // first, then all are renamed into place; when a rename fails, the ones already
 // renamed get their old contents back, so either all files change or none.
@@ -56,6 +66,8 @@ private:
         QString temp;    // prepared new contents
         QString backup;  // hard link to the old contents while renaming
         bool replaced = false;
+        int tempLock = -1;   // holds the temporary file's lock
+        int backupLock = -1; // holds the second name's lock
     };
     void discard();
     TDurability m_durability;

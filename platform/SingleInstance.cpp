@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -338,17 +339,34 @@ void TSingleInstanceServer::deliver()
             return;
         }
         const auto [socket, name] = m_queue.takeFirst();
+        // A slot that fails (its error goes on to the event loop's handler)
+        // still ends this hand-over: its sender is answered and the next one
+        // is delivered.
+        struct TDone {
+            TSingleInstanceServer *server;
+            QPointer<QLocalSocket> socket;
+            ~TDone()
+            {
+                server->m_busy = false;
+                if (server->m_closed)
+                    return;
+                answer(socket);
+                if (std::uncaught_exceptions() > 0 && !server->m_queue.isEmpty())
+                    server->m_deliverTimer.start(0);
+            }
+        } done{this, socket};
         m_busy = true;
         emit handOverReceived(name);
-        m_busy = false;
-        if (m_closed)
-            return;
-        // The sender may have gone meanwhile (its socket then went too).
-        if (socket && socket->state() == QLocalSocket::ConnectedState) {
-            socket->write(&Done, 1);
-            socket->flush();
-            socket->disconnectFromServer();
-        }
+    }
+}
+
+void TSingleInstanceServer::answer(QLocalSocket *socket)
+{
+    // The sender may have gone meanwhile (its socket then went too).
+    if (socket && socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(&Done, 1);
+        socket->flush();
+        socket->disconnectFromServer();
     }
 }
 

@@ -100,6 +100,7 @@ private:
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
     void deliver();
+    static void answer(QLocalSocket *socket);
 
     QString m_name;
     QLocalServer *m_server;

@@ -6,6 +6,9 @@ list(APPEND VELMORA_SOURCES InstallPaths.h InstallPaths.cpp AtomicFile.h AtomicF
 # One child-process wrapper over QProcess (Qt Core).
 list(APPEND VELMORA_SOURCES ChildProcess.h ChildProcess.cpp)
 
+# The end signals (SIGTERM, SIGHUP) as a Qt signal.
+list(APPEND VELMORA_SOURCES EndSignals.h EndSignals.cpp)
+
 # One quoting function per command language (sh, Tcl, gdb).
 list(APPEND VELMORA_SOURCES CommandQuoting.h CommandQuoting.cpp)
 

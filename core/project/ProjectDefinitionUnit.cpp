@@ -340,11 +340,16 @@ void TIDEProject::MarkModified()
         m_modified = true;
 }
 
+void TIDEProject::DiscardLoadingMarks()
+{
+    m_modified = m_fileVersion != 1;
+}
+
 void TIDEProject::CheckFileVersion()
 {
     if (m_activated)
         return;
-    m_modified = m_fileVersion != 1;
+    DiscardLoadingMarks();
     m_activated = true;
 }
 
@@ -840,9 +845,18 @@ QString TIDEProjectGroup::GetUserFileName() const
 
 bool TIDEProjectGroup::SaveUserFile()
 {
+    const QString error = WriteUserFile();
+    if (error.isEmpty())
+        return true;
+    showError(QStringLiteral("Error"), error);
+    return false;
+}
+
+QString TIDEProjectGroup::WriteUserFile()
+{
     const QString fileName = GetUserFileName();
     if (fileName.isEmpty() || lastSeparator(fileName) < 0)
-        return true; // no per-user file for a group or project never saved
+        return QString(); // no per-user file for a group or project never saved
     const QString folder = extractFilePath(fileName);
 
     TXMLParser doc;
@@ -888,10 +902,9 @@ bool TIDEProjectGroup::SaveUserFile()
     try {
         doc.SaveToFile(fileName);
     } catch (const EVelmoraException &e) {
-        showError(QStringLiteral("Error"), e.message());
-        return false;
+        return e.message();
     }
-    return true;
+    return QString();
 }
 
 void TIDEProjectGroup::LoadUserFile()
@@ -1006,6 +1019,10 @@ bool TIDEProjectGroup::LoadFromFile(const QString &fileName)
                 project->LoadFromFile(path);
                 project->SetCompilerDirectives(deviceCompilerDirectives(project->Device()));
                 project->SetGUID(freshGUID());
+                // Every member starts as its file says, not only the one
+                // selected: the marks its loading raised go (a file of
+                // another version stays modified).
+                project->DiscardLoadingMarks();
                 TIDEProject *added = project.release();
                 m_projects.append(added);
                 if (added->GetProjectFileName() == currentName && i == currentIndex) {

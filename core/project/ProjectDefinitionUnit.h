@@ -190,8 +190,10 @@ public:
     void Clear();
     // Sets Modified, but only while the group is opened.
     void MarkModified();
-    // On the first call only: Modified := the file version is not 1.
+    // On the first call only: DiscardLoadingMarks.
     void CheckFileVersion();
+    // Modified := the file version is not 1 (what loading marked goes).
+    void DiscardLoadingMarks();
 
     // Writes the project file and the configuration file, both or neither
     // (EFileError naming the file that failed); clears Modified. A failure
@@ -356,6 +358,8 @@ public:
     void LoadUserFile();
     // Returns false and reports the error when the file cannot be written.
     bool SaveUserFile();
+    // The same without the box: empty on success, else why (naming the file).
+    QString WriteUserFile();
 
     // Returns false when the user stops loading.
     bool LoadFromFile(const QString &fileName);

@@ -225,8 +225,14 @@ bool buildCurrentProject(TMainForm *form, int mode, TBuildWindow window)
     if (g_building || !core::CurrentProject())
         return false;
     const core::TSettings *settings = core::IDESettings();
-    if (settings && settings->SaveBeforeCompile)
-        saveAll(form);
+    // A file that could not be saved (the user was told why) is not built
+    // on: the build would take the old file on disk for the one edited.
+    if (settings && settings->SaveBeforeCompile && !saveAll(form)) {
+        if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
+            messages->Clear();
+        toolchain::AddMessage(QString(), QString(), QStringLiteral("Compilation aborted."), toolchain::MsgFailure);
+        return false;
+    }
     // Asked before the build window comes up, which would cover the question.
     if (const QString refused = toolchain::AcceptUnreadConfiguration(*core::CurrentProject()); !refused.isEmpty()) {
         toolchain::AddMessage(QString(), QString(), refused, toolchain::MsgFailure);

@@ -12,6 +12,7 @@
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/devices/DeviceDefinitionUtils.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -495,13 +496,18 @@ bool TDocument::writeSource()
     TSourceEditorForm *form = m_sourceEditorForm.data();
     QsciScintilla *e = form->Editor();
     trimTrailingBlanks(e);
-    QString text = e->text();
+    QString text = WholeEditorText(e);
     if (m_sourceKind == skStartupUnit) {
         QStringList lines = SplitLines(text);
         core::AddSysInitHeader(lines);
         const QString eol = LineEndText(LineEnd);
         text = lines.join(eol) + (m_finalLineEnd ? eol : QString());
     }
+    // A link is replaced by the file saved, never written through (what it
+    // names may lie outside the project): the user hears of it when it
+    // happens.
+    const QFileInfo before(FileName);
+    const QString linkTarget = before.isSymLink() ? before.symLinkTarget() : QString();
     try {
         WriteSourceFile(FileName, text, Encoding);
     } catch (const core::EVelmoraException &error) {
@@ -510,6 +516,10 @@ bool TDocument::writeSource()
     }
     form->MarkSaved();
     SetModifiedState(false);
+    if (!linkTarget.isEmpty())
+        core::inform(ApplicationTitle,
+                     QStringLiteral("\"%1\" was a link to \"%2\". It is now a file of its own; \"%2\" is as it was.")
+                         .arg(QDir::toNativeSeparators(FileName), QDir::toNativeSeparators(linkTarget)));
     return true;
 }
 
@@ -1044,6 +1054,19 @@ bool TDocumentManager::CloseAll(const std::function<bool()> &beforeClosing)
     if (!closeAnswered(false))
         return false;
     UntitledCounter = 1;
+    return true;
+}
+
+bool TDocumentManager::QuerySaveAll()
+{
+    for (int i = DocumentCount() - 1; i >= 0; --i) {
+        TDocument *document = GetDocument(i);
+        if (document->DocumentClass() == dcWelcomePage)
+            continue;
+        const int answer = document->AskToClose();
+        if (answer == 2 || (answer == 6 && document->Modified && !document->Save()))
+            return false;
+    }
     return true;
 }
 

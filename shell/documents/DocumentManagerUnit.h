@@ -239,6 +239,9 @@ public:
     // beforeClosing (the project questions) returning false, or a failed
     // save leaves every document open. False then.
     bool CloseAll(const std::function<bool()> &beforeClosing = {});
+    // The save question of every changed document, without closing any:
+    // Yes saves it; false on a Cancel or a save that failed.
+    bool QuerySaveAll();
     // False when a document was not saved (the user was told why).
     bool SaveAll();
 

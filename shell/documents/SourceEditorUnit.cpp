@@ -191,6 +191,30 @@ void setConfirmReplaceHandler(TConfirmReplaceHandler handler)
     g_confirmReplace = std::move(handler);
 }
 
+QString WholeEditorText(QsciScintilla *editor)
+{
+    const long length = editor->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    const char *bytes =
+        reinterpret_cast<const char *>(editor->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
+    if (!bytes)
+        return editor->text();
+    return editor->isUtf8() ? QString::fromUtf8(bytes, length) : QString::fromLatin1(bytes, length);
+}
+
+void SetWholeEditorText(QsciScintilla *editor, const QString &text)
+{
+    if (!text.contains(QChar(0))) {
+        editor->setText(text);
+        return;
+    }
+    // As setText does: the new text, nothing to undo, the caret at its start.
+    const QByteArray bytes = editor->isUtf8() ? text.toUtf8() : text.toLatin1();
+    editor->SendScintilla(QsciScintilla::SCI_CLEARALL);
+    editor->SendScintilla(QsciScintilla::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    editor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    editor->SendScintilla(QsciScintilla::SCI_SETSEL, 0L, 0L);
+}
+
 // ---------------------------------------------------------------------------
 // TSourceEditor
 
@@ -627,12 +651,12 @@ void TSourceEditorForm::SetText(const QString &text)
     m_settingText = true;
     const bool wasReadOnly = m_editor->isReadOnly();
     m_editor->setReadOnly(false);
-    m_editor->setText(text);
+    SetWholeEditorText(m_editor, text);
     m_editor->setReadOnly(wasReadOnly);
     m_settingText = false;
     // The editor holds the text as given when it goes over to UTF-8 and
-    // back unchanged (no NUL ends it early, no lone surrogate is replaced).
-    if (m_editor->isUtf8() && text.isValidUtf16() && !text.contains(QChar(0))) {
+    // back unchanged (no lone surrogate is replaced).
+    if (m_editor->isUtf8() && text.isValidUtf16()) {
         m_givenText = text;
         // Kept for a text shown now, whose first paint comes; a document
         // opened out of sight leaves its text to the editor alone.
@@ -666,7 +690,7 @@ QString TSourceEditorForm::Text() const
     // want the whole text after a change: they share one copy, kept until
     // the text changes or the events of this turn of the loop are done.
     if (!m_textSnapshot) {
-        m_textSnapshot = m_givenText ? *m_givenText : m_editor->text();
+        m_textSnapshot = m_givenText ? *m_givenText : WholeEditorText(m_editor);
         QTimer::singleShot(0, this, [this] { m_textSnapshot.reset(); });
     }
     return *m_textSnapshot;

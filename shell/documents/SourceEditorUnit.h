@@ -71,6 +71,11 @@ using TConfirmReplaceHandler =
     std::function<TReplaceAnswer(const QString &searchText, const QRect &area, int x, int matchTop, int matchBottom)>;
 void setConfirmReplaceHandler(TConfirmReplaceHandler handler);
 
+// The editor's whole text, and setting it, NUL characters included
+// (QScintilla's own text() and setText() end at the first one).
+QString WholeEditorText(QsciScintilla *editor);
+void SetWholeEditorText(QsciScintilla *editor, const QString &text);
+
 // ---------------------------------------------------------------------------
 
 // The editor component of the form.

@@ -74,14 +74,6 @@ TReplaceAnswer confirmMatch(const QString &searchText, const QRect &area, int x,
     }
 }
 
-// The editor's whole text, read from its buffer in one go.
-QString editorText(QsciScintilla *e)
-{
-    const long length = e->SendScintilla(QsciScintilla::SCI_GETLENGTH);
-    const char *bytes = reinterpret_cast<const char *>(e->SendScintilla(QsciScintilla::SCI_GETCHARACTERPOINTER));
-    return bytes ? QString::fromUtf8(bytes, length) : e->text();
-}
-
 void selectRange(QsciScintilla *e, int anchor, int caret)
 {
     e->SendScintilla(QsciScintilla::SCI_SETSEL, long(anchor), long(caret));
@@ -418,7 +410,7 @@ void FindText(TDocument *document, bool replace, bool backward)
         return;
     TSearchState &st = g_state;
     QsciScintilla *e = form->Editor();
-    QString text = editorText(e);
+    QString text = WholeEditorText(e);
     auto positions = std::make_unique<TTextPositions>(text);
     const int sel8Start = int(e->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART));
     const int sel8End = int(e->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND));
@@ -545,7 +537,7 @@ bool QuickSearch(TSourceEditorForm *form, const QString &text, bool fromSelectio
     if (!form || text.isEmpty())
         return false;
     QsciScintilla *e = form->Editor();
-    const QString all = editorText(e);
+    const QString all = WholeEditorText(e);
     const TTextPositions positions(all);
     const long at = fromSelectionStart ? e->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART)
                                        : e->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);

@@ -35,6 +35,8 @@
 #include "shell/plugins/PluginManager.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -53,6 +55,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace velmora::shell {
 
@@ -238,6 +242,23 @@ TMainForm::~TMainForm()
     core::setProjectManagerMaker({});
     if (TPluginManager *plugins = PluginManager())
         plugins->UnloadPlugins();
+    // 1. and 3., when the close did not write them.
+    for (const QString &error : writeEndState())
+        core::logWarning(error);
+    if (core::TIDEProjectGroup *group = core::ProjectGroup())
+        group->OnSelectionChange = nullptr;
+    if (MainForm() == this) {
+        setMainForm(nullptr);
+        setCodeAssistLists({});
+    }
+}
+
+QStringList TMainForm::writeEndState()
+{
+    if (m_endStateWritten)
+        return {};
+    m_endStateWritten = true;
+    QStringList errors;
     // 1. No instance to hand over to any more, unless the file names
     // another running one (a start that came while this one was ending).
     const QString handOver = handOverFilePath();
@@ -248,7 +269,7 @@ TMainForm::~TMainForm()
         try {
             clearHandOverFile(handOver);
         } catch (const std::exception &e) {
-            core::logWarning(QStringLiteral("Cannot rewrite the hand-over file: %1").arg(QString::fromUtf8(e.what())));
+            errors << QStringLiteral("Cannot rewrite the hand-over file: %1").arg(QString::fromUtf8(e.what()));
         }
     }
     // 3. The recent projects.
@@ -256,15 +277,20 @@ TMainForm::~TMainForm()
         try {
             settings->SaveRecentProjects(settings->RecentProjects);
         } catch (const std::exception &e) {
-            core::logWarning(QString::fromUtf8(e.what()));
+            errors << QString::fromUtf8(e.what());
         }
     }
-    if (core::TIDEProjectGroup *group = core::ProjectGroup())
-        group->OnSelectionChange = nullptr;
-    if (MainForm() == this) {
-        setMainForm(nullptr);
-        setCodeAssistLists({});
-    }
+    return errors;
+}
+
+bool TMainForm::closeAnyway(const QString &error)
+{
+    core::logWarning(error);
+    if (m_endingWithoutQuestions)
+        return true;
+    return core::ask(core::PromptKind::Error, QStringLiteral("Error"),
+                     error + QStringLiteral("\r\nDo you want to close anyway ?"), core::PromptButtons::YesNo)
+           == core::PromptAnswer::Yes;
 }
 
 void TMainForm::applyRibbonTheme()
@@ -686,28 +712,113 @@ void TMainForm::moveEvent(QMoveEvent *event)
         platform::ui::fitFrameToScreen(*this);
 }
 
+namespace {
+
+// Answers every question with No (Ok where that is the only button) and logs
+// it: the program ends with nobody there to answer.
+class TNoQuestionsPrompter : public core::IPrompter
+{
+public:
+    TNoQuestionsPrompter() : m_previous(core::setPrompter(this)) {}
+    ~TNoQuestionsPrompter() override { core::setPrompter(m_previous); }
+    TNoQuestionsPrompter(const TNoQuestionsPrompter &) = delete;
+    TNoQuestionsPrompter &operator=(const TNoQuestionsPrompter &) = delete;
+
+    core::PromptAnswer ask(core::PromptKind, const QString &, const QString &text,
+                           core::PromptButtons buttons) override
+    {
+        core::logWarning(text);
+        switch (buttons) {
+        case core::PromptButtons::Ok: return core::PromptAnswer::Ok;
+        case core::PromptButtons::OkCancel: return core::PromptAnswer::Cancel;
+        default: return core::PromptAnswer::No;
+        }
+    }
+
+private:
+    core::IPrompter *m_previous;
+};
+
+} // namespace
+
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    std::optional<TNoQuestionsPrompter> noQuestions;
+    if (m_endingWithoutQuestions)
+        noQuestions.emplace();
     // 1. A debug session ends only when the user says so.
     if (toolchain::TIDEDebugger *debugger = toolchain::IDEDebugger(); debugger && debugger->Running()) {
-        if (core::ask(core::PromptKind::Confirmation, ApplicationTitle,
-                      QStringLiteral("You are in debugging session. Do you want to stop the debugger ?"),
-                      core::PromptButtons::YesNoCancel)
-            != core::PromptAnswer::Yes) {
+        if (!m_endingWithoutQuestions
+            && core::ask(core::PromptKind::Confirmation, ApplicationTitle,
+                         QStringLiteral("You are in debugging session. Do you want to stop the debugger ?"),
+                         core::PromptButtons::YesNoCancel)
+                   != core::PromptAnswer::Yes) {
             event->ignore();
             return;
         }
         debugger->StopSession();
     }
     // 2. Closing is allowed when every save prompt was answered.
-    const bool canClose = CloseEmbeddedProjects();
+    m_closingWindow = true;
+    bool canClose = CloseEmbeddedProjects();
+    m_closingWindow = false;
     // 3. The layout is kept either way.
-    if (const QString error = platform::ui::writeDockLayout(*this, DockInfosFileName()); !error.isEmpty())
-        core::logWarning(QStringLiteral("Cannot write the dock layout: %1").arg(error));
+    if (const QString error = platform::ui::writeDockLayout(*this, DockInfosFileName()); !error.isEmpty()) {
+        const QString text = QStringLiteral("Cannot write the dock layout: %1").arg(error);
+        if (canClose)
+            canClose = closeAnyway(text);
+        else
+            core::logWarning(text);
+    }
+    // The hand-over file and the recent projects, each failure told.
+    if (canClose) {
+        for (const QString &error : writeEndState()) {
+            if (!closeAnyway(error)) {
+                m_endStateWritten = false;
+                canClose = false;
+                break;
+            }
+        }
+    }
     if (canClose)
         event->accept();
     else
         event->ignore();
+}
+
+void TMainForm::EndWithoutQuestions()
+{
+    m_endingWithoutQuestions = true;
+    // An open question ends first (as Cancel), a project operation or a
+    // build runs to its end; then the window closes.
+    const auto later = [this] { QTimer::singleShot(20, this, &TMainForm::EndWithoutQuestions); };
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        later();
+        return;
+    }
+    if (MainCommandsBusy(this)) {
+        later();
+        return;
+    }
+    if (close())
+        QCoreApplication::quit();
+    else
+        later();
+}
+
+bool TMainForm::QuerySaveBeforeSessionEnd()
+{
+    if (MainCommandsBusy(this))
+        return false;
+    if (TDocumentManager *documents = DocumentManager())
+        if (!documents->QuerySaveAll())
+            return false;
+    core::TIDEProjectGroup *group = core::ProjectGroup();
+    return !group || group->QuerySaveAll();
 }
 
 namespace {
@@ -1041,8 +1152,14 @@ bool TMainForm::CloseEmbeddedProjects()
         return false;
     }
     const core::TSettings *settings = core::IDESettings();
-    if (group->Opened() && settings && settings->SaveUserConfig)
-        group->SaveUserFile();
+    if (group->Opened() && settings && settings->SaveUserConfig) {
+        if (const QString error = group->WriteUserFile(); !error.isEmpty()) {
+            if (!m_closingWindow)
+                core::showError(QStringLiteral("Error"), error);
+            else if (!closeAnyway(error))
+                return false;
+        }
+    }
     // A project manager not made yet has no tree to clear.
     if (platform::ui::TDockClient *dock = dockClient(QStringLiteral("ProjectManagerForm"));
         !dock || !dock->contentPending())
@@ -1232,13 +1349,26 @@ void TMainForm::WMInstanceOpenFile(const QString &fileName)
     show();
     raise();
     activateWindow();
-    // Only a regular file: a FIFO of a project's name would block the reader.
-    if (fileName.isEmpty() || !platform::isRegularFile(fileName))
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return;
+    const QString ext = fileExtension(fileName);
+    const bool source = ext == QLatin1String(".tps") || ext == QLatin1String(".inc");
+    if (!source && ext != QLatin1String(".kvproj") && ext != QLatin1String(".kvprojgrp"))
+        return;
+    // Only a regular file within its size: a FIFO or a device of such a
+    // name is told, before the open projects close for it.
+    {
+        QFile file;
+        const QString error =
+            platform::openRegularFile(file, fileName, source ? platform::SourceFileRead : platform::ProjectFileRead);
+        if (!error.isEmpty()) {
+            core::showError(ApplicationTitle, error);
+            return;
+        }
+    }
     // The code explorer and the bookmarks follow the file's editor.
     EnsureToolWindows();
-    const QString ext = fileExtension(fileName);
-    if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
+    if (source) {
         if (TDocumentManager *documents = DocumentManager()) {
             if (ext == QLatin1String(".tps"))
                 documents->OpenSourceFile(fileName);

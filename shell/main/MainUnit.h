@@ -153,6 +153,15 @@ public:
     // messages are modal, so events still arrive meanwhile: the commands that
     // would open or close projects, or build, are disabled until it is over.
     bool ProjectOperationRunning() const { return m_projectOperation; }
+    // Ends the program as a close does, without questions: the per-user
+    // file, the layout, the recent list and the hand-over file are written,
+    // unsaved documents are left as their files are (SIGTERM, SIGHUP). Waits
+    // for a project operation or a build to end; an open question is closed
+    // first.
+    void EndWithoutQuestions();
+    // The save questions of a close, without closing (the desktop session
+    // ending): false when one was cancelled.
+    bool QuerySaveBeforeSessionEnd();
 
     // ---- Messages
     // A second start handed `fileName` over: bring the window forward and
@@ -237,6 +246,14 @@ private:
     QStringList m_gotoLineHistory;
     bool m_shownOnce = false;
     bool m_projectOperation = false;
+    // Closing for good: each file of the close that cannot be written asks
+    // whether to close anyway (or is only logged when ending without
+    // questions).
+    bool m_closingWindow = false;
+    bool m_endingWithoutQuestions = false;
+    bool m_endStateWritten = false;
+    bool closeAnyway(const QString &error);
+    QStringList writeEndState();
     bool m_applyDefaultSizes = false;
     bool m_makeAfterPaint = false;
     // The side bars of the dock windows, and a saved layout waiting for the

@@ -6,6 +6,7 @@
 #include "core/base/Prompter.h"
 #include "core/xml/XMLParser.h"
 #include "core/xml/XMLUtils.h"
+#include "platform/EndSignals.h"
 #include "platform/InstallPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/WindowGeometry.h"
@@ -17,9 +18,11 @@
 #include "shell/main/SplashUnit.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
 
+#include <exception>
 #include <functional>
 
 #include <QDir>
+#include <QSessionManager>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
@@ -198,8 +201,25 @@ void connectHandOvers(platform::TSingleInstanceServer &server, TMainForm &form)
     server.setDeliveryGate([window, ready] {
         return *ready && window && !QApplication::activeModalWidget() && !MainCommandsBusy(window);
     });
+    // A file that fails to open is told with its name; the next start's
+    // file is taken as before.
     QObject::connect(&server, &platform::TSingleInstanceServer::handOverReceived, &form,
-                     &TMainForm::WMInstanceOpenFile);
+                     [window](const QString &fileName) {
+                         QString error;
+                         try {
+                             if (window)
+                                 window->WMInstanceOpenFile(fileName);
+                         } catch (const core::EVelmoraException &e) {
+                             error = e.message();
+                         } catch (const std::exception &e) {
+                             error = QString::fromUtf8(e.what());
+                         }
+                         if (error.isEmpty())
+                             return;
+                         const QString shown = QDir::toNativeSeparators(fileName);
+                         core::showError(ApplicationTitle,
+                                         error.contains(shown) ? error : QStringLiteral("%1: %2").arg(shown, error));
+                     });
 }
 
 int runVelmorix(int argc, char **argv)
@@ -298,6 +318,22 @@ int runVelmorix(int argc, char **argv)
     setSplashForm(nullptr);
 
     connectHandOvers(server, *mainForm);
+    // A kill or a logout ends the program as a close does, without
+    // questions; a session that asks first gets the questions of a close.
+    platform::TEndSignals endSignals;
+    QObject::connect(&endSignals, &platform::TEndSignals::endRequested, mainForm.get(),
+                     [form = mainForm.get()] { form->EndWithoutQuestions(); });
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainForm.get(),
+                     [form = mainForm.get()](QSessionManager &manager) {
+                         if (!manager.allowsInteraction())
+                             return;
+                         const bool ok = form->QuerySaveBeforeSessionEnd();
+                         manager.release();
+                         if (!ok)
+                             manager.cancel();
+                     });
+#endif
 
     mainForm->show();
     // The window exists now: the hand-over file gets its id.

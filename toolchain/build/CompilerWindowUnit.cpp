@@ -1327,6 +1327,28 @@ QString AcceptUnreadConfiguration(core::TIDEProject &project)
     return QString();
 }
 
+namespace {
+
+// What a folder handed to the compiler may not hold, named for the user; empty
+// when it holds none of it. ';' parts the compiler's lists of folders, '"'
+// ends its quoted options, and a line break ends the lines of the assembler
+// source it writes.
+QString characterTheCompilerCannotTake(const QString &path)
+{
+    for (const QChar c : path) {
+        switch (c.unicode()) {
+        case ';': return QStringLiteral("\";\"");
+        case '"': return QStringLiteral("'\"'");
+        case '\n': return QStringLiteral("a line break");
+        case '\r': return QStringLiteral("a carriage return");
+        default: break;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
 bool TBuildJob::prepare()
 {
     core::TIDEProject &project = *m_buildProject;
@@ -1359,6 +1381,25 @@ bool TBuildJob::prepare()
     m_hexFile = ProjectOutputFile(project, QStringLiteral("hex"));
     m_binFile = ProjectOutputFile(project, QStringLiteral("bin"));
     m_binBefore = fileStamp(m_binFile);
+    {
+        QStringList folders{programFolder(), m_projectDir, ProjectFolderPath(project, project.AppOutputDir()),
+                            ProjectFolderPath(project, project.UnitsOutputDir())};
+        for (const QString &path : project.SearchPaths())
+            folders << ProjectFolderPath(project, path);
+        for (const QString &path : std::as_const(folders)) {
+            const QString character = characterTheCompilerCannotTake(path);
+            if (character.isEmpty())
+                continue;
+            QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
+            shown.replace(QLatin1Char('\n'), QChar(0x21B5)).replace(QLatin1Char('\r'), QChar(0x21B5));
+            fail(QStringLiteral("Error."),
+                 QStringLiteral("Error: The folder \"%1\" holds %2, which the compiler cannot take. "
+                                "Compilation aborted.")
+                     .arg(shown, character),
+                 1000);
+            return false;
+        }
+    }
     setAction(QStringLiteral("Compiling ..."));
     AddMessage(QString(), QString(), QStringLiteral("Compilation Started at ") + dateTimeText(QDateTime::currentDateTime()),
                MsgPlain);

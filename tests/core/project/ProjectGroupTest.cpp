@@ -230,6 +230,33 @@ TEST_F(GroupFixture, GroupFileStoresRelativePathsAndTheCurrentProject)
     EXPECT_THROW(bad.LoadFromFile(groupFile), EConvertError);
 }
 
+// What loading marks (here the device's directives the files lack) is no
+// change for any member of a group, current or not; a file of another
+// version stays modified.
+TEST_F(GroupFixture, AGroupLoadedUnchangedHasNothingToSave)
+{
+    setDeviceCompilerDirectivesHook([](const QString &) { return QStringLiteral("D"); });
+    const QString groupFile = path(QStringLiteral("G.kvprojgrp"));
+    project(QStringLiteral("P1.kvproj"));
+    writeFile(path(QStringLiteral("Old.kvproj")),
+              "<PROJECT_FILE Version=\"2\"><TARGET Device=\"LPC1768\"/></PROJECT_FILE>");
+    project(QStringLiteral("P2.kvproj"));
+    writeFile(groupFile, "<PROJECTGROUP_FILE Version=\"1\"><CURRENT_PROJECT Name=\"P2.kvproj\" Index=\"2\"/>"
+                         "<PROJECTS><Project0>P1.kvproj</Project0><Project1>Old.kvproj</Project1>"
+                         "<Project2>P2.kvproj</Project2></PROJECTS></PROJECTGROUP_FILE>");
+    TIDEProjectGroup group;
+    group.Reset();
+    ASSERT_TRUE(group.LoadFromFile(groupFile));
+    group.SetMultiProject(true);
+    group.MarkOpened();
+    CurrentProject()->CheckFileVersion();
+    ASSERT_EQ(group.ProjectCount(), 3);
+    EXPECT_EQ(group.Projects().at(0)->CompilerDirectives(), QStringLiteral("D"));
+    EXPECT_TRUE(group.QuerySaveAll());
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Project \"Old\" has been changed. Do you want to save changes ?")});
+    setDeviceCompilerDirectivesHook({});
+}
+
 TEST_F(GroupFixture, MissingAndBrokenProjectsAsk)
 {
     const QString groupFile = path(QStringLiteral("G.kvprojgrp"));

@@ -16,9 +16,12 @@
 #include "shell/main/ApplicationContext.h"
 #include "shell/documents/DocumentManagerUnit.h"
 #include "shell/main/MainUnit.h"
+#include "shell/main/Velmorix.h"
 #include "shell/editing/ModalRunner.h"
 #include "shell/services/WindowCommands.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
+#include "toolchain/build/ui/CompilerWindowForm.h"
+#include "toolchain/messages/CompilerMsgUnit.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
@@ -194,4 +197,97 @@ TEST_F(FailedSavesTest, EveryFailedSaveSaysWhichFileAndWhyAndAFailedCloseDoesNot
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     EXPECT_TRUE(test::readFile(program).startsWith("{ edited }"));
     EXPECT_TRUE(test::readFile(project).contains("LPC1343"));
+}
+
+// A build, a debug session or a flash after it first saves what is edited;
+// when that save fails (the user is told which file and why), the command
+// ends there with its row, and nothing is built on the old file.
+TEST_F(FailedSavesTest, ACommandWhoseSaveFailedBuildsNothing)
+{
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString dir = disk.file(QStringLiteral("Blinky"));
+    QDir().mkpath(dir);
+    const QString project = dir + QStringLiteral("/Blinky.kvproj");
+    const QString program = dir + QStringLiteral("/Blinky.tps");
+    {
+        core::TIDEProject p;
+        p.Clear();
+        p.SetDevice(QStringLiteral("LPC1768"));
+        p.SaveToFile(project);
+    }
+    test::writeFile(program, "program Blinky;\r\nbegin\r\nend.\r\n");
+    core::IDESettings()->SaveBeforeCompile = true;
+    toolchain::TCompilerMessages messages;
+    toolchain::setCompilerMessages(&messages);
+    form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(test::waitExposed(form.get()));
+    form->OpenEmbeddedProjects(false, project);
+    TDocument *document = DocumentManager()->FindDocument(program);
+    ASSERT_TRUE(document);
+    document->GetEditor()->insertAt(QStringLiteral("{ edited }"), 0, 0);
+    ASSERT_TRUE(disk.remountReadOnly());
+    for (const char *command : {"CompileAction", "StartSimulationAction", "BuildAction"}) {
+        prompter.clear();
+        trigger(command);
+        const QString shown = errors().join(QLatin1Char('\n'));
+        EXPECT_TRUE(shown.contains(program)) << command << ": " << shown.toStdString();
+        EXPECT_EQ(toolchain::ui::CompilerWindowForm(), nullptr) << command;
+        ASSERT_GE(messages.count(), 1) << command;
+        EXPECT_EQ(messages.count(), 1) << command << ": " << messages.row(0).Text.toStdString();
+        EXPECT_EQ(messages.row(0).Text, QStringLiteral("Compilation aborted.")) << command;
+        EXPECT_EQ(messages.row(0).Kind, int(toolchain::MsgFailure)) << command;
+        EXPECT_TRUE(document->Modified) << command;
+    }
+    ASSERT_TRUE(disk.remountWritable());
+    toolchain::setCompilerMessages(nullptr);
+}
+
+// On a disk that takes nothing more, each file the close writes (the
+// per-user file, the layout, the hand-over file, the recent projects) is
+// told with the choice to close anyway: No keeps the window open, Yes to
+// each closes it.
+TEST_F(FailedSavesTest, FilesOfTheCloseThatCannotBeWrittenAskWhetherToCloseAnyway)
+{
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString dir = disk.file(QStringLiteral("Blinky"));
+    QDir().mkpath(dir);
+    const QString project = dir + QStringLiteral("/Blinky.kvproj");
+    {
+        core::TIDEProject p;
+        p.Clear();
+        p.SetDevice(QStringLiteral("LPC1768"));
+        p.SaveToFile(project);
+    }
+    test::writeFile(dir + QStringLiteral("/Blinky.tps"), "program Blinky;\r\nbegin\r\nend.\r\n");
+    core::IDESettings()->SaveUserConfig = true;
+    form = std::make_unique<TMainForm>();
+    form->show();
+    ASSERT_TRUE(test::waitExposed(form.get()));
+    form->OpenEmbeddedProjects(false, project);
+    const QString userFile = core::ProjectGroup()->GetUserFileName();
+    ASSERT_TRUE(disk.remountReadOnly());
+
+    prompter.clear();
+    prompter.queue(PromptAnswer::No);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(prompter.texts().size(), 1) << prompter.texts().join('\n').toStdString();
+    EXPECT_TRUE(prompter.texts().first().contains(userFile)) << prompter.texts().first().toStdString();
+
+    prompter.clear();
+    for (int i = 0; i < 4; ++i)
+        prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(form->close());
+    const QStringList asked = prompter.texts();
+    ASSERT_EQ(asked.size(), 4) << asked.join('\n').toStdString();
+    for (const QString &text : asked) {
+        EXPECT_TRUE(text.contains(QLatin1String("Read-only file system"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QLatin1String("Do you want to close anyway ?"))) << text.toStdString();
+    }
+    const QString all = asked.join('\n');
+    for (const QString &file : {userFile, disk.file(QStringLiteral("DockInfos.ini")), handOverFilePath(),
+                                disk.file(QStringLiteral("MRU.xml"))})
+        EXPECT_TRUE(all.contains(file)) << file.toStdString() << " not in\n" << all.toStdString();
+    ASSERT_TRUE(disk.remountWritable());
 }

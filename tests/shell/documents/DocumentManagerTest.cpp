@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QUrl>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -318,6 +319,59 @@ TEST_F(DocumentManagerTest, AFailedSaveKeepsTheDocumentModifiedAndSaysWhy)
     prompter.queue(PromptAnswer::Yes);
     EXPECT_EQ(document->Close(), 2);
     EXPECT_EQ(manager->DocumentCount(), 1);
+}
+
+// A unit holding NUL bytes, or no text at all, is held whole: what is saved
+// after an edit is every byte read and the edit.
+TEST_F(DocumentManagerTest, EveryByteReadIsSavedNulBytesToo)
+{
+    QByteArray binary;
+    for (int i = 0; i < 64 * 1024; ++i)
+        binary += char(255 - i % 256);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"nul.tps", QByteArray("unit nul;\r\ninterface\r\n// before\0after: this must survive\r\nimplementation\r\nend.\r\n",
+                               83)},
+        {"binary.tps", binary},
+    };
+    for (const auto &c : cases) {
+        const QString path = file(QString::fromLatin1(c.name), c.bytes);
+        TDocument *document = manager->OpenSource(path);
+        ASSERT_NE(document, nullptr) << c.name;
+        EXPECT_EQ(document->GetSourceEditorForm()->Text().size(), c.bytes.size()) << c.name;
+        type(document, QStringLiteral("x"));
+        ASSERT_TRUE(document->Save()) << c.name;
+        EXPECT_TRUE(test::readFile(path) == "x" + c.bytes) << c.name << ": " << test::readFile(path).size();
+        // Saved: it closes without a question.
+        EXPECT_NE(document->Close(), 2) << c.name;
+        EXPECT_TRUE(prompter.questions().isEmpty()) << c.name;
+    }
+}
+
+// A unit opened through a link is saved as a file of its own in the link's
+// place (what the link named keeps its bytes), and the user is told so once.
+TEST_F(DocumentManagerTest, SavingThroughALinkSaysOnceThatTheLinkIsReplaced)
+{
+    QTemporaryDir outside;
+    const QString real = outside.filePath(QStringLiteral("Shared.tps"));
+    test::writeFile(real, "unit Shared;\r\nend.\r\n");
+    const QString link = work + QStringLiteral("/Shared.tps");
+    ASSERT_TRUE(QFile::link(real, link));
+    TDocument *document = manager->OpenSource(link);
+    ASSERT_NE(document, nullptr);
+    type(document, QStringLiteral("{ mine }"));
+    ASSERT_TRUE(document->Save());
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(test::readFile(link), QByteArray("{ mine }unit Shared;\r\nend.\r\n"));
+    EXPECT_EQ(test::readFile(real), QByteArray("unit Shared;\r\nend.\r\n"));
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_TRUE(prompter.texts().first().contains(link) && prompter.texts().first().contains(real))
+        << prompter.texts().first().toStdString();
+    type(document, QStringLiteral("{ again }"));
+    ASSERT_TRUE(document->Save());
+    EXPECT_EQ(prompter.texts().size(), 1);
 }
 
 TEST_F(DocumentManagerTest, SavedFilesKeepTheirEncodingLineEndsAndLoseTrailingBlanks)

@@ -301,8 +301,8 @@ TEST_F(SourceEditorTest, TheFoldBarShowsNoBlockHighlightAfterTheLevelsAreSet)
 }
 
 // The whole text the opening's passes read is what the editor holds: the
-// text as given, or as the editor turned it when it could not keep it, and
-// any change made before the first paint is in it.
+// text as given (NUL characters too), or as the editor turned it when it
+// could not keep it, and any change made before the first paint is in it.
 TEST_F(SourceEditorTest, TheWholeTextIsTheEditorsFromANewTextOn)
 {
     const QString lone = QStringLiteral("begin\r\n  x := 'a") + QChar(0xD800) + QStringLiteral("';\r\nend.");
@@ -312,19 +312,20 @@ TEST_F(SourceEditorTest, TheWholeTextIsTheEditorsFromANewTextOn)
     } cases[] = {
         {"a plain text", QStringLiteral("begin\r\n  x := '\u00e9\u20ac';\r\nend.")},
         {"a lone surrogate the editor replaces", lone},
-        {"a NUL that ends the editor's text", QStringLiteral("begin\r\n") + QChar(0) + QStringLiteral("end.")},
+        {"a NUL, which the editor keeps", QStringLiteral("begin\r\n") + QChar(0) + QStringLiteral("end.")},
     };
     for (const auto &c : cases) {
         form->SetText(c.text);
-        EXPECT_EQ(form->Text(), editor()->text()) << c.what;
+        EXPECT_EQ(form->Text(), WholeEditorText(editor())) << c.what;
         form->SetText(c.text);
         editor()->insertAt(QStringLiteral("{ edited }"), 0, 0);
-        EXPECT_EQ(form->Text(), editor()->text()) << c.what << ", edited before its first paint";
+        EXPECT_EQ(form->Text(), WholeEditorText(editor())) << c.what << ", edited before its first paint";
         form->SetText(c.text);
         form->ReplaceRanges({{0, 5, QStringLiteral("BEGIN")}});
-        EXPECT_EQ(form->Text(), editor()->text()) << c.what << ", replaced before its first paint";
+        EXPECT_EQ(form->Text(), WholeEditorText(editor())) << c.what << ", replaced before its first paint";
         form->FinishOpening();
-        EXPECT_EQ(form->Text(), editor()->text()) << c.what << ", opened";
+        EXPECT_EQ(form->Text(), WholeEditorText(editor())) << c.what << ", opened";
+        EXPECT_EQ(WholeEditorText(editor()).size(), c.text.size()) << c.what;
     }
 }
 

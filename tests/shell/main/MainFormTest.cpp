@@ -10,6 +10,7 @@
 #include "shell/documents/SourceEditorUnit.h"
 #include "shell/main/Velmorix.h"
 #include "shell/main/DialogPrompter.h"
+#include "platform/EndSignals.h"
 #include "platform/InstallPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/AutoHide.h"
@@ -35,7 +36,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <csignal>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace velmora;
@@ -505,6 +509,99 @@ TEST_F(MainFormTest, HandOversDuringASaveQuestionWaitForItsAnswer)
     mallopt(M_PERTURB, 0);
 }
 
+// A handed-over file that cannot be opened is told with its name, and the
+// starts after it are served as before.
+TEST_F(MainFormTest, AHandOverThatFailsIsToldAndTheNextOneIsServed)
+{
+    const QString good = makeProject(QStringLiteral("Good"));
+    const QString dir = tree.file(QStringLiteral("work"));
+    const QString deep = dir + QStringLiteral("/Deep.kvprojgrp");
+    {
+        QByteArray bytes = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<PROJECTGROUP_FILE>";
+        for (int i = 0; i < 200000; ++i)
+            bytes += "<a>";
+        test::writeFile(deep, bytes);
+    }
+    const QString fifo = dir + QStringLiteral("/Pipe.kvproj");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir + QStringLiteral("/Zero.tps");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, good);
+    const QString socket = platform::singleInstanceSocketPath(platform::programDir());
+    platform::TSingleInstanceServer server(socket);
+    ASSERT_TRUE(server.listen());
+    connectHandOvers(server, *form);
+    const auto handOver = [&](const QString &file) {
+        auto sent = std::async(std::launch::async, [&] { return platform::handOverToInstance(socket, file); });
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return sent.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 30000))
+            << file.toStdString();
+        return sent.get();
+    };
+    for (const QString &bad : {fifo, zero, deep}) {
+        prompter.clear();
+        EXPECT_TRUE(handOver(bad)) << bad.toStdString();
+        ASSERT_FALSE(prompter.texts().isEmpty()) << bad.toStdString();
+        EXPECT_TRUE(prompter.texts().last().contains(bad)) << prompter.texts().last().toStdString();
+        // What is no file closes nothing.
+        if (bad != deep) {
+            ASSERT_TRUE(core::CurrentProject());
+            EXPECT_EQ(core::CurrentProject()->FileName(), good);
+        }
+    }
+    const QString next = makeProject(QStringLiteral("Next"));
+    EXPECT_TRUE(handOver(next));
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_EQ(core::CurrentProject()->FileName(), next);
+}
+
+// SIGTERM (a kill) or SIGHUP (a logout) ends the program as a close does,
+// without a question: the per-user file keeps the breakpoint set just
+// before, the layout and the recent list are written, and the unit and the
+// project changed but not saved keep their files as they were.
+TEST_F(MainFormTest, AnEndSignalClosesAsTheWindowDoesWithoutQuestions)
+{
+    for (const int number : {SIGTERM, SIGHUP}) {
+        const QString project = makeProject(QStringLiteral("Ended%1").arg(number));
+        QString program;
+        {
+            core::TIDEProject p;
+            p.LoadFromFile(project);
+            program = p.GetProgramFile();
+        }
+        test::writeFile(program, "program Ended;\r\nbegin\r\n  Counter := 1;\r\nend.\r\n");
+        QFile::remove(tree.file(QStringLiteral("DockInfos.ini")));
+        core::IDESettings()->SaveUserConfig = true;
+        auto form = makeForm();
+        form->OpenEmbeddedProjects(false, project);
+        ASSERT_TRUE(core::CurrentProject());
+        const QString userFile = core::ProjectGroup()->GetUserFileName();
+        TDocument *document = DocumentManager()->FindDocument(program);
+        ASSERT_TRUE(document) << program.toStdString();
+        document->GetSourceEditorForm()->ToggleBreakpoint(3);
+        document->GetEditor()->insertAt(QStringLiteral("{ not saved }"), 0, 0);
+        core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+        const QByteArray programBytes = test::readFile(program);
+        const QByteArray projectBytes = test::readFile(project);
+        prompter.clear();
+
+        platform::TEndSignals watcher;
+        ASSERT_TRUE(watcher.isWatching());
+        QObject::connect(&watcher, &platform::TEndSignals::endRequested, form.get(),
+                         [&form] { form->EndWithoutQuestions(); });
+        ::raise(number);
+        EXPECT_TRUE(test::waitUntil([&] { return !form->isVisible(); })) << number;
+        EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+        EXPECT_EQ(test::readFile(program), programBytes);
+        EXPECT_EQ(test::readFile(project), projectBytes);
+        EXPECT_TRUE(test::readFile(userFile).contains("<Breakpoints Count=\"1\">")) << test::readFile(userFile).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("DockInfos.ini"))));
+        EXPECT_TRUE(test::readFile(tree.file(QStringLiteral("MRU.xml"))).contains(QFileInfo(project).fileName().toLatin1()));
+    }
+}
+
 TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
 {
     const QString project = makeProject(QStringLiteral("Last"));
@@ -553,18 +650,22 @@ TEST_F(MainFormTest, HandedOverFilesAreOpenedByTheirExtension)
         form->WMInstanceOpenFile(f);
         EXPECT_EQ(core::CurrentProject()->FileName(), first) << f.toStdString();
     }
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('\n')).toStdString();
     // Nor what is no regular file, though it bears a project's name: the
-    // open projects stay, nothing is asked, nobody waits on the FIFO.
+    // open projects stay, nobody waits on the FIFO, and the user is told.
     for (const auto kind : {test::HostileFile::Fifo, test::HostileFile::LinkToFifo,
                             test::HostileFile::LinkToDevZero}) {
         const QString f = tree.file(QStringLiteral("work/x.kvproj"));
         test::HostileFile hostile(f, kind, test::readFile(second));
+        prompter.clear();
         form->WMInstanceOpenFile(f);
         ASSERT_TRUE(core::CurrentProject()) << test::HostileFile::name(kind);
         EXPECT_EQ(core::CurrentProject()->FileName(), first) << test::HostileFile::name(kind);
         EXPECT_FALSE(hostile.releasedAReader()) << test::HostileFile::name(kind);
+        EXPECT_EQ(prompter.texts(), QStringList{f + QStringLiteral(": Not a regular file")})
+            << test::HostileFile::name(kind);
     }
-    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join(QLatin1Char('\n')).toStdString();
+    prompter.clear();
     // A project replaces the open ones, after their save prompts.
     core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
     prompter.queue(PromptAnswer::Cancel);
@@ -1044,3 +1145,33 @@ TEST_F(MainFormTest, WindowsInViewHaveTheirContentAtTheFirstPaintAndHiddenOnesWh
     EXPECT_EQ(windows.made.value(QStringLiteral("CodeExplorerForm")), 1);
 }
 
+
+// A group opened and closed again without a change asks nothing, for the
+// project that is not current either: when the window closes, and when the
+// projects close for a new one.
+TEST_F(MainFormTest, AGroupOpenedAndClosedUnchangedAsksNothing)
+{
+    const QString p1 = makeProject(QStringLiteral("P1"));
+    const QString p2 = makeProject(QStringLiteral("P2"));
+    const QString groupFile = tree.file(QStringLiteral("work/G.kvprojgrp"));
+    {
+        core::TIDEProjectGroup group;
+        group.Reset();
+        group.AddProjectFromFile(p1);
+        group.SelectProject(group.AddProjectFromFile(p2)->GUID());
+        group.SaveToFile(groupFile);
+    }
+    const QByteArray p1Bytes = test::readFile(p1);
+    auto form = makeForm();
+    form->OpenEmbeddedProjectGroup(groupFile);
+    ASSERT_EQ(core::ProjectGroup()->ProjectCount(), 2);
+    ASSERT_EQ(core::CurrentProject()->FileName(), p2);
+    EXPECT_TRUE(form->CloseEmbeddedProjects());
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+
+    form->OpenEmbeddedProjectGroup(groupFile);
+    test::runEventLoop(100);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(test::readFile(p1), p1Bytes);
+}

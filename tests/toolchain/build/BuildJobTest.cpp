@@ -138,6 +138,14 @@ public:
         return nullptr;
     }
     void writeProgram(const QByteArray &text) { test::writeFile(folder + "Blink.tps", text); }
+    // The project and its program in a folder of that name in the project folder.
+    void moveProject(const QString &name)
+    {
+        folder += name + '/';
+        QDir().mkpath(folder);
+        project->SetFileName(folder + "Blink.kvproj");
+        writeProgram("program Blink;\r\nbegin\r\nend.\r\n");
+    }
     void stubOutput(const QByteArray &text) { test::writeFile(root + "Bin/stub-output.txt", text); }
     void stubHex(const QByteArray &text = kHex16) { test::writeFile(root + "Bin/stub-hex.txt", text); }
 
@@ -420,6 +428,19 @@ TEST_F(BuildJobTest, FailuresStopTheBuildWithTheirTexts)
              TARMPlatform::of(t.project.get())->SelectDevice("");
          },
          "Device not found.", "SysInit generation error: Device not found.. Compilation aborted.", 2000, false},
+        {"a project folder holding ';'", [](BuildJobTest &t) { t.moveProject("Blinky;1"); }, "Error.",
+         "Error: The folder \"" + folder + "Blinky;1\" holds \";\", which the compiler cannot take. "
+         "Compilation aborted.", 1000, false},
+        {"a project folder holding a line break", [](BuildJobTest &t) { t.moveProject("Blinky\nnext"); }, "Error.",
+         "Error: The folder \"" + folder + "Blinky\u21B5next\" holds a line break, which the compiler cannot take. "
+         "Compilation aborted.", 1000, false},
+        {"a project folder holding '\"'", [](BuildJobTest &t) { t.moveProject("Blinky\"1"); }, "Error.",
+         "Error: The folder \"" + folder + "Blinky\"1\" holds '\"', which the compiler cannot take. "
+         "Compilation aborted.", 1000, false},
+        {"a search path holding ';'", [](BuildJobTest &t) { t.project->SetSearchPaths({t.folder + "lib;s"}); },
+         "Error.",
+         "Error: The folder \"" + folder + "lib;s\" holds \";\", which the compiler cannot take. "
+         "Compilation aborted.", 1000, false},
         {"no resource library to take the start-up template from",
          [](BuildJobTest &t) { QFile::remove(t.root + "libvexa.rcc"); }, "Startup template loading failure.",
          "SysInit generation error: Startup template loading failure.. Compilation aborted.", 2000, false},
