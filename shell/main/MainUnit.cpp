@@ -1072,6 +1072,13 @@ void tellUnreadConfiguration(const core::TIDEProject *project)
                                toolchain::MsgFailure);
 }
 
+// A per-user file that does not read is told once its project is open.
+void tellDamagedUserFile(const QString &fault)
+{
+    if (!fault.isEmpty())
+        toolchain::AddMessageLater(fault, toolchain::MsgFailure);
+}
+
 } // namespace
 
 void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
@@ -1105,7 +1112,7 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
     loadToolWindows(project);
     tellUnreadConfiguration(project);
     if (!addToGroup)
-        group->LoadUserFile();
+        tellDamagedUserFile(group->LoadUserFile());
     core::callToolWindow(core::projectToolWindows().RefreshBreakpoints);
     updateProjectTree(project, addToGroup);
     if (TDocumentManager *documents = DocumentManager(); documents && QFileInfo::exists(project->GetProgramFile()))
@@ -1143,7 +1150,7 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
     }
     group->SetMultiProject(true);
     group->MarkOpened();
-    group->LoadUserFile();
+    tellDamagedUserFile(group->LoadUserFile());
     if (core::TIDEProject *project = core::CurrentProject()) {
         loadToolWindows(project);
         core::callToolWindow(core::projectToolWindows().RefreshBreakpoints);
