@@ -29,6 +29,7 @@
 #include "shell/main/Velmorix.h"
 #include "toolchain/startup/ARMPlatformManagement.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
+#include "core/base/AtomicSave.h"
 #include "toolchain/build/CompilerWindowUnit.h"
 #include "toolchain/devices/DeviceDefinitionUtils.h"
 #include "shell/plugins/PluginCommands.h"
@@ -57,6 +58,21 @@
 namespace velmora::shell {
 
 namespace {
+
+// A layout file that does not read is set aside and told; the window takes
+// the default layout.
+void tellDamagedLayout(const QString &fileName)
+{
+    QString text = QStringLiteral("%1 is damaged; the default layout is used.").arg(QDir::toNativeSeparators(fileName));
+    try {
+        text += QStringLiteral(" The damaged file is kept as \"%1\".")
+                    .arg(QDir::toNativeSeparators(core::KeepDamagedFile(fileName)));
+    } catch (const core::EFileError &e) {
+        text += u' ' + e.message() + u'.';
+    }
+    core::logWarning(text);
+    toolchain::AddMessageLater(text, toolchain::MsgFailure);
+}
 
 QPointer<TMainForm> g_mainForm;
 
@@ -509,7 +525,7 @@ void TMainForm::InitDockLayout()
         if (restored)
             m_pendingLayout = layout;
         else
-            core::logWarning(QStringLiteral("%1 is damaged; the default layout is used").arg(fileName));
+            tellDamagedLayout(fileName);
     }
     if (!restored)
         DockFormsToDefaultPanels();
