@@ -2,6 +2,13 @@
 
 #include "platform/AtomicFile.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace velmora::core {
 
 namespace {
@@ -39,6 +46,17 @@ void CommitFiles(platform::TAtomicWriteSet &files, const QString &message)
     const QString failure = files.commit();
     if (!failure.isEmpty())
         raise(failure, message, QString());
+}
+
+QString KeepDamagedFile(const QString &fileName)
+{
+    const QString aside = fileName + QStringLiteral(".damaged");
+    // rename() replaces an older damaged copy and moves a link itself.
+    if (::rename(QFile::encodeName(fileName).constData(), QFile::encodeName(aside).constData()) != 0)
+        throw EFileError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3")
+                             .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(aside),
+                                  QString::fromLocal8Bit(std::strerror(errno))));
+    return aside;
 }
 
 } // namespace velmora::core

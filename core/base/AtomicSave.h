@@ -38,4 +38,11 @@ inline const QString CannotOpenFileText = QStringLiteral("Cannot open file \"%1\
 QByteArray LoadBytesFromFile(const QString &fileName, const platform::TReadKind &kind,
                              const QString &message = CannotOpenFileText);
 
+// Sets a file that did not read aside: renames it to fileName + ".damaged"
+// (a link as the link itself; an older damaged copy is replaced), so that
+// the next save writes a whole file without losing what was there. Gives
+// the name it has now; raises EFileError naming both files when the rename
+// fails.
+QString KeepDamagedFile(const QString &fileName);
+
 } // namespace velmora::core

@@ -907,20 +907,36 @@ QString TIDEProjectGroup::WriteUserFile()
     return QString();
 }
 
-void TIDEProjectGroup::LoadUserFile()
+QString TIDEProjectGroup::LoadUserFile()
 {
     const QString fileName = GetUserFileName();
-    if (fileName.isEmpty() || !fileExists(fileName))
-        return;
+    const QFileInfo info(slashes(fileName));
+    if (fileName.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return QString();
     const QString folder = extractFilePath(fileName);
     const QString guid = g_currentProject ? g_currentProject->GUID() : QStringLiteral("0");
     // A missing or malformed number takes its default; the rest is still read.
     const auto readInteger = [](TXMLItem *parent, const char *name, int def) {
         return StrToIntDef(ReadXMLText(parent, QLatin1String(name), QString()).trimmed(), def);
     };
+    TXMLParser doc;
     try {
-        TXMLParser doc;
         doc.LoadFromFile(fileName, platform::ProjectFileRead);
+        if (doc.GetRoot()->Name().compare(QLatin1String("USER_CONFIG"), Qt::CaseInsensitive) != 0)
+            throw EXMLParseError(QStringLiteral("%1 is not a per-user file").arg(fileName));
+    } catch (const EVelmoraException &e) {
+        // Nothing of it is taken; it is set aside, so that the next save
+        // writes a whole one and what it held can still be seen.
+        QString text = e.message() + QStringLiteral(". ");
+        try {
+            text += QStringLiteral("The damaged file is kept as \"%1\".").arg(KeepDamagedFile(fileName));
+        } catch (const EFileError &kept) {
+            text += kept.message() + u'.';
+        }
+        logWarning(text);
+        return text;
+    }
+    try {
         TXMLItem *root = doc.GetRoot();
         if (TXMLItem *opened = FindXMLItem(root, QStringLiteral("OPENED_FILES"))) {
             const int count = opened->Count();
@@ -984,6 +1000,7 @@ void TIDEProjectGroup::LoadUserFile()
     } catch (const std::exception &e) {
         logWarning(QStringLiteral("%1: %2").arg(fileName, QString::fromStdString(e.what())));
     }
+    return QString();
 }
 
 bool TIDEProjectGroup::LoadFromFile(const QString &fileName)

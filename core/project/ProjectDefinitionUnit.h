@@ -355,7 +355,11 @@ public:
     // The ".user" file of the group or of the current project; '' when
     // there is neither a multi-project group nor a current project.
     QString GetUserFileName() const;
-    void LoadUserFile();
+    // Reads the per-user file. One that does not read (cut short, junk, no
+    // regular file) is set aside as "<name>.user.damaged" and nothing of it
+    // is taken; the text naming the file and the reason is given back ('' when
+    // it read, or there is none).
+    QString LoadUserFile();
     // Returns false and reports the error when the file cannot be written.
     bool SaveUserFile();
     // The same without the box: empty on success, else why (naming the file).

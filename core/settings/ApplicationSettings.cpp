@@ -1,5 +1,6 @@
 #include "core/settings/ApplicationSettings.h"
 
+#include "core/base/AtomicSave.h"
 #include "core/base/Log.h"
 #include "core/data/TovalekUtils.h"
 #include "platform/InstallPaths.h"
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -182,16 +180,17 @@ void TSettingsReader::load(TXMLParser &document, const QString &path) const
     // itself, for a link), so the next save writes a whole one without
     // taking what is left of the old one.
     document.root()->Clear();
-    const QString aside = path + QStringLiteral(".damaged");
     QString text = reason + QStringLiteral(". ");
-    if (info.isDir() && !info.isSymLink())
+    if (info.isDir() && !info.isSymLink()) {
         text += QStringLiteral("The defaults are used."); // a folder is no file to set aside
-    else if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
-        text += QStringLiteral("The damaged file is kept as \"%1\"; the defaults are used.")
-                    .arg(QDir::toNativeSeparators(aside));
-    else
-        text += QStringLiteral("The damaged file could not be set aside (%1); the defaults are used.")
-                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    } else {
+        try {
+            text += QStringLiteral("The damaged file is kept as \"%1\"; the defaults are used.")
+                        .arg(QDir::toNativeSeparators(KeepDamagedFile(path)));
+        } catch (const EFileError &e) {
+            text += e.message() + QStringLiteral(". The defaults are used.");
+        }
+    }
     logWarning(text);
     if (m_faults)
         m_faults->append(text);

@@ -29,6 +29,7 @@
 #include "shell/main/Velmorix.h"
 #include "toolchain/startup/ARMPlatformManagement.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
+#include "core/base/AtomicSave.h"
 #include "toolchain/build/CompilerWindowUnit.h"
 #include "toolchain/devices/DeviceDefinitionUtils.h"
 #include "shell/plugins/PluginCommands.h"
@@ -61,6 +62,21 @@
 namespace velmora::shell {
 
 namespace {
+
+// A layout file that does not read is set aside and told; the window takes
+// the default layout.
+void tellDamagedLayout(const QString &fileName)
+{
+    QString text = QStringLiteral("%1 is damaged; the default layout is used.").arg(QDir::toNativeSeparators(fileName));
+    try {
+        text += QStringLiteral(" The damaged file is kept as \"%1\".")
+                    .arg(QDir::toNativeSeparators(core::KeepDamagedFile(fileName)));
+    } catch (const core::EFileError &e) {
+        text += u' ' + e.message() + u'.';
+    }
+    core::logWarning(text);
+    toolchain::AddMessageLater(text, toolchain::MsgFailure);
+}
 
 QPointer<TMainForm> g_mainForm;
 
@@ -535,7 +551,7 @@ void TMainForm::InitDockLayout()
         if (restored)
             m_pendingLayout = layout;
         else
-            core::logWarning(QStringLiteral("%1 is damaged; the default layout is used").arg(fileName));
+            tellDamagedLayout(fileName);
     }
     if (!restored)
         DockFormsToDefaultPanels();
@@ -1185,6 +1201,13 @@ void tellUnreadConfiguration(const core::TIDEProject *project)
                                toolchain::MsgFailure);
 }
 
+// A per-user file that does not read is told once its project is open.
+void tellDamagedUserFile(const QString &fault)
+{
+    if (!fault.isEmpty())
+        toolchain::AddMessageLater(fault, toolchain::MsgFailure);
+}
+
 } // namespace
 
 void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
@@ -1218,7 +1241,7 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
     loadToolWindows(project);
     tellUnreadConfiguration(project);
     if (!addToGroup)
-        group->LoadUserFile();
+        tellDamagedUserFile(group->LoadUserFile());
     core::callToolWindow(core::projectToolWindows().RefreshBreakpoints);
     updateProjectTree(project, addToGroup);
     if (TDocumentManager *documents = DocumentManager(); documents && QFileInfo::exists(project->GetProgramFile()))
@@ -1256,7 +1279,7 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
     }
     group->SetMultiProject(true);
     group->MarkOpened();
-    group->LoadUserFile();
+    tellDamagedUserFile(group->LoadUserFile());
     if (core::TIDEProject *project = core::CurrentProject()) {
         loadToolWindows(project);
         core::callToolWindow(core::projectToolWindows().RefreshBreakpoints);

@@ -13,10 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 namespace velmora::toolchain {
 
 namespace {
@@ -221,12 +217,7 @@ void TARMPlatform::UseDefaultConfiguration()
 {
     if (m_configFault.isEmpty())
         return;
-    const QString aside = m_configFile + QStringLiteral(".damaged");
-    // rename() replaces an older damaged copy and moves a link itself.
-    if (::rename(QFile::encodeName(m_configFile).constData(), QFile::encodeName(aside).constData()) != 0)
-        throw core::EFileError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3")
-                                   .arg(QDir::toNativeSeparators(m_configFile), QDir::toNativeSeparators(aside),
-                                        QString::fromLocal8Bit(std::strerror(errno))));
+    core::KeepDamagedFile(m_configFile);
     m_configFault.clear();
     SaveConfigFile(m_configFile);
 }

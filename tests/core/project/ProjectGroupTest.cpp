@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace velmora::core;
 using velmora::test::readFile;
 using velmora::test::writeFile;
@@ -523,14 +525,33 @@ TEST_F(GroupFixture, UserFileFromOutsideIsReadSafely)
     EXPECT_EQ(bp.HitCount, 0);
     EXPECT_EQ(bp.Status, 0);
 
-    // Binary junk is no error for the caller.
-    writeFile(path(QStringLiteral("P.user")), QByteArray("\x00\xff<<>>\x01", 7));
-    TIDEProjectGroup junk;
-    junk.Reset();
-    TIDEProject *j = junk.AddProjectFromFile(path(QStringLiteral("P.kvproj")));
-    junk.SelectProject(j->GUID());
-    junk.LoadUserFile();
-    EXPECT_EQ(junk.OpenedFiles().size(), 0);
+    // Binary junk, a file cut short, a FIFO: nothing is taken, the file is
+    // set aside and the caller gets the reason naming it.
+    const QString user = path(QStringLiteral("P.user"));
+    const QByteArray whole = readFile(user);
+    for (const QByteArray &bytes : {QByteArray("\x00\xff<<>>\x01", 7), whole.left(whole.size() / 2), QByteArray()}) {
+        SCOPED_TRACE(bytes.size());
+        std::unique_ptr<velmora::test::HostileFile> fifo;
+        if (bytes.isEmpty())
+            fifo = std::make_unique<velmora::test::HostileFile>(user, velmora::test::HostileFile::Fifo);
+        else
+            writeFile(user, bytes);
+        TIDEProjectGroup junk;
+        junk.Reset();
+        TIDEProject *j = junk.AddProjectFromFile(path(QStringLiteral("P.kvproj")));
+        junk.SelectProject(j->GUID());
+        testing::internal::CaptureStderr();
+        const QString told = junk.LoadUserFile();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(told.contains(user)) << told.toStdString();
+        EXPECT_TRUE(told.contains(user + QStringLiteral(".damaged"))) << told.toStdString();
+        EXPECT_EQ(junk.OpenedFiles().size(), 0);
+        EXPECT_EQ(junk.UnitInfosCount(), 0);
+        EXPECT_FALSE(QFileInfo::exists(user));
+        if (!bytes.isEmpty())
+            EXPECT_EQ(readFile(user + QStringLiteral(".damaged")), bytes);
+        QFile::remove(user + QStringLiteral(".damaged"));
+    }
 }
 
 TEST_F(GroupFixture, AMalformedNumberInTheUserFileLosesNothingElse)

@@ -250,12 +250,27 @@ TEST_F(MainFormTest, LayoutIsSavedOnCloseAndRestoredAtTheNextStart)
 
 TEST_F(MainFormTest, DamagedLayoutFileGivesTheDefaultLayout)
 {
-    test::writeFile(tree.file(QStringLiteral("DockInfos.ini")), "[MainDockServer]\r\nVersion=1\r\nState=AAAA\r\n");
+    const QByteArray damaged = "[MainDockServer]\r\nVersion=1\r\nState=AAAA\r\n";
+    const QString layout = tree.file(QStringLiteral("DockInfos.ini"));
+    test::writeFile(layout, damaged);
+    toolchain::TCompilerMessages messages;
+    toolchain::setCompilerMessages(&messages);
+    testing::internal::CaptureStderr();
     auto form = makeForm();
+    testing::internal::GetCapturedStderr();
     for (const TDockFormInfo &info : DockForms) {
         EXPECT_EQ(form->dockWidgetArea(form->dockClient(info.index)), info.panel) << info.formName;
         EXPECT_TRUE(form->viewButton(info.index)->isChecked()) << info.formName;
     }
+    // Told in the window, naming the file; the damaged file kept beside.
+    QCoreApplication::processEvents();
+    bool told = false;
+    for (const toolchain::TMessageRow &row : messages.rows())
+        told = told || (row.Text.startsWith(layout + QStringLiteral(" is damaged")) && row.Kind == toolchain::MsgFailure);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(test::readFile(layout + QStringLiteral(".damaged")), damaged);
+    form.reset();
+    toolchain::setCompilerMessages(nullptr);
 }
 
 TEST_F(MainFormTest, RegisteredWindowGoesIntoItsDock)

@@ -26,6 +26,7 @@
 #include "tests/support/ToolchainTree.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -238,6 +239,7 @@ protected:
 
     // velmorix of the installation tree `home` (the test's program folder
     // unless given) opening `project`; its main window's id.
+    // An empty `project` starts it bare, on the recent list it has.
     QString startProgram(const QString &project, QString home = QString())
     {
         if (home.isEmpty())
@@ -250,8 +252,9 @@ protected:
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString recent = QDir(home).filePath(QLatin1String(core::kRecentProjectsFile));
-        QFile::remove(recent);
-        program.start(QStringLiteral(VELMORA_INSTALL_TREE "/velmorix"), {project});
+        if (!project.isEmpty())
+            QFile::remove(recent);
+        program.start(QStringLiteral(VELMORA_INSTALL_TREE "/velmorix"), project.isEmpty() ? QStringList() : QStringList{project});
         EXPECT_TRUE(program.waitForStarted(10000));
         QString window;
         EXPECT_TRUE(test::waitFor([&] {
@@ -268,11 +271,12 @@ protected:
             [&] { return QFileInfo::exists(QDir(home).filePath(QStringLiteral("velmorix.xml"))); }, 30000));
         // The opening ends with the program file in the editor and the
         // project at the top of the recent projects' file.
-        EXPECT_TRUE(test::waitFor([&] {
-            QFile file(recent);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains(QFileInfo(project).fileName().toUtf8());
-        }, 30000))
-            << "the project did not open";
+        if (!project.isEmpty())
+            EXPECT_TRUE(test::waitFor([&] {
+                QFile file(recent);
+                return file.open(QIODevice::ReadOnly) && file.readAll().contains(QFileInfo(project).fileName().toUtf8());
+            }, 30000))
+                << "the project did not open";
         return window;
     }
 
@@ -372,40 +376,49 @@ protected:
     {
         return test::waitFor([&] { return (seen = executionLine()) == wanted; }, ms);
     }
+
+    // The new-project wizard of the program's own code, answered through
+    // its controls, makes Blink.kvproj in `folder` in a run of the main
+    // window; `mainLine` is main's first line (its "begin").
+    void makeWizardProject(const QString &folder, int &mainLine)
+    {
+        QString answered;
+        {
+            auto context = std::make_unique<shell::TApplicationContext>();
+            platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), [](QWidget *parent) -> QWidget * {
+                return new core::TProjectManagerForm(parent);
+            });
+            auto form = std::make_unique<shell::TMainForm>();
+            form->show();
+            QAction *newProject = form->action(QStringLiteral("NewProjectButton"));
+            ASSERT_NE(newProject, nullptr);
+            form->ActionUpdater()->updateNow();
+            test::answerWizard(QStringLiteral("Blink"), folder, QStringLiteral("LPC1768"), QStringLiteral("12000000"),
+                               &answered);
+            newProject->trigger();
+            form->close();
+            form.reset();
+            platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), {});
+        }
+        ASSERT_EQ(answered, QStringLiteral("finished LPC1768"));
+        QStringList lines =
+            QString::fromUtf8(test::readFile(folder + QStringLiteral("Blink.tps"))).split(QLatin1Char('\n'));
+        for (QString &l : lines)
+            l = l.trimmed();
+        mainLine = int(lines.lastIndexOf(QStringLiteral("begin"))) + 1;
+        ASSERT_GT(mainLine, 1);
+    }
 };
 
 } // namespace
 
 TEST_F(VelmorixEndToEndTest, AWizardProjectReachesMainWithF8)
 {
-    // The new-project wizard of the program's own code, answered through
-    // its controls, makes the project in a run of the main window.
-    QString answered;
-    {
-        auto context = std::make_unique<shell::TApplicationContext>();
-        platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), [](QWidget *parent) -> QWidget * {
-            return new core::TProjectManagerForm(parent);
-        });
-        auto form = std::make_unique<shell::TMainForm>();
-        form->show();
-        QAction *newProject = form->action(QStringLiteral("NewProjectButton"));
-        ASSERT_NE(newProject, nullptr);
-        form->ActionUpdater()->updateNow();
-        test::answerWizard(QStringLiteral("Blink"), projectDir.path(), QStringLiteral("LPC1768"),
-                           QStringLiteral("12000000"), &answered);
-        newProject->trigger();
-        form->close();
-        form.reset();
-        platform::ui::registerDockForm(QStringLiteral("ProjectManagerForm"), {});
-    }
-    ASSERT_EQ(answered, QStringLiteral("finished LPC1768"));
     const QString folder = projectDir.path() + QLatin1Char('/');
-    QStringList lines = QString::fromUtf8(test::readFile(folder + QStringLiteral("Blink.tps"))).split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        l = l.trimmed();
-    // main's first line: its "begin".
-    const int mainLine = int(lines.lastIndexOf(QStringLiteral("begin"))) + 1;
-    ASSERT_GT(mainLine, 1);
+    int mainLine = 0;
+    makeWizardProject(folder, mainLine);
+    if (HasFatalFailure())
+        return;
 
     startDisplay();
     const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"));
@@ -427,6 +440,76 @@ TEST_F(VelmorixEndToEndTest, AWizardProjectReachesMainWithF8)
     EXPECT_TRUE(test::waitFor([] { return running("gdb").isEmpty() && running("cm3sim").isEmpty(); }, 15000))
         << "gdb or cm3sim left";
     EXPECT_TRUE(test::waitFor([&] { return executionLine() == 0; }, 10000)) << "the execution line stays";
+}
+
+// A wizard project in a folder whose name ISO-8859-1 cannot hold: the recent
+// list keeps it, so the program started again reopens it from there (the
+// last project opens at start), F9 builds it and F8 reaches main.
+TEST_F(VelmorixEndToEndTest, AProjectBeyondLatin1ComesBackFromTheRecentListAndBuilds)
+{
+    const QString folder = projectDir.path() + QStringLiteral("/\u041f\u0440\u043e\u0435\u043a\u0442 \u4f8b\u3048/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int mainLine = 0;
+    makeWizardProject(folder, mainLine);
+    if (HasFatalFailure())
+        return;
+
+    // The recent list holds the folder's own name, written as references.
+    const QString recent = programDir.filePath(QLatin1String(core::kRecentProjectsFile));
+    const QByteArray listed = test::readFile(recent);
+    EXPECT_TRUE(listed.contains("&#1055;&#1088;&#1086;&#1077;&#1082;&#1090; &#20363;&#12360;/Blink.kvproj"))
+        << listed.constData();
+    // Its opening writes the list again (the project moves to its top).
+    {
+        QFile file(recent);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    const QDateTime before = QFileInfo(recent).lastModified();
+
+    startDisplay();
+    const QString window = startProgram(QString());
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(recent).lastModified() != before; }, 30000))
+        << "the project did not open from the recent list";
+    EXPECT_EQ(test::readFile(recent), listed);
+    // The welcome page is in front: the project's entry in its recent list
+    // (its first row, at the window's default place on this screen) opens
+    // it again, with its program file in the editor.
+    {
+        QFile file(recent);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    const QDateTime shown = QFileInfo(recent).lastModified();
+    x(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("157"),
+                                  QStringLiteral("431"), QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(recent).lastModified() != shown; }, 30000))
+        << "the recent list's entry opened nothing";
+    // The editor (white where the welcome page is dark) is in front.
+    EXPECT_TRUE(test::waitFor([&] { return (screen().pixel(600, 500) & 0xFFFFFF) == 0xFFFFFF; }, 30000))
+        << "the program file is not in front";
+    shot(QStringLiteral("beyond-latin1-0-reopened"));
+    // An edit (its saved-line mark gives the line height), then F9: saved
+    // into the folder, and the HEX file.
+    key(window, QStringLiteral("ctrl+Home"));
+    x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
+    const QString hex = folder + QStringLiteral("Blink.hex");
+    key(window, QStringLiteral("F9"));
+    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
+    EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.tps")).startsWith("{ edited } program Blink;"));
+    EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
+    shot(QStringLiteral("beyond-latin1-1-compiled"));
+
+    key(window, QStringLiteral("F8"));
+    EXPECT_TRUE(test::waitFor([] { return !running("gdb").isEmpty() && !running("cm3sim").isEmpty(); }, 60000))
+        << "no session";
+    int seen = 0;
+    EXPECT_TRUE(executionLineReaches(mainLine, seen)) << "execution line " << seen << ", main at " << mainLine;
+    shot(QStringLiteral("beyond-latin1-2-at-main"));
+    key(window, QStringLiteral("ctrl+F2"));
+    EXPECT_TRUE(test::waitFor([] { return running("gdb").isEmpty() && running("cm3sim").isEmpty(); }, 15000))
+        << "gdb or cm3sim left";
 }
 
 TEST_F(VelmorixEndToEndTest, BuildDebugStepAndStopFromTheKeyboard)
