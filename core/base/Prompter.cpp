@@ -1,5 +1,8 @@
 #include "core/base/Prompter.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "core/base/Exceptions.h"
 
 #include <QTextStream>
@@ -75,6 +78,28 @@ bool saveOrTell(const QString &caption, const std::function<void()> &save)
         showError(caption, QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+QList<QPair<QString, QString>> linksAmong(const QStringList &files)
+{
+    QList<QPair<QString, QString>> links;
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        if (info.isSymLink())
+            links.append({file, info.symLinkTarget()});
+    }
+    return links;
+}
+
+void tellReplacedLinks(const QList<QPair<QString, QString>> &links)
+{
+    for (const auto &[file, target] : links) {
+        if (QFileInfo(file).isSymLink())
+            continue; // not replaced (the save failed)
+        inform(QStringLiteral("Information"),
+               QStringLiteral("\"%1\" was a link to \"%2\". It is now a file of its own; \"%2\" is as it was.")
+                   .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target)));
+    }
 }
 
 RecordingPrompter::RecordingPrompter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,11 @@ void showError(const QString &caption, const QString &text);
 // Runs a write the user asked for; when it raises, shows why (the error names
 // the file and the system's reason) and returns false.
 bool saveOrTell(const QString &caption, const std::function<void()> &save);
+// A save replaces a link in a file's place by a file of its own, never
+// writing through it: taken before the save, the links among `files` (each
+// with what it names), and told to the user after it.
+QList<QPair<QString, QString>> linksAmong(const QStringList &files);
+void tellReplacedLinks(const QList<QPair<QString, QString>> &links);
 
 // A prompter for tests: records every question and gives the queued answers in
 // order (the first button when the queue is empty). Installs itself while alive.

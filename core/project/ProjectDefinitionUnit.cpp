@@ -730,7 +730,12 @@ bool TIDEProjectGroup::SaveAll()
 
 bool TIDEProjectGroup::saveProject(TIDEProject *project)
 {
-    return saveOrTell(kSaveErrorCaption, [project] { project->SaveToFile(project->FileName()); });
+    const QString fileName = project->FileName();
+    const auto links = linksAmong({fileName, changeFileExt(fileName, QStringLiteral(".cfg"))});
+    if (!saveOrTell(kSaveErrorCaption, [&] { project->SaveToFile(fileName); }))
+        return false;
+    tellReplacedLinks(links);
+    return true;
 }
 
 namespace {

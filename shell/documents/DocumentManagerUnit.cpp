@@ -503,11 +503,7 @@ bool TDocument::writeSource()
         const QString eol = LineEndText(LineEnd);
         text = lines.join(eol) + (m_finalLineEnd ? eol : QString());
     }
-    // A link is replaced by the file saved, never written through (what it
-    // names may lie outside the project): the user hears of it when it
-    // happens.
-    const QFileInfo before(FileName);
-    const QString linkTarget = before.isSymLink() ? before.symLinkTarget() : QString();
+    const auto links = core::linksAmong({FileName});
     try {
         WriteSourceFile(FileName, text, Encoding);
     } catch (const core::EVelmoraException &error) {
@@ -516,10 +512,7 @@ bool TDocument::writeSource()
     }
     form->MarkSaved();
     SetModifiedState(false);
-    if (!linkTarget.isEmpty())
-        core::inform(ApplicationTitle,
-                     QStringLiteral("\"%1\" was a link to \"%2\". It is now a file of its own; \"%2\" is as it was.")
-                         .arg(QDir::toNativeSeparators(FileName), QDir::toNativeSeparators(linkTarget)));
+    core::tellReplacedLinks(links);
     return true;
 }
 

@@ -259,6 +259,32 @@ TEST_F(GroupFixture, AGroupLoadedUnchangedHasNothingToSave)
     setDeviceCompilerDirectivesHook({});
 }
 
+// A project saved in the place of a link (its file or its configuration
+// file) says so: the link is now a file of its own, what it named keeps its
+// bytes.
+TEST_F(GroupFixture, AProjectSavedOverALinkSaysSo)
+{
+    QTemporaryDir outside;
+    const QString real = outside.filePath(QStringLiteral("Real.kvproj"));
+    writeFile(real, "<PROJECT_FILE Version=\"1\"><TARGET Device=\"LPC1768\"/></PROJECT_FILE>");
+    const QString link = path(QStringLiteral("Linked.kvproj"));
+    ASSERT_TRUE(QFile::link(real, link));
+    TIDEProjectGroup group;
+    group.Reset();
+    TIDEProject *project = group.AddProjectFromFile(link);
+    ASSERT_NE(project, nullptr);
+    group.MarkOpened();
+    project->SetDevice(QStringLiteral("LPC1343"));
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(group.QuerySaveAll());
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(readFile(link).contains("LPC1343"));
+    EXPECT_FALSE(readFile(real).contains("LPC1343"));
+    ASSERT_EQ(prompter.texts().size(), 2) << prompter.texts().join('\n').toStdString();
+    EXPECT_EQ(prompter.texts().at(1), QStringLiteral("\"%1\" was a link to \"%2\". It is now a file of its own; \"%2\" is as it was.")
+                                          .arg(link, real));
+}
+
 TEST_F(GroupFixture, MissingAndBrokenProjectsAsk)
 {
     const QString groupFile = path(QStringLiteral("G.kvprojgrp"));

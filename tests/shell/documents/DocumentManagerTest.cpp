@@ -325,6 +325,7 @@ TEST_F(DocumentManagerTest, AFailedSaveKeepsTheDocumentModifiedAndSaysWhy)
 // after an edit is every byte read and the edit.
 TEST_F(DocumentManagerTest, EveryByteReadIsSavedNulBytesToo)
 {
+    static const char nul[] = "unit nul;\r\ninterface\r\n// before\0after: this must survive\r\nimplementation\r\nend.\r\n";
     QByteArray binary;
     for (int i = 0; i < 64 * 1024; ++i)
         binary += char(255 - i % 256);
@@ -332,8 +333,7 @@ TEST_F(DocumentManagerTest, EveryByteReadIsSavedNulBytesToo)
         const char *name;
         QByteArray bytes;
     } cases[] = {
-        {"nul.tps", QByteArray("unit nul;\r\ninterface\r\n// before\0after: this must survive\r\nimplementation\r\nend.\r\n",
-                               83)},
+        {"nul.tps", QByteArray(nul, sizeof nul - 1)},
         {"binary.tps", binary},
     };
     for (const auto &c : cases) {

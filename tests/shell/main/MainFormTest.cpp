@@ -617,6 +617,41 @@ TEST_F(MainFormTest, AnEndSignalClosesAsTheWindowDoesWithoutQuestions)
     }
 }
 
+// A desktop session that asks before it ends gets the save questions of a
+// close: Cancel stops the logout, Yes saves; nothing closes either way.
+TEST_F(MainFormTest, TheSessionsEndAsksTheSaveQuestionsAndClosesNothing)
+{
+    const QString project = makeProject(QStringLiteral("Session"));
+    QString program;
+    {
+        core::TIDEProject p;
+        p.LoadFromFile(project);
+        program = p.GetProgramFile();
+    }
+    test::writeFile(program, "program Session;\r\nbegin\r\nend.\r\n");
+    auto form = makeForm();
+    form->OpenEmbeddedProjects(false, project);
+    TDocument *document = DocumentManager()->FindDocument(program);
+    ASSERT_TRUE(document);
+    document->GetEditor()->insertAt(QStringLiteral("{ edited }"), 0, 0);
+    core::CurrentProject()->SetDevice(QStringLiteral("LPC1343"));
+
+    prompter.clear();
+    prompter.queue(PromptAnswer::Cancel);
+    EXPECT_FALSE(form->QuerySaveBeforeSessionEnd());
+    EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Do you want to save changes to the file \"Session.tps\" ?")});
+    prompter.clear();
+    prompter.queue(PromptAnswer::Yes);
+    prompter.queue(PromptAnswer::Yes);
+    EXPECT_TRUE(form->QuerySaveBeforeSessionEnd());
+    EXPECT_EQ(prompter.texts().size(), 2) << prompter.texts().join('\n').toStdString();
+    EXPECT_TRUE(test::readFile(program).startsWith("{ edited }"));
+    EXPECT_TRUE(test::readFile(project).contains("LPC1343"));
+    EXPECT_EQ(DocumentManager()->FindDocument(program), document);
+    ASSERT_TRUE(core::CurrentProject());
+    EXPECT_TRUE(form->isVisible());
+}
+
 TEST_F(MainFormTest, LastProjectIsReopenedWhenSoSet)
 {
     const QString project = makeProject(QStringLiteral("Last"));

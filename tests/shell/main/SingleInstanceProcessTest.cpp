@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 using namespace velmora;
@@ -193,4 +195,24 @@ TEST_F(ProgramStarts, AskedForItsStartUpTimeItClosesWithACommandLineProjectToo)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardOutput().contains("project " + project.toLocal8Bit()));
+}
+
+// A kill (SIGTERM) or a logout (SIGHUP) ends the program as a close does:
+// with status 0, the layout written and the hand-over file emptied.
+TEST_F(ProgramStarts, EndSignalsEndItAsACloseDoes)
+{
+    for (const int number : {SIGTERM, SIGHUP}) {
+        const QString project = makeProject(QStringLiteral("Signalled%1").arg(number));
+        QFile::remove(tree.file(QStringLiteral("DockInfos.ini")));
+        QProcess p;
+        start(p, {project});
+        // Up once its project is open (it then names it in its recent list).
+        ASSERT_TRUE(test::waitUntil([&] { return recentProjectsHold(project); }, 30000)) << number;
+        ASSERT_EQ(::kill(pid_t(p.processId()), number), 0);
+        ASSERT_TRUE(p.waitForFinished(30000)) << number;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << number;
+        EXPECT_EQ(p.exitCode(), 0) << number << " " << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(tree.file(QStringLiteral("DockInfos.ini")))) << number;
+        EXPECT_FALSE(shell::readHandOverFile(handOverFile()).valid()) << number;
+    }
 }
