@@ -270,8 +270,10 @@ QString lpc1500GetPeripheralClock(const QString &, P &p)
     return familyEditValue(p.PeripheralClockPage, "PCLK_INFO");
 }
 
-// Statements 1 to 5, alike in both families.
-QString clockStatements(P &p)
+// Statements 1 to 5, alike in both families. The PLL is set up and waited
+// for only when the main clock is its output: a PLL that feeds nothing stays
+// powered down (its settings need not be in its range, nor would it lock).
+QString clockStatements(P &p, Family family)
 {
     const TFields &main = p.MainClockPage;
     QString code;
@@ -282,9 +284,11 @@ QString clockStatements(P &p)
           QStringLiteral(", ") + familyConstant(main, "OSCRANGE") + QStringLiteral(");"));
     after(QStringLiteral("  SYSCFG_SetSystemPLLClockSource(") + familyConstant(main, "PLLSRC") +
           QStringLiteral(");"));
-    after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyNumber(familyValue(main, "PLLMUL")) +
-          QStringLiteral(", ") + familyNumber(familyValue(main, "PLLDIV")) + QStringLiteral(");"));
-    after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
+    if (familyValue(main, "MAINCLKSRC") == QLatin1String(family == Family::LPC1300 ? "3" : "4")) {
+        after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyNumber(familyValue(main, "PLLMUL")) +
+              QStringLiteral(", ") + familyNumber(familyValue(main, "PLLDIV")) + QStringLiteral(");"));
+        after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
+    }
     after(QStringLiteral("  SYSCFG_SetMainClockSource(") + familyConstant(main, "MAINCLKSRC") +
           QStringLiteral(");"));
     return code;
@@ -301,7 +305,7 @@ void appendFlashStatement(QString &code, P &p)
 
 QString lpc1300GenerateStartupCode(P &p)
 {
-    QString code = clockStatements(p);
+    QString code = clockStatements(p, Family::LPC1300);
     appendStatement(code,
                     QStringLiteral("  SYSCFG_SetSystemClockDivider(") +
                         familyConstant(p.MainClockPage, "CLKDIV") + QStringLiteral(");"),
@@ -321,7 +325,7 @@ QString lpc1300GenerateStartupCode(P &p)
 
 QString lpc1500GenerateStartupCode(P &p)
 {
-    QString code = clockStatements(p);
+    QString code = clockStatements(p, Family::LPC1500);
     appendStatement(code,
                     QStringLiteral("  SYSCFG_SetSystemClockDivider(") +
                         familyNumber(familyValue(p.MainClockPage, "CLKDIV")) + QStringLiteral(");"),

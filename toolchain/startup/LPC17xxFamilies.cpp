@@ -361,9 +361,12 @@ QString lpc1780GenerateStartupCode(P &p)
           QStringLiteral(");"));
     after(QStringLiteral("  SYSCFG_SetSystemPLLClockSource(") + siv(main, "PLL0SRC") +
           QStringLiteral(");"));
-    after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyValue(main, "PLL0MUL") +
-          QStringLiteral(", ") + familyValue(main, "PLL0DIV") + QStringLiteral(");"));
-    after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
+    // PLL0 is set up and waited for only when the CPU runs from it.
+    if (familyValue(main, "MAINCLKSRC") == QLatin1String("1")) {
+        after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyValue(main, "PLL0MUL") +
+              QStringLiteral(", ") + familyValue(main, "PLL0DIV") + QStringLiteral(");"));
+        after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
+    }
     after(QStringLiteral("  SYSCFG_SetSystemClockSource(") + siv(main, "MAINCLKSRC") +
           QStringLiteral(");"));
     after(QStringLiteral("  SYSCFG_SetSystemClockDivider(") + familyValue(main, "CLKDIV") +

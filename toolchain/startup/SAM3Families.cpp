@@ -178,9 +178,12 @@ QString generateStartupCode(P &p, Family family)
                                    : familyNumber(p.Crystal.Value);
     after(QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + oscillator + QStringLiteral(", ") +
           familyConstant(main, "OSCSRC") + QStringLiteral(");"));
-    after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyNumber(familyValue(main, "PLLMUL")) +
-          QStringLiteral(", ") + familyNumber(familyValue(main, "PLLDIV")) + QStringLiteral(");"));
-    after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
+    // PLLA is set up and waited for only when the master clock is its output.
+    if (familyValue(main, "CLKSRC") == QLatin1String("2")) {
+        after(QStringLiteral("  SYSCFG_SetSystemPLL(") + familyNumber(familyValue(main, "PLLMUL")) +
+              QStringLiteral(", ") + familyNumber(familyValue(main, "PLLDIV")) + QStringLiteral(");"));
+        after(QStringLiteral("  while not SYSCFG_IsSystemPLLLocked do;"));
+    }
     if (familyValue(main, "CLKDIV") != QLatin1String("0"))
         after(QStringLiteral("  SYSCFG_SetSystemClockDivider(") + familyConstant(main, "CLKDIV") +
               QStringLiteral(");"));

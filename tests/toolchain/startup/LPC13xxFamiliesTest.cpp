@@ -193,8 +193,6 @@ TEST(LPC1300Family, ComputedClocksAndGeneratedStatements)
          "80000", "800000", "288000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_15_25MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_INTERNAL_RC);\r\n"
-         "  SYSCFG_SetSystemPLL(6, 2);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetMainClockSource(_MAINCLK_WATCHDOG_OSC);\r\n"
          "  SYSCFG_SetSystemClockDivider(_SYSCLK_DIV10);\r\n"
          "  SYSCFG_DeviceStartup;\r\n"
@@ -221,8 +219,6 @@ TEST(LPC1300Family, ComputedClocksAndGeneratedStatements)
          "500000", "12000000", "100000000",
          "  SYSCFG_ConfigureMainOscillator(10000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-         "  SYSCFG_SetSystemPLL(5, 1);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetMainClockSource(_MAINCLK_INTERNAL_RC);\r\n"
          "  SYSCFG_SetSystemClockDivider(_SYSCLK_DIV24);\r\n"
          "  SYSCFG_DeviceStartup;\r\n"
@@ -255,8 +251,6 @@ TEST(LPC1500Family, ComputedClocksAndGeneratedStatements)
         {"12000000", {}, "12000000", "12000000", "48000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-         "  SYSCFG_SetSystemPLL(2, 1);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetMainClockSource(_MAINCLK_INTERNAL_RC_MAINCLKSELA);\r\n"
          "  SYSCFG_SetSystemClockDivider(1);\r\n"
          "  SYSCFG_DeviceStartup;"},
@@ -281,8 +275,6 @@ TEST(LPC1500Family, ComputedClocksAndGeneratedStatements)
          "960000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-         "  SYSCFG_SetSystemPLL(5, 8);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetMainClockSource(_MAINCLK_RTC_OSC);\r\n"
          "  SYSCFG_SetSystemClockDivider(0);\r\n"
          "  SYSCFG_DeviceStartup;"},
@@ -292,8 +284,6 @@ TEST(LPC1500Family, ComputedClocksAndGeneratedStatements)
          "10000000", "100000000",
          "  SYSCFG_ConfigureMainOscillator(10000000, _OSC_RANGE_1_20MHZ);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-         "  SYSCFG_SetSystemPLL(5, 1);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetMainClockSource(_MAINCLK_PLL_INPUT);\r\n"
          "  SYSCFG_SetSystemClockDivider(7);\r\n"
          "  SYSCFG_SetPeripheralClockDivider(_PCLK_UART, _PCLK_DIV64);\r\n"

@@ -245,8 +245,6 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
         {"12000000", {}, "12000000", "48000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-         "  SYSCFG_SetSystemPLL(2, 1);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockSource(_PLL0_INPUT_CLOCK);\r\n"
          "  SYSCFG_SetSystemClockDivider(1);\r\n"
          "  SYSCFG_DeviceStartup;\r\n"
@@ -272,8 +270,6 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
          "123", "1728000000",
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-         "  SYSCFG_SetSystemPLL(9, 8);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockSource(_PLL0_INPUT_CLOCK);\r\n"
          "  SYSCFG_SetSystemClockDivider(0);\r\n"
          "  SYSCFG_DeviceStartup;\r\n"
@@ -283,8 +279,6 @@ TEST(LPC1780Family, ComputedClocksAndGeneratedStatements)
         {"16000000", {{"PLL0MUL", "7"}, {"CLKDIV", "3"}}, "5333333", "224000000",
          "  SYSCFG_ConfigureMainOscillator(16000000, _OSC_RANGE_1_20MHZ, _OSC_ENABLE);\r\n"
          "  SYSCFG_SetSystemPLLClockSource(_OSC_SYSTEM);\r\n"
-         "  SYSCFG_SetSystemPLL(7, 1);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockSource(_PLL0_INPUT_CLOCK);\r\n"
          "  SYSCFG_SetSystemClockDivider(3);\r\n"
          "  SYSCFG_DeviceStartup;\r\n"

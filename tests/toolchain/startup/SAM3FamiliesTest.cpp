@@ -137,8 +137,6 @@ TEST(SAM3Families, ComputedClocksAndGeneratedStatements)
          "2666666", "80000000", true,
          "  SYSCFG_InitializeFlashController0(_FLASH_READ_ACCESS_64BIT, 2);\r\n"
          "  SYSCFG_ConfigureMainOscillator(_OSC_INTERNAL_RC_8MHZ, _OSC_INTERNAL_RC);\r\n"
-         "  SYSCFG_SetSystemPLL(9, 1);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(_CLK_DIV3);\r\n"
          "  SYSCFG_SetSystemClockSource(_CLK_MAIN_CLOCK);\r\n"
          "  SYSCFG_DeviceStartup;"},
@@ -151,8 +149,6 @@ TEST(SAM3Families, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_64BIT, 4);\r\n"
          "  SYSCFG_DisableWatchdog;\r\n"
          "  SYSCFG_ConfigureMainOscillator(12000000, _OSC_EXTERNAL);\r\n"
-         "  SYSCFG_SetSystemPLL(13, 1);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockSource(_CLK_UPLL_OUTPUT);\r\n"
          "  SYSCFG_DeviceStartup;"},
         // Entry 7 divides by 64; the 4 MHz RC feeds PLLA (4 MHz x 14, below
@@ -164,8 +160,6 @@ TEST(SAM3Families, ComputedClocksAndGeneratedStatements)
          "  SYSCFG_InitializeFlashController1(_FLASH_READ_ACCESS_128BIT, 3);\r\n"
          "  SYSCFG_DisableWatchdog;\r\n"
          "  SYSCFG_ConfigureMainOscillator(_OSC_INTERNAL_RC_4MHZ, _OSC_INTERNAL_RC);\r\n"
-         "  SYSCFG_SetSystemPLL(13, 1);\r\n"
-         "  while not SYSCFG_IsSystemPLLLocked do;\r\n"
          "  SYSCFG_SetSystemClockDivider(_CLK_DIV64);\r\n"
          "  SYSCFG_SetSystemClockSource(_CLK_SLOW_CLOCK);\r\n"
          "  SYSCFG_DeviceStartup;"},

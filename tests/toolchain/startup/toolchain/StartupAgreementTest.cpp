@@ -220,23 +220,30 @@ FamilyView lpc1343(const Model &m)
     const quint32 syscon = 0x40048000, flash = 0x4003C010;
     FamilyView v;
     v.expected = {
-        {"SYSPLLCTRL.MSEL", syscon + 0x008, 0, 0x1F, quint32(m.value("PLLMUL") - 1)},
-        {"SYSPLLCTRL.PSEL", syscon + 0x008, 5, 0x3, quint32(log2Of(m.value("PLLDIV")))},
         {"SYSPLLCLKSEL", syscon + 0x040, 0, 0x3, quint32(m.value("PLLSRC"))},
         {"MAINCLKSEL", syscon + 0x070, 0, 0x3, quint32(m.value("MAINCLKSRC"))},
         {"SYSAHBCLKDIV", syscon + 0x078, 0, 0xFF, quint32(kNxpDivisors[m.value("CLKDIV")])},
     };
+    // The system PLL runs only when the main clock is its output; otherwise
+    // it stays powered down.
+    const bool pll = m.value("MAINCLKSRC") == 3;
+    if (pll) {
+        v.expected.push_back({"SYSPLLCTRL.MSEL", syscon + 0x008, 0, 0x1F, quint32(m.value("PLLMUL") - 1)});
+        v.expected.push_back({"SYSPLLCTRL.PSEL", syscon + 0x008, 5, 0x3, quint32(log2Of(m.value("PLLDIV")))});
+    } else {
+        v.expected.push_back({"PDRUNCFG.SYSPLL_PD", syscon + 0x238, 7, 0x1, 1});
+    }
     if (m.value("FLASHCFG") != 0)
         v.expected.push_back({"FLASHCFG.FLASHTIM", flash, 0, 0x3, quint32(m.value("FLASHCFG") - 1)});
     // The watchdog oscillator as the main clock is powered (PDRUNCFG).
     if (m.value("MAINCLKSRC") == 2)
         v.expected.push_back({"PDRUNCFG.WDTOSC_PD", syscon + 0x238, 6, 0x1, 0});
     v.read = {syscon + 0x008, syscon + 0x024, syscon + 0x040, syscon + 0x070, syscon + 0x078, syscon + 0x238, flash};
-    v.clocks = [syscon](const Registers &r, qint64 x) {
-        const quint32 pll = reg(r, syscon + 0x008);
+    v.clocks = [syscon, pll](const Registers &r, qint64 x) {
+        const quint32 pllctrl = reg(r, syscon + 0x008);
         const qint64 in = (reg(r, syscon + 0x040) & 3) == 1 ? x : kIrc;
-        const qint64 out = in * ((pll & 0x1F) + 1);
-        const qint64 fcco = out * 2 * (1 << ((pll >> 5) & 3));
+        const qint64 out = in * ((pllctrl & 0x1F) + 1);
+        const qint64 fcco = out * 2 * (1 << ((pllctrl >> 5) & 3));
         // WDTOSCCTRL: FREQSEL's clock / (2 x (1 + DIVSEL)).
         const quint32 wdt = reg(r, syscon + 0x024);
         const qint64 watchdog = kLpc1300WatchdogFreqsel[(wdt >> 5) & 0xF] / (2 * (1 + (wdt & 0x1F)));
@@ -244,7 +251,10 @@ FamilyView lpc1343(const Model &m)
         const qint64 sources[] = {kIrc, in, watchdog, out};
         const qint64 main = sources[reg(r, syscon + 0x070) & 3];
         const quint32 div = reg(r, syscon + 0x078) & 0xFF;
-        return std::vector<Clock>{{"CLKOUT_INFO", main}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? main / div : 0}};
+        std::vector<Clock> clocks{{"CLKOUT_INFO", main}, {"CCLK_INFO", div ? main / div : 0}};
+        if (pll)
+            clocks.push_back({"FCCO_INFO", fcco});
+        return clocks;
     };
     return v;
 }
@@ -256,15 +266,21 @@ FamilyView lpc1549(const Model &m)
     // MAINCLKSRC entries 0 to 2 are MAINCLKSELA's sources (MAINCLKSELB 0),
     // 3 to 5 MAINCLKSELB's 1 to 3.
     const int source = m.value("MAINCLKSRC");
+    const bool pll = source == 4;
     v.expected = {
-        {"SYSPLLCTRL.MSEL", syscon + 0x198, 0, 0x3F, quint32(m.value("PLLMUL") - 1)},
-        {"SYSPLLCTRL.PSEL", syscon + 0x198, 6, 0x3, quint32(log2Of(m.value("PLLDIV")))},
         {"SYSPLLCLKSEL", syscon + 0x0A0, 0, 0x3, quint32(m.value("PLLSRC"))},
         {"MAINCLKSELB", syscon + 0x084, 0, 0x3, quint32(source < 3 ? 0 : source - 2)},
         {"SYSAHBCLKDIV", syscon + 0x0C0, 0, 0xFF, quint32(m.value("CLKDIV"))},
     };
     if (source < 3)
         v.expected.push_back({"MAINCLKSELA", syscon + 0x080, 0, 0x3, quint32(source)});
+    // The system PLL runs only when the main clock is its output.
+    if (pll) {
+        v.expected.push_back({"SYSPLLCTRL.MSEL", syscon + 0x198, 0, 0x3F, quint32(m.value("PLLMUL") - 1)});
+        v.expected.push_back({"SYSPLLCTRL.PSEL", syscon + 0x198, 6, 0x3, quint32(log2Of(m.value("PLLDIV")))});
+    } else {
+        v.expected.push_back({"PDRUNCFG.SYSPLL_PD", syscon + 0x208, 22, 0x1, 1});
+    }
     if (m.value("FLASHCFG") != 0)
         v.expected.push_back({"FLASHCFG.FLASHTIM", syscon + 0x124, 12, 0x3, quint32(m.value("FLASHCFG") - 1)});
     // The watchdog oscillator as the main clock is powered (PDRUNCFG).
@@ -272,18 +288,21 @@ FamilyView lpc1549(const Model &m)
         v.expected.push_back({"PDRUNCFG.WDTOSC_PD", syscon + 0x208, 20, 0x1, 0});
     v.read = {syscon + 0x198, syscon + 0x0A0, syscon + 0x080, syscon + 0x084, syscon + 0x0C0, syscon + 0x124,
               syscon + 0x208};
-    v.clocks = [syscon](const Registers &r, qint64 x) {
-        const quint32 pll = reg(r, syscon + 0x198);
+    v.clocks = [syscon, pll](const Registers &r, qint64 x) {
+        const quint32 pllctrl = reg(r, syscon + 0x198);
         const qint64 in = (reg(r, syscon + 0x0A0) & 3) == 1 ? x : kIrc;
-        const qint64 out = in * ((pll & 0x3F) + 1);
-        const qint64 fcco = out * 2 * (1 << ((pll >> 6) & 3));
+        const qint64 out = in * ((pllctrl & 0x3F) + 1);
+        const qint64 fcco = out * 2 * (1 << ((pllctrl >> 6) & 3));
         // MAINCLKSELA: IRC, system oscillator, watchdog oscillator;
         // MAINCLKSELB: selector A, PLL input, PLL output, RTC oscillator.
         const qint64 a[] = {kIrc, x, kLpc1500Watchdog, 0};
         const qint64 b[] = {a[reg(r, syscon + 0x080) & 3], in, out, kRtc};
         const qint64 main = b[reg(r, syscon + 0x084) & 3];
         const quint32 div = reg(r, syscon + 0x0C0) & 0xFF;
-        return std::vector<Clock>{{"CLKOUT_INFO", main}, {"FCCO_INFO", fcco}, {"CCLK_INFO", div ? main / div : 0}};
+        std::vector<Clock> clocks{{"CLKOUT_INFO", main}, {"CCLK_INFO", div ? main / div : 0}};
+        if (pll)
+            clocks.push_back({"FCCO_INFO", fcco});
+        return clocks;
     };
     return v;
 }
@@ -315,9 +334,9 @@ FamilyView lpc1788(const Model &m)
 {
     const quint32 sc = 0x400FC000;
     FamilyView v;
+    // PLL0 runs only when the CPU runs from it.
+    const bool pll = m.value("MAINCLKSRC") == 1;
     v.expected = {
-        {"PLL0CFG.MSEL", sc + 0x084, 0, 0x1F, quint32(m.value("PLL0MUL") - 1)},
-        {"PLL0CFG.PSEL", sc + 0x084, 5, 0x3, quint32(log2Of(m.value("PLL0DIV")))},
         {"CLKSRCSEL", sc + 0x10C, 0, 0x1, quint32(m.value("PLL0SRC"))},
         {"CCLKSEL.CCLKDIV", sc + 0x104, 0, 0x1F, quint32(m.value("CLKDIV"))},
         {"CCLKSEL.CCLKSEL", sc + 0x104, 8, 0x1, quint32(m.value("MAINCLKSRC"))},
@@ -326,8 +345,14 @@ FamilyView lpc1788(const Model &m)
     };
     if (m.value("FLASHCFG") != 0)
         v.expected.push_back({"FLASHCFG.FLASHTIM", sc + 0x000, 12, 0xF, quint32(m.value("FLASHCFG") - 1)});
-    v.read = {sc + 0x084, sc + 0x10C, sc + 0x104, sc + 0x1A8, sc + 0x1B0, sc + 0x000};
-    v.clocks = [sc](const Registers &r, qint64 x) {
+    if (pll) {
+        v.expected.push_back({"PLL0CFG.MSEL", sc + 0x084, 0, 0x1F, quint32(m.value("PLL0MUL") - 1)});
+        v.expected.push_back({"PLL0CFG.PSEL", sc + 0x084, 5, 0x3, quint32(log2Of(m.value("PLL0DIV")))});
+    } else {
+        v.expected.push_back({"PLL0CON.PLLE", sc + 0x080, 0, 0x1, 0});
+    }
+    v.read = {sc + 0x080, sc + 0x084, sc + 0x10C, sc + 0x104, sc + 0x1A8, sc + 0x1B0, sc + 0x000};
+    v.clocks = [sc, pll](const Registers &r, qint64 x) {
         const quint32 cfg = reg(r, sc + 0x084);
         // CLKSRCSEL: IRC or main oscillator; CCLKSEL bit 8: PLL0's output
         // instead of its input.
@@ -337,7 +362,10 @@ FamilyView lpc1788(const Model &m)
         const quint32 cclksel = reg(r, sc + 0x104);
         const quint32 div = cclksel & 0x1F;
         const qint64 clock = (cclksel >> 8) & 1 ? out : in;
-        return std::vector<Clock>{{"FCCO_INFO", fcco}, {"CCLK_INFO", div ? clock / div : 0}};
+        std::vector<Clock> clocks{{"CCLK_INFO", div ? clock / div : 0}};
+        if (pll)
+            clocks.push_back({"FCCO_INFO", fcco});
+        return clocks;
     };
     return v;
 }
@@ -352,33 +380,40 @@ FamilyView sam3(const Model &m, bool sam3x)
     int source = m.value("CLKSRC");
     if ((source == 3 && !sam3x) || (source == 2 && m.value("PLLMUL") == 0))
         source = 1;
+    // PLLA runs only when the master clock is its output; otherwise it
+    // stays off (MULA 0).
+    const bool pll = m.value("CLKSRC") == 2;
     FamilyView v;
     v.expected = {
-        {"CKGR_PLLAR.MULA", pmc + 0x28, 16, 0x7FF, quint32(m.value("PLLMUL"))},
-        {"CKGR_PLLAR.DIVA", pmc + 0x28, 0, 0xFF, quint32(m.value("PLLDIV"))},
+        {"CKGR_PLLAR.MULA", pmc + 0x28, 16, 0x7FF, pll ? quint32(m.value("PLLMUL")) : 0u},
         {"CKGR_MOR.MOSCSEL", pmc + 0x20, 24, 0x1, quint32(m.value("OSCSRC"))},
         {"PMC_MCKR.CSS", pmc + 0x30, 0, 0x3, quint32(source)},
         {"PMC_MCKR.PRES", pmc + 0x30, 4, 0x7, kPres[m.value("CLKDIV")]},
         {"EEFC0_FMR.FWS", 0x400E0A00, 8, 0xF, quint32(m.value("EFC0_FWS"))},
     };
+    if (pll)
+        v.expected.push_back({"CKGR_PLLAR.DIVA", pmc + 0x28, 0, 0xFF, quint32(m.value("PLLDIV"))});
     if (m.value("OSCSRC") == 0)
         v.expected.push_back({"CKGR_MOR.MOSCRCF", pmc + 0x20, 4, 0x7, quint32(m.value("IRCOSC"))});
     if (sam3x)
         v.expected.push_back({"EEFC1_FMR.FWS", 0x400E0C00, 8, 0xF, quint32(m.value("EFC1_FWS"))});
     v.read = {pmc + 0x20, pmc + 0x28, pmc + 0x30, 0x400E0A00, 0x400E0C00};
-    v.clocks = [pmc](const Registers &r, qint64 x) {
+    v.clocks = [pmc, pll](const Registers &r, qint64 x) {
         static const int kDivisor[] = {1, 2, 4, 8, 16, 32, 64, 3};
         // CKGR_MOR: the crystal (MOSCSEL) or the fast RC at MOSCRCF's frequency.
         const quint32 mor = reg(r, pmc + 0x20);
         const qint64 main = (mor >> 24) & 1 ? x : kSam3FastRc[(mor >> 4) & 7];
-        const quint32 pll = reg(r, pmc + 0x28);
-        const quint32 mula = (pll >> 16) & 0x7FF;
-        const qint64 plla = mula == 0 ? 0 : main / (pll & 0xFF) * (mula + 1);
+        const quint32 pllar = reg(r, pmc + 0x28);
+        const quint32 mula = (pllar >> 16) & 0x7FF;
+        const qint64 plla = mula == 0 ? 0 : main / (pllar & 0xFF) * (mula + 1);
         // PMC_MCKR.CSS: slow clock, main clock, PLLA, UTMI PLL (480 MHz).
         const quint32 mckr = reg(r, pmc + 0x30);
         const qint64 sources[] = {kRtc, main, plla, 40 * x};
         const qint64 mck = sources[mckr & 3] / kDivisor[(mckr >> 4) & 7];
-        return std::vector<Clock>{{"PLLA_INFO", plla}, {"CCLK_INFO", mck}};
+        std::vector<Clock> clocks{{"CCLK_INFO", mck}};
+        if (pll)
+            clocks.push_back({"PLLA_INFO", plla});
+        return clocks;
     };
     return v;
 }
