@@ -442,7 +442,8 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
     };
     EXPECT_EQ(stdinLines(), expected);
     EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")),
-              QByteArray("--init-eval-command=set osabi none\n--init-eval-command=set remotetimeout 30\n--annotate=1\n"));
+              QByteArray("--init-eval-command=set osabi none\n--init-eval-command=set remotetimeout 30\n--directory=")
+                  + platform::programPath(QStringLiteral("Libs")).toUtf8() + "\n--annotate=1\n");
     EXPECT_EQ(good->GdbNumber, -1) << "numbers end with the session";
     EXPECT_EQ(comment->State, TBreakPoint::bsNoCode);
     EXPECT_EQ(missing->State, TBreakPoint::bsNoCode);
