@@ -1054,8 +1054,9 @@ TEST(DebugSessionModel, ValuesAreUnsignedForRegistersAndTypedForVariables)
         EXPECT_EQ(model.Watches()[0].HexValue, QLatin1String(c.hex));
     }
 
-    // A local: the value in its own type, the %x digits as printed; gdb
-    // knowing no such name makes the row say it is out of scope.
+    // A local: the value in its own type, its hexadecimal value in eight
+    // digits as every watch shows it; gdb knowing no such name makes the
+    // row say it is out of scope.
     TDebugSessionModel model;
     model.AddWatch(QStringLiteral("cnt"), TWatchKind::LocalVariable, QStringLiteral("0"));
     EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0"});
@@ -1064,6 +1065,10 @@ TEST(DebugSessionModel, ValuesAreUnsignedForRegistersAndTypedForVariables)
     const TWatch &cnt = model.Watches()[0];
     EXPECT_EQ(cnt.DecValue, QStringLiteral("-1"));
     EXPECT_EQ(cnt.HexValue, QStringLiteral("$FFFFFFFF"));
+    model.Apply(parser.feed("LOCAL_VAR:NAME=CNT:ADDR=10007f94:HEX=c:DEC=12\n"));
+    EXPECT_EQ(cnt.HexValue, QStringLiteral("$0000000C"));
+    EXPECT_EQ(cnt.DecValue, QStringLiteral("12"));
+    model.Apply(parser.feed("LOCAL_VAR:NAME=CNT:ADDR=10007f94:HEX=ffffffff:DEC=-1\n"));
     EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0x10007F94"});
     EXPECT_EQ(model.Variables(), QStringList{"CNT=-1"});
     model.SetOutOfScope(QStringLiteral("CNT"));
