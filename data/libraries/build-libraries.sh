@@ -81,8 +81,12 @@ for dir in "$sources"/*/; do
       build=$out/$controller/$variant
       if [ ! -d "$build" ]; then
         mkdir -p "$build"
-        if ! "$ppc" -n -Tembedded -Parm -Cparmv7m "-XP$prefix" "-Fu$units" -vew "-Wp$device" "${opts[@]}" \
-              "-FU$build" "$unit" > "$build/log.txt" 2>&1; then
+        # Compiled in the unit's own folder under its bare name: the debug
+        # information names the source "$id.pas", which a session finds in
+        # Libs/ of whatever folder the installation is in (gdb searches its
+        # source path, the installation's Libs/ first, by that name).
+        if ! (cd "$dir" && "$ppc" -n -Tembedded -Parm -Cparmv7m "-XP$prefix" "-Fu$units" -vew "-Wp$device" \
+              "${opts[@]}" "-FU$build" "$id.pas") > "$build/log.txt" 2>&1; then
           cat "$build/log.txt" >&2
           die "$id did not compile for $device ($variant)"
         fi

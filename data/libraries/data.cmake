@@ -1,6 +1,8 @@
 # The peripheral libraries of the installation: for every folder <ID>/ here,
 # Libs/<ID>.lib (the description <ID>.lib.txt checked and stored as one zlib
-# stream) and, with the tool chain, Libs/<ID>.ecl (its Pascal unit compiled
+# stream), Libs/<ID>.pas (the unit's source, which a debug session shows
+# when it steps into the library, and where its breakpoints are set) and,
+# with the tool chain, Libs/<ID>.ecl (its Pascal unit compiled
 # for every device the index lists) and Libs/<ID>.sim (its simulator scripts
 # <ID>.sim.txt, when it has some); and the index Libs/libinfos.dat packed
 # from libinfos.txt.
@@ -20,6 +22,14 @@ foreach(description ${library_descriptions})
     COMMENT "Library description ${id}.lib"
     VERBATIM)
   list(APPEND libraries_outputs ${lib})
+  set(source ${CMAKE_CURRENT_LIST_DIR}/${id}/${id}.pas)
+  set(shipped ${VELMORA_INSTALL_TREE}/Libs/${id}.pas)
+  add_custom_command(OUTPUT ${shipped}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${shipped}
+    DEPENDS ${source}
+    COMMENT "Library source ${id}.pas"
+    VERBATIM)
+  list(APPEND libraries_outputs ${shipped})
 endforeach()
 
 set(libinfos ${VELMORA_INSTALL_TREE}/Libs/libinfos.dat)

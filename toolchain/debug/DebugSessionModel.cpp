@@ -156,8 +156,8 @@ bool TDebugSessionModel::Apply(const QList<TGdbRecord> &records)
                 if (w.Kind != TWatchKind::LocalVariable || w.Name != r.name.toUpper())
                     continue;
                 w.Address = QStringLiteral("0x") + QString::number(r.address, 16).toUpper();
-                // gdb's %x as it printed it ("$1F"), not widened to eight digits.
-                w.HexValue = QLatin1Char('$') + r.value.toUpper();
+                // Eight digits, as every other watch shows its value.
+                w.HexValue = HexValueText(r.integer);
                 w.DecValue = decimal;
                 setValue(m_locals, w.Name, w.Address);
                 break;

@@ -282,10 +282,21 @@ void TIDEDebugger::launchSession()
         // unwinds the compiler's frames (they carry no call-frame
         // information), so "next" steps over a call instead of into it.
         // gdb's remote time-out (2 s) is short for a loaded machine: a
-        // target that answers later is taken for a broken one.
-        m_gdb->setArguments({QStringLiteral("--init-eval-command=set osabi none"),
-                             QStringLiteral("--init-eval-command=set remotetimeout %1").arg(RemoteTimeout),
-                             QStringLiteral("--annotate=1")});
+        // target that answers later is taken for a broken one. The
+        // libraries' debug information names their sources by file name
+        // alone: gdb finds them in the installation's Libs/, wherever it
+        // is, before any other folder. gdb splits its source folders at
+        // ':', which a folder's name cannot escape.
+        QStringList arguments{QStringLiteral("--init-eval-command=set osabi none"),
+                              QStringLiteral("--init-eval-command=set remotetimeout %1").arg(RemoteTimeout)};
+        const QString libs = platform::programPath(QStringLiteral("Libs"));
+        if (libs.contains(QLatin1Char(':')))
+            ReportError(QStringLiteral("the libraries' sources in \"%1\" cannot be shown: gdb splits a folder's name at ':'.")
+                            .arg(libs));
+        else
+            arguments << QStringLiteral("--directory=") + libs;
+        arguments << QStringLiteral("--annotate=1");
+        m_gdb->setArguments(arguments);
         // gdb's prompt has no line end: its output is parsed as it arrives.
         m_gdb->setOutputMode(platform::TChildProcess::Chunks);
         // A program that is killed or crashes takes its session with it:

@@ -442,7 +442,8 @@ TEST_F(StandInGdb, SimulatorSessionWritesTheQueueInOrderAndEndsWithGdb)
     };
     EXPECT_EQ(stdinLines(), expected);
     EXPECT_EQ(test::readFile(bin + QStringLiteral("/gdb.args")),
-              QByteArray("--init-eval-command=set osabi none\n--init-eval-command=set remotetimeout 30\n--annotate=1\n"));
+              QByteArray("--init-eval-command=set osabi none\n--init-eval-command=set remotetimeout 30\n--directory=")
+                  + platform::programPath(QStringLiteral("Libs")).toUtf8() + "\n--annotate=1\n");
     EXPECT_EQ(good->GdbNumber, -1) << "numbers end with the session";
     EXPECT_EQ(comment->State, TBreakPoint::bsNoCode);
     EXPECT_EQ(missing->State, TBreakPoint::bsNoCode);
@@ -1053,8 +1054,9 @@ TEST(DebugSessionModel, ValuesAreUnsignedForRegistersAndTypedForVariables)
         EXPECT_EQ(model.Watches()[0].HexValue, QLatin1String(c.hex));
     }
 
-    // A local: the value in its own type, the %x digits as printed; gdb
-    // knowing no such name makes the row say it is out of scope.
+    // A local: the value in its own type, its hexadecimal value in eight
+    // digits as every watch shows it; gdb knowing no such name makes the
+    // row say it is out of scope.
     TDebugSessionModel model;
     model.AddWatch(QStringLiteral("cnt"), TWatchKind::LocalVariable, QStringLiteral("0"));
     EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0"});
@@ -1063,6 +1065,10 @@ TEST(DebugSessionModel, ValuesAreUnsignedForRegistersAndTypedForVariables)
     const TWatch &cnt = model.Watches()[0];
     EXPECT_EQ(cnt.DecValue, QStringLiteral("-1"));
     EXPECT_EQ(cnt.HexValue, QStringLiteral("$FFFFFFFF"));
+    model.Apply(parser.feed("LOCAL_VAR:NAME=CNT:ADDR=10007f94:HEX=c:DEC=12\n"));
+    EXPECT_EQ(cnt.HexValue, QStringLiteral("$0000000C"));
+    EXPECT_EQ(cnt.DecValue, QStringLiteral("12"));
+    model.Apply(parser.feed("LOCAL_VAR:NAME=CNT:ADDR=10007f94:HEX=ffffffff:DEC=-1\n"));
     EXPECT_EQ(model.LocalVariables(), QStringList{"cnt=0x10007F94"});
     EXPECT_EQ(model.Variables(), QStringList{"CNT=-1"});
     model.SetOutOfScope(QStringLiteral("CNT"));

@@ -255,7 +255,8 @@ TEST_F(SessionValuesTest, ValuesAndWindowsOfASimulatorSession)
     EXPECT_TRUE(waitFor([&] { return !editor->HintText().isEmpty(); }, 5000)) << editor->LastHoverWord.toStdString();
     EXPECT_EQ(editor->HintText(), QStringLiteral("COUNTER = 0x00000001"));
 
-    // A local watch: gdb's %x digits ("$2"), at a stop inside Bump(2).
+    // A local watch, at a stop inside Bump(2): its hexadecimal value in
+    // eight digits, as the others show theirs (gdb's %x gives "2").
     watches->tabs()->setCurrentIndex(TDebugWindowForm::LocalsTab);
     watches->combo()->setEditText(QStringLiteral("Step"));
     watches->AddWatch();
@@ -265,7 +266,7 @@ TEST_F(SessionValuesTest, ValuesAndWindowsOfASimulatorSession)
     press(step);
     ASSERT_TRUE(settled(11)) << editor->ExecutionLine();
     EXPECT_EQ(rows.at(2).DecValue, QStringLiteral("2"));
-    EXPECT_EQ(rows.at(2).HexValue, QStringLiteral("$2"));
+    EXPECT_EQ(rows.at(2).HexValue, QStringLiteral("$00000002"));
 
     // Ctrl+F2 on " Global vars ": " Registers " again, the window back in
     // its side bar.

@@ -456,6 +456,98 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
     platform::setProgramDirOverride(QString());
 }
 
+// The libraries' debug information names their sources by file name alone,
+// and a session looks for them in Libs/ of the installation it runs from:
+// from a tree copied elsewhere a step into a library routine shows the
+// copy's source, and a breakpoint set in that source is planted and
+// reached.
+TEST(DebugSimulatorSession, ALibrarysSourceIsTheInstallationsCopyWhereverTheTreeIs)
+{
+    const QString compiler = treeFile(QStringLiteral("Bin/fpcvexa"));
+    if (!QFileInfo::exists(compiler))
+        GTEST_SKIP() << "no compiler at " << compiler.toStdString();
+    const QString units = QDir::cleanPath(treeFile(QStringLiteral("../toolchain-fpc/current/units")));
+    // The tree elsewhere, in a folder whose name gdb must take whole: its
+    // programs linked, its libraries copied.
+    QTemporaryDir copyRoot;
+    const QDir copy(copyRoot.filePath(QString::fromUtf8("a b'\xc3\xa9\xd0\x94")));
+    const QDir tree(QStringLiteral(VELMORA_INSTALL_TREE));
+    for (const char *sub : {"Bin", "McuDefs", "Libs"}) {
+        ASSERT_TRUE(QDir().mkpath(copy.filePath(QLatin1String(sub))));
+        const QDir from(tree.filePath(QLatin1String(sub)));
+        for (const QFileInfo &entry : from.entryInfoList(QDir::Files)) {
+            const QString to = copy.filePath(QLatin1String(sub) + QLatin1Char('/') + entry.fileName());
+            if (QByteArray(sub) == "Libs")
+                ASSERT_TRUE(QFile::copy(entry.filePath(), to)) << to.toStdString();
+            else
+                ASSERT_TRUE(QFile::link(entry.canonicalFilePath(), to)) << to.toStdString();
+        }
+    }
+    const QString library = QFileInfo(copy.filePath(QStringLiteral("Libs/LPC17xxGPIO.pas"))).canonicalFilePath();
+    ASSERT_FALSE(library.isEmpty()) << "the installation has no source of its library";
+
+    QTemporaryDir work;
+    {
+        core::TDataFile ecl(copy.filePath(QStringLiteral("Libs/LPC17xxGPIO.ecl")));
+        for (const char *kind : {"ppu", "o"}) {
+            QByteArray data;
+            ASSERT_GT(ecl.ReadStream(QStringLiteral("LPC1768"), QStringLiteral("DEBUG_SHORT_%1File").arg(QLatin1String(kind)), data), 0);
+            test::writeFile(work.filePath(QStringLiteral("LPC17xxGPIO.") + QLatin1String(kind)), data);
+        }
+    }
+    const QString source = work.filePath(QStringLiteral("usegpio.pas"));
+    test::writeFile(source, "program UseGpio;\r\n\r\nuses\r\n  LPC17xxGPIO;\r\n\r\nbegin\r\n"
+                            "  GPIO_SetDir(GPIO_PORT1, 1 shl 18, GPIO_OUTPUT);\r\n"
+                            "  GPIO_Toggle(GPIO_PORT1, 1 shl 18);\r\n"
+                            "  while True do ;\r\nend.\r\n");
+    ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units, work.path()}, work.path(), source));
+
+    platform::setProgramDirOverride(copy.path());
+    core::TIDEProject project;
+    project.SetFileName(work.filePath(QStringLiteral("usegpio.kvproj")));
+    project.SetDevice(QStringLiteral("LPC1768"));
+    core::setCurrentProject(&project);
+    TCompilerMessages messages;
+    setCompilerMessages(&messages);
+    TBreakpointStore store;
+    {
+        TIDEDebugger debugger;
+        debugger.setBreakpointStore(&store);
+        auto stoppedAt = [&](const QString &file, int line) {
+            return waitFor([&] {
+                return debugger.StopLine() == line && QFileInfo(debugger.StopFile()).canonicalFilePath() == file
+                       && debugger.QueuedCommands() == 0;
+            });
+        };
+        const QString program = QFileInfo(source).canonicalFilePath();
+        debugger.StartSimulator();
+        ASSERT_TRUE(stoppedAt(program, 6)) << debugger.StopFile().toStdString() << ":" << debugger.StopLine();
+        debugger.SendCommand(QStringLiteral("step"));
+        ASSERT_TRUE(stoppedAt(program, 7)) << debugger.StopFile().toStdString() << ":" << debugger.StopLine();
+        // Into GPIO_SetDir, at its "begin", in the copy's source.
+        debugger.SendCommand(QStringLiteral("step"));
+        EXPECT_TRUE(stoppedAt(library, 57)) << debugger.StopFile().toStdString() << ":" << debugger.StopLine();
+
+        // GPIO_Toggle's "Pins := P^.FIOPIN;".
+        TBreakPoint *bp = store.AddBreakpoint(109, true, library);
+        ASSERT_TRUE(waitFor([&] { return debugger.QueuedCommands() == 0; }));
+        EXPECT_GT(bp->GdbNumber, 1) << "not planted";
+        EXPECT_EQ(bp->State, TBreakPoint::bsActive);
+        debugger.SendCommand(QStringLiteral("continue"));
+        EXPECT_TRUE(stoppedAt(library, 109)) << debugger.StopFile().toStdString() << ":" << debugger.StopLine();
+
+        debugger.StopSession();
+        EXPECT_TRUE(waitFor([] { return descendants().isEmpty(); }, 3000)) << descendants().size();
+        QStringList rows;
+        for (const TMessageRow &m : messages.rows())
+            rows << m.Text;
+        EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
+    }
+    setCompilerMessages(nullptr);
+    core::setCurrentProject(nullptr);
+    platform::setProgramDirOverride(QString());
+}
+
 namespace {
 
 // A program of tests/data/gdb built for the LPC1768 into a folder of its
