@@ -286,5 +286,22 @@ TEST(BackupProjectWindow, AForcedBackupOfOnlyMissingFilesSaysNothingWasSaved)
         EXPECT_EQ(form.StatusText()->text(), QStringLiteral("  Nothing saved !"));
     }
     EXPECT_FALSE(QFileInfo::exists(p + QStringLiteral("/Backup/Blink.zip")));
+    // With an archive of an earlier run there: the same, and no question
+    // about replacing an archive that nothing would replace.
+    writeFile(p + QStringLiteral("/Backup/Blink.zip"), "earlier");
+    prompter.clear();
+    {
+        TBackupProjectForm form(&project);
+        form.show();
+        QPushButton *create = nullptr;
+        for (QPushButton *b : form.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Create your backup !"))
+                create = b;
+        ASSERT_NE(create, nullptr);
+        QTest::mouseClick(create, Qt::LeftButton);
+        EXPECT_EQ(prompter.texts(), QStringList{BackupNothingSavedText});
+        EXPECT_EQ(form.StatusText()->text(), QStringLiteral("  Nothing saved !"));
+    }
+    EXPECT_EQ(velmora::test::readFile(p + QStringLiteral("/Backup/Blink.zip")), QByteArray("earlier"));
     setIDESettings(previous);
 }
