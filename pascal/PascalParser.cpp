@@ -900,6 +900,7 @@ void TPascalParser::FunctionProcedureName()
 bool TPascalParser::routineDirectives()
 {
     bool noBody = false;
+    m_forwardHeading = false;
     for (;;) {
         ensureNotEnd();
         if (tokenKind() == TokenKind::Inline) {
@@ -935,6 +936,8 @@ bool TPascalParser::routineDirectives()
         if (upper == QLatin1String("FORWARD") || upper == QLatin1String("EXTERNAL")
             || upper == QLatin1String("WEAKEXTERNAL") || upper == QLatin1String("ABSTRACT"))
             noBody = true;
+        if (upper == QLatin1String("FORWARD"))
+            m_forwardHeading = true;
         nextToken();
         // Arguments: external 'lib' name 'x'; alias: 'x'; message 12; public name 'x'
         while (tokenKind() != TokenKind::SemiColon && tokenKind() != TokenKind::EndOfText

@@ -54,6 +54,9 @@ public:
     const QString &routineQualifiedName() const { return m_routineName; }
     // True while the declarations of a unit's interface section are read.
     bool inInterfaceSection() const { return m_inInterface; }
+    // True when the directives of the last routine heading held "forward":
+    // its body comes later.
+    bool forwardHeading() const { return m_forwardHeading; }
 
 protected:
     // Files
@@ -184,6 +187,7 @@ private:
     QVector<PascalToken> m_lookahead;
     QString m_routineName;
     bool m_inInterface = false;
+    bool m_forwardHeading = false;
     int m_typeDepth = 0;
 };
 

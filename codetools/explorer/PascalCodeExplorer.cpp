@@ -22,13 +22,21 @@ VELMORA_HOOK(UsedUnitName, onUsedUnitName)
 VELMORA_HOOK(ProcedureDeclarationSection, onProcedureDeclarationSection)
 VELMORA_HOOK(FunctionProcedureName, onFunctionProcedureName)
 VELMORA_HOOK(RoutineBodyEnd, onRoutineEnd)
-VELMORA_HOOK(RoutineHeadingEnd, onRoutineEnd)
 VELMORA_HOOK(ConstSection, onLocalSection)
 VELMORA_HOOK(VarSection, onLocalSection)
 VELMORA_HOOK(VarName, onVarName)
 VELMORA_HOOK(ConstantName, onConstantName)
 
 #undef VELMORA_HOOK
+
+void TPascalCodeExplorerParser::RoutineHeadingEnd()
+{
+    if (onHeadingEnd)
+        onHeadingEnd();
+    if (onRoutineEnd)
+        onRoutineEnd();
+    TPascalParser::RoutineHeadingEnd();
+}
 
 namespace {
 struct TTypeDepth {
@@ -108,6 +116,15 @@ TCodeOutline TPascalCodeExplorerEngine::Build(const QString &text, const QString
             routine.Index = int(list.size()) - 1;
         }
         open.append(routine);
+    };
+    // A forward heading is listed by its body, which follows.
+    parser.onHeadingEnd = [&] {
+        if (!parser.forwardHeading() || open.isEmpty() || open.last().Index < 0)
+            return;
+        QList<TExplorerEntry> &list = outline.Categories[open.last().Category].Children;
+        if (open.last().Index == list.size() - 1)
+            list.removeLast();
+        open.last().Index = -1;
     };
     parser.onRoutineEnd = [&] {
         if (!open.isEmpty())

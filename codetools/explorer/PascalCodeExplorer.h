@@ -47,6 +47,7 @@ public:
     std::function<void()> onProcedureDeclarationSection;
     std::function<void()> onFunctionProcedureName;
     std::function<void()> onRoutineEnd; // a body's end or a heading without body
+    std::function<void()> onHeadingEnd; // a heading without body, before onRoutineEnd
     std::function<void()> onLocalSection; // var, threadvar, const, resourcestring
     std::function<void()> onVarName;
     std::function<void()> onConstantName;

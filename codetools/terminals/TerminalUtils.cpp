@@ -127,13 +127,78 @@ QString PeerAddressText(const QString &address)
     return address;
 }
 
-QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR)
+namespace {
+
+// The length of the valid UTF-8 sequence at `at` (0 when the bytes there are
+// none, -1 when they are the valid start of one that the text cuts off), and
+// its code point.
+int utf8Sequence(const QByteArray &bytes, qsizetype at, char32_t *code)
 {
+    const uchar b = uchar(bytes.at(at));
+    int length = 0;
+    uchar low = 0x80, high = 0xBF; // the second byte's range
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0)
+            low = 0xA0; // no overlong form
+        else if (b == 0xED)
+            high = 0x9F; // no surrogate
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F; // up to U+10FFFF
+    } else {
+        return 0;
+    }
+    char32_t c = b & (0xFF >> (length + 1));
+    for (int i = 1; i < length; ++i) {
+        if (at + i >= bytes.size())
+            return -1;
+        const uchar n = uchar(bytes.at(at + i));
+        if (n < (i == 1 ? low : 0x80) || n > (i == 1 ? high : 0xBF))
+            return 0;
+        c = (c << 6) | (n & 0x3F);
+    }
+    *code = c;
+    return length;
+}
+
+} // namespace
+
+QString TerminalDisplayText(const QByteArray &received, bool *afterCR, QByteArray *pending)
+{
+    QByteArray joined;
+    if (pending && !pending->isEmpty()) {
+        joined = *pending + received;
+        pending->clear();
+    }
+    const QByteArray &bytes = joined.isEmpty() ? received : joined;
     QString out;
     out.reserve(bytes.size());
     bool cr = afterCR && *afterCR;
-    for (const char c : bytes) {
-        const uchar b = uchar(c);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes.at(i));
+        if (b >= 0x80) {
+            char32_t code = 0;
+            const int length = utf8Sequence(bytes, i, &code);
+            if (length < 0 && pending) {
+                *pending = bytes.mid(i);
+                break;
+            }
+            if (length > 0) {
+                cr = false;
+                if (code < 0xA0) // a C1 control
+                    out += QChar(0x00B7);
+                else
+                    out += QString::fromUcs4(&code, 1);
+                i += length - 1;
+                continue;
+            }
+        }
         const bool lf = b == '\n';
         if (lf && cr) {
             cr = false;
@@ -254,6 +319,7 @@ void TSessionLog::clear()
 
 void TSessionLog::addLine(const QString &line)
 {
+    m_receiving = false;
     if (!m_bytes.isEmpty() && !m_bytes.endsWith('\n') && !m_bytes.endsWith('\r'))
         m_bytes += "\r\n";
     m_bytes += line.toLatin1();
@@ -264,6 +330,9 @@ bool TSessionLog::addReceived(const QByteArray &bytes)
 {
     if (m_full)
         return false;
+    if (!m_receiving && !m_bytes.isEmpty() && !m_bytes.endsWith('\n') && !m_bytes.endsWith('\r'))
+        m_bytes += "\r\n";
+    m_receiving = true;
     const qsizetype room = qMax<qsizetype>(0, m_cap - m_bytes.size());
     if (bytes.size() <= room) {
         m_bytes += bytes;

@@ -40,11 +40,14 @@ QString SocketErrorText(TSocketErrorKind kind, int code);
 // ("::ffff:a.b.c.d" gives "a.b.c.d"); other addresses unchanged.
 QString PeerAddressText(const QString &address);
 
-// Received bytes as plain text: ISO-8859-1; CR LF, CR and LF each end a line
-// ("\n"); every other control character but tab shown as a middle dot, so
-// binary input stays visible and harmless. `afterCR` carries a CR that ended
-// the previous piece, so a CR LF split between two reads ends one line.
-QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR = nullptr);
+// Received bytes as plain text: the bytes that form valid UTF-8 as UTF-8,
+// every other byte as ISO-8859-1; CR LF, CR and LF each end a line ("\n");
+// every other control character but tab shown as a middle dot, so binary
+// input stays visible and harmless. `afterCR` carries a CR that ended the
+// previous piece, so a CR LF split between two reads ends one line;
+// `pending` the start of a UTF-8 sequence that the piece ended in, so that a
+// character split between two reads shows once it is whole.
+QString TerminalDisplayText(const QByteArray &bytes, bool *afterCR = nullptr, QByteArray *pending = nullptr);
 
 // The text a terminal pane shows, at most `cap` characters: when an append
 // passes the cap, the oldest text is dropped, up to a line start when one
@@ -108,8 +111,12 @@ public:
     QString start(const QString &fileName, bool append);
     void clear();
     void addLine(const QString &line);
-    // Adds received bytes; true when this piece filled the log.
+    // Adds received bytes; true when this piece filled the log. The pieces
+    // of one reception make one line: a reception after a line, or after
+    // endReception, begins a line of its own.
     bool addReceived(const QByteArray &bytes);
+    // What arrives next is another reception (the user sent something).
+    void endReception() { m_receiving = false; }
     bool isFull() const { return m_full; }
     void setCap(qsizetype cap) { m_cap = cap; }
     const QByteArray &bytes() const { return m_bytes; }
@@ -126,6 +133,7 @@ private:
     QString m_file;
     qsizetype m_cap;
     bool m_full = false;
+    bool m_receiving = false;
 };
 
 } // namespace velmora::codetools

@@ -18,6 +18,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <algorithm>
+
 namespace velmora::core {
 
 namespace {
@@ -221,8 +223,15 @@ const TSettings &TBackupObject::settings() const
     return defaults;
 }
 
+bool TBackupObject::AnyFileToSave(const QStringList &files)
+{
+    return std::any_of(files.begin(), files.end(), [](const QString &f) { return QFileInfo(f).isFile(); });
+}
+
 TBackupObject::TResult TBackupObject::BackupFiles(const QStringList &files)
 {
+    if (!AnyFileToSave(files))
+        return NothingToSave;
     const TResult r = ResolveArchive();
     if (r != Done) {
         if (r == Cancelled)

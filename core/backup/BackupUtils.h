@@ -94,6 +94,9 @@ public:
     // archive is to be written.
     TResult ResolveArchive();
     TResult WriteArchive(const QStringList &files);
+    // True when one of the files is there to be saved: without one there is
+    // nothing to save, and no archive name to ask about.
+    static bool AnyFileToSave(const QStringList &files);
 
     // Asks a running WriteArchive to stop before its next file.
     void stop() { m_stop = true; }

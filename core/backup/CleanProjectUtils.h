@@ -21,7 +21,8 @@ struct TCleanEntry {
     bool Checked = false;  // pre-selected for deletion
     bool Warned = false;   // checking it asks first: a project file, or an
                            // assembler or log file no build of the project made
-    bool Listed = false;   // named in one of the project's sections: never deleted
+    bool Listed = false;   // named in one of the project's sections: never
+                           // pre-selected, and checking it asks first
     bool SymLink = false;  // listed as itself, never followed
 };
 
@@ -52,7 +53,8 @@ QList<TCleanEntry> ListProjectFolder(const QString &folder, const QSet<QString> 
                                      const std::atomic_bool *stop = nullptr);
 
 // Deletes the files (relative to `folder`); an entry whose folder is not
-// inside the folder's canonical path, or a listed file, is left alone.
+// inside the folder's canonical path, or one of `listedFiles` (the files
+// to keep whatever the list says), is left alone.
 // Returns the relative paths not deleted.
 QStringList DeleteProjectFiles(const QString &folder, const QStringList &relativePaths,
                                const QSet<QString> &listedFiles = {});

@@ -447,7 +447,7 @@ void TUARTTerminalForm::ComPortRxChar()
     if (bytes.isEmpty())
         return;
     m_rxLamp->flash();
-    m_dataMemo->appendText(TerminalDisplayText(bytes, &m_afterCR));
+    m_dataMemo->appendText(TerminalDisplayText(bytes, &m_afterCR, &m_pendingUtf8));
     if (m_log.addReceived(bytes))
         m_dataMemo->addLine(TSessionLog::LogFullLine());
 }
@@ -477,6 +477,9 @@ void TUARTTerminalForm::SendButtonClick()
     const int lineEnd = m_newLineBox->currentIndex();
     const QByteArray bytes = m_sendEdit->text().toLatin1() + LineEndBytes(lineEnd);
     m_dataMemo->addLine(QStringLiteral("> Send : ") + TerminalDisplayText(bytes));
+    // What arrives after a send is another reception: a line of its own in
+    // the log as on the screen.
+    m_log.endReception();
     if (!m_port.isOpen())
         return;
     if (m_port.bytesToWrite() + bytes.size() > kMaxPendingBytes) {

@@ -136,6 +136,7 @@ private:
     TStatusLamp *m_txLamp;
     TStatusLamp *m_rxLamp;
     bool m_afterCR = false;
+    QByteArray m_pendingUtf8; // a character the last piece cut off
     bool m_closing = false;
 };
 

@@ -301,6 +301,11 @@ void TBackupProjectForm::CreateBackupClick()
         if (OnProgressShown)
             OnProgressShown(text);
     });
+    if (!TBackupObject::AnyFileToSave(m_backup.Files)) {
+        m_status->setText(QStringLiteral("  Nothing saved !"));
+        TellBackupResult(TBackupObject::NothingToSave, backup);
+        return;
+    }
     TBackupObject::TResult result = backup.ResolveArchive();
     if (result == TBackupObject::Cancelled) {
         m_status->setText(QStringLiteral("  Cancelled !"));

@@ -20,7 +20,7 @@ namespace velmora::core {
 
 namespace {
 const QString kCaption = QStringLiteral("Clean Project Folder");
-enum { kPathRole = Qt::UserRole + 1, kWarnRole };
+enum { kPathRole = Qt::UserRole + 1, kWarnRole, kListedRole };
 
 QColor sizeColor(qint64 size)
 {
@@ -113,6 +113,7 @@ void TCleanProjectForm::fill(const QList<TCleanEntry> &entries)
         item->setText(0, e.RelativePath);
         item->setData(0, kPathRole, e.RelativePath);
         item->setData(0, kWarnRole, e.Warned);
+        item->setData(0, kListedRole, e.Listed);
         item->setText(1, GroupDigits(QString::number(e.Size)) + QStringLiteral(" bytes"));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setForeground(1, sizeColor(e.Size));
@@ -121,14 +122,12 @@ void TCleanProjectForm::fill(const QList<TCleanEntry> &entries)
         if (icon == m_iconCache.end())
             icon = m_iconCache.insert(suffix, m_icons.icon(QFileInfo(m_projectDir + e.RelativePath)));
         item->setIcon(0, *icon);
-        if (e.Listed) {
-            // A file the project lists cannot be deleted from here.
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        // Every entry has its check box; a file the project lists starts
+        // unchecked, and checking it asks first.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, e.Checked ? Qt::Checked : Qt::Unchecked);
+        if (e.Listed)
             item->setToolTip(0, QStringLiteral("This file belongs to the project."));
-        } else {
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, e.Checked ? Qt::Checked : Qt::Unchecked);
-        }
         if (IsProjectFileExtension(e.RelativePath))
             item->setForeground(0, QColor(0, 0, 200));
         else if (IsBuildFileExtension(e.RelativePath))
@@ -150,9 +149,12 @@ void TCleanProjectForm::itemChanged(QTreeWidgetItem *item, int column)
         return;
     const bool checked = item->checkState(0) == Qt::Checked;
     m_filling = true;
-    if (checked && item->data(0, kWarnRole).toBool()
+    const bool listed = item->data(0, kListedRole).toBool();
+    if (checked && (listed || item->data(0, kWarnRole).toBool())
         && ask(PromptKind::Confirmation, kCaption,
-               QStringLiteral("This file seems to be important.\nAre you sure you want to delete this file ?"),
+               (listed ? QStringLiteral("This file belongs to the project.")
+                       : QStringLiteral("This file seems to be important."))
+                   + QStringLiteral("\nAre you sure you want to delete this file ?"),
                PromptButtons::YesNo)
             != PromptAnswer::Yes)
         item->setCheckState(0, Qt::Unchecked);
@@ -176,7 +178,8 @@ void TCleanProjectForm::CleanClick()
         if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState(0) == Qt::Checked)
             files << item->data(0, kPathRole).toString();
     }
-    const QStringList left = DeleteProjectFiles(m_projectDir, files, m_listedFiles);
+    // A checked file of the project was confirmed when it was checked.
+    const QStringList left = DeleteProjectFiles(m_projectDir, files);
     if (!left.isEmpty())
         showError(kCaption, QStringLiteral("These files could not be deleted:\n") + left.join(QLatin1Char('\n')));
     RefreshList();

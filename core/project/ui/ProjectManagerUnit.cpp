@@ -1380,9 +1380,17 @@ void TProjectManagerForm::CleanProjectManager()
             QStringLiteral("Are you sure you want to clean project manager and delete lost files ?"),
             PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
+    // Lost: missing when the project was read, or deleted since (a web link
+    // is no file).
+    auto lost = [](QTreeWidgetItem *node) {
+        if (kindOf(node) == TProjectNode::nkMissingFile)
+            return true;
+        const TProjectNode data = projectNodeOf(node);
+        return kindOf(node) == TProjectNode::nkFile && data.Link.isEmpty() && !QFileInfo::exists(data.FileName);
+    };
     QList<QTreeWidgetItem *> missing;
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        if (kindOf(*it) == TProjectNode::nkMissingFile)
+        if (lost(*it))
             missing.append(*it);
     for (qsizetype i = missing.size() - 1; i >= 0; --i) {
         QTreeWidgetItem *node = missing.at(i);

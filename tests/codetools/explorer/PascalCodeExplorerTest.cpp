@@ -48,7 +48,8 @@ TEST(CodeExplorer, OutlineOfUnitsAndPrograms)
           "    var i@10#4", "    const Z@10#4", "Functions@0#0", "  class Make@12#0", "Global Vars@0#1",
           "  var G@5#1", "Global Consts@0#2", "  const K@8#2"}},
         // Programs list nested routines; a section after a nested body belongs
-        // to the outer routine; after a forward heading no routine is open.
+        // to the outer routine; after a forward heading no routine is open,
+        // and the routine is listed once, at its body.
         {"program P;\n"                           // 1
          "uses SysInit;\n"
          "Function Outer: byte;\n"
@@ -62,8 +63,18 @@ TEST(CodeExplorer, OutlineOfUnitsAndPrograms)
          "procedure Later; begin end;\n"
          "begin end.",
          {"Uses@0#0", "  SysInit@2#3", "Procedures@0#0", "  procedure Inner@4#0", "    var a@5#4",
-          "  procedure Later@9#0", "  procedure Later@11#0", "Functions@0#0", "  Function Outer@3#0",
+          "  procedure Later@11#0", "Functions@0#0", "  Function Outer@3#0",
           "    var b@7#4", "Global Vars@0#1", "  var c@10#1", "Global Consts@0#2"}},
+        // A forward function is listed at its body; an external routine, which
+        // has none, at its heading.
+        {"program P;\n"                           // 1
+         "function Twice(a: byte;\n  b: byte): byte; FORWARD;\n"
+         "procedure Ext(c: char); external 'lib';\n"
+         "procedure Uses2; begin Twice(1, 2); end;\n"  // 5
+         "function Twice(a: byte; b: byte): byte;\nbegin Twice := a; end;\n"
+         "begin end.",
+         {"Uses@0#0", "Procedures@0#0", "  procedure Ext@4#0", "  procedure Uses2@5#0", "Functions@0#0",
+          "  function Twice@6#0", "Global Vars@0#1", "Global Consts@0#2"}},
         // Conditional code by the given symbols; a text cut short keeps what was read.
         {"program P;\n{$IFDEF LPC1768}\nvar x: byte;\n{$ENDIF}\n{$IFDEF OTHER}\nvar y: byte;\n{$ENDIF}\n"
          "procedure Cut(",

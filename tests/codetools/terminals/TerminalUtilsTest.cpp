@@ -91,6 +91,53 @@ TEST(TerminalUtilsTest, ReceivedBytesArePlainText)
     EXPECT_EQ(TerminalDisplayText("\xe9\x85\xff"), QString::fromUtf8("é·ÿ"));
 }
 
+// Bytes that form valid UTF-8 show as UTF-8, every other byte as Latin-1;
+// a character split between two reads shows once, when it is whole.
+TEST(TerminalUtilsTest, ValidUtf8ShowsAsUtf8AndOtherBytesAsLatin1)
+{
+    const struct {
+        QByteArray bytes;
+        const char *shown; // UTF-8
+    } cases[] = {
+        {"gr\xc3\xbc\xc3\x9f \xe2\x82\xac", "grüß €"},
+        {"gr\xfc\xdf", "grüß"},                       // Latin-1
+        {"\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!"},     // four bytes
+        {"\xc0\xaf \xe0\x80\xaf", "À¯ à·¯"},          // overlong forms: no UTF-8
+        {"\xed\xa0\x80", "í\xc2\xa0·"},                // a surrogate: no UTF-8
+        {"\xc2\x85\xc2\xa0x", "·\xc2\xa0x"},          // a C1 control as a dot
+        {"\xc3", "Ã"},                                // cut off, nothing follows
+        {"\xe2\x82", "â·"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TerminalDisplayText(c.bytes), QString::fromUtf8(c.shown)) << c.bytes.toHex().toStdString();
+
+    bool afterCR = false;
+    QByteArray pending;
+    EXPECT_EQ(TerminalDisplayText("gr\xc3", &afterCR, &pending), "gr");
+    EXPECT_EQ(TerminalDisplayText("\xbc\xe2", &afterCR, &pending), QString::fromUtf8("ü"));
+    EXPECT_EQ(TerminalDisplayText("\x82\xac\r", &afterCR, &pending), QString::fromUtf8("€\n"));
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_EQ(TerminalDisplayText("\xc3x", &afterCR, &pending), QString::fromUtf8("Ãx"));
+}
+
+// Each reception is a line of the log; the pieces one reception arrives in
+// are not.
+TEST(TerminalUtilsTest, EachReceptionIsALogLine)
+{
+    TSessionLog log;
+    log.addLine(QStringLiteral("> Connection"));
+    log.addReceived("h");
+    log.addReceived("i");
+    log.endReception();
+    log.addReceived("hi");
+    log.endReception();
+    log.addReceived("ok\r\n");
+    log.endReception();
+    log.addReceived("next");
+    log.addLine(QStringLiteral("> Disconnection"));
+    EXPECT_EQ(log.bytes(), QByteArray("> Connection\r\nhi\r\nhi\r\nok\r\nnext\r\n> Disconnection\r\n"));
+}
+
 TEST(TerminalUtilsTest, BoundedTextKeepsTheNewestLines)
 {
     TBoundedText t(100);

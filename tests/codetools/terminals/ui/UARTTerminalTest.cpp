@@ -315,6 +315,36 @@ TEST_F(UARTTerminalTest, OverwriteOffKeepsEverySessionOnKeepsTheLast)
     }
 }
 
+// Two receptions with a Send between them are two lines on the screen and
+// in the log; received UTF-8 shows as UTF-8, the log keeps the bytes.
+TEST_F(UARTTerminalTest, EachReceptionIsItsOwnLogLineAndUtf8ShowsAsUtf8)
+{
+    settings.OverwriteFile = true;
+    TUARTTerminalForm form;
+    form.show();
+    click(form, "ConnectButton");
+    ASSERT_TRUE(form.isConnected());
+    peer.write("hi");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.terminalText().endsWith("hi"); }, 5000));
+    form.findChild<QLineEdit *>("SendEdit")->setText("x");
+    click(form, "SendButton");
+    EXPECT_EQ(peerRead(1), QByteArray("x"));
+    peer.write("hi");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.terminalText().endsWith("> Send : x\nhi"); }, 5000))
+        << form.terminalText().toStdString();
+    click(form, "SendButton");
+    EXPECT_EQ(peerRead(1), QByteArray("x"));
+    const QByteArray utf8 = QStringLiteral("grüß €").toUtf8();
+    peer.write(utf8.left(3)); // "gr" and the first byte of "ü"
+    ASSERT_TRUE(peer.waitForBytesWritten(5000));
+    QTest::qWait(50);
+    peer.write(utf8.mid(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.terminalText().endsWith(QStringLiteral("grüß €")); }, 5000))
+        << form.terminalText().toStdString();
+    click(form, "ConnectButton");
+    EXPECT_EQ(readFile(logFile), "> Connection\r\nhi\r\nhi\r\n" + utf8 + "\r\n> Disconnection\r\n");
+}
+
 TEST_F(UARTTerminalTest, APortThatVanishesEndsTheSession)
 {
     TUARTTerminalForm form;

@@ -17,7 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -75,12 +78,35 @@ TEST(CleanProjectWindow, PreselectsAsksForProjectFilesAndDeletesTheChecked)
     EXPECT_EQ(entry(list, "out/Main.o")->checkState(0), Qt::Checked);
     EXPECT_EQ(entry(list, "out/Thumbs.db")->checkState(0), Qt::Checked);
     EXPECT_EQ(entry(list, "notes.txt")->checkState(0), Qt::Unchecked);
-    // The listed build file is shown but cannot be checked.
+    // Every entry has its check box; the listed build file starts unchecked,
+    // lined up with the others.
     QTreeWidgetItem *listedItem = entry(list, "lib/Listed.ppu");
     ASSERT_NE(listedItem, nullptr);
-    EXPECT_FALSE(listedItem->flags() & Qt::ItemIsUserCheckable);
-    EXPECT_EQ(listedItem->data(0, Qt::CheckStateRole), QVariant());
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        EXPECT_TRUE(list->topLevelItem(i)->flags() & Qt::ItemIsUserCheckable) << list->topLevelItem(i)->text(0).toStdString();
+    EXPECT_EQ(listedItem->checkState(0), Qt::Unchecked);
     shot(form, "cleaner.png");
+    // Ticked with the mouse it asks first, as a file of the project; No
+    // leaves it unticked.
+    const auto clickBox = [list](QTreeWidgetItem *item) {
+        list->scrollToItem(item);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = list->visualItemRect(item);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    };
+    prompter.queue(PromptAnswer::No);
+    clickBox(listedItem);
+    EXPECT_EQ(listedItem->checkState(0), Qt::Unchecked);
+    ASSERT_FALSE(prompter.texts().isEmpty());
+    EXPECT_EQ(prompter.texts().last(), "This file belongs to the project.\nAre you sure you want to delete this file ?");
+    prompter.queue(PromptAnswer::Yes);
+    clickBox(listedItem);
+    EXPECT_EQ(listedItem->checkState(0), Qt::Checked);
+    clickBox(listedItem);
+    EXPECT_EQ(listedItem->checkState(0), Qt::Unchecked);
 
     // Checking a project file asks; No unchecks it, Yes keeps it.
     prompter.queue(PromptAnswer::No);
@@ -89,7 +115,7 @@ TEST(CleanProjectWindow, PreselectsAsksForProjectFilesAndDeletesTheChecked)
     EXPECT_TRUE(prompter.texts().last().startsWith(QLatin1String("This file seems to be important.")));
     entry(list, "notes.txt")->setCheckState(0, Qt::Checked);
     entry(list, "outside")->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(prompter.questions().size(), 1);
+    EXPECT_EQ(prompter.questions().size(), 3);
 
     prompter.queue(PromptAnswer::Yes);
     form.CleanClick();
@@ -260,5 +286,22 @@ TEST(BackupProjectWindow, AForcedBackupOfOnlyMissingFilesSaysNothingWasSaved)
         EXPECT_EQ(form.StatusText()->text(), QStringLiteral("  Nothing saved !"));
     }
     EXPECT_FALSE(QFileInfo::exists(p + QStringLiteral("/Backup/Blink.zip")));
+    // With an archive of an earlier run there: the same, and no question
+    // about replacing an archive that nothing would replace.
+    writeFile(p + QStringLiteral("/Backup/Blink.zip"), "earlier");
+    prompter.clear();
+    {
+        TBackupProjectForm form(&project);
+        form.show();
+        QPushButton *create = nullptr;
+        for (QPushButton *b : form.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Create your backup !"))
+                create = b;
+        ASSERT_NE(create, nullptr);
+        QTest::mouseClick(create, Qt::LeftButton);
+        EXPECT_EQ(prompter.texts(), QStringList{BackupNothingSavedText});
+        EXPECT_EQ(form.StatusText()->text(), QStringLiteral("  Nothing saved !"));
+    }
+    EXPECT_EQ(velmora::test::readFile(p + QStringLiteral("/Backup/Blink.zip")), QByteArray("earlier"));
     setIDESettings(previous);
 }

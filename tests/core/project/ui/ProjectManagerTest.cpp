@@ -611,6 +611,24 @@ TEST_F(ProjectManagerTest, CleanProjectManagerRemovesEveryMissingFile)
     EXPECT_TRUE(beta->Modified());
 }
 
+// A file deleted while the project is open is lost too: the clean takes its
+// node at once, without a reload first.
+TEST_F(ProjectManagerTest, CleanProjectManagerRemovesAFileDeletedDuringTheSession)
+{
+    test::writeFile(path("brief.txt"), "x");
+    form->SetSelectedNode(node(QStringLiteral("Other")));
+    form->Hooks.FileDialog = [this](const QString &, bool) { return QStringList{path("brief.txt"), path("notes.txt")}; };
+    form->RunCommand(TProjectManagerCommand::AddFiles);
+    ASSERT_EQ(children(node(QStringLiteral("Other"))), (QStringList{"8:brief.txt", "8:notes.txt"}));
+    const int entries = beta->Sections().at(0).Entries.size();
+    ASSERT_TRUE(QFile::remove(path("brief.txt")));
+    prompter.queue(PromptAnswer::Yes);
+    form->CleanProjectManager();
+    EXPECT_EQ(children(node(QStringLiteral("Other"))), QStringList{"8:notes.txt"});
+    EXPECT_EQ(beta->Sections().at(0).Entries.size(), entries - 1);
+    EXPECT_TRUE(QFileInfo::exists(path("notes.txt")));
+}
+
 TEST_F(ProjectManagerTest, EditsReachTheProjectFileWithTheWindowGone)
 {
     form->SetSelectedNode(node(QStringLiteral("Docs")));
