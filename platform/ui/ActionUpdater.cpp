@@ -73,13 +73,14 @@ bool TActionUpdater::eventFilter(QObject *watched, QEvent *event)
         m_stateMayHaveChanged = true;
     // Every key press is offered to the focus object as a shortcut override
     // before the shortcuts are looked up, then to each of its parents in
-    // turn while none takes it: one pass for the key.
+    // turn while none takes it: one pass for the key, over the commands
+    // that have keys.
     if (event->type() == QEvent::ShortcutOverride) {
         const bool offeredOn = event == m_override && watched == m_overrideNext;
         m_override = event;
         m_overrideNext = watched->parent();
         if (!offeredOn)
-            updateNow();
+            update(true);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -106,14 +107,20 @@ bool TActionUpdater::hasRule(const QAction *action) const
 
 void TActionUpdater::updateNow()
 {
+    update(false);
+}
+
+void TActionUpdater::update(bool keyedOnly)
+{
     if (m_updating)
         return;
     m_updating = true;
-    m_stateMayHaveChanged = false;
+    if (!keyedOnly)
+        m_stateMayHaveChanged = false;
     const quint64 outer = g_pass;
     g_pass = ++g_passes;
     for (const Entry &e : std::as_const(m_entries)) {
-        if (!e.action || !e.rule)
+        if (!e.action || !e.rule || (keyedOnly && e.action->shortcut().isEmpty()))
             continue;
         const bool enabled = e.rule();
         if (e.action->isEnabled() != enabled)

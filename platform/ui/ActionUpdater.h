@@ -43,6 +43,8 @@ private:
     // The pass of an event loop about to wait: skipped when only events
     // that change no state (painting, the mouse passing) came since the last.
     void updateWhenIdle();
+    // A pass over every rule, or over those of actions with a shortcut.
+    void update(bool keyedOnly);
 
     struct Entry {
         QPointer<QAction> action;

@@ -512,10 +512,20 @@ QAction *TProjectManagerForm::CommandAction(TProjectManagerCommand command) cons
 
 bool TProjectManagerForm::IsCommandEnabled(TProjectManagerCommand command, bool toolButton) const
 {
-    const TIDEProjectGroup *group = ProjectGroup();
-    const quint8 kind = kindOf(m_selected);
-    const QTreeWidgetItem *root = ProjectRootOf(m_selected);
-    const bool current = CurrentProject() != nullptr;
+    // What every command's rule asks, once per pass of rules.
+    struct TSelection {
+        const TIDEProjectGroup *group = nullptr;
+        quint8 kind = 0;
+        const QTreeWidgetItem *root = nullptr;
+        bool current = false;
+    };
+    const TSelection s = platform::ui::OncePerPass<TSelection>(this, [this] {
+        return TSelection{ProjectGroup(), kindOf(m_selected), ProjectRootOf(m_selected), CurrentProject() != nullptr};
+    });
+    const TIDEProjectGroup *group = s.group;
+    const quint8 kind = s.kind;
+    const QTreeWidgetItem *root = s.root;
+    const bool current = s.current;
     switch (command) {
     case TProjectManagerCommand::ProjectList:
         return group && group->MultiProject() && group->ProjectCount() > 1;

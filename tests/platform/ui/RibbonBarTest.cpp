@@ -201,8 +201,9 @@ TEST(ActionUpdater, RulesAreEvaluatedWhenTheProgramIsIdle)
 }
 
 // A key that no widget takes as a shortcut override is offered to the focus
-// widget and each of its parents in turn; the rules run once for it, in time
-// for its shortcut, however deep the focus widget sits.
+// widget and each of its parents in turn; the rules of the commands with
+// keys run once for it, in time for its shortcut, however deep the focus
+// widget sits. The others wait for the idle loop.
 TEST(ActionUpdater, AKeyRunsTheRulesOnceWhereverTheFocusSits)
 {
     for (int depth : {0, 1, 4}) {
@@ -216,11 +217,16 @@ TEST(ActionUpdater, AKeyRunsTheRulesOnceWhereverTheFocusSits)
         QAction action(QStringLiteral("Step"), &window);
         action.setShortcut(QKeySequence(Qt::Key_F7));
         window.addAction(&action);
-        int runs = 0, triggered = 0;
+        QAction keyless(QStringLiteral("Options"), &window);
+        int runs = 0, keylessRuns = 0, triggered = 0;
         bool sessionRuns = false;
         updater.setEnabledRule(&action, [&] {
             ++runs;
             return sessionRuns;
+        });
+        updater.setEnabledRule(&keyless, [&] {
+            ++keylessRuns;
+            return true;
         });
         QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
         window.show();
@@ -230,9 +236,10 @@ TEST(ActionUpdater, AKeyRunsTheRulesOnceWhereverTheFocusSits)
         runEventLoop(10);
         ASSERT_FALSE(action.isEnabled());
 
-        runs = 0;
+        runs = keylessRuns = 0;
         QTest::keyClick(focus, Qt::Key_A);
         EXPECT_EQ(runs, 1) << depth;
+        EXPECT_EQ(keylessRuns, 0) << depth;
         sessionRuns = true;
         QTest::keyClick(focus, Qt::Key_F7);
         EXPECT_EQ(triggered, 1) << depth;
