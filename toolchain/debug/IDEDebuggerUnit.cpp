@@ -1418,7 +1418,8 @@ void TIDEDebugger::stopped(const QList<TGdbRecord> &answer)
     };
     queue(QStringLiteral("info registers"), QString(), {}, keep);
     queue(QStringLiteral("print/x"),
-          QStringLiteral("*(unsigned int *) $sp @ ((unsigned int) ($r11 - $sp) / 4 < 64 ? (unsigned int) ($r11 - $sp) / 4 : 64)"),
+          QStringLiteral("*(unsigned int *) $sp @ (((unsigned int) $r11 - (unsigned int) $sp) / 4 < 64"
+                         " ? ((unsigned int) $r11 - (unsigned int) $sp) / 4 : 64)"),
           {},
           [this, keep, state, goOn, script, file, line](const QList<TGdbRecord> &records) {
               keep(records);
