@@ -218,7 +218,7 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     records += TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2");
     debugger.Model().Apply(records);
     EXPECT_EQ(rowText(m, 2), (QStringList{"COUNTER", "0x10000054", "$00000007", "7"}));
-    EXPECT_EQ(rowText(m, 3), (QStringList{"TWICE", "0x10007F94", "$2", "2"})) << "gdb's %x as it is";
+    EXPECT_EQ(rowText(m, 3), (QStringList{"TWICE", "0x10007F94", "$00000002", "2"})) << "eight digits, as every watch";
     QList<int> rows;
     for (const QList<QVariant> &c : changes)
         rows << c.at(0).toModelIndex().row();
