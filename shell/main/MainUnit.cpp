@@ -557,11 +557,19 @@ void TMainForm::InitDockLayout()
         DockFormsToDefaultPanels();
     UpdateDockedFormsButtons();
     // A failure row (of a build, a session, a flash job, a plug-in) is
-    // shown to the user at once.
+    // shown to the user at once; one found while the window is made (a
+    // damaged settings file) once the window is on screen.
     if (toolchain::TCompilerMessages *messages = toolchain::CompilerMessages())
         connect(messages, &toolchain::TCompilerMessages::rowAdded, this, [this, messages](int row) {
-            if (row >= 0 && row < messages->count() && messages->row(row).Kind == toolchain::MsgFailure)
+            if (row < 0 || row >= messages->count() || messages->row(row).Kind != toolchain::MsgFailure)
+                return;
+            if (isVisible())
                 ShowDockForm(dockClient(QStringLiteral("CompilerMsgForm")));
+            else
+                connect(
+                    this, &TMainForm::FirstPainted, this,
+                    [this] { ShowDockForm(dockClient(QStringLiteral("CompilerMsgForm"))); },
+                    Qt::SingleShotConnection);
         });
 }
 

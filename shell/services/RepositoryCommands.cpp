@@ -51,6 +51,10 @@ void newFromUnitTemplate(const core::TRepositoryItem &item)
 
 void newTask(TMainForm *form)
 {
+    // A template index that does not read is told; the gallery shows what
+    // could be read of it.
+    if (const QString &error = catalogue().LoadError; !error.isEmpty())
+        core::showError(QStringLiteral("New task"), error);
     core::TRepositoryForm gallery(&catalogue(), form);
     if (gallery.exec() != QDialog::Accepted || !gallery.SelectedItem())
         return;

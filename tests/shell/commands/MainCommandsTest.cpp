@@ -992,3 +992,32 @@ TEST_F(MainCommandsTest, NewTaskKinds)
     EXPECT_NE(core::CurrentProject(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+// A template index cut short: New Task says so, naming the file, and the
+// gallery still opens.
+class MainCommandsCutIndexTest : public MainCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        test::writeFile(tree.file(QStringLiteral("User/Templates.xml")),
+                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<TEMPLATES Version=\"1\">\r\n"
+                        "<TEMPLATE_PROJECT/>\r\n<TEMPLATE_UNIT>\r\n<ENTRY_0 Name=\"A\" File=\"a.tpl\"/>\r\n");
+        MainCommandsTest::SetUp();
+    }
+};
+
+TEST_F(MainCommandsCutIndexTest, NewTaskTellsATemplateIndexCutShort)
+{
+    QStringList names;
+    bool shown = false;
+    readGalleryUnitTemplates(&names, &shown);
+    prompter.clear();
+    run("NewTaskAction");
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_TRUE(prompter.texts().first().contains(tree.file(QStringLiteral("User/Templates.xml"))))
+        << prompter.texts().first().toStdString();
+    EXPECT_TRUE(prompter.texts().first().contains(QStringLiteral("the file ends inside <TEMPLATE_UNIT> opened at line 4")))
+        << prompter.texts().first().toStdString();
+    EXPECT_TRUE(shown);
+}

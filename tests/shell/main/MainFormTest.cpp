@@ -23,7 +23,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QAbstractButton>
 #include <QLabel>
@@ -1224,4 +1226,34 @@ TEST_F(MainFormTest, AGroupOpenedAndClosedUnchangedAsksNothing)
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(prompter.texts().isEmpty()) << prompter.texts().join('\n').toStdString();
     EXPECT_EQ(test::readFile(p1), p1Bytes);
+}
+
+// A settings file that does not read is told at start: its Messages row
+// comes while the window is made (the splash's time), and the Messages
+// window slides out once the window is on screen.
+TEST_F(MainFormTest, ADamagedSettingsFileIsShownInTheMessagesAtStart)
+{
+    test::writeFile(tree.file(QStringLiteral("Settings.xml")), "\x01\x02garbage\xff\xfe<<<>>>");
+    toolchain::TCompilerMessages messages;
+    toolchain::setCompilerMessages(&messages);
+    testing::internal::CaptureStderr();
+    auto form = std::make_unique<TMainForm>();
+    testing::internal::GetCapturedStderr();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(messages.rows().isEmpty());
+    EXPECT_TRUE(messages.rows().first().Text.startsWith(tree.file(QStringLiteral("Settings.xml")) + u':'))
+        << messages.rows().first().Text.toStdString();
+    form->resize(1280, 800);
+    form->show();
+    ASSERT_TRUE(test::waitExposed(form.get()));
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TDockClient *messagesDock = form->dockClient(QStringLiteral("CompilerMsgForm"));
+    QElapsedTimer clock;
+    clock.start();
+    while (autoHide->openDock() != messagesDock && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(autoHide->openDock(), messagesDock);
+    form.reset();
+    toolchain::setCompilerMessages(nullptr);
 }
