@@ -1003,7 +1003,7 @@ bool TIDEProjectGroup::LoadFromFile(const QString &fileName)
                 // Every member starts as its file says, not only the one
                 // selected: the marks its loading raised go (a file of
                 // another version stays modified).
-                project->DiscardLoadingMarks();
+                project->CheckFileVersion();
                 TIDEProject *added = project.release();
                 m_projects.append(added);
                 if (added->GetProjectFileName() == currentName && i == currentIndex) {
