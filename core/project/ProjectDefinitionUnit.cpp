@@ -327,16 +327,11 @@ void TIDEProject::MarkModified()
         m_modified = true;
 }
 
-void TIDEProject::DiscardLoadingMarks()
-{
-    m_modified = m_fileVersion != 1;
-}
-
 void TIDEProject::CheckFileVersion()
 {
     if (m_activated)
         return;
-    DiscardLoadingMarks();
+    m_modified = m_fileVersion != 1;
     m_activated = true;
 }
 
