@@ -340,16 +340,11 @@ void TIDEProject::MarkModified()
         m_modified = true;
 }
 
-void TIDEProject::DiscardLoadingMarks()
-{
-    m_modified = m_fileVersion != 1;
-}
-
 void TIDEProject::CheckFileVersion()
 {
     if (m_activated)
         return;
-    DiscardLoadingMarks();
+    m_modified = m_fileVersion != 1;
     m_activated = true;
 }
 
@@ -1044,7 +1039,7 @@ bool TIDEProjectGroup::LoadFromFile(const QString &fileName)
                 // Every member starts as its file says, not only the one
                 // selected: the marks its loading raised go (a file of
                 // another version stays modified).
-                project->DiscardLoadingMarks();
+                project->CheckFileVersion();
                 TIDEProject *added = project.release();
                 m_projects.append(added);
                 if (added->GetProjectFileName() == currentName && i == currentIndex) {

@@ -190,10 +190,9 @@ public:
     void Clear();
     // Sets Modified, but only while the group is opened.
     void MarkModified();
-    // On the first call only: DiscardLoadingMarks.
+    // On the first call only: Modified := the file version is not 1 (what
+    // loading marked goes).
     void CheckFileVersion();
-    // Modified := the file version is not 1 (what loading marked goes).
-    void DiscardLoadingMarks();
 
     // Writes the project file and the configuration file, both or neither
     // (EFileError naming the file that failed); clears Modified. A failure

@@ -256,6 +256,10 @@ TEST_F(GroupFixture, AGroupLoadedUnchangedHasNothingToSave)
     EXPECT_EQ(group.Projects().at(0)->CompilerDirectives(), QStringLiteral("D"));
     EXPECT_TRUE(group.QuerySaveAll());
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("Project \"Old\" has been changed. Do you want to save changes ?")});
+    // A change to a member that is not current stays when it is selected.
+    group.Projects().at(0)->MarkModified();
+    group.SelectProject(group.Projects().at(0)->GUID());
+    EXPECT_TRUE(group.Projects().at(0)->Modified());
     setDeviceCompilerDirectivesHook({});
 }
 
