@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -171,6 +173,22 @@ TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
     EXPECT_EQ(form.combo()->count(), 0);
 }
 
+// A watch's name shows whole, however long: its column widens to it.
+TEST_F(DebugWindowTest, ALongWatchNameShowsWhole)
+{
+    TDebugWindowForm form(nullptr, &debugger);
+    form.resize(360, 300);
+    form.show();
+    QCoreApplication::processEvents();
+    const int before = form.view()->header()->sectionSize(0);
+    debugger.Model().AddWatch(QStringLiteral("SYSCON_WDTOSCCTRL"), TWatchKind::Register, QStringLiteral("0x40048024"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.view()->model()->rowCount(), 1);
+    const int name = form.view()->fontMetrics().horizontalAdvance(QStringLiteral("SYSCON_WDTOSCCTRL"));
+    ASSERT_GT(name, before) << "the name is not longer than the column was";
+    EXPECT_GT(form.view()->header()->sectionSize(0), name) << "the name is cut";
+}
+
 TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
 {
     TDebugWindowForm form(nullptr, &debugger);
@@ -218,7 +236,7 @@ TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
     records += TGdbOutputParser::parseLine("LOCAL_VAR:NAME=TWICE:ADDR=10007f94:HEX=2");
     debugger.Model().Apply(records);
     EXPECT_EQ(rowText(m, 2), (QStringList{"COUNTER", "0x10000054", "$00000007", "7"}));
-    EXPECT_EQ(rowText(m, 3), (QStringList{"TWICE", "0x10007F94", "$2", "2"})) << "gdb's %x as it is";
+    EXPECT_EQ(rowText(m, 3), (QStringList{"TWICE", "0x10007F94", "$00000002", "2"})) << "eight digits, as every watch";
     QList<int> rows;
     for (const QList<QVariant> &c : changes)
         rows << c.at(0).toModelIndex().row();
