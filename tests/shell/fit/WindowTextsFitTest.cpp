@@ -25,6 +25,7 @@
 #include "platform/ui/DockClient.h"
 #include "platform/ui/WindowGeometry.h"
 #include "shell/main/ApplicationContext.h"
+#include "shell/main/DialogPrompter.h"
 #include "shell/main/DockForms.h"
 #include "shell/main/MainUnit.h"
 #include "shell/main/Velmorix.h"
@@ -566,6 +567,11 @@ TEST_F(WindowTextsFit, EveryDialogAtItsDefaultSize)
                      return;
                  }
              ADD_FAILURE() << "no Install Plug-in command";
+         }},
+        // A message box is as wide as its title needs, whatever its text.
+        {"Message box", [&] {
+             TDialogPrompter().ask(core::PromptKind::Information, QStringLiteral("Breakpoint properties..."),
+                                   QStringLiteral("A breakpoint already exists on line 5"), core::PromptButtons::Ok);
          }},
         // Last: the command closes the project first.
         {"New project", [&] { trigger("NewProjectButton"); }},
