@@ -18,7 +18,9 @@
 #include "shell/services/AppOptionsUnit.h"
 #include "shell/services/WindowCommands.h"
 #include "shell/snippets/SnippetManagementUnit.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/breakpoints/ui/BreakpointPropertiesUnit.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/debug/ui/DebugValueEditorUnit.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/AutoHide.h"
@@ -484,6 +486,14 @@ protected:
 TEST_F(WindowTextsFit, EveryToolWindowAtItsDefaultSize)
 {
     openProject();
+    // Rows with long texts: a breakpoint with every action, a watch with a
+    // long register name.
+    toolchain::TBreakPoint *bp = toolchain::BreakpointStore()->AddBreakpoint(
+        2, true, folder.file(QStringLiteral("work/Blink.tps")));
+    bp->Actions = toolchain::TBreakPoint::baBreak | toolchain::TBreakPoint::baLogMessage;
+    toolchain::BreakpointStore()->NotifyChanged(bp);
+    toolchain::IDEDebugger()->Model().AddWatch(QStringLiteral("SYSCON_WDTOSCCTRL"), toolchain::TWatchKind::Register,
+                                               QStringLiteral("0x40048024"));
     QStringList lines;
     for (const TDockFormInfo &info : DockForms) {
         platform::ui::TDockClient *dock = form->dockClient(info.index);
