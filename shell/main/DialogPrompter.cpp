@@ -1,11 +1,14 @@
 #include "shell/main/DialogPrompter.h"
 
+#include "platform/ui/WindowGeometry.h"
 #include "shell/main/SplashUnit.h"
 #include "toolchain/build/ui/CompilerWindowForm.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,6 +53,7 @@ core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &ca
     if (onTop)
         flags |= Qt::WindowStaysOnTopHint;
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, owner, flags);
+
     switch (kind) {
     case core::PromptKind::Information:
         box.setIcon(QMessageBox::Information);
@@ -77,6 +81,15 @@ core::PromptAnswer TDialogPrompter::ask(core::PromptKind kind, const QString &ca
     case core::PromptButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    }
+    // A box takes the width of its text, and keeps it: as wide as its title
+    // bar needs for the caption too (its layout is made again by each of
+    // the settings above, so this comes last).
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(platform::ui::titleBarWidth(caption) - margins.left() - margins.right(), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     // Above every other window of the program, with the focus.
     QTimer::singleShot(0, &box, [&box] {

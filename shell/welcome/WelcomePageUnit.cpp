@@ -341,6 +341,7 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
     startLayout->addStretch();
     m_startScrollBox->setWidget(start);
     m_startScrollBox->viewport()->installEventFilter(this);
+    m_projectPanel->installEventFilter(this);
     m_startScrollBox->viewport()->setMouseTracking(true);
     m_startBar->addTab(m_startScrollBox, QStringLiteral("    Get Started     "));
 
@@ -468,6 +469,13 @@ void TWelcomePageForm::openProjectClick()
 
 bool TWelcomePageForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The recent projects take the panel's width once it has one (the list
+    // is made before the page is laid out when the program starts).
+    if (watched == m_projectPanel && event->type() == QEvent::Resize) {
+        for (TIconLabel *label : RecentLabels())
+            label->resize(m_projectPanel->width() - 5, label->height());
+        return false;
+    }
     if (watched == m_startScrollBox->viewport()) {
         if (event->type() == QEvent::Wheel) {
             const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();

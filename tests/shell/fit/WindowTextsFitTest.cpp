@@ -18,13 +18,16 @@
 #include "shell/services/AppOptionsUnit.h"
 #include "shell/services/WindowCommands.h"
 #include "shell/snippets/SnippetManagementUnit.h"
+#include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/breakpoints/ui/BreakpointPropertiesUnit.h"
+#include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/debug/ui/DebugValueEditorUnit.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
 #include "platform/ui/WindowGeometry.h"
 #include "shell/main/ApplicationContext.h"
+#include "shell/main/DialogPrompter.h"
 #include "shell/main/DockForms.h"
 #include "shell/main/MainUnit.h"
 #include "shell/main/Velmorix.h"
@@ -483,6 +486,14 @@ protected:
 TEST_F(WindowTextsFit, EveryToolWindowAtItsDefaultSize)
 {
     openProject();
+    // Rows with long texts: a breakpoint with every action, a watch with a
+    // long register name.
+    toolchain::TBreakPoint *bp = toolchain::BreakpointStore()->AddBreakpoint(
+        2, true, folder.file(QStringLiteral("work/Blink.tps")));
+    bp->Actions = toolchain::TBreakPoint::baBreak | toolchain::TBreakPoint::baLogMessage;
+    toolchain::BreakpointStore()->NotifyChanged(bp);
+    toolchain::IDEDebugger()->Model().AddWatch(QStringLiteral("SYSCON_WDTOSCCTRL"), toolchain::TWatchKind::Register,
+                                               QStringLiteral("0x40048024"));
     QStringList lines;
     for (const TDockFormInfo &info : DockForms) {
         platform::ui::TDockClient *dock = form->dockClient(info.index);
@@ -566,6 +577,11 @@ TEST_F(WindowTextsFit, EveryDialogAtItsDefaultSize)
                      return;
                  }
              ADD_FAILURE() << "no Install Plug-in command";
+         }},
+        // A message box is as wide as its title needs, whatever its text.
+        {"Message box", [&] {
+             TDialogPrompter().ask(core::PromptKind::Information, QStringLiteral("Breakpoint properties..."),
+                                   QStringLiteral("A breakpoint already exists on line 5"), core::PromptButtons::Ok);
          }},
         // Last: the command closes the project first.
         {"New project", [&] { trigger("NewProjectButton"); }},

@@ -176,6 +176,31 @@ TEST(WelcomePage, RecentProjectsSkipMissingFiles)
     EXPECT_EQ(form.StartBar()->tabText(1), "    Latest News     ");
 }
 
+// The list made before the page is laid out (the program's start): once
+// the page shows, every name has the panel's width and shows whole ("B1343.kvpro"
+// was cut).
+TEST(WelcomePage, RecentProjectsMadeBeforeTheLayoutShowWhole)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("B1343.kvproj"));
+    const QString group = dir.filePath(QStringLiteral("MyGroup.kvprojgrp"));
+    test::writeFile(project, "x");
+    test::writeFile(group, "x");
+    Recorder r;
+    r.recent = {project, group};
+    TWelcomePageForm form(r.actions());
+    form.RefreshRecentProjects();
+    form.resize(1000, 650);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QList<TIconLabel *> labels = form.RecentLabels();
+    ASSERT_EQ(labels.size(), 2);
+    for (TIconLabel *label : labels) {
+        EXPECT_EQ(label->width(), form.ProjectPanel()->width() - 5) << label->Caption().toStdString();
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->Caption().toStdString();
+    }
+}
+
 TEST(WelcomePage, EveryClickDoesItsAction)
 {
     QTemporaryDir dir;

@@ -214,16 +214,17 @@ TBreakpointViewerForm::TBreakpointViewerForm(QWidget *parent, TBreakpointStore *
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setModel(m_model);
-    // The two number columns as wide as their headings (or numbers), the
-    // Action column taking what is left: every heading shows in a dock of
-    // the right panel's default width.
+    // The number columns and the actions as wide as their headings or
+    // texts (a row's actions are never cut: the list scrolls sideways), the
+    // hit count taking what is left: every heading shows in a dock of the
+    // right panel's default width.
     QHeaderView *header = m_view->header();
-    header->setStretchLastSection(false);
     header->resizeSection(0, 110);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     header->resizeSection(2, 90);
-    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(4, QHeaderView::ResizeToContents);
+    header->setStretchLastSection(true);
     layout->addWidget(m_view);
 
     connect(m_add, &QAction::triggered, this, &TBreakpointViewerForm::addTriggered);

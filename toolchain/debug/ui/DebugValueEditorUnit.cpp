@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -161,6 +163,24 @@ TDebugValueEditorForm::TDebugValueEditorForm(QWidget *parent) : QDialog(parent)
     m_value = new QLineEdit(this);
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->installEventFilter(this);
+    // The longest value, 32 bits in binary, shows whole (a line edit is
+    // about 17 characters wide of itself): the field's size for that text,
+    // as the line edit works out its own.
+    {
+        const QFontMetrics metrics = m_value->fontMetrics();
+        const QMargins text = m_value->textMargins();
+        QStyleOptionFrame option;
+        option.initFrom(m_value);
+        option.lineWidth = m_value->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_value);
+        const QSize content(metrics.horizontalAdvance(QStringLiteral("11111111 11111111 11111111 11111111"))
+                                + 2 * 2 /* the line edit's own margin */ + text.left() + text.right() + 1,
+                            metrics.height());
+        // The style draws its frame (and focus frame) inside what it asks
+        // for the contents: a few pixels more than it asks.
+        m_value->setMinimumWidth(
+            m_value->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, m_value).width()
+            + 2 * option.lineWidth + 4);
+    }
     layout->addWidget(m_value);
 
     m_warning = new QLabel(this);

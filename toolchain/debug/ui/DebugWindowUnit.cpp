@@ -231,6 +231,16 @@ TDebugWindowForm::TDebugWindowForm(QWidget *parent, TIDEDebugger *debugger)
     m_view->header()->resizeSection(1, 90);
     m_view->header()->resizeSection(2, 85);
     layout->addWidget(m_view);
+    // The names as wide as the longest one ("SYSCON_WDTOSCCTRL"), never
+    // narrower than at the start; the list scrolls sideways.
+    const auto fitNames = [this] {
+        m_view->resizeColumnToContents(0);
+        if (m_view->header()->sectionSize(0) < 100)
+            m_view->header()->resizeSection(0, 100);
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, fitNames);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitNames);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, fitNames);
 
     m_menu = new QMenu(this);
     m_modify = m_menu->addAction(QStringLiteral("Modify Value"));

@@ -192,6 +192,18 @@ TEST_F(BreakpointViewerTest, EveryHeadingShowsAtTheDocksWidth)
         EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
             << form.view()->model()->headerData(c, Qt::Horizontal).toString().toStdString();
     EXPECT_LE(header->length(), form.view()->viewport()->width());
+
+    // Every action of a row shows whole ("Generate..." was cut): the list
+    // scrolls sideways instead.
+    TBreakPoint *logging = store.AddBreakpoint(6, true, source);
+    logging->Actions = TBreakPoint::baBreak | TBreakPoint::baLogMessage;
+    store.NotifyChanged(logging);
+    form.Refresh();
+    QCoreApplication::processEvents();
+    const QModelIndex action = form.view()->model()->index(1, 3);
+    ASSERT_EQ(action.data().toString(), QStringLiteral("Break; Generate Event message"));
+    EXPECT_GE(header->sectionSize(3), form.view()->fontMetrics().horizontalAdvance(action.data().toString()));
+    EXPECT_NE(form.view()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(BreakpointViewerTest, PropertiesDialogMessagesAndFields)

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace velmora::toolchain::ui;
@@ -149,6 +151,28 @@ TEST(DebugValueEditorForm, TypedKeysWarnAndGateOk)
     form.valueField()->selectAll();
     form.valueField()->insert(QStringLiteral("x1"));
     EXPECT_EQ(form.warningLine()->text(), QStringLiteral("Invalide character."));
+}
+
+// The longest value, 32 bits in binary, shows whole in the field: with the
+// caret at its end its first digit is still in view (the field scrolled
+// it away before).
+TEST(DebugValueEditorForm, ThirtyTwoBitsInBinaryShowWhole)
+{
+    TDebugValueEditorForm form;
+    form.show();
+    form.setValueText(QStringLiteral("4294967295"));
+    form.modeBox(Bin)->click();
+    QLineEdit *field = form.valueField();
+    ASSERT_EQ(field->text(), QStringLiteral("11111111 11111111 11111111 11111111"));
+    QCoreApplication::processEvents();
+    field->setCursorPosition(int(field->text().size()));
+    // Where the line edit draws its caret (a member it keeps to itself).
+    struct Caret : QLineEdit {
+        using QLineEdit::cursorRect;
+    };
+    EXPECT_GE(static_cast<Caret *>(field)->cursorRect().center().x(),
+              field->fontMetrics().horizontalAdvance(field->text()))
+        << "field " << field->width() << " px";
 }
 
 TEST(DebugValueEditorForm, ModeChangesConvertAndOkGivesDecimal)

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -169,6 +171,22 @@ TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
     EXPECT_EQ(m->rowCount(), 0);
     EXPECT_TRUE(debugger.Model().LocalVariables().isEmpty());
     EXPECT_EQ(form.combo()->count(), 0);
+}
+
+// A watch's name shows whole, however long: its column widens to it.
+TEST_F(DebugWindowTest, ALongWatchNameShowsWhole)
+{
+    TDebugWindowForm form(nullptr, &debugger);
+    form.resize(360, 300);
+    form.show();
+    QCoreApplication::processEvents();
+    const int before = form.view()->header()->sectionSize(0);
+    debugger.Model().AddWatch(QStringLiteral("SYSCON_WDTOSCCTRL"), TWatchKind::Register, QStringLiteral("0x40048024"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.view()->model()->rowCount(), 1);
+    const int name = form.view()->fontMetrics().horizontalAdvance(QStringLiteral("SYSCON_WDTOSCCTRL"));
+    ASSERT_GT(name, before) << "the name is not longer than the column was";
+    EXPECT_GT(form.view()->header()->sectionSize(0), name) << "the name is cut";
 }
 
 TEST_F(DebugWindowTest, SessionCommandsAndRowUpdates)
