@@ -765,6 +765,14 @@ void TPascalParser::VarDeclaration()
     VarType();
     if (tokenIs("CVAR")) // "Colors: cint cvar; external;"
         nextToken();
+    if (tokenIs("EXTERNAL") || tokenIs("WEAKEXTERNAL") || tokenIs("EXPORT") || tokenIs("PUBLIC")) {
+        // The compiler takes the modifiers before the ";" too:
+        // "flush: apr_bucket_type_t external LibAPRUtil;"
+        skipTo({TokenKind::SemiColon});
+        nextToken();
+        variableModifiers();
+        return;
+    }
     if (tokenIs("ABSOLUTE")) {
         nextToken();
         skipExpression({});

@@ -54,6 +54,8 @@ public:
     const QString &routineQualifiedName() const { return m_routineName; }
     // True while the declarations of a unit's interface section are read.
     bool inInterfaceSection() const { return m_inInterface; }
+    // True while a type's member headings (methods) are read.
+    bool inTypeDeclaration() const { return m_typeDepth > 0; }
     // True when the directives of the last routine heading held "forward":
     // its body comes later.
     bool forwardHeading() const { return m_forwardHeading; }

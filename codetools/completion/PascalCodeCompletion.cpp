@@ -61,6 +61,7 @@ class TPascalParametersParser : public TPascalParser
 {
 public:
     TNameValueList *parameters = nullptr;
+    bool plainRoutinesOnly = false; // no methods of the types
 
 protected:
     void ProcedureDeclarationSection() override
@@ -70,11 +71,20 @@ protected:
         m_type.clear();
         const bool outer = m_inHeading;
         m_inHeading = true;
+        const qsizetype before = parameters->size();
+        const bool outerMethod = m_method;
+        m_method = false;
         TPascalParser::ProcedureDeclarationSection();
+        // A method (its heading in its type, or its body "T.Name") and what
+        // its body declares.
+        if (m_method && plainRoutinesOnly)
+            parameters->resize(before);
+        m_method = outerMethod;
         m_inHeading = outer;
     }
     void FunctionProcedureName() override
     {
+        m_method = inTypeDeclaration() || routineQualifiedName().contains(QLatin1Char('.'));
         parameters->append({tokenText().toUpper(), NoParameters});
         m_item.clear();
         TPascalParser::FunctionProcedureName();
@@ -148,6 +158,7 @@ private:
     QString m_item;
     QString m_type;
     bool m_inHeading = false;
+    bool m_method = false; // the routine being read is a method
 };
 
 // The declarations of a text whose names begin with a prefix, as markup.
@@ -476,11 +487,12 @@ QString TCodeCompletionEngine::DeclarationsText(const QString &text, std::option
     return lines.mid(0, count).join(QLatin1Char('\n'));
 }
 
-bool TCodeCompletionEngine::CollectParameters(const QString &text)
+bool TCodeCompletionEngine::CollectParameters(const QString &text, bool plainRoutinesOnly)
 {
     Parameters.clear();
     TPascalParametersParser parser;
     parser.parameters = &Parameters;
+    parser.plainRoutinesOnly = plainRoutinesOnly;
     defineProjectSymbols(parser);
     try {
         parser.parse(text);
@@ -784,10 +796,8 @@ bool TCodeCompletionEngine::FindParameters(const QString &upperName)
     CollectParameters(declarations + QStringLiteral("\nend."));
     if (hasParameters(upperName))
         return true;
-    // 3. The run-time routines.
-    if (LoadRuntimeFunctions(upperName))
-        return true;
-    // 4. The used units.
+    // 3. The used units: their routines hide the run-time library's, as
+    // they do for the compiler.
     const QStringList units = UsedUnits;
     for (const QString &unit : units) {
         if (unit.toUpper() == QLatin1String("SYSINIT"))
@@ -817,7 +827,8 @@ bool TCodeCompletionEngine::FindParameters(const QString &upperName)
         }
         return true;
     }
-    return false;
+    // 4. The run-time routines.
+    return LoadRuntimeFunctions(upperName);
 }
 
 TParameterHint TCodeCompletionEngine::ExecuteParameters(const QString &text, const QString &lineText, int column)

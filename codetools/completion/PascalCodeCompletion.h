@@ -146,7 +146,9 @@ public:
     // above "implementation" (nothing for a program). '' with the message
     // "Params parsing error." when the text does not parse.
     QString DeclarationsText(const QString &text, std::optional<int> caretLine);
-    bool CollectParameters(const QString &text);
+    // The routines of the text with their parameter items; with
+    // `plainRoutinesOnly` the methods of its types stay out.
+    bool CollectParameters(const QString &text, bool plainRoutinesOnly = false);
     bool CollectCodePropositions(const QString &text);
 
     // ---- Helpers the adaptor shares

@@ -1,7 +1,8 @@
 // velmora-rtlfunctions: makes the run-time routine list PASCALFUNCTIONS of the
 // resource library. For each unit of SYSTEMUNITS it reads the unit's source
 // from the Free Pascal sources (include files expanded), takes the part above
-// "implementation", and collects the parameter items of its routines with the
+// "implementation", and collects the parameter items of its plain routines
+// (no methods of its types) with the
 // completion engine under the symbols of the ARM embedded target. Routines the
 // compiler knows without a declaration are added from the list below. Every
 // routine is written as "[Name]" followed by its item; overloads repeat the
@@ -49,6 +50,7 @@ const char *const BuiltIns[][2] = {
     {"Copy", "\"s: string;\",\"Index: SizeInt;\",\"Count: SizeInt\""},
     {"Dec", "\"var x: Ordinal\""},
     {"Dec", "\"var x: Ordinal;\",\"n: Ordinal\""},
+    {"Delete", "\"var s: string;\",\"Index: SizeInt;\",\"Count: SizeInt\""},
     {"Dispose", "\"var p: Pointer\""},
     {"Exclude", "\"var s: set;\",\"e: Ordinal\""},
     {"Exit", "\"x: ResultType\""},
@@ -60,6 +62,7 @@ const char *const BuiltIns[][2] = {
     {"Inc", "\"var x: Ordinal\""},
     {"Inc", "\"var x: Ordinal;\",\"n: Ordinal\""},
     {"Include", "\"var s: set;\",\"e: Ordinal\""},
+    {"Insert", "\"const Source: string;\",\"var s: string;\",\"Index: SizeInt\""},
     {"Length", "\"s: string\""},
     {"Lo", "\"x: Ordinal\""},
     {"Low", "\"x: Ordinal\""},
@@ -188,7 +191,8 @@ int main(int argc, char **argv)
         }
         codetools::TCodeCompletionEngine engine;
         try {
-            if (!engine.CollectParameters(interfaceText(expandIncludes(rtl, source, 0), symbols)))
+            // Plain routines only: a method is no call a program writes alone.
+            if (!engine.CollectParameters(interfaceText(expandIncludes(rtl, source, 0), symbols), true))
                 std::fprintf(stderr, "velmora-rtlfunctions: %s ends early\n", qPrintable(source));
         } catch (const std::exception &e) {
             return fail(QString::fromUtf8(e.what()));

@@ -170,6 +170,24 @@ TEST_F(CompletionEngineTest, ParameterHintLooksUpTextRunTimeLibrariesAndUnitsInO
     EXPECT_TRUE(prompter.questions().isEmpty()) << prompter.texts().join('\n').toStdString();
 }
 
+// A routine of a used unit hides the run-time library's of the same name, as
+// it does for the compiler: the user's Put, not the file routine.
+TEST_F(CompletionEngineTest, AUsedUnitsRoutineComesBeforeTheRunTimeLibrarys)
+{
+    test::writeFile(projectDir + "/Drv.tps",
+                    "unit Drv;\ninterface\nprocedure Put(c: char);\nimplementation\n"
+                    "procedure Put(c: char); begin end;\nend.\n");
+    const QString text = QStringLiteral("program Blink;\nuses SysInit, Drv;\nbegin\n  Put(\n  FillChar(\nend.\n");
+    const TParameterHint put = hintAt(text, 4);
+    ASSERT_TRUE(put.Show);
+    EXPECT_EQ(put.Items, QStringList{"\"c: char\""});
+    engine.CancelProposals();
+    // A name the unit does not declare still comes from the run-time list.
+    const TParameterHint fill = hintAt(text, 5);
+    ASSERT_TRUE(fill.Show);
+    EXPECT_EQ(fill.Items.size(), 3);
+}
+
 TEST_F(CompletionEngineTest, HintFollowsTheCallAndEndsOnCancel)
 {
     QString text = Program;

@@ -20,10 +20,10 @@ namespace {
 const QString B = QStringLiteral("\\color{0} \\column{}\\style{+B}");
 const QString E = QStringLiteral("\\style{-B}");
 
-TNameValueList parametersOf(const QString &text)
+TNameValueList parametersOf(const QString &text, bool plainRoutinesOnly = false)
 {
     TCodeCompletionEngine engine;
-    engine.CollectParameters(text);
+    engine.CollectParameters(text, plainRoutinesOnly);
     return engine.Parameters;
 }
 
@@ -67,6 +67,27 @@ TEST(CompletionCollectors, ParameterItems)
     };
     for (const Case &c : cases)
         EXPECT_EQ(parametersOf(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+// The plain routines alone: the methods of classes, objects, records and
+// interfaces, their bodies and what those declare stay out.
+TEST(CompletionCollectors, PlainRoutinesLeaveTheMethodsOut)
+{
+    const QString text = QStringLiteral(
+        "unit U; interface\n"
+        "type TList = class procedure Put(Index: Integer; Item: Pointer); function Get(i: Integer): Pointer; end;\n"
+        "  TObj = object procedure Add(x: byte); end;\n"
+        "  TRec = record class function Make: TRec; static; procedure Insert(i: Integer); end;\n"
+        "  IThing = interface procedure Put(const S: string); end;\n"
+        "procedure Put(c: char);\n"
+        "function Get: byte;\n"
+        "implementation\n"
+        "procedure TList.Put(Index: Integer; Item: Pointer); procedure Inner(q: word); begin end; begin end;\n"
+        "procedure Put(c: char); begin end;\n"
+        "end.");
+    EXPECT_EQ(parametersOf(text, true), (TNameValueList{{"PUT", "\"c: char\""}, {"GET", "\"* No Parameters *\""},
+                                                        {"PUT", "\"c: char\""}}));
+    EXPECT_EQ(parametersOf(text).size(), 11); // each heading and body
 }
 
 TEST(CompletionCollectors, PropositionMarkup)

@@ -119,6 +119,10 @@ TEST(PascalDialect, FreePascalFormsParseAndKeepWhatFollows)
          "procedure E1; external 'libc' name 'e1';\n"
          "procedure E2; cdecl; external name 'e2';\n"
          "var\n  CV: LongInt; cvar; external;\n  Colors: LongInt cvar; external;\n"
+         // the modifiers before the ";", as the compiler also reads them
+         "  apr_bucket_type_flush: apr_bucket_type_t external LibAPRUtil;\n"
+         "  Named: LongInt external 'lib' name 'named';\n  Shared: LongInt public name 'shared';\n"
+         "  Plain: Byte;\n"
          "const\n  Signature: LongWord = 1; public name '__signature';\n",
          "procedure fpc_rangeerror; [external name 'FPC_RANGEERROR'];\n"
          "procedure fpc_halt; [public, alias: 'FPC_HALT'];\nbegin\nend;\n"

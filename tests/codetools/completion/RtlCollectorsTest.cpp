@@ -5,7 +5,9 @@
 #include "codetools/completion/PascalCodeCompletion.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
+#include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -101,4 +103,40 @@ TEST(RtlCollectors, EveryRoutineOfTheRunTimeInterfacesHasItsEntry)
     EXPECT_EQ(itemOf(engine.Parameters, "POWER"), QStringLiteral("\"base: float;\",\"exponent: float\""));
     EXPECT_TRUE(prompter.questions().isEmpty());
     core::setCurrentProject(nullptr);
+}
+
+// The shipped run-time list holds no method: no entry of it is a method of
+// a type of the run-time sources (that no plain routine shares).
+TEST(RtlCollectors, TheShippedRunTimeListHoldsNoMethod)
+{
+    if (!QFileInfo::exists(Rtl + "inc/systemh.inc"))
+        GTEST_SKIP() << "fpc-source-3.2.2 is not installed";
+    core::RecordingPrompter prompter;
+    QSet<QString> methods, plain;
+    for (const char *folder : {"inc", "objpas", "objpas/classes", "objpas/sysutils", "embedded"}) {
+        const QDir dir(Rtl + QLatin1String(folder));
+        for (const QString &name : dir.entryList({QStringLiteral("*.pp"), QStringLiteral("*.inc")}, QDir::Files)) {
+            const QString text = readSourceText(dir.filePath(name));
+            TCodeCompletionEngine all, routines;
+            all.CollectParameters(text);
+            routines.CollectParameters(text, true);
+            for (const TNameValue &e : std::as_const(routines.Parameters))
+                plain.insert(e.Name + QLatin1Char('=') + e.Value);
+            for (const TNameValue &e : std::as_const(all.Parameters))
+                methods.insert(e.Name + QLatin1Char('=') + e.Value);
+        }
+    }
+    methods.subtract(plain);
+    ASSERT_GT(methods.size(), 500); // the sources were read
+    ASSERT_TRUE(methods.contains(QStringLiteral("PUT=\"Index: Integer;\",\"const S: string\"")));
+    const QStringList lines =
+        readSourceText(test::dataPath(QStringLiteral("../../data/resources/text/PASCALFUNCTIONS"))).split(QLatin1Char('\n'));
+    QStringList found;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        const QString name = lines.at(i).trimmed().mid(1).chopped(1);
+        const QString key = name.toUpper() + QLatin1Char('=') + lines.at(i + 1).trimmed();
+        if (methods.contains(key))
+            found << key;
+    }
+    EXPECT_EQ(found, QStringList()) << found.join('\n').toStdString();
 }
