@@ -2,6 +2,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
@@ -25,6 +27,11 @@ TActionUpdater::TActionUpdater(QObject *parent) : QObject(parent)
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TActionUpdater::updateWhenIdle);
     if (QCoreApplication *app = QCoreApplication::instance(); app && app->thread() == thread())
         app->installEventFilter(this);
+    // Another program's copy reaches the clipboard without an event to any
+    // of ours, and Paste follows it.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            connect(clipboard, &QClipboard::changed, this, [this] { m_stateMayHaveChanged = true; });
 }
 
 namespace {

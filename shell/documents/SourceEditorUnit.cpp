@@ -349,6 +349,11 @@ void TSourceEditor::keyPressEvent(QKeyEvent *event)
     // A key that ends a word types first; the word's correction follows as
     // an edit of its own, which undo takes back to what was typed.
     const TSourceEditorForm::TCorrection correction = m_form->wordEndedBy(event);
+    struct TKeyScope {
+        TSourceEditorForm *form;
+        explicit TKeyScope(TSourceEditorForm *f) : form(f) { form->beginKey(); }
+        ~TKeyScope() { form->endKey(); }
+    } scope(m_form);
     QsciScintilla::keyPressEvent(event);
     m_form->applyCorrection(correction);
     if (event->key() == Qt::Key_Insert)
@@ -753,10 +758,31 @@ void TSourceEditorForm::scheduleFoldLevels()
     if (!m_foldRegions || m_foldPending)
         return;
     m_foldPending = true;
+    if (m_keyDepth > 0)
+        return;
     QTimer::singleShot(0, this, [this] {
+        // A key may have followed the change already.
+        if (!m_foldPending)
+            return;
         m_foldPending = false;
         updateFoldLevels();
     });
+}
+
+void TSourceEditorForm::endKey()
+{
+    if (--m_keyDepth > 0)
+        return;
+    if (m_foldPending) {
+        m_foldPending = false;
+        updateFoldLevels();
+    }
+    if (m_linkFirst >= 0) {
+        const int first = m_linkFirst;
+        const int last = m_linkLast;
+        m_linkFirst = m_linkLast = -1;
+        markLinks(first, last);
+    }
 }
 
 namespace {
@@ -2201,9 +2227,12 @@ void TSourceEditorForm::scheduleLinks(int startLine, int endLine)
     const bool pending = m_linkFirst >= 0;
     m_linkFirst = pending ? std::min(m_linkFirst, startLine) : startLine;
     m_linkLast = pending ? std::max(m_linkLast, endLine) : endLine;
-    if (pending)
+    if (pending || m_keyDepth > 0)
         return;
     QTimer::singleShot(0, this, [this] {
+        // A key may have followed the change already.
+        if (m_linkFirst < 0)
+            return;
         const int first = m_linkFirst;
         const int last = m_linkLast;
         m_linkFirst = m_linkLast = -1;

@@ -308,6 +308,12 @@ private:
     void afterPaint();
     void scheduleFoldLevels();
     void updateFoldLevels();
+    // While the editor handles a key, what the key changed (fold levels,
+    // links) is followed when the key is done rather than posted to the
+    // event loop: the key's work ends with the key.
+    void beginKey() { ++m_keyDepth; }
+    void endKey();
+    int m_keyDepth = 0;
     void invalidateFoldLevels();
     void followChange(int position, int type, const char *text, int length, int linesAdded);
     void onModified(int position, int type, int length, int linesAdded, int line);
