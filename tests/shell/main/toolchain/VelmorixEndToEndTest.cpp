@@ -580,6 +580,8 @@ TEST_F(VelmorixEndToEndTest, ABuildsQuestionsOpenAboveTheBuildWindowWithTheFocus
     ASSERT_TRUE(QFile::setPermissions(hex, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     startDisplay();
     startWindowManager();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     const QString window = startProgram(folder + QStringLiteral("Blink.kvproj"));
     ASSERT_FALSE(window.isEmpty());
 
