@@ -402,6 +402,10 @@ public:
                 found = true;
             }
         }
+        if (!linkable(fileName)) {
+            writeFile(fileName, bytes);
+            return;
+        }
         if (found && stillKept(kept) && link(kept.file, fileName))
             return;
         const QString file = keep(key, bytes);
@@ -444,6 +448,25 @@ private:
     static bool link(const QString &from, const QString &to)
     {
         return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+
+    // Whether the folder of `fileName` is on the file system of the store
+    // (asked once per folder; a store not made yet is taken to be).
+    bool linkable(const QString &fileName)
+    {
+        const QString folder = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_folder.isEmpty())
+            return !m_failed;
+        const auto known = m_linkable.constFind(folder);
+        if (known != m_linkable.cend())
+            return *known;
+        struct stat st;
+        const bool same = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && quint64(st.st_dev) == m_device;
+        if (m_linkable.size() > 64) // a folder per build
+            m_linkable.clear();
+        m_linkable.insert(folder, same);
+        return same;
     }
 
     // Writes the record into the store; the file, or '' when it cannot.
@@ -506,6 +529,9 @@ private:
         m_folder = withSlash(QDir::cleanPath(folder.path()));
         m_ownerLock = lockUnitFolder(m_folder);
         registerUnitFolder(m_folder, true);
+        struct stat st;
+        m_device = ::stat(QFile::encodeName(m_folder).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
+        m_linkable.clear();
         return true;
     }
 
@@ -514,6 +540,8 @@ private:
     int m_ownerLock = -1;
     bool m_failed = false;
     quint64 m_next = 0;
+    quint64 m_device = 0;              // the store's file system
+    QHash<QString, bool> m_linkable;   // folder -> on that file system
     QHash<QString, TKept> m_kept; // by record key
     qint64 m_bytes = 0;
 };

@@ -656,6 +656,36 @@ TEST_F(BuildJobTest, UnpackedUnitsAreReusedUntilTheirContainerOrTheirStoreChange
     }
 }
 
+// A project on another file system than the store gets its units written
+// into its build's folder, and the store does not grow with every build.
+TEST_F(BuildJobTest, UnitsOfAProjectOnAnotherFileSystemAreWrittenInPlace)
+{
+    const auto deviceOf = [](const QString &path) -> qint64 {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_dev) : -1;
+    };
+    QTemporaryDir other(QStringLiteral("/dev/shm/velmora-build-XXXXXX"));
+    if (!other.isValid() || deviceOf(other.path()) == deviceOf(QDir::tempPath()))
+        GTEST_SKIP() << "no second file system";
+    folder = QDir::cleanPath(other.path()) + '/';
+    project->SetFileName(folder + "Blink.kvproj");
+    writeProgram("program Blink;\r\nuses GPIO;\r\nbegin\r\nend.\r\n");
+    stubHex();
+    qsizetype kept = -1;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(build()) << round << rows().join('\n').toStdString();
+        EXPECT_TRUE(stubUnits().contains("system.ppu=system-ppu")) << round << stubUnits().join(' ').toStdString();
+        EXPECT_TRUE(stubUnits().contains("GPIO.ppu=gpio-RELEASE_SHORT_ppuFile"))
+            << round << stubUnits().join(' ').toStdString();
+        EXPECT_TRUE(leftoverUnits().isEmpty());
+        const qsizetype now = QDir(BuildUnitStoreFolder()).entryList(QDir::Files).size();
+        if (round > 0) {
+            EXPECT_EQ(now, kept) << round;
+        }
+        kept = now;
+    }
+}
+
 TEST_F(BuildJobTest, AnExceptionOfAnyStepEndsTheBuildWithItsReason)
 {
     // A device whose family's start-up template the resource library lacks:
