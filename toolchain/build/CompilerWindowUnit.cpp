@@ -148,11 +148,11 @@ int lockUnitFolder(const QString &folder)
 // Removes the unit folders in `base` whose build's program has ended
 // without removing them: their owner file is no longer locked (or there is
 // none, long after the folder's last change).
-void removeOrphanUnitFolders(const QString &base)
+void removeOrphanUnitFolders(const QString &base, const QString &prefix = QString::fromLatin1(UnitFolderPrefix))
 {
     const QDir dir(base);
     const QFileInfoList folders =
-        dir.entryInfoList({QString::fromLatin1(UnitFolderPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &info : folders) {
         if (info.isSymLink() || !info.isDir())
             continue;
@@ -349,6 +349,210 @@ qint64 readStream(core::TDataFile &container, const QString &section, const QStr
     return TRecordCache::instance().read(container, section, name, data);
 }
 
+// Unit files as unpacked before, for the whole program: a build's folder gets
+// a hard link to the file an earlier build wrote for the same record, so that
+// a build writes again only what changed (the run-time units are several
+// megabytes, written and removed again by every build before). The files are
+// kept in a folder of the program in the temporary folder, locked like a
+// build's folder so that a later program removes it when this one was killed.
+// A kept file is linked only while the record's bytes are the very bytes it
+// was written from (a container that changed is read again, into new bytes)
+// and the file is still the one written (a file someone removed, or the folder
+// emptied, is written again). Where no link can be made (another file
+// system), the unit is written into the build's folder as before.
+class TUnitStore
+{
+public:
+    static TUnitStore &instance()
+    {
+        static TUnitStore store;
+        return store;
+    }
+
+    ~TUnitStore()
+    {
+        if (m_folder.isEmpty())
+            return;
+        registerUnitFolder(m_folder, false);
+        removeFolderFiles(m_folder);
+        if (m_ownerLock >= 0)
+            ::close(m_ownerLock);
+    }
+
+    QString folder()
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_folder;
+    }
+
+    // Puts the record `key` with `bytes` in place as `fileName`.
+    void put(const QString &key, const QByteArray &bytes, const QString &fileName)
+    {
+        if (bytes.isEmpty()) {
+            writeFile(fileName, bytes);
+            return;
+        }
+        TKept kept;
+        bool found = false;
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            const auto it = m_kept.constFind(key);
+            if (it != m_kept.cend() && (it->bytes.constData() == bytes.constData() || it->bytes == bytes)) {
+                kept = *it;
+                found = true;
+            }
+        }
+        if (!linkable(fileName)) {
+            writeFile(fileName, bytes);
+            return;
+        }
+        if (found && stillKept(kept) && link(kept.file, fileName))
+            return;
+        const QString file = keep(key, bytes);
+        if (file.isEmpty() || !link(file, fileName))
+            writeFile(fileName, bytes);
+    }
+
+private:
+    static constexpr qint64 Limit = 64 << 20;
+    struct TKept {
+        QString file;
+        QByteArray bytes;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 mtimeSec = 0;
+        qint64 mtimeNsec = 0;
+    };
+
+    static bool identify(const QString &file, TKept &kept)
+    {
+        struct stat st;
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || st.st_size != kept.bytes.size())
+            return false;
+        kept.device = quint64(st.st_dev);
+        kept.inode = quint64(st.st_ino);
+        kept.mtimeSec = qint64(st.st_mtim.tv_sec);
+        kept.mtimeNsec = qint64(st.st_mtim.tv_nsec);
+        return true;
+    }
+
+    static bool stillKept(const TKept &kept)
+    {
+        TKept now;
+        now.bytes = kept.bytes;
+        return identify(kept.file, now) && now.device == kept.device && now.inode == kept.inode
+               && now.mtimeSec == kept.mtimeSec && now.mtimeNsec == kept.mtimeNsec;
+    }
+
+    static bool link(const QString &from, const QString &to)
+    {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+
+    // Whether the folder of `fileName` is on the file system of the store
+    // (asked once per folder; a store not made yet is taken to be).
+    bool linkable(const QString &fileName)
+    {
+        const QString folder = fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+        const std::lock_guard<std::mutex> guard(m_lock);
+        if (m_folder.isEmpty())
+            return !m_failed;
+        const auto known = m_linkable.constFind(folder);
+        if (known != m_linkable.cend())
+            return *known;
+        struct stat st;
+        const bool same = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && quint64(st.st_dev) == m_device;
+        if (m_linkable.size() > 64) // a folder per build
+            m_linkable.clear();
+        m_linkable.insert(folder, same);
+        return same;
+    }
+
+    // Writes the record into the store; the file, or '' when it cannot.
+    QString keep(const QString &key, const QByteArray &bytes)
+    {
+        QString file;
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            if (m_failed)
+                return QString();
+            if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir()) {
+                if (!makeFolder())
+                    return QString();
+            }
+            if (m_bytes + bytes.size() > Limit) {
+                for (const TKept &k : std::as_const(m_kept))
+                    QFile::remove(k.file);
+                m_kept.clear();
+                m_bytes = 0;
+            }
+            file = m_folder + QString::number(++m_next);
+        }
+        if (!platform::writeFileAtomically(file, bytes, platform::TDurability::Scratch).isEmpty())
+            return QString();
+        // Read-only: nothing writes through a link into the kept bytes.
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        TKept kept;
+        kept.file = file;
+        kept.bytes = bytes;
+        if (!identify(file, kept))
+            return QString();
+        const std::lock_guard<std::mutex> guard(m_lock);
+        const auto old = m_kept.constFind(key);
+        if (old != m_kept.cend())
+            m_bytes -= old->bytes.size();
+        m_kept.insert(key, kept);
+        m_bytes += bytes.size();
+        return file;
+    }
+
+    bool makeFolder()
+    {
+        if (!m_folder.isEmpty()) {
+            registerUnitFolder(m_folder, false);
+            if (m_ownerLock >= 0)
+                ::close(m_ownerLock);
+            m_ownerLock = -1;
+            m_folder.clear();
+        }
+        m_kept.clear();
+        m_bytes = 0;
+        const QString base = withSlash(QDir::cleanPath(QDir::tempPath()));
+        removeOrphanUnitFolders(base, QString::fromLatin1(UnitStorePrefix));
+        QTemporaryDir folder(base + QString::fromLatin1(UnitStorePrefix) + QStringLiteral("XXXXXX"));
+        if (!folder.isValid()) {
+            m_failed = true;
+            return false;
+        }
+        folder.setAutoRemove(false);
+        m_folder = withSlash(QDir::cleanPath(folder.path()));
+        m_ownerLock = lockUnitFolder(m_folder);
+        registerUnitFolder(m_folder, true);
+        struct stat st;
+        m_device = ::stat(QFile::encodeName(m_folder).constData(), &st) == 0 ? quint64(st.st_dev) : 0;
+        m_linkable.clear();
+        return true;
+    }
+
+    std::mutex m_lock;
+    QString m_folder;
+    int m_ownerLock = -1;
+    bool m_failed = false;
+    quint64 m_next = 0;
+    quint64 m_device = 0;              // the store's file system
+    QHash<QString, bool> m_linkable;   // folder -> on that file system
+    QHash<QString, TKept> m_kept; // by record key
+    qint64 m_bytes = 0;
+};
+
+// Puts a record of a container in place as `fileName`.
+void placeRecord(const QString &containerFile, const QString &section, const QString &name, const QByteArray &bytes,
+                 const QString &fileName)
+{
+    TUnitStore::instance().put(recordKey(containerFile, section, name), bytes, fileName);
+}
+
 // Creates `fileName` and fills it with the record's data; the file stays
 // empty when the record is missing or no record is named.
 void unpackRecord(core::TDataFile &container, const QString &section, const QString &name,
@@ -357,7 +561,7 @@ void unpackRecord(core::TDataFile &container, const QString &section, const QStr
     QByteArray data;
     if (!name.isEmpty())
         readStream(container, section, name, data);
-    writeFile(fileName, data);
+    placeRecord(container.fileName(), section, name, data, fileName);
 }
 
 // Writes the record to `fileName` only when the container holds it.
@@ -367,7 +571,7 @@ void unpackIfPresent(core::TDataFile &container, const QString &section, const Q
     QByteArray data;
     if (readStream(container, section, name, data) < 0)
         return;
-    writeFile(fileName, data);
+    placeRecord(container.fileName(), section, name, data, fileName);
 }
 
 struct TUnpackItem {
@@ -392,7 +596,7 @@ void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items
             core::TDataFile container(containerFile);
             for (int i = next++; i < items.size(); i = next++) {
                 if (items[i].data)
-                    writeFile(items[i].fileName, *items[i].data);
+                    placeRecord(containerFile, items[i].section, items[i].name, *items[i].data, items[i].fileName);
                 else
                     unpackIfPresent(container, items[i].section, items[i].name, items[i].fileName);
             }
@@ -663,6 +867,11 @@ QStringList PpuUsedUnits(const QByteArray &ppu, bool *ok)
     if (ok)
         *ok = true;
     return units;
+}
+
+QString BuildUnitStoreFolder()
+{
+    return TUnitStore::instance().folder();
 }
 
 void RemoveBuildUnitFolders()
@@ -963,7 +1172,7 @@ void TBuildJob::readAhead()
             if (readStream(container, item.section, item.name, item.data) < 0)
                 return;
             if (!item.fileName.isEmpty())
-                writeFile(item.fileName, item.data);
+                placeRecord(item.containerFile, item.section, item.name, item.data, item.fileName);
             item.done = true;
         } catch (...) {
         }
@@ -1174,7 +1383,7 @@ bool TBuildJob::ExtractSysCfgUnit(int mode)
             const QString name = unitVariant(mode, kind);
             if (!name.isEmpty())
                 readRecord(container, device, name, data);
-            writeFile(fileName, data);
+            placeRecord(containerFile, device, name, data, fileName);
         };
         unpack(QStringLiteral("ppuFile"), unitFile(QStringLiteral("SysCfg.ppu")));
         StepProgress(1);
@@ -1202,9 +1411,11 @@ bool TBuildJob::ExtractRegisterUnit(int mode)
     if (readStream(container, project->Device(), variant + QStringLiteral("ppuFile"), data) < 0)
         return false;
     m_unitsCleaned = false;
-    writeFile(unitFile(unit + QStringLiteral(".ppu")), data);
+    placeRecord(containerFile, project->Device(), variant + QStringLiteral("ppuFile"), data,
+                unitFile(unit + QStringLiteral(".ppu")));
     if (readStream(container, project->Device(), variant + QStringLiteral("oFile"), data) >= 0)
-        writeFile(unitFile(unit + QStringLiteral(".o")), data);
+        placeRecord(containerFile, project->Device(), variant + QStringLiteral("oFile"), data,
+                    unitFile(unit + QStringLiteral(".o")));
     m_registerUnit = true;
     return true;
 }

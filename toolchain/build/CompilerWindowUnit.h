@@ -142,6 +142,12 @@ void RemoveBuildUnitFolders();
 // in the middle of a build), and keeps those of builds that still run.
 inline constexpr char UnitFolderPrefix[] = ".build-units-";
 
+// How the folder is named (a unique ending follows) in which the program keeps
+// the units it unpacked, in the temporary folder, for the builds to link
+// them from; and that folder ('' before the first unit).
+inline constexpr char UnitStorePrefix[] = "velmora-units-";
+QString BuildUnitStoreFolder();
+
 // Whether a build of the project may go on past a start-up configuration
 // file that could not be read: asks whether to take the defaults (the
 // damaged file is then kept beside the new one). '' when it may; else the

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 
@@ -593,6 +595,94 @@ TEST_F(BuildJobTest, AContainerChangedOnDiskIsReadAgain)
             EXPECT_EQ(stubUnits().contains(QStringLiteral("system.o=system-o")), withObject)
                 << round << " " << stubUnits().join(' ').toStdString();
         }
+    }
+}
+
+// A unit unpacked once is linked into the folders of later builds from the
+// program's store while its record is unchanged; a container that changed,
+// a store someone emptied or removed, has the unit unpacked again.
+TEST_F(BuildJobTest, UnpackedUnitsAreReusedUntilTheirContainerOrTheirStoreChanges)
+{
+    const QString container = root + "Libs/SysCfg.ecl";
+    const auto inodeOf = [](const QString &file) -> quint64 {
+        struct stat st;
+        return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    };
+    const auto storeInodes = [&] {
+        QList<quint64> inodes;
+        const QString store = BuildUnitStoreFolder();
+        for (const QString &name : QDir(store).entryList(QDir::Files))
+            inodes << inodeOf(store + name);
+        return inodes;
+    };
+    const auto emptyStore = [&] {
+        const QString store = BuildUnitStoreFolder();
+        for (const QString &name : QDir(store).entryList(QDir::Files))
+            QFile::remove(store + name);
+    };
+    // Two jobs alive at once: their units are one file of the store.
+    const auto unpackTwice = [&](const QByteArray &bytes) {
+        TBuildJob first(project.get()), second(project.get());
+        ASSERT_TRUE(first.ExtractSysCfgUnit(bmRelease));
+        ASSERT_TRUE(second.ExtractSysCfgUnit(bmRelease));
+        const QString a = first.unitFolder() + "SysCfg.ppu", b = second.unitFolder() + "SysCfg.ppu";
+        EXPECT_EQ(bytesOf(a), bytes);
+        EXPECT_EQ(bytesOf(b), bytes);
+        ASSERT_NE(inodeOf(a), 0u);
+        EXPECT_EQ(inodeOf(a), inodeOf(b));
+        EXPECT_TRUE(storeInodes().contains(inodeOf(a)));
+        EXPECT_FALSE(QFileInfo(a).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    };
+
+    unpackTwice("syscfg-RELEASE_SHORT_ppuFile");
+    // The record rewritten with the same length.
+    core::TDataFile(container).WriteStream("LPC1768", "RELEASE_SHORT_ppuFile", "SYSCFG-RELEASE_SHORT_ppuFile");
+    unpackTwice("SYSCFG-RELEASE_SHORT_ppuFile");
+    emptyStore();
+    unpackTwice("SYSCFG-RELEASE_SHORT_ppuFile");
+
+    // Whole builds, with the store emptied and removed between them.
+    stubHex();
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1)
+            emptyStore();
+        if (round == 2)
+            RemoveBuildUnitFolders();
+        ASSERT_TRUE(build()) << round << rows().join('\n').toStdString();
+        EXPECT_TRUE(stubUnits().contains("system.ppu=system-ppu")) << round << stubUnits().join(' ').toStdString();
+        EXPECT_TRUE(stubUnits().contains("SysCfg.ppu=SYSCFG-RELEASE_SHORT_ppuFile"))
+            << round << stubUnits().join(' ').toStdString();
+        EXPECT_TRUE(leftoverUnits().isEmpty());
+    }
+}
+
+// A project on another file system than the store gets its units written
+// into its build's folder, and the store does not grow with every build.
+TEST_F(BuildJobTest, UnitsOfAProjectOnAnotherFileSystemAreWrittenInPlace)
+{
+    const auto deviceOf = [](const QString &path) -> qint64 {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_dev) : -1;
+    };
+    QTemporaryDir other(QStringLiteral("/dev/shm/velmora-build-XXXXXX"));
+    if (!other.isValid() || deviceOf(other.path()) == deviceOf(QDir::tempPath()))
+        GTEST_SKIP() << "no second file system";
+    folder = QDir::cleanPath(other.path()) + '/';
+    project->SetFileName(folder + "Blink.kvproj");
+    writeProgram("program Blink;\r\nuses GPIO;\r\nbegin\r\nend.\r\n");
+    stubHex();
+    qsizetype kept = -1;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(build()) << round << rows().join('\n').toStdString();
+        EXPECT_TRUE(stubUnits().contains("system.ppu=system-ppu")) << round << stubUnits().join(' ').toStdString();
+        EXPECT_TRUE(stubUnits().contains("GPIO.ppu=gpio-RELEASE_SHORT_ppuFile"))
+            << round << stubUnits().join(' ').toStdString();
+        EXPECT_TRUE(leftoverUnits().isEmpty());
+        const qsizetype now = QDir(BuildUnitStoreFolder()).entryList(QDir::Files).size();
+        if (round > 0) {
+            EXPECT_EQ(now, kept) << round;
+        }
+        kept = now;
     }
 }
 
