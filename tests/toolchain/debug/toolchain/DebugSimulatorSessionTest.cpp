@@ -59,6 +59,18 @@ void buildForLpc1768(const QString &compiler, const QStringList &unitDirs, const
     ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
 }
 
+// Writes the LPC1768 debug build of the GPIO library's unit (its .ppu and .o)
+// from the library container `container` into `dir`.
+void unpackGpioDebugUnit(const QString &container, const QString &dir)
+{
+    core::TDataFile ecl(container);
+    for (const char *kind : {"ppu", "o"}) {
+        QByteArray data;
+        ASSERT_GT(ecl.ReadStream(QStringLiteral("LPC1768"), QStringLiteral("DEBUG_SHORT_%1File").arg(QLatin1String(kind)), data), 0);
+        test::writeFile(QDir(dir).filePath(QStringLiteral("LPC17xxGPIO.") + QLatin1String(kind)), data);
+    }
+}
+
 } // namespace
 
 TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
@@ -376,14 +388,7 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
     ASSERT_TRUE(QFileInfo::exists(simFile));
 
     QTemporaryDir work;
-    {
-        core::TDataFile ecl(container);
-        for (const char *kind : {"ppu", "o"}) {
-            QByteArray data;
-            ASSERT_GT(ecl.ReadStream(QStringLiteral("LPC1768"), QStringLiteral("DEBUG_SHORT_%1File").arg(QLatin1String(kind)), data), 0);
-            test::writeFile(work.filePath(QStringLiteral("LPC17xxGPIO.") + QLatin1String(kind)), data);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(unpackGpioDebugUnit(container, work.path()));
     const QString source = work.filePath(QStringLiteral("waitpin.pas"));
     test::writeFile(source, "program WaitPin;\r\n\r\nuses\r\n  LPC17xxGPIO;\r\n\r\nbegin\r\n"
                             "  GPIO_SetDir(GPIO_PORT2, 1 shl 10, GPIO_INPUT);\r\n"
@@ -487,14 +492,7 @@ TEST(DebugSimulatorSession, ALibrarysSourceIsTheInstallationsCopyWhereverTheTree
     ASSERT_FALSE(library.isEmpty()) << "the installation has no source of its library";
 
     QTemporaryDir work;
-    {
-        core::TDataFile ecl(copy.filePath(QStringLiteral("Libs/LPC17xxGPIO.ecl")));
-        for (const char *kind : {"ppu", "o"}) {
-            QByteArray data;
-            ASSERT_GT(ecl.ReadStream(QStringLiteral("LPC1768"), QStringLiteral("DEBUG_SHORT_%1File").arg(QLatin1String(kind)), data), 0);
-            test::writeFile(work.filePath(QStringLiteral("LPC17xxGPIO.") + QLatin1String(kind)), data);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(unpackGpioDebugUnit(copy.filePath(QStringLiteral("Libs/LPC17xxGPIO.ecl")), work.path()));
     const QString source = work.filePath(QStringLiteral("usegpio.pas"));
     test::writeFile(source, "program UseGpio;\r\n\r\nuses\r\n  LPC17xxGPIO;\r\n\r\nbegin\r\n"
                             "  GPIO_SetDir(GPIO_PORT1, 1 shl 18, GPIO_OUTPUT);\r\n"
