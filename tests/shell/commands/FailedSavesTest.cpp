@@ -89,6 +89,23 @@ protected:
         return all;
     }
 
+    // Writes Blinky.kvproj (an LPC1768 project) and its program Blinky.tps
+    // into a folder Blinky of the disk; the project's file name.
+    QString writeBlinky()
+    {
+        const QString dir = disk.file(QStringLiteral("Blinky"));
+        QDir().mkpath(dir);
+        const QString project = dir + QStringLiteral("/Blinky.kvproj");
+        {
+            core::TIDEProject p;
+            p.Clear();
+            p.SetDevice(QStringLiteral("LPC1768"));
+            p.SaveToFile(project);
+        }
+        test::writeFile(dir + QStringLiteral("/Blinky.tps"), "program Blinky;\r\nbegin\r\nend.\r\n");
+        return project;
+    }
+
     void trigger(const char *name)
     {
         form->ActionUpdater()->updateNow();
@@ -113,17 +130,9 @@ protected:
 TEST_F(FailedSavesTest, EveryFailedSaveSaysWhichFileAndWhyAndAFailedCloseDoesNotClose)
 {
     VELMORA_NEED_SMALL_DISK(disk);
-    const QString dir = disk.file(QStringLiteral("Blinky"));
-    QDir().mkpath(dir);
-    const QString project = dir + QStringLiteral("/Blinky.kvproj");
+    const QString project = writeBlinky();
+    const QString dir = QFileInfo(project).path();
     const QString program = dir + QStringLiteral("/Blinky.tps");
-    {
-        core::TIDEProject p;
-        p.Clear();
-        p.SetDevice(QStringLiteral("LPC1768"));
-        p.SaveToFile(project);
-    }
-    test::writeFile(program, "program Blinky;\r\nbegin\r\nend.\r\n");
     form = std::make_unique<TMainForm>();
     form->resize(1280, 800);
     form->show();
@@ -205,17 +214,9 @@ TEST_F(FailedSavesTest, EveryFailedSaveSaysWhichFileAndWhyAndAFailedCloseDoesNot
 TEST_F(FailedSavesTest, ACommandWhoseSaveFailedBuildsNothing)
 {
     VELMORA_NEED_SMALL_DISK(disk);
-    const QString dir = disk.file(QStringLiteral("Blinky"));
-    QDir().mkpath(dir);
-    const QString project = dir + QStringLiteral("/Blinky.kvproj");
+    const QString project = writeBlinky();
+    const QString dir = QFileInfo(project).path();
     const QString program = dir + QStringLiteral("/Blinky.tps");
-    {
-        core::TIDEProject p;
-        p.Clear();
-        p.SetDevice(QStringLiteral("LPC1768"));
-        p.SaveToFile(project);
-    }
-    test::writeFile(program, "program Blinky;\r\nbegin\r\nend.\r\n");
     core::IDESettings()->SaveBeforeCompile = true;
     toolchain::TCompilerMessages messages;
     toolchain::setCompilerMessages(&messages);
@@ -250,16 +251,8 @@ TEST_F(FailedSavesTest, ACommandWhoseSaveFailedBuildsNothing)
 TEST_F(FailedSavesTest, FilesOfTheCloseThatCannotBeWrittenAskWhetherToCloseAnyway)
 {
     VELMORA_NEED_SMALL_DISK(disk);
-    const QString dir = disk.file(QStringLiteral("Blinky"));
-    QDir().mkpath(dir);
-    const QString project = dir + QStringLiteral("/Blinky.kvproj");
-    {
-        core::TIDEProject p;
-        p.Clear();
-        p.SetDevice(QStringLiteral("LPC1768"));
-        p.SaveToFile(project);
-    }
-    test::writeFile(dir + QStringLiteral("/Blinky.tps"), "program Blinky;\r\nbegin\r\nend.\r\n");
+    const QString project = writeBlinky();
+    const QString dir = QFileInfo(project).path();
     core::IDESettings()->SaveUserConfig = true;
     form = std::make_unique<TMainForm>();
     form->show();
