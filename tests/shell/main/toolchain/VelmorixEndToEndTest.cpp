@@ -377,6 +377,31 @@ protected:
         return test::waitFor([&] { return (seen = executionLine()) == wanted; }, ms);
     }
 
+    // An edit typed at the program's first line (the editor has the focus
+    // once the program file is open); F9: saved first (SaveBeforeCompile),
+    // then the HEX file, and the build window gone; F8: a simulator session,
+    // gdb over cm3sim, stopped at `mainLine`. `compiled` and `atMain` name
+    // the screenshots taken after each.
+    void editBuildAndReachMain(const QString &window, const QString &folder, int mainLine, const QString &compiled,
+                               const QString &atMain)
+    {
+        key(window, QStringLiteral("ctrl+Home"));
+        x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
+        const QString hex = folder + QStringLiteral("Blink.hex");
+        key(window, QStringLiteral("F9"));
+        EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
+        EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.tps")).startsWith("{ edited } program Blink;"));
+        EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
+        shot(compiled);
+
+        key(window, QStringLiteral("F8"));
+        EXPECT_TRUE(test::waitFor([] { return !running("gdb").isEmpty() && !running("cm3sim").isEmpty(); }, 60000))
+            << "no session";
+        int seen = 0;
+        EXPECT_TRUE(executionLineReaches(mainLine, seen)) << "execution line " << seen << ", main at " << mainLine;
+        shot(atMain);
+    }
+
     // The new-project wizard of the program's own code, answered through
     // its controls, makes Blink.kvproj in `folder` in a run of the main
     // window; `mainLine` is main's first line (its "begin").
@@ -490,23 +515,9 @@ TEST_F(VelmorixEndToEndTest, AProjectBeyondLatin1ComesBackFromTheRecentListAndBu
     EXPECT_TRUE(test::waitFor([&] { return (screen().pixel(600, 500) & 0xFFFFFF) == 0xFFFFFF; }, 30000))
         << "the program file is not in front";
     shot(QStringLiteral("beyond-latin1-0-reopened"));
-    // An edit (its saved-line mark gives the line height), then F9: saved
-    // into the folder, and the HEX file.
-    key(window, QStringLiteral("ctrl+Home"));
-    x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
-    const QString hex = folder + QStringLiteral("Blink.hex");
-    key(window, QStringLiteral("F9"));
-    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
-    EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.tps")).startsWith("{ edited } program Blink;"));
-    EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
-    shot(QStringLiteral("beyond-latin1-1-compiled"));
-
-    key(window, QStringLiteral("F8"));
-    EXPECT_TRUE(test::waitFor([] { return !running("gdb").isEmpty() && !running("cm3sim").isEmpty(); }, 60000))
-        << "no session";
-    int seen = 0;
-    EXPECT_TRUE(executionLineReaches(mainLine, seen)) << "execution line " << seen << ", main at " << mainLine;
-    shot(QStringLiteral("beyond-latin1-2-at-main"));
+    // An edit saved into the folder by F9, the HEX file, F8 to main.
+    editBuildAndReachMain(window, folder, mainLine, QStringLiteral("beyond-latin1-1-compiled"),
+                          QStringLiteral("beyond-latin1-2-at-main"));
     key(window, QStringLiteral("ctrl+F2"));
     EXPECT_TRUE(test::waitFor([] { return running("gdb").isEmpty() && running("cm3sim").isEmpty(); }, 15000))
         << "gdb or cm3sim left";
@@ -520,26 +531,9 @@ TEST_F(VelmorixEndToEndTest, BuildDebugStepAndStopFromTheKeyboard)
     ASSERT_FALSE(window.isEmpty());
     shot(QStringLiteral("1-opened"));
 
-    // An edit: a comment typed at the program's first line (the editor
-    // has the focus once the program file is open).
-    key(window, QStringLiteral("ctrl+Home"));
-    x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
-
-    // F9: saved first (SaveBeforeCompile), then the HEX file.
-    const QString hex = folder + QStringLiteral("Blink.hex");
-    key(window, QStringLiteral("F9"));
-    EXPECT_TRUE(test::waitFor([&] { return QFileInfo(hex).isFile(); }, 60000)) << "no HEX file";
-    EXPECT_TRUE(test::readFile(folder + QStringLiteral("Blink.tps")).startsWith("{ edited } program Blink;"));
-    EXPECT_TRUE(onlyWindow(window)) << "the build window stays";
-    shot(QStringLiteral("2-compiled"));
-
-    // F8: the simulator session runs gdb over cm3sim, stopped on main.
-    key(window, QStringLiteral("F8"));
-    EXPECT_TRUE(test::waitFor([] { return !running("gdb").isEmpty() && !running("cm3sim").isEmpty(); }, 60000))
-        << "no session";
+    // An edit, F9 and F8: a session stopped on main.
+    editBuildAndReachMain(window, folder, 14, QStringLiteral("2-compiled"), QStringLiteral("3-session"));
     int seen = 0;
-    EXPECT_TRUE(executionLineReaches(14, seen)) << "execution line " << seen;
-    shot(QStringLiteral("3-session"));
     // A breakpoint clicked into the gutter at Bump(2) (line 17: three lines
     // below main's band), F9 runs to it while the session lasts, F7 steps
     // into Bump.
