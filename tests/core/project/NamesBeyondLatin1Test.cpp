@@ -5,6 +5,7 @@
 #include "core/backup/BackupUtils.h"
 #include "core/base/Prompter.h"
 #include "core/project/ProjectDefinitionUnit.h"
+#include "core/repository/RepositoryUtils.h"
 #include "core/settings/ApplicationSettings.h"
 #include "core/settings/CodeAssistSettings.h"
 #include "core/settings/ToolsSettings.h"
@@ -146,6 +147,22 @@ const Carrier kCarriers[] = {
          SaveTools({tool});
          const QList<TToolObject> back = LoadTools();
          return back.isEmpty() ? QString() : back.first().Name + u'|' + back.first().FullPath.mid(5) + u'|' + back.first().Params;
+     }},
+    {"template index",
+     [](const QString &, const QString &name) {
+         QDir().mkpath(QFileInfo(TemplateIndexFile()).path());
+         test::writeFile(TemplateIndexFile(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<TEMPLATES "
+                                              "Version=\"1\">\r\n  <TEMPLATE_PROJECT/>\r\n  <TEMPLATE_UNIT/>\r\n"
+                                              "</TEMPLATES>\r\n");
+         TRepositoryItemList catalogue(TemplateIndexFile());
+         if (!TTemplate().SaveUnitTemplate(name, QStringLiteral("t.tpl"), QStringLiteral("u.tps"),
+                                           QStringLiteral("unit u;\r\n"), &catalogue))
+             return QStringLiteral("(not saved)");
+         const TRepositoryItemList back(TemplateIndexFile());
+         for (const auto &item : back.Items)
+             if (item->Kind == TRepositoryItem::kUnitTemplate)
+                 return item->Name;
+         return QString();
      }},
     {"code-assist lists",
      [](const QString &, const QString &name) {
