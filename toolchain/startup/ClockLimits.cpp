@@ -3,7 +3,9 @@
 #include "core/base/Exceptions.h"
 #include "core/data/TovalekUtils.h"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <optional>
 
 namespace velmora::toolchain {
@@ -259,19 +261,16 @@ private:
 // The divisors of the LPC13xx/LPC15xx divider lists (entry 0: disabled).
 const int kNxpDividerDivisors[] = {0, 1, 2, 3, 4, 6, 8, 10, 16, 24, 32, 64};
 
-void checkLpc13or15(Checker &c, bool lpc1500)
+void checkLpc13or15(Checker &c, bool lpc1500, bool crystal)
 {
     const TClockLimits &l = c.limits();
     // The system PLL is in use when the main clock is its output, its input
     // (the crystal or the 12 MHz IRC) when the main clock is the PLL's output
-    // or input; the LPC15xx also takes the system oscillator directly.
+    // or input.
     const std::optional<qint64> source = c.number("PLLSRC");
     const std::optional<qint64> mainSource = c.number("MAINCLKSRC");
     const bool pllUsed = mainSource && *mainSource == (lpc1500 ? 4 : 3);
-    const bool pllInputUsed = pllUsed || (mainSource && *mainSource == (lpc1500 ? 3 : 1));
-    const bool oscillatorUsed = (source && *source == 1 && pllInputUsed) ||
-                                (lpc1500 && mainSource && *mainSource == 1);
-    if (oscillatorUsed)
+    if (crystal)
         c.oscillator("OSCRANGE");
     if (pllUsed) {
         if (source && *source == 1)
@@ -305,11 +304,11 @@ void checkLpc13or15(Checker &c, bool lpc1500)
         c.flash("FLASHCFG", int(*flash == 0 ? 3 : *flash), c.number("CCLK_INFO"));
 }
 
-void checkLpc1760(Checker &c)
+void checkLpc1760(Checker &c, bool crystal)
 {
     const TClockLimits &l = c.limits();
     const std::optional<qint64> source = c.number("CLKSRC");
-    if (source && *source == 1) {
+    if (crystal) {
         c.oscillator("OSCRANGE");
         const std::optional<qint64> enabled = c.number("OSCEN");
         if (enabled && *enabled == 0)
@@ -355,14 +354,14 @@ void checkLpc1760(Checker &c)
     }
 }
 
-void checkLpc1780(Checker &c)
+void checkLpc1780(Checker &c, bool crystal)
 {
     const TClockLimits &l = c.limits();
     const std::optional<qint64> source = c.number("PLL0SRC");
     // PLL0 is in use when the CPU runs from its output (CCLKSEL).
     const std::optional<qint64> cpuSource = c.number("MAINCLKSRC");
     const bool pllUsed = cpuSource && *cpuSource == 1;
-    if (source && *source == 1) {
+    if (crystal) {
         c.oscillator("OSCRANGE");
         if (pllUsed)
             c.range("PLL0SRC", c.number("XTAL"), l.pllInput);
@@ -410,28 +409,27 @@ void checkLpc1780(Checker &c)
 
 const int kSam3Divisors[] = {1, 2, 3, 4, 8, 16, 32, 64};
 
-void checkSam3(Checker &c, bool sam3x)
+void checkSam3(Checker &c, bool sam3x, bool crystal)
 {
     const TClockLimits &l = c.limits();
     const std::optional<qint64> source = c.number("OSCSRC");
     const std::optional<qint64> master = c.number("CLKSRC");
-    // The crystal feeds the master clock unless it runs from the slow clock.
-    if (source && *source == 1 && !(master && *master == 0))
+    if (crystal)
         c.oscillator(nullptr);
-    // PLLA is in use when the master clock is its output; MULA 0 stops it
-    // (and SysCfg then keeps the main clock).
+    // PLLA is in use when the master clock is its output; MULA 0 and DIVA 0
+    // stop it (and SysCfg then keeps the main clock).
     const std::optional<qint64> m = c.number("PLLMUL");
-    if (master && *master == 2 && m && *m != 0) {
+    const std::optional<qint64> n = c.number("PLLDIV");
+    if (master && *master == 2 && m && *m != 0 && n && *n != 0) {
         c.range("PLLMUL", m, l.multiplier, false);
-        c.range("PLLDIV", c.number("PLLDIV"), l.divider, false);
+        c.range("PLLDIV", n, l.divider, false);
         // PLLA is fed from the main clock: the crystal or the fast RC oscillator.
         std::optional<qint64> mainClock = c.number("XTAL");
         if (!source || *source != 1) {
             const std::optional<qint64> rc = c.number("IRCOSC");
             mainClock = rc ? std::optional<qint64>(sam3RcClock(qint32(*rc))) : std::nullopt;
         }
-        const std::optional<qint64> n = c.number("PLLDIV");
-        if (mainClock && n && *n > 0)
+        if (mainClock)
             c.range("PLLDIV", *mainClock / *n, {l.pllInput.min, l.pllInput.max, l.pllInput.source});
         c.range("PLLA_INFO", c.number("PLLA_INFO"), l.pllOscillator);
     }
@@ -494,26 +492,60 @@ void CheckFamilyClocks(TDeviceFamilyId family, TDeviceStartupProperties &propert
                        QList<TConfigurationProblem> &problems)
 {
     Checker c(properties, clockLimits(family), problems);
+    const bool crystal = FamilyCrystalInUse(family, properties);
     switch (family) {
     case TDeviceFamilyId::LPC1300:
-        checkLpc13or15(c, false);
+        checkLpc13or15(c, false, crystal);
         break;
     case TDeviceFamilyId::LPC1500:
-        checkLpc13or15(c, true);
+        checkLpc13or15(c, true, crystal);
         break;
     case TDeviceFamilyId::LPC1760:
-        checkLpc1760(c);
+        checkLpc1760(c, crystal);
         break;
     case TDeviceFamilyId::LPC1780:
-        checkLpc1780(c);
+        checkLpc1780(c, crystal);
         break;
     case TDeviceFamilyId::SAM3S:
-        checkSam3(c, false);
+        checkSam3(c, false, crystal);
         break;
     case TDeviceFamilyId::SAM3X:
-        checkSam3(c, true);
+        checkSam3(c, true, crystal);
         break;
     }
+}
+
+bool FamilyCrystalInUse(TDeviceFamilyId family, TDeviceStartupProperties &properties)
+{
+    QList<TConfigurationProblem> unused;
+    const Checker c(properties, clockLimits(family), unused);
+    auto is = [&c](const char *name, std::initializer_list<qint64> entries) {
+        const std::optional<qint64> v = c.number(name);
+        return v && std::find(entries.begin(), entries.end(), *v) != entries.end();
+    };
+    switch (family) {
+    case TDeviceFamilyId::LPC1300:
+        // The system oscillator into the system PLL, whose input or output
+        // is the main clock.
+        return is("PLLSRC", {1}) && is("MAINCLKSRC", {1, 3});
+    case TDeviceFamilyId::LPC1500:
+        // The same, or the system oscillator as the main clock itself.
+        return (is("PLLSRC", {1}) && is("MAINCLKSRC", {3, 4})) || is("MAINCLKSRC", {1});
+    case TDeviceFamilyId::LPC1760:
+        return is("CLKSRC", {1});
+    case TDeviceFamilyId::LPC1780:
+        // The CPU runs from PLL0's input or output, both from CLKSRCSEL.
+        return is("PLL0SRC", {1});
+    case TDeviceFamilyId::SAM3S:
+        // The main clock from the crystal feeds every master clock source
+        // but the slow clock.
+        return is("OSCSRC", {1}) && !is("CLKSRC", {0});
+    case TDeviceFamilyId::SAM3X:
+        // The USB PLL runs from the crystal oscillator whatever the main
+        // clock's source.
+        return (is("OSCSRC", {1}) && !is("CLKSRC", {0})) || is("CLKSRC", {3});
+    }
+    return false;
 }
 
 bool ComputeClocks(TDeviceStartupProperties &properties, QString *failure)
@@ -547,7 +579,8 @@ bool checkInputs(TDeviceStartupProperties &properties, QList<TConfigurationProbl
 {
     bool usable = true;
     bool ok = false;
-    if (properties.Crystal.Value.toInt(&ok) <= 0 || !ok) {
+    if ((properties.Crystal.Value.toInt(&ok) <= 0 || !ok) && properties.CrystalInUse &&
+        properties.CrystalInUse(properties)) {
         out.append({QStringLiteral("XTAL"), QStringLiteral("Crystal: not a frequency")});
         usable = false;
     }

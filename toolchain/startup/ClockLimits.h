@@ -56,6 +56,10 @@ const TClockLimits &clockLimits(TDeviceFamilyId family);
 void CheckFamilyClocks(TDeviceFamilyId family, TDeviceStartupProperties &properties,
                        QList<TConfigurationProblem> &problems);
 
+// True when a clock in use comes from the crystal (the edit values choose
+// the sources; ComputeInfo need not have run).
+bool FamilyCrystalInUse(TDeviceFamilyId family, TDeviceStartupProperties &properties);
+
 // Runs the family's ComputeInfo when the device has one. When it fails on
 // damaged values the information values are left as they were, the memory
 // fields still follow the link mode, the failure's message goes to

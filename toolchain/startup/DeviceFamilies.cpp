@@ -8,6 +8,8 @@
 #include "toolchain/startup/LPC17xxFamilies.h"
 #include "toolchain/startup/SAM3Families.h"
 
+#include <algorithm>
+
 
 namespace velmora::toolchain {
 
@@ -40,7 +42,39 @@ TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family)
     routines.CheckClocks = [family](TDeviceStartupProperties &p, QList<TConfigurationProblem> &out) {
         CheckFamilyClocks(family, p, out);
     };
+    routines.CrystalInUse = [family](TDeviceStartupProperties &p) { return FamilyCrystalInUse(family, p); };
     return routines;
+}
+
+void followClockSource(TDeviceStartupProperties &properties, TField &source, const QString &previous,
+                       const TSourceValuesProc &values)
+{
+    const QString chosen = source.EditValue;
+    TSourceValues before;
+    TSourceValues after;
+    try {
+        source.EditValue = previous;
+        before = values(properties);
+    } catch (const core::EVelmoraException &) {
+        before.clear(); // nothing to compare with: every value follows
+    }
+    source.EditValue = chosen;
+    try {
+        after = values(properties);
+    } catch (const core::EVelmoraException &) {
+        return;
+    }
+    for (const auto &[name, value] : after) {
+        TField *field = TDeviceStartupProperties::FindField(properties.MainClockPage, QLatin1String(name));
+        if (field == nullptr)
+            continue;
+        const auto was = std::find_if(before.begin(), before.end(),
+                                      [name = name](const auto &v) { return qstrcmp(v.first, name) == 0; });
+        if (was != before.end() && field->EditValue != was->second)
+            continue; // the user's own value stays
+        field->EditValue = value;
+        field->State = fsValid;
+    }
 }
 
 qint32 sam3RcClock(qint32 entry)
@@ -126,6 +160,20 @@ const QString &familyNumber(const QString &text)
 {
     familyInt(text);
     return text;
+}
+
+qint64 familyCrystal(TDeviceStartupProperties &properties)
+{
+    if (properties.CrystalInUse && !properties.CrystalInUse(properties))
+        return std::max(0, familyIntDef(properties.Crystal.Value, 0));
+    return familyInt(properties.Crystal.Value);
+}
+
+QString familyCrystalArgument(TDeviceStartupProperties &properties)
+{
+    if (properties.CrystalInUse && !properties.CrystalInUse(properties))
+        return QString::number(familyCrystal(properties));
+    return familyNumber(properties.Crystal.Value);
 }
 
 QString familyConstant(const TField &field)

@@ -9,7 +9,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace velmora::toolchain {
 
@@ -29,6 +32,8 @@ struct TDeviceFamilyRoutines
     TDeviceStartupProperties::TGetPeripheralClockProc GetPeripheralClock;
     TDeviceStartupProperties::TGenerateStartupCodeProc GenerateStartupCode;
     TDeviceStartupProperties::TCheckClocksProc CheckClocks;
+    TDeviceStartupProperties::TClockSourceChosenProc ClockSourceChosen;
+    TDeviceStartupProperties::TCrystalInUseProc CrystalInUse;
 };
 
 // The clocks of the parts' own oscillators, as the SysCfg units count them:
@@ -44,6 +49,18 @@ constexpr qint32 kRtcClock = 32768; // also the SAM3 slow clock
 // The SAM3 fast RC oscillator at the frequency of an IRCOSC entry (0: 4 MHz,
 // 1: 8 MHz, 2: 12 MHz; SysCfg takes 4 MHz for any other).
 qint32 sam3RcClock(qint32 entry);
+
+// The values a family gives the fields that follow the clock sources, for
+// the sources the edit values choose (field name and edit value).
+using TSourceValues = std::vector<std::pair<const char *, QString>>;
+using TSourceValuesProc = std::function<TSourceValues(TDeviceStartupProperties &)>;
+
+// The ClockSourceChosen of a family whose `values` give what its sources
+// need: each field that still holds what the previous entry of `source`
+// gave takes what the new entry gives (and is valid). Values that cannot
+// be worked out (a crystal that is no number) change nothing.
+void followClockSource(TDeviceStartupProperties &properties, TField &source, const QString &previous,
+                       const TSourceValuesProc &values);
 
 // The routines of a family.
 TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family);
@@ -87,6 +104,13 @@ const TField *findPeripheralDivider(const TDeviceStartupProperties &properties,
 // field's entry (an index past the constants raises core::EListError).
 const QString &familyNumber(const QString &text);
 QString familyConstant(const TField &field);
+
+// The crystal's frequency (Crystal.Value) as the families count with it; a
+// crystal that is no frequency counts 0 while no clock in use comes from it
+// (the check names it otherwise, and the number raises core::EConvertError
+// here). The argument the start-up code passes is the same number, checked.
+qint64 familyCrystal(TDeviceStartupProperties &properties);
+QString familyCrystalArgument(TDeviceStartupProperties &properties);
 QString familyConstant(const TFields &page, const char *name);
 
 // Statement layout of the generated start-up code.

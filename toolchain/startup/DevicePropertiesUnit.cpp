@@ -233,6 +233,8 @@ void TDeviceStartupProperties::SelectFamily(const QString &deviceName)
         GetPeripheralClock = routines.GetPeripheralClock;
         GenerateStartupCode = routines.GenerateStartupCode;
         CheckClocks = routines.CheckClocks;
+        ClockSourceChosen = routines.ClockSourceChosen;
+        CrystalInUse = routines.CrystalInUse;
     };
     const QString packageLetter = deviceName.right(1);
 

@@ -131,6 +131,14 @@ public:
     // beyond the family's limits.
     using TCheckClocksProc =
         std::function<void(TDeviceStartupProperties &, QList<TConfigurationProblem> &)>;
+    // After the list field `source` took a new entry in the configuration
+    // window (its EditValue; `previous` the entry it had): the edit values
+    // that ran the clocks from the previous source and were left as they
+    // were become the ones that run them from the new source.
+    using TClockSourceChosenProc =
+        std::function<void(TDeviceStartupProperties &, TField &source, const QString &previous)>;
+    // True when a clock in use comes from the crystal (edit values).
+    using TCrystalInUseProc = std::function<bool(TDeviceStartupProperties &)>;
 
     TDeviceStartupProperties();
     TDeviceStartupProperties(const TDeviceStartupProperties &) = delete;
@@ -153,6 +161,8 @@ public:
     TGetPeripheralClockProc GetPeripheralClock;
     TGenerateStartupCodeProc GenerateStartupCode;
     TCheckClocksProc CheckClocks;
+    TClockSourceChosenProc ClockSourceChosen; // empty: no value follows a source
+    TCrystalInUseProc CrystalInUse;
 
     // The pages 2 to 6 in the order they are shown, committed and saved.
     QList<TFields *> configurationPages();

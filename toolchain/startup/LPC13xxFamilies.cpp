@@ -47,7 +47,7 @@ qint64 entryDivisor(const QString &entry)
 qint64 pllInputClock(P &p)
 {
     if (familyInt(familyEditValue(p.MainClockPage, "PLLSRC")) == 1)
-        return familyInt(p.Crystal.Value);
+        return familyCrystal(p);
     return kLpcIrcClock;
 }
 
@@ -78,7 +78,7 @@ qint64 mainClock(P &p, Family family)
     case 0:
         return kLpcIrcClock;
     case 1:
-        return familyInt(p.Crystal.Value);
+        return familyCrystal(p);
     case 2:
         return kLpc1500WatchdogClock;
     case 3:
@@ -280,7 +280,7 @@ QString clockStatements(P &p, Family family)
     auto after = [&code](const QString &statement) {
         appendStatement(code, statement, TStatementBreak::After);
     };
-    after(QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + familyNumber(p.Crystal.Value) +
+    after(QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + familyCrystalArgument(p) +
           QStringLiteral(", ") + familyConstant(main, "OSCRANGE") + QStringLiteral(");"));
     after(QStringLiteral("  SYSCFG_SetSystemPLLClockSource(") + familyConstant(main, "PLLSRC") +
           QStringLiteral(");"));

@@ -3,6 +3,8 @@
 #include "core/data/TovalekUtils.h"
 #include "toolchain/startup/ClockLimits.h"
 
+#include <algorithm>
+
 namespace velmora::toolchain {
 
 namespace {
@@ -64,7 +66,7 @@ qint64 lpc1760PllInput(P &p)
 {
     switch (familyInt(familyEditValue(p.MainClockPage, "CLKSRC"))) {
     case 1:
-        return familyInt(p.Crystal.Value);
+        return familyCrystal(p);
     case 2:
         return kRtcClock;
     default:
@@ -182,6 +184,31 @@ void lpc1760ComputeInfo(P &p)
     UpdateMemoryAreasLock(p);
 }
 
+// The PLL0 oscillator of the shipped defaults: 12 MHz x 12 x 2 / 1.
+constexpr qint64 kLpc1760ShippedFcco = 288000000;
+
+// What the chosen PLL0 source needs: N 1 and the multiplier that brings
+// FCCO nearest the shipped defaults' (IRC 36, the 12 MHz crystal 12, the RTC
+// oscillator 4395), within the source's range, so that the core clock and
+// the flash time the defaults set stay right.
+TSourceValues lpc1760SourceValues(P &p)
+{
+    const qint64 input = lpc1760PllInput(p);
+    if (input <= 0)
+        return {};
+    const TClockLimits &limits = clockLimits(TDeviceFamilyId::LPC1760);
+    const bool rtc = familyInt(familyEditValue(p.MainClockPage, "CLKSRC")) == 2;
+    const TClockLimit &range = rtc ? limits.multiplierFromRtc : limits.multiplier;
+    const qint64 m = std::clamp((kLpc1760ShippedFcco + input) / (2 * input), range.min, range.max);
+    return {{"PLLMUL", QString::number(m)}, {"PLLDIV", QStringLiteral("1")}};
+}
+
+void lpc1760ClockSourceChosen(P &p, TField &source, const QString &previous)
+{
+    if (source.Name == QLatin1String("CLKSRC"))
+        followClockSource(p, source, previous, lpc1760SourceValues);
+}
+
 QString lpc1760GetPeripheralClock(const QString &peripheral, P &p)
 {
     const TField *field = findPeripheralDivider(p, peripheral);
@@ -196,7 +223,7 @@ QString lpc1760GenerateStartupCode(P &p)
     const TFields &main = p.MainClockPage;
     QString code;
     appendStatement(code,
-                    QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + p.Crystal.Value +
+                    QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + familyCrystalArgument(p) +
                         QStringLiteral(", ") + siv(main, "OSCRANGE") + QStringLiteral(", ") +
                         siv(main, "OSCEN") + QStringLiteral(");"),
                     TStatementBreak::After);
@@ -328,7 +355,7 @@ void lpc1780ComputeInfo(P &p)
 {
     const TFields &main = p.MainClockPage;
     // The system clock (CLKSRCSEL): the main oscillator's crystal or the IRC.
-    const qint64 input = familyInt(familyEditValue(main, "PLL0SRC")) == 1 ? familyInt(p.Crystal.Value)
+    const qint64 input = familyInt(familyEditValue(main, "PLL0SRC")) == 1 ? familyCrystal(p)
                                                                            : kLpcIrcClock;
     const qint64 m = familyInt(familyEditValue(main, "PLL0MUL"));
     const qint64 output = familyMul(input, m);
@@ -356,7 +383,7 @@ QString lpc1780GenerateStartupCode(P &p)
     auto after = [&code](const QString &statement) {
         appendStatement(code, statement, TStatementBreak::After);
     };
-    after(QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + p.Crystal.Value +
+    after(QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + familyCrystalArgument(p) +
           QStringLiteral(", ") + siv(main, "OSCRANGE") + QStringLiteral(", ") + siv(main, "OSCEN") +
           QStringLiteral(");"));
     after(QStringLiteral("  SYSCFG_SetSystemPLLClockSource(") + siv(main, "PLL0SRC") +
@@ -390,8 +417,8 @@ QString lpc1780GenerateStartupCode(P &p)
 
 TDeviceFamilyRoutines LPC1760FamilyRoutines()
 {
-    return {lpc1760BuildPages, lpc1760ComputeInfo, lpc1760GetPeripheralClock,
-            lpc1760GenerateStartupCode, nullptr};
+    return {lpc1760BuildPages,          lpc1760ComputeInfo, lpc1760GetPeripheralClock,
+            lpc1760GenerateStartupCode, nullptr,            lpc1760ClockSourceChosen};
 }
 
 TDeviceFamilyRoutines LPC1780FamilyRoutines()

@@ -2,6 +2,8 @@
 
 #include "toolchain/startup/ClockLimits.h"
 
+#include <algorithm>
+
 namespace velmora::toolchain {
 
 namespace {
@@ -16,6 +18,23 @@ const QString kInformations = QStringLiteral("Informations");
 // The divisor of each master clock divider entry.
 const qint64 kClockDivisors[] = {1, 2, 3, 4, 8, 16, 32, 64};
 constexpr int kClockDividerCount = int(sizeof kClockDivisors / sizeof kClockDivisors[0]);
+
+// The shipped PLLA set-up (MULA, DIVA) with the 12 MHz crystal: SAM3S
+// 12 / 3 x 32 = 128 MHz, SAM3X 12 / 1 x 14 = 168 MHz; and the shipped
+// master clock divider entry ("Clock / 2").
+struct TPllaSetting
+{
+    qint64 mula;
+    qint64 diva;
+};
+constexpr TPllaSetting kShippedPlla[] = {{31, 3}, {13, 1}}; // by Family
+constexpr qint64 kShippedCrystal = 12000000;
+constexpr int kShippedDivider = 1;
+
+TDeviceFamilyId familyId(Family family)
+{
+    return family == Family::SAM3X ? TDeviceFamilyId::SAM3X : TDeviceFamilyId::SAM3S;
+}
 
 // The value ComputeInfo shows when the clocks cannot be computed.
 constexpr qint32 kNoClock = -999999;
@@ -42,11 +61,12 @@ void buildPages(P &p, Family family)
     main.Enabled = true;
     main.Caption = QStringLiteral("Main Clock Configuration");
     const QString pll = QStringLiteral("Phase Locked Loop");
+    const TPllaSetting &shipped = kShippedPlla[int(family)];
     p.AddSpinField(main, QStringLiteral("PLLMUL"), true, pll, QStringLiteral("PLL Multiplier"), {},
-                   {}, {}, 0, 2047, 1, QString::fromLatin1(sam3x ? "13" : "31"), QStringLiteral("PLL"),
+                   {}, {}, 0, 2047, 1, QString::number(shipped.mula), QStringLiteral("PLL"),
                    QStringLiteral("Multiplier"), QStringLiteral("Value"));
     p.AddSpinField(main, QStringLiteral("PLLDIV"), true, pll, QStringLiteral("PLL Divider"), {}, {},
-                   {}, 1, 255, 1, QString::fromLatin1(sam3x ? "1" : "3"), QStringLiteral("PLL"),
+                   {}, 0, 255, 1, QString::number(shipped.diva), QStringLiteral("PLL"),
                    QStringLiteral("Divider"), QStringLiteral("Value"));
     p.AddSpinField(main, QStringLiteral("PLLCOUNT"), true, pll, QStringLiteral("PLL Lock Counter"),
                    {}, {}, {}, 0, 63, 1, QStringLiteral("28"), QStringLiteral("PLL"),
@@ -84,12 +104,12 @@ void buildPages(P &p, Family family)
                                       "_CLK_DIV16,_CLK_DIV32,_CLK_DIV64"),
                        QStringLiteral("\"No Divider\",\"Clock / 2\",\"Clock / 3\",\"Clock / 4\","
                                       "\"Clock / 8\",\"Clock / 16\",\"Clock / 32\",\"Clock / 64\""),
-                       QStringLiteral("1"), QStringLiteral("SETTINGS"),
+                       QString::number(kShippedDivider), QStringLiteral("SETTINGS"),
                        QStringLiteral("CLK_DIVIDER"), QStringLiteral("Value"));
     p.AddCalcField(main, QStringLiteral("CCLK_INFO"), true, kInformations,
                    QStringLiteral("Master Clock"), {}, QStringLiteral("Mater Clock MCK"), {}, 0,
                    sam3x ? 84000000 : 64000000);
-    const TClockLimit &plla = clockLimits(sam3x ? TDeviceFamilyId::SAM3X : TDeviceFamilyId::SAM3S).pllOscillator;
+    const TClockLimit &plla = clockLimits(familyId(family)).pllOscillator;
     p.AddCalcField(main, QStringLiteral("PLLA_INFO"), true, kInformations,
                    QStringLiteral("PLLA Output Clock"), {}, {}, {}, qint64(plla.min), qint64(plla.max));
 
@@ -113,8 +133,39 @@ qint64 mainClock(P &p)
 {
     const TFields &main = p.MainClockPage;
     if (familyInt(familyEditValue(main, "OSCSRC")) == 1)
-        return familyInt(p.Crystal.Value);
+        return familyCrystal(p);
     return sam3RcClock(familyInt(familyEditValue(main, "IRCOSC")));
+}
+
+// PLLA: main clock / DIVA x (MULA + 1); MULA 0 or DIVA 0 stops it.
+qint64 pllaClock(qint64 main, qint64 m, qint64 n)
+{
+    return m == 0 || n == 0 ? 0 : familyMul(familyDiv(main, n), familyAdd(m, 1));
+}
+
+// The master clock's source (PMC_MCKR.CSS) as SysCfg sets it: a stopped
+// PLLA, and the USB PLL of a SAM3S, leave the main clock.
+qint64 masterSource(P &p, Family family, qint64 plla)
+{
+    const qint64 source = familyInt(familyEditValue(p.MainClockPage, "CLKSRC"));
+    if ((source == 2 && plla == 0) || (source == 3 && family == Family::SAM3S))
+        return 1;
+    return source;
+}
+
+// The clock of that source, before the master clock divider.
+qint64 masterSourceClock(P &p, qint64 source, qint64 main, qint64 plla)
+{
+    switch (source) {
+    case 0:
+        return kRtcClock;
+    case 2:
+        return plla;
+    case 3:
+        return familyMul(familyCrystal(p), kUtmiMultiplier);
+    default:
+        return main;
+    }
 }
 
 void computeInfo(P &p, Family family)
@@ -124,23 +175,10 @@ void computeInfo(P &p, Family family)
         const qint64 entry = familyInt(familyEditValue(main, "CLKDIV"));
         const qint64 divisor = entry >= 0 && entry < kClockDividerCount ? kClockDivisors[entry] : 1;
         const qint64 clock = mainClock(p);
-        const qint64 n = familyInt(familyEditValue(main, "PLLDIV"));
-        const qint64 m = familyInt(familyEditValue(main, "PLLMUL"));
-        // PLLA: main clock / DIVA x (MULA + 1); MULA 0 stops it.
-        const qint64 plla = m == 0 ? 0 : familyMul(familyDiv(clock, n), familyAdd(m, 1));
-        // The master clock's source (PMC_MCKR.CSS) as SysCfg sets it: a
-        // stopped PLLA, and the USB PLL of a SAM3S, leave the main clock.
-        qint64 source = familyInt(familyEditValue(main, "CLKSRC"));
-        if ((source == 2 && plla == 0) || (source == 3 && family == Family::SAM3S))
-            source = 1;
-        qint64 master = clock;
-        if (source == 0)
-            master = kRtcClock;
-        else if (source == 2)
-            master = plla;
-        else if (source == 3)
-            master = familyMul(familyInt(p.Crystal.Value), kUtmiMultiplier);
-        setFamilyEditValue(main, "CCLK_INFO", familyDiv(master, divisor));
+        const qint64 plla = pllaClock(clock, familyInt(familyEditValue(main, "PLLMUL")),
+                                      familyInt(familyEditValue(main, "PLLDIV")));
+        const qint64 source = masterSource(p, family, plla);
+        setFamilyEditValue(main, "CCLK_INFO", familyDiv(masterSourceClock(p, source, clock, plla), divisor));
         setFamilyEditValue(main, "PLLA_INFO", plla);
         // PLLA's output is shown grey while the master clock does not come from it.
         familyField(main, QStringLiteral("PLLA_INFO")).Enabled = source == 2;
@@ -149,6 +187,52 @@ void computeInfo(P &p, Family family)
         setFamilyEditValue(main, "CCLK_INFO", kNoClock);
     }
     UpdateMemoryAreasLock(p);
+}
+
+// What the chosen sources need: PLLA runs the shipped PLLA clock from the
+// main clock, DIVA bringing it to the shipped PLLA input (SAM3S 4 MHz, SAM3X
+// 12 MHz) or to itself when it is slower, MULA the rest; the master clock
+// divider is the shipped "Clock / 2", or the first after it that keeps the
+// master clock within its limit (the SAM3X USB PLL's 480 MHz: "Clock / 8").
+TSourceValues sourceValues(P &p, Family family)
+{
+    const qint64 clock = mainClock(p);
+    if (clock <= 0)
+        return {};
+    const TPllaSetting &shipped = kShippedPlla[int(family)];
+    const qint64 input = kShippedCrystal / shipped.diva;
+    const qint64 n = std::clamp<qint64>(clock / input, 1, 255);
+    const qint64 m = std::clamp<qint64>(input * (shipped.mula + 1) / (clock / n) - 1, 1, 2047);
+    const qint64 plla = pllaClock(clock, m, n);
+    const qint64 undivided = masterSourceClock(p, masterSource(p, family, plla), clock, plla);
+    const qint64 limit = clockLimits(familyId(family)).coreClock.max;
+    int entry = kShippedDivider;
+    while (entry < kClockDividerCount - 1 && undivided / kClockDivisors[entry] > limit)
+        ++entry;
+    return {{"PLLDIV", QString::number(n)}, {"PLLMUL", QString::number(m)}, {"CLKDIV", QString::number(entry)}};
+}
+
+void clockSourceChosen(P &p, Family family, TField &source, const QString &previous)
+{
+    if (source.Name != QLatin1String("OSCSRC") && source.Name != QLatin1String("IRCOSC") &&
+        source.Name != QLatin1String("CLKSRC"))
+        return;
+    const auto values = [family](P &q) { return sourceValues(q, family); };
+    followClockSource(p, source, previous, values);
+    // A main clock below PLLA's lowest input cannot feed it at any divider
+    // (the SAM3X from the 4 MHz fast RC): the master clock runs from the
+    // main clock itself.
+    TField &master = familyField(p.MainClockPage, QStringLiteral("CLKSRC"));
+    if (&source == &master || master.EditValue != QLatin1String("2"))
+        return;
+    try {
+        if (mainClock(p) >= clockLimits(familyId(family)).pllInput.min)
+            return;
+    } catch (const core::EVelmoraException &) {
+        return;
+    }
+    master.EditValue = QStringLiteral("1");
+    followClockSource(p, master, QStringLiteral("2"), values);
 }
 
 QString getPeripheralClock(const QString &, P &p)
@@ -175,7 +259,7 @@ QString generateStartupCode(P &p, Family family)
     // The internal RC oscillator is named by its frequency constant.
     const QString oscillator = familyValue(main, "OSCSRC") == QLatin1String("0")
                                    ? familyConstant(main, "IRCOSC")
-                                   : familyNumber(p.Crystal.Value);
+                                   : familyCrystalArgument(p);
     after(QStringLiteral("  SYSCFG_ConfigureMainOscillator(") + oscillator + QStringLiteral(", ") +
           familyConstant(main, "OSCSRC") + QStringLiteral(");"));
     // PLLA is set up and waited for only when the master clock is its output.
@@ -199,14 +283,20 @@ TDeviceFamilyRoutines SAM3SFamilyRoutines()
 {
     return {[](P &p) { buildPages(p, Family::SAM3S); }, [](P &p) { computeInfo(p, Family::SAM3S); },
             getPeripheralClock,
-            [](P &p) { return generateStartupCode(p, Family::SAM3S); }, nullptr};
+            [](P &p) { return generateStartupCode(p, Family::SAM3S); }, nullptr,
+            [](P &p, TField &source, const QString &previous) {
+                clockSourceChosen(p, Family::SAM3S, source, previous);
+            }};
 }
 
 TDeviceFamilyRoutines SAM3XFamilyRoutines()
 {
     return {[](P &p) { buildPages(p, Family::SAM3X); }, [](P &p) { computeInfo(p, Family::SAM3X); },
             getPeripheralClock,
-            [](P &p) { return generateStartupCode(p, Family::SAM3X); }, nullptr};
+            [](P &p) { return generateStartupCode(p, Family::SAM3X); }, nullptr,
+            [](P &p, TField &source, const QString &previous) {
+                clockSourceChosen(p, Family::SAM3X, source, previous);
+            }};
 }
 
 } // namespace velmora::toolchain

@@ -160,6 +160,9 @@ TEST(ClockLimits, ABlockThatFeedsNothingIsNotHeldAgainstItsLimits)
         // MULA 0: PLLA off; the master clock stays on the 12 MHz main clock.
         {"ATSAM3X8E", {{"PLLMUL", "0"}}, "PLLA_INFO", "CCLK_INFO", "6000000"},
         {"ATSAM3S4C", {{"PLLMUL", "0"}}, "PLLA_INFO", "CCLK_INFO", "6000000"},
+        // DIVA 0 stops it as well.
+        {"ATSAM3X8E", {{"PLLDIV", "0"}}, "PLLA_INFO", "CCLK_INFO", "6000000"},
+        {"ATSAM3S4C", {{"PLLDIV", "0"}, {"PLLMUL", "2047"}}, "PLLA_INFO", "CCLK_INFO", "6000000"},
         // The system PLL not selected: 12 MHz x 32 x 2 x 8 = 6.1 GHz FCCO.
         {"LPC1343", {{"MAINCLKSRC", "0"}, {"PLLMUL", "32"}, {"PLLDIV", "8"}}, "FCCO_INFO", "CCLK_INFO", "12000000"},
         {"LPC1343", {{"MAINCLKSRC", "1"}, {"PLLMUL", "32"}}, "FCCO_INFO", "CCLK_INFO", "12000000"},
@@ -187,6 +190,80 @@ TEST(ClockLimits, ABlockThatFeedsNothingIsNotHeldAgainstItsLimits)
     EXPECT_TRUE(sam.field("PLLA_INFO")->Enabled);
 }
 
+// Every clock source the configuration window offers, chosen from the shipped
+// defaults, gives values that pass: the PLL and divider values that follow
+// the source (those the user left as they were) take the ones that run the
+// chip from it.
+TEST(ClockLimits, EveryClockSourceChosenFromTheDefaultsPassesTheChecks)
+{
+    // The list fields that choose a clock source (the SAM3 fast RC's
+    // frequency once the RC is the main clock's source).
+    const char *const sources[] = {"PLLSRC", "MAINCLKSRC", "CLKSRC", "PLL0SRC", "OSCSRC", "IRCOSC"};
+    for (const char *device : kDevices) {
+        for (const char *source : sources) {
+            FamilyConfiguration offered(device, "12000000");
+            const TField *list = offered.field(source);
+            for (int entry = 0; list && entry < list->DisplayItems.size(); ++entry) {
+                SCOPED_TRACE(std::string(device) + " " + source + " " + std::to_string(entry));
+                FamilyConfiguration c(device, "12000000");
+                if (qstrcmp(source, "IRCOSC") == 0)
+                    c.choose("OSCSRC", "0");
+                c.choose(source, QByteArray::number(entry).constData());
+                const QList<TConfigurationProblem> problems = CheckCommittedConfiguration(c.p);
+                EXPECT_TRUE(problems.isEmpty()) << s(listed(problems));
+            }
+        }
+    }
+
+    // What the sources that the defaults' PLL values do not serve give.
+    const struct
+    {
+        const char *device;
+        FieldValues chosen; // in this order
+        FieldValues values;
+        const char *clock; // CCLK_INFO
+    } cases[] = {
+        // PLL0 at 288 MHz from the 4 MHz IRC and the 32 kHz RTC oscillator.
+        {"LPC1768", {{"CLKSRC", "0"}}, {{"PLLMUL", "36"}, {"PLLDIV", "1"}}, "72000000"},
+        {"LPC1768", {{"CLKSRC", "2"}}, {{"PLLMUL", "4395"}, {"PLLDIV", "1"}}, "72007680"},
+        {"LPC1769", {{"CLKSRC", "2"}, {"CLKSRC", "1"}}, {{"PLLMUL", "12"}, {"PLLDIV", "1"}}, "72000000"},
+        // PLLA at the shipped 128 MHz (SAM3S) and 168 MHz (SAM3X).
+        {"ATSAM3S4C", {{"OSCSRC", "0"}, {"IRCOSC", "0"}}, {{"PLLDIV", "1"}, {"PLLMUL", "31"}}, "64000000"},
+        {"ATSAM3S4C", {{"OSCSRC", "0"}, {"IRCOSC", "1"}}, {{"PLLDIV", "2"}, {"PLLMUL", "31"}}, "64000000"},
+        {"ATSAM3X8E", {{"OSCSRC", "0"}, {"IRCOSC", "1"}}, {{"PLLDIV", "1"}, {"PLLMUL", "20"}}, "84000000"},
+        // 4 MHz is below PLLA's input range: the main clock itself.
+        {"ATSAM3X8E", {{"OSCSRC", "0"}, {"IRCOSC", "0"}}, {{"CLKSRC", "1"}, {"CLKDIV", "1"}}, "2000000"},
+        {"ATSAM3X8E", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"IRCOSC", "2"}, {"CLKSRC", "2"}},
+         {{"PLLDIV", "1"}, {"PLLMUL", "13"}}, "84000000"},
+        // The USB PLL's 480 MHz divided by 8, and back on PLLA by 2.
+        {"ATSAM3X8E", {{"CLKSRC", "3"}}, {{"CLKDIV", "4"}}, "60000000"},
+        {"ATSAM3A8C", {{"CLKSRC", "3"}, {"CLKSRC", "2"}}, {{"CLKDIV", "1"}}, "84000000"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.device) + " " + k.clock);
+        FamilyConfiguration c(k.device, "12000000");
+        for (const auto &[name, entry] : k.chosen)
+            c.choose(name, entry);
+        for (const auto &[name, value] : k.values)
+            EXPECT_EQ(s(c.editValue(name)), value) << name;
+        EXPECT_TRUE(CheckCommittedConfiguration(c.p).isEmpty()) << s(listed(CheckCommittedConfiguration(c.p)));
+        c.p.ComputeInfo(c.p);
+        EXPECT_EQ(s(c.editValue("CCLK_INFO")), k.clock);
+    }
+    // A multiplier and a divider the user set are not changed.
+    FamilyConfiguration own("LPC1768", "12000000", {{"PLLMUL", "25"}, {"PLLDIV", "2"}});
+    own.choose("CLKSRC", "0");
+    EXPECT_EQ(s(own.editValue("PLLMUL")), "25");
+    EXPECT_EQ(s(own.editValue("PLLDIV")), "2");
+    FamilyConfiguration sam("ATSAM3X8E", "12000000", {{"CLKDIV", "2"}});
+    sam.choose("OSCSRC", "0");
+    sam.choose("IRCOSC", "1");
+    EXPECT_EQ(s(sam.editValue("PLLMUL")), "20");
+    EXPECT_EQ(s(sam.editValue("CLKDIV")), "2");
+    sam.p.ComputeInfo(sam.p);
+    EXPECT_EQ(s(sam.editValue("CCLK_INFO")), "56000000");
+}
+
 // A spin offers exactly what the check takes: its lowest and highest values
 // pass, one below and one above are refused on its row.
 TEST(ClockLimits, EverySpinOffersWhatTheCheckTakes)
@@ -212,7 +289,8 @@ TEST(ClockLimits, EverySpinOffersWhatTheCheckTakes)
         {"LPC1788", {}, "CLKDIV", 1, 31},  // CCLKSEL 0 stops the CPU clock
         {"ATSAM3S4C", {}, "PLLMUL", 0, 2047}, // MULA 0: PLLA off
         {"ATSAM3X8E", {}, "PLLMUL", 0, 2047},
-        {"ATSAM3X8E", {}, "PLLDIV", 1, 255},
+        {"ATSAM3S4C", {}, "PLLDIV", 0, 255}, // DIVA 0: PLLA off
+        {"ATSAM3X8E", {}, "PLLDIV", 0, 255},
         {"ATSAM3X8E", {}, "PLLCOUNT", 0, 63},
         {"ATSAM3X8E", {}, "EFC0_FWS", 0, 15},
     };
@@ -263,7 +341,7 @@ TEST(ClockLimits, ADamagedValueIsNamedInsteadOfTheClocks)
         const char *problems; // every problem, "field: text" a line
     } cases[] = {
         {"ATSAM3S4C", "abc", {}, "XTAL: Crystal: not a frequency"},
-        {"ATSAM3S4C", "12000000", {{"PLLDIV", "0"}}, "PLLDIV: PLL Divider 0: outside 1 to 255"},
+        {"ATSAM3S4C", "12000000", {{"PLLDIV", "256"}}, "PLLDIV: PLL Divider 256: outside 0 to 255"},
         {"LPC1768", "-12000000", {}, "XTAL: Crystal: not a frequency"},
         {"LPC1768", "0", {}, "XTAL: Crystal: not a frequency"},
         {"LPC1343", "", {}, "XTAL: Crystal: not a frequency"},
@@ -272,6 +350,20 @@ TEST(ClockLimits, ADamagedValueIsNamedInsteadOfTheClocks)
         {"LPC1343", "12000000", {{"PLLDIV", "two"}}, "PLLDIV: PLL Divider: not an entry of its list"},
         {"ATSAM3X8E", "0", {{"PLLMUL", ""}},
          "XTAL: Crystal: not a frequency\nPLLMUL: PLL Multiplier: not a number"},
+        // A crystal that is no frequency is named only when a clock in use
+        // comes from it.
+        {"LPC1343", "", {{"MAINCLKSRC", "0"}}, ""},
+        {"LPC1343", "0", {{"PLLSRC", "0"}}, ""},
+        {"LPC1343", "0", {{"MAINCLKSRC", "1"}}, "XTAL: Crystal: not a frequency"},
+        {"LPC1549", "", {{"MAINCLKSRC", "5"}}, ""},
+        {"LPC1549", "0", {{"PLLSRC", "0"}, {"MAINCLKSRC", "1"}}, "XTAL: Crystal: not a frequency"},
+        {"LPC1768", "0", {{"CLKSRC", "0"}, {"PLLMUL", "36"}}, ""},
+        {"LPC1768", "", {{"CLKSRC", "1"}}, "XTAL: Crystal: not a frequency"},
+        {"LPC1788", "0", {{"PLL0SRC", "0"}}, ""},
+        {"LPC1788", "0", {{"MAINCLKSRC", "0"}}, "XTAL: Crystal: not a frequency"},
+        {"ATSAM3S4C", "", {{"OSCSRC", "0"}}, ""},
+        {"ATSAM3S4C", "-1", {{"CLKSRC", "0"}}, ""}, // the slow clock
+        {"ATSAM3X8E", "0", {{"OSCSRC", "0"}, {"CLKSRC", "3"}, {"CLKDIV", "4"}}, "XTAL: Crystal: not a frequency"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.device) + " " + k.crystal);

@@ -50,6 +50,16 @@ inline FieldValues formerDefaults(const char *device, const FieldValues &values)
     return out;
 }
 
+// The configuration window's list taking another entry: the field's edit
+// value, and the values that follow a clock source.
+inline void chooseEntry(toolchain::TDeviceStartupProperties &p, toolchain::TField &field, const QString &entry)
+{
+    const QString previous = field.EditValue;
+    field.EditValue = entry;
+    if (p.ClockSourceChosen && entry != previous)
+        p.ClockSourceChosen(p, field, previous);
+}
+
 // A configuration for the device built by its family, with the given values
 // committed and being edited alike (field names looked up on every page).
 struct FamilyConfiguration
@@ -86,6 +96,18 @@ struct FamilyConfiguration
     }
 
     QString editValue(const char *name) { return field(name)->EditValue; }
+
+    // Picks an entry of a list field as the configuration window does, then
+    // commits every value as its Ok does.
+    void choose(const char *name, const char *entry)
+    {
+        toolchain::TField *f = field(name);
+        ASSERT_NE(f, nullptr) << name;
+        chooseEntry(p, *f, QString::fromLatin1(entry));
+        for (toolchain::TFields *page : p.configurationPages())
+            for (toolchain::TField *each : page->Fields)
+                each->Value = each->EditValue;
+    }
 };
 
 inline QStringList fieldNames(const toolchain::TFields &page)

@@ -351,7 +351,7 @@ TEST(LPC13xxFamilies, BadValuesRaiseOutOfTheComputation)
         {"LPC1343", "12000000", {{"CLKDIV", "12"}}, Case::List},
         {"LPC1343", "12000000", {{"CLKDIV", "-1"}}, Case::List},
         {"LPC1343", "12000000", {{"CLKDIV", "00"}}, Case::Arithmetic}, // entry 0 has no divisor
-        {"LPC1549", "", {}, Case::Convert},
+        {"LPC1549", "", {{"MAINCLKSRC", "1"}}, Case::Convert}, // the crystal the main clock
         {"LPC1549", "12000000", {{"CLKDIV", "00"}}, Case::Arithmetic},
         {"LPC1549", "12000000", {{"CLKDIV", "1.5"}}, Case::Convert},
     };

@@ -21,7 +21,7 @@ std::vector<FieldRow> mainClockRows(qint32 masterMax, qint32 pllaMin, qint32 pll
     return {
         {"PLLMUL", 2, "Phase Locked Loop", "PLL Multiplier", sam3x ? "13" : "31", 0, 2047, "", "",
          "PLL/Multiplier/Value"},
-        {"PLLDIV", 2, "Phase Locked Loop", "PLL Divider", sam3x ? "1" : "3", 1, 255, "", "", "PLL/Divider/Value"},
+        {"PLLDIV", 2, "Phase Locked Loop", "PLL Divider", sam3x ? "1" : "3", 0, 255, "", "", "PLL/Divider/Value"},
         {"PLLCOUNT", 2, "Phase Locked Loop", "PLL Lock Counter", "28", 0, 63, "", "", "PLL/LockCount/Value"},
         {"WDTDIS", 3, "Main Clock Settings", "Disable WatchDog", "1", 0, 0, "False|True", "", "WDT/Disabled/"},
         {"OSCSRC", 3, "Main Clock Settings", "Oscillator Source", "1", 0, 0,
@@ -201,7 +201,8 @@ TEST(SAM3Families, DamagedValuesGiveTheGuardValueOrStopTheGenerator)
         const char *plla; // "777": kept from before
     } cases[] = {
         {"12 MHz", {}, "-999999", "777"},
-        {"12000000", {{"PLLDIV", "0"}}, "-999999", "777"},
+        // DIVA 0 stops PLLA: the master clock stays on the main clock.
+        {"12000000", {{"PLLDIV", "0"}}, "6000000", "0"},
         {"12000000", {{"CLKDIV", "x"}}, "-999999", "777"},
         {"12000000", {{"PLLMUL", ""}}, "-999999", "777"},
         // In 64 bits the one quotient that did not fit in 32 does.

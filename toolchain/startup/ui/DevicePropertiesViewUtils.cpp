@@ -138,16 +138,26 @@ TListSubItem *TListGroupItem::AddSubItem(bool enabled, const QString &caption, Q
 
 // ---- Field rules ------------------------------------------------------------
 
-QString FieldRowValue(const TField &field)
+namespace {
+
+// A row's value text for a value of the field.
+QString rowText(const TField &field, const QString &value)
 {
     if (field.Kind == fkComboStr || field.Kind == fkComboBool) {
         bool ok = false;
-        const int i = field.Value.toInt(&ok);
+        const int i = value.toInt(&ok);
         return ok ? field.DisplayItems.value(i) : QString();
     }
-    if (field.Kind == fkComboInt && !field.DisplayItems.contains(field.Value))
+    if (field.Kind == fkComboInt && !field.DisplayItems.contains(value))
         return QString();
-    return field.Value;
+    return value;
+}
+
+} // namespace
+
+QString FieldRowValue(const TField &field)
+{
+    return rowText(field, field.Value);
 }
 
 qint32 TextEditState(const QString &text)
@@ -385,6 +395,7 @@ bool TFieldRowModel::setData(const QModelIndex &index, const QVariant &value, in
     if (!item || role != Qt::EditRole || index.column() != ValueColumn)
         return false;
     TField &f = *item->Data;
+    const QString previous = f.EditValue;
     switch (f.Kind) {
     case fkValue:
         item->Value = f.EditValue = value.toString();
@@ -413,6 +424,8 @@ bool TFieldRowModel::setData(const QModelIndex &index, const QVariant &value, in
         f.Value = f.EditValue;
     emit dataChanged(this->index(index.row(), 0, index.parent()),
                      this->index(index.row(), m_columns - 1, index.parent()));
+    if (f.Kind == fkComboStr && f.EditValue != previous)
+        emit entryChosen(item, previous);
     emit fieldEdited(item);
     return true;
 }
@@ -510,6 +523,29 @@ void TFieldRowModel::ReloadRows()
             else if (auto *combo = qobject_cast<QComboBox *>(editor))
                 combo->setCurrentIndex(f.Kind == fkComboInt ? int(f.DisplayItems.indexOf(f.Value))
                                                             : int(f.DisplayItems.indexOf(item->Value)));
+        }
+    }
+    rowsChanged();
+}
+
+void TFieldRowModel::ShowEditValues()
+{
+    for (TListSubItem *item : subItems()) {
+        const TField &f = *item->Data;
+        if (f.Kind == fkCalc || f.Kind == fkButton || f.Kind == fkNone)
+            continue;
+        const QString text = rowText(f, f.EditValue);
+        if (text == item->Value)
+            continue;
+        item->Value = text;
+        if (QWidget *editor = item->Editor) {
+            const QSignalBlocker block(editor);
+            if (auto *spin = qobject_cast<QSpinBox *>(editor))
+                spin->setValue(f.EditValue.toInt());
+            else if (auto *combo = qobject_cast<QComboBox *>(editor))
+                combo->setCurrentIndex(entryIndex(f));
+            else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+                edit->setText(text);
         }
     }
     rowsChanged();

@@ -143,6 +143,9 @@ public:
     // The committed values again (the quick window after the configuration
     // window's Ok).
     void ReloadRows();
+    // Every row shows its field's EditValue again (values the family set
+    // after an edit), in the row and in an open editor.
+    void ShowEditValues();
     // True when a row's field has a State above 0.
     bool hasInvalidRows() const;
     bool computeFailed() const { return m_computeFailed; }
@@ -159,6 +162,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 signals:
+    // A list row's field took another entry; `previous` is the EditValue
+    // it had. Sent before fieldEdited.
+    void entryChosen(velmora::toolchain::ui::TListSubItem *item, const QString &previous);
     // A row's field took an edit.
     void fieldEdited(velmora::toolchain::ui::TListSubItem *item);
 

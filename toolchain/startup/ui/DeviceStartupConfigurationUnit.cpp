@@ -130,6 +130,7 @@ void TDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperties &p
         list->setColumnWidth(TFieldRowModel::PropertiesColumn,
                              list->ColumnWidthFor(TFieldRowModel::PropertiesColumn, 250));
         list->setColumnWidth(TFieldRowModel::ValueColumn, list->ColumnWidthFor(TFieldRowModel::ValueColumn, 150));
+        connect(model, &TFieldRowModel::entryChosen, this, &TDeviceStartupConfigurationForm::entryChosen);
         connect(model, &TFieldRowModel::fieldEdited, this, &TDeviceStartupConfigurationForm::fieldEdited);
         connect(list->fieldDelegate(), &TFieldEditorDelegate::buttonClicked, this,
                 &TDeviceStartupConfigurationForm::buttonClicked);
@@ -183,6 +184,17 @@ void TDeviceStartupConfigurationForm::done(int result)
 void TDeviceStartupConfigurationForm::fieldEdited(TListSubItem *)
 {
     RefreshValues();
+}
+
+// A clock source chosen: the values that follow it change with it, in
+// every tab.
+void TDeviceStartupConfigurationForm::entryChosen(TListSubItem *item, const QString &previous)
+{
+    if (!m_properties || !m_properties->ClockSourceChosen)
+        return;
+    m_properties->ClockSourceChosen(*m_properties, *item->Data, previous);
+    for (TFieldRowView *list : m_lists)
+        list->rowModel()->ShowEditValues();
 }
 
 void TDeviceStartupConfigurationForm::buttonClicked(TListSubItem *item)

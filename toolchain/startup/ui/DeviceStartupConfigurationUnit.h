@@ -63,6 +63,7 @@ public:
 
 private:
     void fieldEdited(TListSubItem *item);
+    void entryChosen(TListSubItem *item, const QString &previous);
     void buttonClicked(TListSubItem *item);
     void updateOkButton();
 

@@ -11,6 +11,7 @@
 #include "core/project/ProjectDefinitionUnit.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
+#include "tests/toolchain/startup/FamilyTestSupport.h"
 #include "tests/toolchain/CompilerTestSupport.h"
 #include "tests/toolchain/GdbSession.h"
 #include "toolchain/startup/ARMPlatformManagement.h"
@@ -59,6 +60,7 @@ struct AgreementCase
     const char *device;
     const char *label;
     Values values; // changed from the defaults (12 MHz crystal; "XTAL" the crystal)
+    Values chosen = {}; // then picked in the configuration window's lists, in order
 };
 
 const AgreementCase kCases[] = {
@@ -75,6 +77,8 @@ const AgreementCase kCases[] = {
     {"LPC1343", "defaults_pll_from_irc", {{"PLLSRC", "0"}}},
     {"LPC1343", "defaults_main_irc", {{"MAINCLKSRC", "0"}}},
     {"LPC1343", "defaults_main_pll_input", {{"MAINCLKSRC", "1"}}},
+    // No crystal: nothing runs from it.
+    {"LPC1343", "main_irc_without_crystal", {{"XTAL", ""}, {"MAINCLKSRC", "0"}}},
     {"LPC1343", "main_watchdog_pll_out_of_range", {{"MAINCLKSRC", "2"}, {"PLLMUL", "32"}, {"PLLDIV", "8"}}},
     {"LPC1549", "defaults", {}},
     {"LPC1549", "divider_255", {{"CLKDIV", "255"}, {"FLASHCFG", "1"}}},
@@ -96,6 +100,10 @@ const AgreementCase kCases[] = {
     {"LPC1768", "dividers_at_limits", {{"PLLMUL", "88"}, {"PLLDIV", "7"}, {"CLKDIV", "255"}, {"FLASHTIM", "5"}}},
     {"LPC1768", "pll_from_irc", {{"CLKSRC", "0"}, {"PLLMUL", "36"}}},
     {"LPC1768", "pll_from_rtc", {{"CLKSRC", "2"}, {"PLLMUL", "4272"}}},
+    // The shipped defaults with each clock source the window offers.
+    {"LPC1768", "defaults_pll_from_irc", {}, {{"CLKSRC", "0"}}},
+    {"LPC1768", "defaults_pll_from_rtc", {}, {{"CLKSRC", "2"}}},
+    {"LPC1769", "defaults_pll_from_rtc_and_back", {}, {{"CLKSRC", "2"}, {"CLKSRC", "1"}}},
     {"LPC1788", "defaults", {}},
     {"LPC1788", "divider_31", {{"CLKDIV", "31"}, {"PCLKDIV", "4"}, {"FLASHCFG", "1"}}},
     {"LPC1788", "post_divider_8",
@@ -117,6 +125,10 @@ const AgreementCase kCases[] = {
     {"ATSAM3S4C", "rc_4mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"CLKSRC", "1"}}},
     // MULA 0: PLLA off, the master clock stays on the main clock.
     {"ATSAM3S4C", "plla_off", {{"PLLMUL", "0"}}},
+    // DIVA 0 stops PLLA too.
+    {"ATSAM3S4C", "plla_divider_off", {{"PLLDIV", "0"}}},
+    {"ATSAM3S4C", "defaults_rc_4mhz", {}, {{"OSCSRC", "0"}, {"IRCOSC", "0"}}},
+    {"ATSAM3S4C", "defaults_rc_8mhz", {}, {{"OSCSRC", "0"}, {"IRCOSC", "1"}}},
     {"ATSAM3X8E", "defaults", {}},
     {"ATSAM3X8E", "divider_64", {{"CLKDIV", "7"}, {"EFC0_FWS", "0"}, {"EFC1_FWS", "0"}}},
     {"ATSAM3X8E", "no_divider", {{"PLLMUL", "6"}, {"CLKDIV", "0"}}},
@@ -129,6 +141,10 @@ const AgreementCase kCases[] = {
     {"ATSAM3X8E", "rc_4mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "0"}, {"CLKSRC", "1"}}},
     {"ATSAM3X8E", "rc_8mhz_main_clock", {{"OSCSRC", "0"}, {"IRCOSC", "1"}, {"CLKSRC", "1"}}},
     {"ATSAM3X8E", "plla_off", {{"PLLMUL", "0"}}},
+    {"ATSAM3X8E", "plla_divider_off", {{"PLLDIV", "0"}}},
+    {"ATSAM3X8E", "defaults_usb_pll", {}, {{"CLKSRC", "3"}}},
+    {"ATSAM3X8E", "defaults_rc_4mhz", {}, {{"OSCSRC", "0"}, {"IRCOSC", "0"}}},
+    {"ATSAM3X8E", "defaults_rc_8mhz", {}, {{"OSCSRC", "0"}, {"IRCOSC", "1"}}},
 };
 
 void PrintTo(const AgreementCase &c, std::ostream *os)
@@ -378,7 +394,7 @@ FamilyView sam3(const Model &m, bool sam3x)
     // The master clock source SysCfg sets: a SAM3S has no USB PLL, and a
     // stopped PLLA is not taken; both leave the main clock.
     int source = m.value("CLKSRC");
-    if ((source == 3 && !sam3x) || (source == 2 && m.value("PLLMUL") == 0))
+    if ((source == 3 && !sam3x) || (source == 2 && (m.value("PLLMUL") == 0 || m.value("PLLDIV") == 0)))
         source = 1;
     // PLLA runs only when the master clock is its output; otherwise it
     // stays off (MULA 0).
@@ -405,7 +421,8 @@ FamilyView sam3(const Model &m, bool sam3x)
         const qint64 main = (mor >> 24) & 1 ? x : kSam3FastRc[(mor >> 4) & 7];
         const quint32 pllar = reg(r, pmc + 0x28);
         const quint32 mula = (pllar >> 16) & 0x7FF;
-        const qint64 plla = mula == 0 ? 0 : main / (pllar & 0xFF) * (mula + 1);
+        const quint32 diva = pllar & 0xFF;
+        const qint64 plla = mula == 0 || diva == 0 ? 0 : main / diva * (mula + 1);
         // PMC_MCKR.CSS: slow clock, main clock, PLLA, UTMI PLL (480 MHz).
         const quint32 mckr = reg(r, pmc + 0x30);
         const qint64 sources[] = {kRtc, main, plla, 40 * x};
@@ -479,6 +496,16 @@ TEST_P(StartupAgreement, RegistersAtMainAreWhatTheConfigurationShows)
         ASSERT_NE(f, nullptr) << name;
         f->Value = f->EditValue = QLatin1String(value);
     }
+    for (const auto &[name, entry] : c.chosen) {
+        TField *f = nullptr;
+        for (TFields *page : p.configurationPages())
+            if (!f)
+                f = TDeviceStartupProperties::FindField(*page, QLatin1String(name));
+        ASSERT_NE(f, nullptr) << name;
+        test::chooseEntry(p, *f, QLatin1String(entry));
+    }
+    if (!c.chosen.empty())
+        platform->CommitEditValues(); // the window's Ok
     // The configuration is one the checks let through (the window shows no
     // red row, the build goes on).
     const QList<TConfigurationProblem> problems = CheckCommittedConfiguration(p);

@@ -93,6 +93,20 @@ Row findRow(const QList<TFieldRowView *> &lists, const char *name)
     return {};
 }
 
+// A device's configuration in the window, as ShowConfiguration opens it.
+struct ConfigurationWindow
+{
+    Device device;
+    TDeviceStartupConfigurationForm form;
+
+    explicit ConfigurationWindow(const char *name) : device(name), form(device.p().DeviceName)
+    {
+        form.LoadProperties(device.p());
+    }
+
+    Row row(const char *name) const { return findRow(form.lists(), name); }
+};
+
 // Opens the row's editor as selecting the row does.
 QWidget *select(const Row &row)
 {
@@ -370,6 +384,56 @@ TEST(DeviceStartupConfigurationForm, RedRowsGiveTheirLimit)
         EXPECT_TRUE(tip(r).isEmpty()) << s(tip(r));
     }
     EXPECT_TRUE(form.ProblemLines()->isHidden());
+}
+
+// A clock source picked from its list brings the PLL and divider values that
+// run the chip from it, shown in their rows at once; the window has nothing
+// red and Ok stays enabled.
+TEST(DeviceStartupConfigurationForm, AClockSourceChosenBringsValuesThatRunFromIt)
+{
+    auto clean = [](TDeviceStartupConfigurationForm &form) {
+        EXPECT_TRUE(form.ProblemLines()->isHidden()) << s(form.ProblemLines()->text());
+        EXPECT_TRUE(form.OkButton()->isEnabled());
+    };
+    ConfigurationWindow nxp("LPC1768");
+    const Row source = nxp.row("CLKSRC");
+    const Row pll = nxp.row("PLLMUL");
+    choose(source, 1); // "RTC Oscillator"
+    EXPECT_EQ(source.text(1), QStringLiteral("RTC Oscillator"));
+    EXPECT_EQ(pll.text(1), QStringLiteral("4395"));
+    EXPECT_EQ(nxp.row("FCCO_INFO").text(1), QStringLiteral("288 030 720"));
+    EXPECT_NE(pll.colour(), QColor(Qt::red));
+    clean(nxp.form);
+    QTest::keyClick(select(source), Qt::Key_Up); // the crystal again
+    EXPECT_EQ(pll.text(1), QStringLiteral("12"));
+    QTest::keyClick(select(source), Qt::Key_Up); // "Internal RC Oscillator"
+    EXPECT_EQ(pll.text(1), QStringLiteral("36"));
+    EXPECT_EQ(nxp.row("CCLK_INFO").text(1), QStringLiteral("72 000 000"));
+    clean(nxp.form);
+    auto *spin = qobject_cast<QSpinBox *>(select(pll));
+    ASSERT_TRUE(spin);
+    EXPECT_EQ(spin->value(), 36);
+
+    ConfigurationWindow atmel("ATSAM3X8E");
+    const Row master = atmel.row("CLKSRC");
+    const Row divider = atmel.row("CLKDIV");
+    const Row mck = atmel.row("CCLK_INFO");
+    choose(master, 1); // "USB PLL Output Clock": 480 MHz
+    EXPECT_EQ(divider.text(1), QStringLiteral("Clock / 8"));
+    EXPECT_EQ(mck.text(1), QStringLiteral("60 000 000"));
+    clean(atmel.form);
+    QTest::keyClick(select(master), Qt::Key_Up); // PLLA again
+    EXPECT_EQ(divider.text(1), QStringLiteral("Clock / 2"));
+    QTest::keyClick(select(atmel.row("OSCSRC")), Qt::Key_Up); // the fast RC
+    const Row rc = atmel.row("IRCOSC");
+    QTest::keyClick(select(rc), Qt::Key_Up); // 8 MHz
+    EXPECT_EQ(atmel.row("PLLMUL").text(1), QStringLiteral("20"));
+    EXPECT_EQ(mck.text(1), QStringLiteral("84 000 000"));
+    QTest::keyClick(select(rc), Qt::Key_Up); // 4 MHz: below PLLA's input
+    EXPECT_EQ(rc.text(1), QStringLiteral("Fast 4 MHz RC Oscillator"));
+    EXPECT_EQ(master.text(1), QStringLiteral("Main Clock (Oscillator)"));
+    EXPECT_EQ(mck.text(1), QStringLiteral("2 000 000"));
+    clean(atmel.form);
 }
 
 // A spin value typed and left with Tab is taken like one left with Return.

@@ -50,7 +50,8 @@ procedure SYSCFG_InitializeFlashController1(AccessMode, WaitStates: longword);
 procedure SYSCFG_DisableWatchdog;
 { Frequency: the crystal's, or one of the internal RC frequencies above. }
 procedure SYSCFG_ConfigureMainOscillator(Frequency, Source: longword);
-{ PLLA output = main clock / Divider x (Multiplier + 1); Multiplier 0 stops it }
+{ PLLA output = main clock / Divider x (Multiplier + 1); Multiplier 0 or
+  Divider 0 stops it }
 procedure SYSCFG_SetSystemPLL(Multiplier, Divider: longword);
 function SYSCFG_IsSystemPLLLocked: boolean;
 procedure SYSCFG_SetSystemClockDivider(Prescaler: longword);
@@ -117,9 +118,10 @@ begin
     end;
 end;
 
+{ MULA 0 and DIVA 0 both stop PLLA }
 function PLLARunning: boolean;
 begin
-  PLLARunning := (CKGR_PLLAR and ($7FF shl 16)) <> 0;
+  PLLARunning := ((CKGR_PLLAR and ($7FF shl 16)) <> 0) and ((CKGR_PLLAR and $FF) <> 0);
 end;
 
 procedure SYSCFG_InitializeFlashController0(AccessMode, WaitStates: longword);
