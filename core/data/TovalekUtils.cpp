@@ -80,6 +80,15 @@ QByteArray inflateAll(QIODevice &source)
 
 // ---- Compressed texts and component text
 
+QStringList SplitLines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines = text.split(breaks);
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QString NormalizeLineEnds(const QString &text)
 {
     QString out;

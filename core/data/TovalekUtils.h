@@ -42,6 +42,9 @@ QByteArray DecompressBytes(const QByteArray &compressed);
 
 // Text with every line ended by CR LF, as above.
 QString NormalizeLineEnds(const QString &text);
+// The lines of a text as the editor has them, whatever its line ends (CR,
+// LF, CR LF): a final line end ends the last line, it starts no other.
+QStringList SplitLines(const QString &text);
 
 // Reads component text into the object that `component` binds
 // (see ComponentText.h). Raises EComponentTextError.

@@ -344,8 +344,12 @@ void TDocument::InitSourceEditor(bool fromText, const QString &text, quint8 sour
     LoadEditorSettings();
     if (sourceKind == skStartupUnit || (sourceKind != skLinkerScript && !fromText))
         form->RestoreUnitInfos(FileName);
-    if (sourceKind == skStartupUnit || sourceKind == skLinkerScript)
-        form->SetReadOnly(isReadOnlyKind());
+    // A file the program cannot write (by its permissions, or on a read-only
+    // file system: the system's own access check, which the permission bits
+    // alone do not tell) is read-only, whatever its kind.
+    const bool unwritable = !fromText && QFileInfo(FileName).isFile() && !QFileInfo(FileName).isWritable();
+    if (sourceKind == skStartupUnit || sourceKind == skLinkerScript || unwritable)
+        form->SetReadOnly(unwritable || isReadOnlyKind());
     createTab(QString(), fromText ? QString() : FileName);
     // A new text starts modified, with nothing to undo.
     if (fromText) {

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -166,16 +165,6 @@ void WriteSourceFile(const QString &fileName, const QString &text, TTextEncoding
     const QByteArray bytes = EncodeSourceText(text, used);
     core::SaveBytesToFile(fileName, bytes);
     encoding = used;
-}
-
-QStringList SplitLines(const QString &text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = text.split(breaks);
-    // A final line break ends the last line; it does not start another.
-    if (lines.size() > 1 && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // the declaration/implementation jump, the fold regions and the looks of
 // the debugger's lines.
 
+#include "core/data/TovalekUtils.h"
 #include "core/project/FileOpenRules.h"
 
 #include <QHash>
@@ -107,7 +108,7 @@ QByteArray EncodeSourceText(const QString &text, TTextEncoding &encoding);
 // core::EFileError, leaving the old file, when that fails.
 void WriteSourceFile(const QString &fileName, const QString &text, TTextEncoding &encoding);
 // The lines of a text, whatever its line ends.
-QStringList SplitLines(const QString &text);
+using core::SplitLines;
 
 // ---------------------------------------------------------------------------
 // Status panels.

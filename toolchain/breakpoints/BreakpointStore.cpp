@@ -2,6 +2,7 @@
 
 #include "pascal/PascalLanguageEngine.h"
 #include "core/data/EmbeddedCompilerUtils.h"
+#include "core/data/TovalekUtils.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -195,23 +196,19 @@ bool IsCodeLine(int line, const QString &text, const QString &fileName)
     if (source.isEmpty()) {
         source = codetools::readSourceText(fileName);
         if (QFileInfo(fileName).suffix().compare(QLatin1String("sysinit"), Qt::CaseInsensitive) == 0) {
-            QStringList lines = source.split(QLatin1Char('\n'));
-            for (QString &l : lines)
-                if (l.endsWith(QLatin1Char('\r')))
-                    l.chop(1);
-            if (!lines.isEmpty() && lines.last().isEmpty())
-                lines.removeLast();
+            QStringList lines = core::SplitLines(source);
             if (core::HasSysInitHeader(lines))
                 core::StripSysInitHeader(lines);
             source = lines.join(QLatin1String("\r\n"));
         }
     }
-    QStringList lines = source.split(QLatin1Char('\n'));
+    // The lines as the editor has them, whatever their line ends: the
+    // parsers below count LF alone.
+    const QStringList lines = core::SplitLines(source);
+    source = lines.join(QLatin1Char('\n'));
     if (line < 1 || line > lines.size())
         return false;
-    QString lineText = lines.at(line - 1);
-    if (lineText.endsWith(QLatin1Char('\r')))
-        lineText.chop(1);
+    const QString &lineText = lines.at(line - 1);
     if (lineText.trimmed().isEmpty())
         return false;
     codetools::TPascalCommentParserEngine engine;

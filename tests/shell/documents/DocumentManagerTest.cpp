@@ -9,6 +9,7 @@
 #include "shell/documents/StatusPanels.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/shell/ShellGlobals.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/breakpoints/BreakpointStore.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
@@ -16,10 +17,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <Qsci/qscilexerpascal.h>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QTest>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -319,6 +322,39 @@ TEST_F(DocumentManagerTest, AFailedSaveKeepsTheDocumentModifiedAndSaysWhy)
     prompter.queue(PromptAnswer::Yes);
     EXPECT_EQ(document->Close(), 2);
     EXPECT_EQ(manager->DocumentCount(), 1);
+}
+
+// A unit on a read-only file system cannot be written although its
+// permission bits say it can: it opens read-only and the status says so; one
+// on the same disk while it could be written opens for typing.
+TEST_F(DocumentManagerTest, AUnitThatCannotBeWrittenOpensReadOnly)
+{
+    test::SmallDisk disk;
+    VELMORA_NEED_SMALL_DISK(disk);
+    const QString path = disk.file(QStringLiteral("Motors.tps"));
+    test::writeFile(path, "unit Motors;\r\nend.\r\n");
+    ASSERT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+    const struct
+    {
+        bool readOnlyDisk;
+        const char *panel;
+    } rows[] = {{false, "Insert"}, {true, "Read Only"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.panel);
+        ASSERT_TRUE(row.readOnlyDisk ? disk.remountReadOnly() : disk.remountWritable());
+        TDocument *document = manager->OpenSource(path);
+        ASSERT_NE(document, nullptr);
+        TSourceEditorForm *form = document->GetSourceEditorForm();
+        EXPECT_EQ(manager->StatusPanels()->text(4), QString::fromLatin1(row.panel));
+        EXPECT_EQ(form->IsReadOnly(), row.readOnlyDisk);
+        form->Editor()->setFocus();
+        QTest::keyClick(form->Editor(), Qt::Key_X);
+        EXPECT_EQ(form->Text().startsWith(QLatin1Char('x')), !row.readOnlyDisk);
+        prompter.queue(PromptAnswer::No);
+        document->Close();
+        ASSERT_EQ(manager->DocumentCount(), 0);
+    }
+    EXPECT_TRUE(disk.remountWritable());
 }
 
 // A unit holding NUL bytes, or no text at all, is held whole: what is saved

@@ -1,7 +1,8 @@
 // Every dialog and tool window of the program, opened as the program opens
 // it at its default size on a 1366 x 768 screen: no title, tab, label,
 // button text, group title, column header or list row is cut or elided, and
-// every spin box shows its two buttons with their arrows. A text is measured
+// every spin box shows its two buttons with their arrows; every entry of a
+// drop-down list fits the closed box and the open list. A text is measured
 // against the room its widget gives it, with the widget's own font; a
 // window's title against the title bar openbox draws for it (its bold
 // 8-point sans serif between the window icon and three buttons). With
@@ -22,6 +23,8 @@
 #include "toolchain/breakpoints/ui/BreakpointPropertiesUnit.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/debug/ui/DebugValueEditorUnit.h"
+#include "toolchain/startup/ui/DevicePropertiesViewUtils.h"
+#include "toolchain/startup/ui/QuickDeviceStartupConfigurationUnit.h"
 #include "platform/InstallPaths.h"
 #include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
@@ -42,6 +45,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
@@ -57,6 +61,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -309,7 +314,108 @@ void checkSpinBox(QAbstractSpinBox *spin, Findings &out)
     }
 }
 
+// The rightmost column of a list's row that the row's delegate draws ink
+// in, the row drawn `width` pixels wide on the list's own background.
+int inkRight(QAbstractItemView *view, const QModelIndex &index, int width)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    option.font = view->font();
+    option.rect = QRect(0, 0, width, std::max(16, view->visualRect(index).height()));
+    option.features = QStyleOptionViewItem::HasDisplay;
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(view->viewport()->palette().color(QPalette::Base));
+    {
+        QPainter painter(&image);
+        view->itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (std::abs(QColor(image.pixel(x, y)).lightness() - QColor(image.pixel(image.width() - 1, y)).lightness()) > 60)
+                return x;
+    return -1;
+}
+
+// The rightmost column of a closed box's field that its entry's text draws
+// ink in, the box drawn `width` pixels wide.
+int inkRight(QComboBox *combo, int entry, int width)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect.setWidth(width);
+    option.editable = false;
+    option.frame = combo->hasFrame();
+    option.subControls = QStyle::SC_All;
+    option.currentText = combo->itemText(entry);
+    option.currentIcon = combo->itemIcon(entry);
+    option.iconSize = combo->iconSize();
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        combo->style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, combo);
+    }
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (QColor(image.pixel(x, y)).lightness() < 195)
+                return x;
+    return -1;
+}
+
+// Every entry of a drop-down list, in the closed box (the field its text
+// is drawn in, beside the arrow: drawn as wide as the box and much wider,
+// an entry the box cuts draws further in the wide one) and in the list it
+// drops down.
+void checkComboBox(QComboBox *combo, Findings &out)
+{
+    // The folder a file dialog looks in is a path of any length.
+    if (combo->objectName() == QLatin1String("lookInCombo"))
+        return;
+    for (int i = 0; i < combo->count(); ++i)
+        if (inkRight(combo, i, combo->width() + 400) > inkRight(combo, i, combo->width()))
+            out.add(combo, QStringLiteral("entry \"%1\" is cut in the box, %2 px wide")
+                               .arg(combo->itemText(i))
+                               .arg(combo->width()));
+    if (combo->count() == 0 || !combo->isEnabled())
+        return;
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    test::waitUntil([&] { return view->isVisible(); }, 1000);
+    QCoreApplication::processEvents();
+    const int room = view->viewport()->width();
+    for (int i = 0; i < combo->count(); ++i) {
+        // A row drawn as wide as the list and drawn much wider: a row the
+        // list cuts or elides draws further in the wide one.
+        const QModelIndex index = view->model()->index(i, combo->modelColumn(), view->rootIndex());
+        if (inkRight(view, index, room + 400) > inkRight(view, index, room))
+            out.add(combo, QStringLiteral("entry \"%1\" is cut in the open list, %2 px wide")
+                               .arg(combo->itemText(i))
+                               .arg(room));
+    }
+    combo->hidePopup();
+    QCoreApplication::processEvents();
+}
+
 void checkWidgets(QWidget *root, Findings &out);
+
+// A list of start-up fields opens a row's editor when the row is chosen:
+// each row in turn, as the user would click through them.
+void checkFieldEditors(toolchain::ui::TFieldRowView *rows, Findings &out)
+{
+    const QModelIndex current = rows->currentIndex();
+    for (toolchain::ui::TListSubItem *item : rows->rowModel()->subItems()) {
+        const QModelIndex index = rows->rowModel()->indexOf(item);
+        if (!index.isValid() || !(rows->model()->flags(index) & Qt::ItemIsEnabled))
+            continue;
+        rows->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+        if (auto *combo = qobject_cast<QComboBox *>(rows->editorOf(item)); combo && shown(combo))
+            checkComboBox(combo, out);
+    }
+    rows->setCurrentIndex(current);
+    QCoreApplication::processEvents();
+}
 
 // Each page of a tab widget in turn, as the user would click through them.
 void checkTabPages(QTabWidget *tabs, Findings &out)
@@ -347,8 +453,12 @@ void checkWidgets(QWidget *root, Findings &out)
             checkTabBar(bar, out);
         else if (auto *header = qobject_cast<QHeaderView *>(w))
             checkHeader(header, out);
-        else if (auto *view = qobject_cast<QAbstractItemView *>(w))
+        else if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
             checkItemView(view, out);
+            if (auto *rows = qobject_cast<toolchain::ui::TFieldRowView *>(view))
+                checkFieldEditors(rows, out);
+        } else if (auto *combo = qobject_cast<QComboBox *>(w))
+            checkComboBox(combo, out);
         else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
             checkSpinBox(spin, out);
         else if (auto *box = qobject_cast<QGroupBox *>(w))
@@ -460,9 +570,9 @@ protected:
         a->trigger();
     }
 
-    // A saved LPC1343 project (its configuration shows every clock source's
-    // list), opened with its program in an editor.
-    void openProject()
+    // A saved project for the device (an LPC1343's configuration shows
+    // every clock source's list), opened with its program in an editor.
+    void openProject(const QString &device = QStringLiteral("LPC1343"))
     {
         const QString dir = folder.file(QStringLiteral("work"));
         QDir().mkpath(dir);
@@ -470,7 +580,7 @@ protected:
         {
             core::TIDEProject project;
             project.Clear();
-            project.SetDevice(QStringLiteral("LPC1343"));
+            project.SetDevice(device);
             project.SaveToFile(file);
         }
         test::writeFile(dir + QStringLiteral("/Blink.tps"), "program Blink;\r\nbegin\r\nend.\r\n");
@@ -603,3 +713,29 @@ TEST_F(WindowTextsFit, TheHelpCenterAtItsDefaultSize)
     checkWindow(page, QStringLiteral("Help Center"), lines);
     EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
 }
+
+// The start-up configuration of a device of each family, in the
+// configuration window (every tab, every row's editor) and the quick window.
+class StartupListsFit : public WindowTextsFit, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(StartupListsFit, InBothConfigurationWindows)
+{
+    openProject(QLatin1String(GetParam()));
+    QStringList lines;
+    checkWhatOpens(QStringLiteral("Start-up configuration"), [&] { trigger("ShowProjectConfigAction"); }, lines);
+    const TDockFormInfo &quick = DockForms[5];
+    ASSERT_STREQ(quick.formName, "QuickDeviceStartupConfigurationForm");
+    platform::ui::TDockClient *dock = form->dockClient(quick.index);
+    form->ShowDockForm(dock);
+    ASSERT_TRUE(test::waitUntil([&] { return dock->content() && dock->content()->isVisible(); }, 2000));
+    test::runEventLoop(30);
+    checkWindow(dock->content(), QLatin1String(quick.caption), lines);
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, StartupListsFit,
+                         ::testing::Values("LPC1343", "LPC1347", "LPC1549", "LPC1768", "LPC1788", "ATSAM3S4C",
+                                           "ATSAM3X8E", "ATSAM3A8C"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });

@@ -1,5 +1,6 @@
 #include "toolchain/breakpoints/ui/BreakpointViewerUnit.h"
 
+#include "core/data/TovalekUtils.h"
 #include "core/theme/ui/ThemeStyle.h"
 #include "platform/CheckedRead.h"
 #include "platform/ui/ActionUpdater.h"
@@ -60,7 +61,8 @@ int lineCountOnDisk(const QString &fileName)
     QByteArray bytes;
     if (!platform::readRegularFile(fileName, platform::SourceFileRead, bytes).isEmpty() || bytes.isEmpty())
         return 0;
-    return int(bytes.count('\n')) + (bytes.endsWith('\n') ? 0 : 1);
+    // Line ends are the same bytes in every encoding the editor reads.
+    return int(core::SplitLines(QString::fromLatin1(bytes)).size());
 }
 
 bool codeLineOnDisk(const TBreakPoint &bp)

@@ -805,6 +805,9 @@ int TFieldRowView::ColumnWidthFor(int column, int least) const
     const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
     int widest = 0;
     auto take = [&](const QString &text) { widest = std::max(widest, fm.horizontalAdvance(text)); };
+    // A list's editor covers the whole cell: the box, its frame and its
+    // arrow as the editor's style draws them round its widest entry.
+    int widestBox = 0;
     for (const TListSubItem *item : m_model->subItems()) {
         const TField &f = *item->Data;
         switch (column) {
@@ -812,10 +815,13 @@ int TFieldRowView::ColumnWidthFor(int column, int least) const
             take(item->Caption);
             break;
         case TFieldRowModel::ValueColumn:
-            if (f.Kind == fkComboStr || f.Kind == fkComboInt || f.Kind == fkComboBool)
-                for (const QString &entry : f.DisplayItems)
-                    take(entry);
-            else if (f.Kind == fkCalc)
+            if (f.Kind == fkComboStr || f.Kind == fkComboInt || f.Kind == fkComboBool) {
+                QComboBox box(viewport());
+                box.setAttribute(Qt::WA_DontShowOnScreen);
+                box.addItems(f.DisplayItems);
+                box.ensurePolished();
+                widestBox = std::max(widestBox, box.sizeHint().width());
+            } else if (f.Kind == fkCalc)
                 take(core::GroupDigits(QStringLiteral("999999999")));
             else if (f.Kind == fkButton)
                 widest = std::max(widest, fm.horizontalAdvance(f.ButtonCaption) + 24);
@@ -829,7 +835,7 @@ int TFieldRowView::ColumnWidthFor(int column, int least) const
         }
     }
     const int indent = column == TFieldRowModel::PropertiesColumn && m_model->grouped() ? indentation() : 0;
-    return std::max(least, widest + margins + indent);
+    return std::max({least, widest + margins + indent, widestBox});
 }
 
 void TFieldRowView::currentRowChanged(const QModelIndex &current)

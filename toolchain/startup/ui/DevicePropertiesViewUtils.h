@@ -229,8 +229,9 @@ public:
     QWidget *editorOf(TListSubItem *item, bool open = false);
     // The width a column needs for the widest text its rows can show, at
     // the list's font: the captions (Properties), every entry a list row
-    // can take and the other values (Value), the comments and the state
-    // texts (Comment); at least `least`.
+    // can take in the box its editor draws round it and the other values
+    // (Value), the comments and the state texts (Comment); at least `least`.
+    // The list's style sheet applies by then.
     int ColumnWidthFor(int column, int least) const;
 
 private:

@@ -105,6 +105,8 @@ TDeviceStartupConfigurationForm::~TDeviceStartupConfigurationForm()
 void TDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperties &properties)
 {
     m_properties = &properties;
+    // The lists' columns are measured in the window's look.
+    core::ApplyTheme(this);
     for (TFields *page : properties.configurationPages()) {
         if (!page->Enabled)
             continue;
@@ -137,7 +139,6 @@ void TDeviceStartupConfigurationForm::LoadProperties(TDeviceStartupProperties &p
         m_lists.append(list);
         m_tabs->addTab(list, page->Caption);
     }
-    core::ApplyTheme(this);
     RefreshValues();
     if (m_tabs->count() > 0)
         m_tabs->setCurrentIndex(0);

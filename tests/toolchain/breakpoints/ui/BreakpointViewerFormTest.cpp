@@ -311,6 +311,57 @@ TEST_F(BreakpointViewerTest, AddTakesOnlyALineOfTheFile)
     }
 }
 
+// "Add a new Breakpoint" counts the lines of the unit on disk as the editor
+// does, at CR, LF or CR LF (a unit with old Mac line ends had one line), and
+// finds the code on the line typed.
+TEST_F(BreakpointViewerTest, AddCountsTheLinesOfAUnitWhateverItsLineEnds)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        int lines;
+    } cases[] = {
+        {"LF", "program blink;\nbegin\n  counter := 1;\nend.\n", 4},
+        {"CR LF", "program blink;\r\nbegin\r\n  counter := 1;\r\nend.\r\n", 4},
+        {"CR", "program blink;\rbegin\r  counter := 1;\rend.\r", 4},
+        {"mixed, no last line end", "program blink;\r\nbegin\r  counter := 1;\nend.", 4},
+        {"blank lines at the end", "program blink;\rbegin\r  counter := 1;\rend.\r\r\r", 6},
+    };
+    TBreakpointViewerForm form(nullptr, &store, &debugger);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(source, c.bytes);
+        store.Clear();
+        prompter.clear();
+        test::runEventLoop(20);
+        ASSERT_TRUE(form.addAction()->isEnabled());
+        QStringList refusals;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TBreakpointPropertiesForm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QLineEdit *edit = dialog->lineField()->findChild<QLineEdit *>();
+            for (const int line : {c.lines + 1, 3}) {
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, QString::number(line));
+                QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            }
+            refusals = prompter.texts();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        form.addAction()->trigger();
+        EXPECT_EQ(refusals, QStringList{QStringLiteral("Line %1 is outside blink.pas, whose lines are 1 to %2.")
+                                            .arg(c.lines + 1)
+                                            .arg(c.lines)});
+        ASSERT_EQ(store.Breakpoints().size(), 1);
+        EXPECT_EQ(store.Breakpoints().first()->Line, 3);
+        EXPECT_EQ(store.Breakpoints().first()->State, TBreakPoint::bsActive) << "line 3 holds code";
+    }
+}
+
 // "Add a new Breakpoint" follows the active document while nothing else
 // happens to the list (a source tab chosen while the window waits in its
 // side bar): once the program is idle it is enabled and opens the dialog
