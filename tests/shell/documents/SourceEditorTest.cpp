@@ -1,5 +1,6 @@
 #include "core/settings/EditorSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
+#include "platform/ui/ActionUpdater.h"
 #include "shell/documents/SourceEditorUnit.h"
 #include "shell/documents/StatusPanels.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
@@ -10,8 +11,10 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -269,6 +272,69 @@ TEST_F(SourceEditorTest, TypingRepaintsTheLineTypedInto)
             EXPECT_EQ(imageOn(c.executionLine), diExecutionLine) << c.what;
         store.Clear();
     }
+}
+
+// Typing runs none of the commands' enabling rules while nothing they read
+// changes. What they read changing (the first change makes the text
+// modified, a selection, a key the form takes such as F5) runs them, in
+// time for the shortcut of a key typed right after it.
+TEST_F(SourceEditorTest, TypingRunsTheCommandsRulesOnlyWhenWhatTheyReadChanges)
+{
+    platform::ui::TActionUpdater updater;
+    QAction copy(QStringLiteral("Copy"), form.get());
+    copy.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12)); // a key the editor leaves alone
+    form->addAction(&copy);
+    QAction save(QStringLiteral("Save")), clearBreakpoints(QStringLiteral("Clear"));
+    int runs = 0, copied = 0;
+    updater.setEnabledRule(&copy, [&] {
+        ++runs;
+        return editor()->hasSelectedText();
+    });
+    updater.setEnabledRule(&save, [&] {
+        ++runs;
+        return form->IsModified();
+    });
+    updater.setEnabledRule(&clearBreakpoints, [&] {
+        ++runs;
+        return store.Count() > 0;
+    });
+    QObject::connect(&copy, &QAction::triggered, [&] { ++copied; });
+    // The program after a key: its event loop about to wait.
+    const auto becomeIdle = [] {
+        QEventLoop loop;
+        const QMetaObject::Connection idle = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(idle);
+    };
+    const auto type = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(editor(), Qt::Key(key), modifiers);
+        becomeIdle();
+    };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    editor()->setFocus();
+    editor()->setCursorPosition(9, 2);
+    becomeIdle();
+    ASSERT_FALSE(save.isEnabled());
+
+    type(Qt::Key_X);
+    EXPECT_TRUE(save.isEnabled());
+
+    runs = 0;
+    for (int key : {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Backspace, Qt::Key_Left, Qt::Key_End})
+        type(key);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(form->Text().contains(QStringLiteral("xab")));
+
+    QTest::keyClick(editor(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(editor(), Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(copied, 1);
+
+    type(Qt::Key_F5);
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_TRUE(clearBreakpoints.isEnabled());
+    store.Clear();
 }
 
 // Setting the fold levels leaves the fold bar as it draws them: no marker
