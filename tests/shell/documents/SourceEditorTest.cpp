@@ -17,6 +17,9 @@
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QStatusBar>
+#include <QMap>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -521,6 +524,67 @@ TEST_F(SourceEditorTest, StatusPanelsFollowTheEditor)
     editor()->setCursorPosition(3, 0);
     test::waitMs(10);
     EXPECT_EQ(panels.text(2), caret);
+}
+
+// A panel's new text (the caret's position at every key) repaints that
+// panel alone: neither the bar under it nor the other panels. It looks as a
+// plain label on the bar does.
+TEST(StatusPanels, ANewTextRepaintsItsPanelAloneAndLooksAsALabelOnTheBar)
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral(
+        "QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #EEF2EF, stop:1 #806050);"
+        " border-top: 1px solid #B6BEB8; }"));
+    auto *bar = new QStatusBar(&window);
+    bar->setGeometry(0, 0, 700, 30);
+    TStatusPanels panels;
+    panels.attach(bar);
+    for (int i = 0; i < TStatusPanels::PanelCount; ++i)
+        panels.setText(i, QStringLiteral("panel %1").arg(i));
+    window.resize(700, 30);
+    window.show();
+    ASSERT_TRUE(test::waitExposed(&window));
+    test::waitMs(20);
+    QMap<QObject *, int> paints;
+    struct TPaints : QObject {
+        QMap<QObject *, int> *paints;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++(*paints)[watched];
+            return false;
+        }
+    } filter;
+    filter.paints = &paints;
+    bar->installEventFilter(&filter);
+    const QList<QLabel *> labels = bar->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->installEventFilter(&filter);
+    auto *caret = bar->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+    ASSERT_NE(caret, nullptr);
+
+    for (const char *text : {"12: 34", "12: 35", "1: 1"}) {
+        paints.clear();
+        panels.setText(2, QLatin1String(text));
+        test::waitMs(20);
+        EXPECT_EQ(paints.value(caret), 1) << text;
+        EXPECT_EQ(paints.size(), 1) << text << ": the bar painted " << paints.value(bar) << " times";
+    }
+
+    // The same text in a plain label put in its place.
+    const QRect place = caret->geometry();
+    const QImage panel = bar->grab(place).toImage();
+    QLabel plain(caret->text(), bar);
+    plain.setFrameShape(QFrame::NoFrame);
+    plain.setAlignment(caret->alignment());
+    plain.setGeometry(place);
+    QSizePolicy keepsItsPlace = caret->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    caret->setSizePolicy(keepsItsPlace);
+    caret->hide();
+    plain.show();
+    test::waitMs(20);
+    EXPECT_EQ(bar->grab(place).toImage(), panel);
 }
 
 // The size panel follows every kind of change at once, not one change late.
