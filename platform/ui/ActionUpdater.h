@@ -28,13 +28,24 @@ public:
     // to wait after an event that may have changed the program's state, and
     // before a key is matched against the shortcuts: keys typed ahead reach
     // the loop together and find the commands as the keys before them left
-    // the program).
+    // the program; see setKeysReported).
     void updateNow();
 
     // The number of the pass of rules being evaluated, 0 outside one. The
     // rules of a pass see one state of the program: what several of them
     // compute from it may be computed once per pass.
     static quint64 currentPass();
+
+    // Keys typed into `widget` change what the rules read only where the
+    // widget says so with stateChanged(): they run no rules by themselves.
+    // An editor's typing asks nothing of the commands while nothing they
+    // look at (its undo, its selection, its modified flag) moves. Until the
+    // widget is destroyed.
+    static void setKeysReported(QObject *widget);
+    // Something the rules read changed outside the events that mark it: every
+    // updater runs its rules when the program is next idle (or at the next
+    // key's shortcut, for the commands with keys).
+    static void stateChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -52,7 +63,12 @@ private:
     };
     QList<Entry> m_entries;
     bool m_updating = false;
-    bool m_stateMayHaveChanged = true;
+    // A rule came or went since the last pass.
+    bool m_rulesChanged = true;
+    // The program's count of changes at this updater's last pass over every
+    // rule, and over those of the commands with keys.
+    quint64 m_passedAt = 0;
+    quint64 m_keyedAt = 0;
     // The shortcut override last seen and the parent it goes to next (only
     // compared, never followed).
     const QEvent *m_override = nullptr;

@@ -4,6 +4,7 @@
 #include "codetools/search/TextSearch.h"
 #include "shell/documents/CodeAssist.h"
 #include "core/theme/ui/ThemeStyle.h"
+#include "platform/ui/ActionUpdater.h"
 #include "shell/editing/EditorCommandRules.h"
 #include "shell/documents/EditorHighlighters.h"
 #include "shell/documents/StatusPanels.h"
@@ -344,8 +345,11 @@ void TSourceEditor::setLineFolded(int line, bool folded)
 
 void TSourceEditor::keyPressEvent(QKeyEvent *event)
 {
-    if (m_form->handleKey(event))
+    if (m_form->handleKey(event)) {
+        // What the form made of the key (a command, a breakpoint, a save).
+        platform::ui::TActionUpdater::stateChanged();
         return;
+    }
     // A key that ends a word types first; the word's correction follows as
     // an edit of its own, which undo takes back to what was typed.
     const TSourceEditorForm::TCorrection correction = m_form->wordEndedBy(event);
@@ -485,6 +489,9 @@ TSourceEditorForm::TSourceEditorForm(QWidget *parent) : QWidget(parent)
     });
     connect(e, &QsciScintilla::cursorPositionChanged, this, &TSourceEditorForm::onCursorPositionChanged);
     connect(e, &QsciScintilla::modificationChanged, this, &TSourceEditorForm::onModificationChanged);
+    // Typing runs the commands' rules only when it changes what they read.
+    platform::ui::TActionUpdater::setKeysReported(m_editor);
+    connect(e, &QsciScintilla::selectionChanged, this, &TSourceEditorForm::followRuleInputs);
     connect(e, &QsciScintilla::marginClicked, this, &TSourceEditorForm::onMarginClicked);
     connect(e, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *, int length, int linesAdded, int line, int, int, int, int) {
@@ -1598,6 +1605,7 @@ void TSourceEditorForm::textChanged(int line, int linesAdded)
 {
     if (m_settingText)
         return;
+    followRuleInputs();
     updateSizePanel();
     followBreakpointLines();
     scheduleFoldLevels();
@@ -1648,6 +1656,18 @@ void TSourceEditorForm::onModificationChanged(bool)
     if (OnModifiedChange)
         OnModifiedChange(Document, IsModified());
     updateModifiedPanel();
+    followRuleInputs();
+}
+
+void TSourceEditorForm::followRuleInputs()
+{
+    const int inputs = int(m_editor->isUndoAvailable()) | int(m_editor->isRedoAvailable()) << 1 |
+                       int(m_editor->hasSelectedText()) << 2 | int(IsModified()) << 3 |
+                       int(m_editor->isReadOnly()) << 4;
+    if (inputs != m_ruleInputs) {
+        m_ruleInputs = inputs;
+        platform::ui::TActionUpdater::stateChanged();
+    }
 }
 
 void TSourceEditorForm::onMarginClicked(int margin, int line, Qt::KeyboardModifiers)

@@ -319,6 +319,9 @@ private:
     void onModified(int position, int type, int length, int linesAdded, int line);
     void onCursorPositionChanged(int line, int index);
     void onModificationChanged(bool modified);
+    // What the commands' enabling rules read of this editor (undo, redo, the
+    // selection, the modified flag): a change of it is reported to them.
+    void followRuleInputs();
     void onMarginClicked(int margin, int line, Qt::KeyboardModifiers state);
     void updateSizePanel();
     void updateCaretPanel();
@@ -408,6 +411,7 @@ private:
     bool m_settingText = false;
     bool m_readOnly = false;
     bool m_unsaved = false;
+    int m_ruleInputs = -1; // the bits of followRuleInputs, -1 before the first
     QString m_hintText;
     // The value hint: the word under the mouse with the address it names
     // ('' for a name gdb is asked about where the program stopped) and where

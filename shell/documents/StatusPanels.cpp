@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QStatusBar>
 
 namespace velmora::shell {
@@ -10,12 +12,15 @@ namespace {
 
 // A document panel: its text changes with every key, and a label of a fixed
 // size takes a new text without laying the whole window out again. Its
-// height follows its font.
+// height follows its font. It paints the bar's look under it from a copy
+// kept while neither moves nor changes its look: a new text repaints the
+// panel alone, not the bar under it.
 class TFixedPanel : public QLabel
 {
 public:
     TFixedPanel(const QString &text, int width, QWidget *parent) : QLabel(text, parent), m_width(width)
     {
+        setAttribute(Qt::WA_OpaquePaintEvent);
         ensurePolished();
         fit();
     }
@@ -26,6 +31,25 @@ protected:
         QLabel::changeEvent(event);
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
             fit();
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+            m_under = QPixmap();
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (QWidget *bar = parentWidget()) {
+            const qreal ratio = devicePixelRatioF();
+            if (m_under.isNull() || m_underPlace != geometry() || m_underBar != bar->size() ||
+                m_under.devicePixelRatio() != ratio) {
+                m_under = QPixmap(size() * ratio);
+                m_under.setDevicePixelRatio(ratio);
+                m_under.fill(Qt::transparent);
+                bar->render(&m_under, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+                m_underPlace = geometry();
+                m_underBar = bar->size();
+            }
+            QPainter(this).drawPixmap(0, 0, m_under);
+        }
+        QLabel::paintEvent(event);
     }
 
 private:
@@ -35,6 +59,9 @@ private:
         setFixedSize(m_width, fontMetrics().height() + m.top() + m.bottom() + 2 * margin());
     }
     int m_width;
+    QPixmap m_under;
+    QRect m_underPlace;
+    QSize m_underBar;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/settings/EditorSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
+#include "platform/ui/ActionUpdater.h"
 #include "shell/documents/SourceEditorUnit.h"
 #include "shell/documents/StatusPanels.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
@@ -10,10 +11,15 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QStatusBar>
+#include <QMap>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -271,6 +277,69 @@ TEST_F(SourceEditorTest, TypingRepaintsTheLineTypedInto)
     }
 }
 
+// Typing runs none of the commands' enabling rules while nothing they read
+// changes. What they read changing (the first change makes the text
+// modified, a selection, a key the form takes such as F5) runs them, in
+// time for the shortcut of a key typed right after it.
+TEST_F(SourceEditorTest, TypingRunsTheCommandsRulesOnlyWhenWhatTheyReadChanges)
+{
+    platform::ui::TActionUpdater updater;
+    QAction copy(QStringLiteral("Copy"), form.get());
+    copy.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12)); // a key the editor leaves alone
+    form->addAction(&copy);
+    QAction save(QStringLiteral("Save")), clearBreakpoints(QStringLiteral("Clear"));
+    int runs = 0, copied = 0;
+    updater.setEnabledRule(&copy, [&] {
+        ++runs;
+        return editor()->hasSelectedText();
+    });
+    updater.setEnabledRule(&save, [&] {
+        ++runs;
+        return form->IsModified();
+    });
+    updater.setEnabledRule(&clearBreakpoints, [&] {
+        ++runs;
+        return store.Count() > 0;
+    });
+    QObject::connect(&copy, &QAction::triggered, [&] { ++copied; });
+    // The program after a key: its event loop about to wait.
+    const auto becomeIdle = [] {
+        QEventLoop loop;
+        const QMetaObject::Connection idle = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(idle);
+    };
+    const auto type = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(editor(), Qt::Key(key), modifiers);
+        becomeIdle();
+    };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    editor()->setFocus();
+    editor()->setCursorPosition(9, 2);
+    becomeIdle();
+    ASSERT_FALSE(save.isEnabled());
+
+    type(Qt::Key_X);
+    EXPECT_TRUE(save.isEnabled());
+
+    runs = 0;
+    for (int key : {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Backspace, Qt::Key_Left, Qt::Key_End})
+        type(key);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(form->Text().contains(QStringLiteral("xab")));
+
+    QTest::keyClick(editor(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(editor(), Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(copied, 1);
+
+    type(Qt::Key_F5);
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_TRUE(clearBreakpoints.isEnabled());
+    store.Clear();
+}
+
 // Setting the fold levels leaves the fold bar as it draws them: no marker
 // is shown in the highlight of the block around the caret.
 TEST_F(SourceEditorTest, TheFoldBarShowsNoBlockHighlightAfterTheLevelsAreSet)
@@ -455,6 +524,67 @@ TEST_F(SourceEditorTest, StatusPanelsFollowTheEditor)
     editor()->setCursorPosition(3, 0);
     test::waitMs(10);
     EXPECT_EQ(panels.text(2), caret);
+}
+
+// A panel's new text (the caret's position at every key) repaints that
+// panel alone: neither the bar under it nor the other panels. It looks as a
+// plain label on the bar does.
+TEST(StatusPanels, ANewTextRepaintsItsPanelAloneAndLooksAsALabelOnTheBar)
+{
+    QWidget window;
+    window.setStyleSheet(QStringLiteral(
+        "QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #EEF2EF, stop:1 #806050);"
+        " border-top: 1px solid #B6BEB8; }"));
+    auto *bar = new QStatusBar(&window);
+    bar->setGeometry(0, 0, 700, 30);
+    TStatusPanels panels;
+    panels.attach(bar);
+    for (int i = 0; i < TStatusPanels::PanelCount; ++i)
+        panels.setText(i, QStringLiteral("panel %1").arg(i));
+    window.resize(700, 30);
+    window.show();
+    ASSERT_TRUE(test::waitExposed(&window));
+    test::waitMs(20);
+    QMap<QObject *, int> paints;
+    struct TPaints : QObject {
+        QMap<QObject *, int> *paints;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++(*paints)[watched];
+            return false;
+        }
+    } filter;
+    filter.paints = &paints;
+    bar->installEventFilter(&filter);
+    const QList<QLabel *> labels = bar->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        label->installEventFilter(&filter);
+    auto *caret = bar->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+    ASSERT_NE(caret, nullptr);
+
+    for (const char *text : {"12: 34", "12: 35", "1: 1"}) {
+        paints.clear();
+        panels.setText(2, QLatin1String(text));
+        test::waitMs(20);
+        EXPECT_EQ(paints.value(caret), 1) << text;
+        EXPECT_EQ(paints.size(), 1) << text << ": the bar painted " << paints.value(bar) << " times";
+    }
+
+    // The same text in a plain label put in its place.
+    const QRect place = caret->geometry();
+    const QImage panel = bar->grab(place).toImage();
+    QLabel plain(caret->text(), bar);
+    plain.setFrameShape(QFrame::NoFrame);
+    plain.setAlignment(caret->alignment());
+    plain.setGeometry(place);
+    QSizePolicy keepsItsPlace = caret->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    caret->setSizePolicy(keepsItsPlace);
+    caret->hide();
+    plain.show();
+    test::waitMs(20);
+    EXPECT_EQ(bar->grab(place).toImage(), panel);
 }
 
 // The size panel follows every kind of change at once, not one change late.
