@@ -139,7 +139,20 @@ TCompilerWindowForm::~TCompilerWindowForm()
 
 bool TCompilerWindowForm::BuildProject(int mode)
 {
+    startOver();
     return m_job->BuildProject(mode);
+}
+
+void TCompilerWindowForm::startOver()
+{
+    m_timer.stop();
+    m_timer.setInterval(1000);
+    m_actionLabel->clear();
+    m_taskLabel->clear();
+    showPicture(TBuildJob::picWorking);
+    showProgress(0);
+    if (!isVisible())
+        centreOnScreen();
 }
 
 void TCompilerWindowForm::showWhenIdle()

@@ -15,12 +15,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -199,4 +201,67 @@ TEST_F(CompilerWindowFormTest, AnExceptionShowsItsReasonAndCloses)
     shot(*window, "build-window-exception.png");
     shot(messages, "messages-exception.png");
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+}
+
+// A window kept for the next build (as the main window keeps it) starts each
+// build as it was made, whether the last build's window closed or still
+// shows: what it shows while the compiler runs is what a new window shows.
+TEST_F(CompilerWindowFormTest, AKeptWindowStartsEveryBuildAsItWasMade)
+{
+    TCompilerMsgForm messages;
+    stubOutput("Target OS: Embedded\nCompiling Blink.tps\n"
+               "Blink.tps(13,20) Error: Identifier not found \"GPIO_SetDirection\"\n"
+               "Fatal: Compilation aborted\n");
+    test::writeFile(root + "Bin/stub-sleep", "0.3\n");
+    const QString pidFile = root + "Bin/stub-pid.txt";
+
+    // What the window shows once the compiler runs, and the build's result.
+    const auto build = [&](TCompilerWindowForm &window) {
+        QFile::remove(pidFile);
+        QString seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!QFileInfo::exists(pidFile))
+                return;
+            poll.stop();
+            seen = QString("shown %1, picture %2, action '%3', task '%4', progress %5, timer %6")
+                       .arg(window.isVisible())
+                       .arg(window.pictureIndex())
+                       .arg(window.ActionLabel()->text(), window.TaskLabel()->text())
+                       .arg(window.CompileProgress()->value())
+                       .arg(window.Timer()->isActive());
+        });
+        poll.start(5);
+        setCompilerWindowForm(&window);
+        window.showWhenIdle();
+        EXPECT_FALSE(window.BuildProject(bmRelease));
+        EXPECT_EQ(window.pictureIndex(), 2);
+        EXPECT_EQ(window.TaskLabel()->text(), "There are 1 error(s) !");
+        EXPECT_TRUE(window.Timer()->isActive());
+        return seen;
+    };
+
+    QString fresh;
+    {
+        TCompilerWindowForm made(&project);
+        made.setAttribute(Qt::WA_DeleteOnClose, false);
+        fresh = build(made);
+    }
+    ASSERT_FALSE(fresh.isEmpty()) << "the compiler did not run";
+    EXPECT_TRUE(fresh.startsWith("shown 1, picture 0,")) << fresh.toStdString();
+
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "after the window closed" : "while the window still shows");
+        QPointer<TCompilerWindowForm> kept = new TCompilerWindowForm(&project);
+        kept->setAttribute(Qt::WA_DeleteOnClose, false);
+        build(*kept);
+        if (closed) {
+            kept->close();
+            ASSERT_FALSE(kept.isNull());
+            EXPECT_FALSE(kept->isVisible());
+            EXPECT_EQ(CompilerWindowForm(), nullptr);
+        }
+        EXPECT_EQ(build(*kept), fresh);
+        delete kept;
+    }
 }
