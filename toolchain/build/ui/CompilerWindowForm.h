@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QProgressBar;
 
@@ -67,8 +69,14 @@ private:
     // A progress bar paints itself and flushes the window to the screen at
     // once on each new value: its updates are held while the value is set,
     // and it is painted with the rest of the window in the event loop's
-    // next paint (once per turn, whatever the steps of that turn).
+    // next paint.
     void showProgress(int position);
+    // What the job changed reaches the widgets once per turn of the event
+    // loop, whatever the steps of that turn (setting a progress bar's value
+    // or a label's text costs more than the step), and at once when the
+    // build ends or a question opens over the window.
+    void refreshLater();
+    void refresh();
 
     TBuildJob *m_job;
     QLabel *m_compileImage;
@@ -78,6 +86,14 @@ private:
     QTimer m_timer;
     int m_pictureIndex = 0;
     bool m_showDue = false;
+    struct TPending {
+        std::optional<QString> action;
+        std::optional<QString> task;
+        std::optional<int> picture;
+        std::optional<int> progress;
+    };
+    TPending m_pending;
+    bool m_refreshDue = false;
 };
 
 // The build window of the running build (nullptr while none exists); the

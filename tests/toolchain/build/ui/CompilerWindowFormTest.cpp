@@ -116,6 +116,30 @@ TEST_F(CompilerWindowFormTest, SuccessfulBuildShowsTheHexSizeAndCloses)
     EXPECT_EQ(CompilerWindowForm(), nullptr);
 }
 
+// The steps of a build reach a shown window once per turn of the event loop:
+// the progress bar takes one value for everything done before the compiler
+// runs and one when the build has ended, not one per step.
+TEST_F(CompilerWindowFormTest, TheStepsOfATurnReachTheWindowOnce)
+{
+    TCompilerMsgForm messages;
+    stubOutput("Target OS: Embedded\nLinking Blink\n42 lines compiled, 0.1 sec\n");
+    test::writeFile(root + "Bin/stub-hex.txt", kHex);
+    QPointer<TCompilerWindowForm> window = new TCompilerWindowForm(&project);
+    window->show();
+    QStringList seen; // the labels each time the bar moves
+    QObject::connect(window->CompileProgress(), &QProgressBar::valueChanged, [&](int value) {
+        seen << QString("%1 %2 / %3").arg(value).arg(window->ActionLabel()->text(), window->TaskLabel()->text());
+    });
+    int steps = 0;
+    QObject::connect(window->job(), &TBuildJob::progressChanged, [&] { ++steps; });
+    ASSERT_TRUE(window->BuildProject(bmRelease));
+    EXPECT_GT(steps, 4);
+    ASSERT_EQ(seen.size(), 2) << seen.join(", ").toStdString();
+    EXPECT_TRUE(seen[0].endsWith("Compiling Project... / Linking Blink.kvproj...")) << seen[0].toStdString();
+    EXPECT_EQ(seen[1], "100 Compilation completed. / Hex file size: 32 bytes.");
+    window->close();
+}
+
 // A question asked over the window once its build has ended (a flash
 // after the build) is not taken away by the window's close timer: the
 // window closes once it is answered.
