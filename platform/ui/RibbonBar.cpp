@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QActionEvent>
 #include <QBoxLayout>
 #include <QEnterEvent>
 #include <QMenu>
@@ -97,6 +98,8 @@ TRibbonButton::TRibbonButton(Kind kind, QAction *action, QWidget *parent)
     : QToolButton(parent), m_kind(kind)
 {
     setDefaultAction(action);
+    if (action)
+        m_look = lookOf(action);
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
@@ -105,6 +108,38 @@ TRibbonButton::TRibbonButton(Kind kind, QAction *action, QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (action && action->menu())
         setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+TRibbonButton::TLook TRibbonButton::lookOf(const QAction *action)
+{
+    TLook look;
+    look.iconText = action->iconText();
+    look.icon = action->icon().cacheKey();
+    look.toolTip = action->toolTip();
+    look.statusTip = action->statusTip();
+    look.whatsThis = action->whatsThis();
+    look.font = action->font();
+    look.menu = action->menu();
+    return look;
+}
+
+void TRibbonButton::actionEvent(QActionEvent *event)
+{
+    QAction *action = event->action();
+    if (event->type() == QEvent::ActionChanged && action && action == defaultAction()) {
+        // The enabling rules change actions' states on idle, during every
+        // build among others: taking the action again sets its icon again,
+        // which lays the whole ribbon and the main window out again.
+        TLook look = lookOf(action);
+        if (look == m_look) {
+            setCheckable(action->isCheckable());
+            setChecked(action->isChecked());
+            setEnabled(action->isEnabled());
+            return;
+        }
+        m_look = std::move(look);
+    }
+    QToolButton::actionEvent(event);
 }
 
 QString TRibbonButton::plainText() const

@@ -71,6 +71,7 @@ public:
     static QStringList captionLines(const QString &text, const QFontMetrics &fm, Kind kind);
 
 protected:
+    void actionEvent(QActionEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -93,6 +94,24 @@ private:
         QSize hint;
     };
     const TMeasure &measure() const;
+    // What the button takes from its action besides its state: a change of
+    // the action that keeps all of it changes the button's state only.
+    struct TLook {
+        QString iconText;
+        qint64 icon = 0;
+        QString toolTip;
+        QString statusTip;
+        QString whatsThis;
+        QFont font;
+        const QObject *menu = nullptr;
+        bool operator==(const TLook &o) const
+        {
+            return iconText == o.iconText && icon == o.icon && toolTip == o.toolTip && statusTip == o.statusTip
+                   && whatsThis == o.whatsThis && font == o.font && menu == o.menu;
+        }
+    };
+    static TLook lookOf(const QAction *action);
+    TLook m_look;
 
     Kind m_kind;
     const TRibbonColors *m_colors = nullptr;

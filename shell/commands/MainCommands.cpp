@@ -217,9 +217,22 @@ void showErrorLineBesideMessages(TMainForm *form)
 
 enum class TBuildWindow { Keep, Replace };
 
-// Saves when so set, makes a new build window and builds in `mode`. A
-// compile keeps an earlier build window and shows the new one when so set;
-// the debug starts close the earlier one and do not show theirs.
+// The build window of the main window: made by its first build and kept,
+// hidden when it closes, for the next ones (making a window and destroying
+// it again cost more than the program's own part of a build).
+toolchain::ui::TCompilerWindowForm *buildWindowOf(TMainForm *form)
+{
+    static QPointer<toolchain::ui::TCompilerWindowForm> kept;
+    if (!kept || kept->parentWidget() != form) {
+        kept = new toolchain::ui::TCompilerWindowForm(nullptr, form);
+        kept->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    return kept;
+}
+
+// Saves when so set and builds in `mode` in the build window. A compile
+// shows the window when so set, and keeps it up when an earlier build still
+// shows it; the debug starts close it and do not show it.
 bool buildCurrentProject(TMainForm *form, int mode, TBuildWindow window)
 {
     if (g_building || !core::CurrentProject())
@@ -238,15 +251,15 @@ bool buildCurrentProject(TMainForm *form, int mode, TBuildWindow window)
         toolchain::AddMessage(QString(), QString(), refused, toolchain::MsgFailure);
         return false;
     }
-    if (window == TBuildWindow::Replace) {
+    const bool show = window == TBuildWindow::Keep && (!settings || settings->ShowCompilerWindow);
+    if (!show) {
         if (toolchain::ui::TCompilerWindowForm *old = toolchain::ui::CompilerWindowForm())
             old->close();
     }
     g_building = true;
-    auto *buildWindow = new toolchain::ui::TCompilerWindowForm(core::CurrentProject(), form);
-    buildWindow->setAttribute(Qt::WA_DeleteOnClose);
+    toolchain::ui::TCompilerWindowForm *buildWindow = buildWindowOf(form);
     toolchain::ui::setCompilerWindowForm(buildWindow);
-    if (window == TBuildWindow::Keep && (!settings || settings->ShowCompilerWindow))
+    if (show)
         buildWindow->showWhenIdle();
     bool ok = false;
     try {

@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <fcntl.h>
@@ -41,8 +42,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -79,15 +82,53 @@ QString libsFile(const QString &name)
     return programFolder() + QStringLiteral("Libs/") + name;
 }
 
-// Runs `work` on `workers` threads, this one among them, and waits for all.
+// The threads of the builds' parallel steps (unpacking, removing unit files,
+// collecting the uses), kept for the whole program: starting and ending
+// threads for every step of every build cost more than some of the steps.
+// Never destroyed: the last removals of the program run while statics go.
+QThreadPool &workerThreads()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setExpiryTimeout(-1);
+        p->setMaxThreadCount(8);
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs `work` on up to `workers` threads, this one among them, and returns
+// once each of them has ended. `work` takes its items from a shared index:
+// a helper that starts after this thread's share is done (the kept threads
+// busy elsewhere, a step run from a kept thread) does nothing and waits for
+// nothing, so a step started from a step cannot wait for itself.
 void runWorkers(int workers, const std::function<void()> &work)
 {
-    std::vector<std::thread> pool;
-    for (int w = 1; w < workers; ++w)
-        pool.emplace_back(work);
+    struct TShare {
+        std::mutex lock;
+        std::condition_variable ended;
+        int running = 0;
+        bool closed = false;
+    };
+    const auto share = std::make_shared<TShare>();
+    for (int w = 1; w < workers; ++w) {
+        workerThreads().start([share, &work] {
+            {
+                const std::lock_guard<std::mutex> guard(share->lock);
+                if (share->closed)
+                    return;
+                ++share->running;
+            }
+            work();
+            const std::lock_guard<std::mutex> guard(share->lock);
+            if (--share->running == 0)
+                share->ended.notify_all();
+        });
+    }
     work();
-    for (std::thread &t : pool)
-        t.join();
+    std::unique_lock<std::mutex> guard(share->lock);
+    share->closed = true;
+    share->ended.wait(guard, [&] { return share->running == 0; });
 }
 
 // The unit folders of the builds of this program that have not removed them.
@@ -611,55 +652,98 @@ void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items
         std::rethrow_exception(error);
 }
 
-// The units a program uses, collected on a worker while the run-time units
-// are unpacked; take() waits for it and raises what the collection raised.
+// The units a program uses, collected on a kept thread while the run-time
+// units are unpacked; wait() and take() wait for it (or collect them on this
+// thread when no kept thread has begun yet) and raise what the collection
+// raised. The collection never outlives its collector.
 class TUsesCollector
 {
 public:
     void start(const QString &programFile, const QStringList &searchPaths)
     {
-        m_worker = std::thread([this, programFile, searchPaths] {
-            try {
-                codetools::TPascalUsesClauseEngine uses;
-                uses.Recursive = true;
-                uses.SearchPaths = searchPaths;
-                uses.CollectUses(programFile, m_used);
-                m_modes = uses.Modes;
-            } catch (...) {
-                m_error = std::current_exception();
-            }
+        m_started = true;
+        m_state->programFile = programFile;
+        m_state->searchPaths = searchPaths;
+        workerThreads().start([state = m_state] {
+            if (state->claim())
+                state->collect();
         });
     }
     // Waits for the collection; true with its units when it did not raise.
     bool wait(QStringList &used, QStringList &modes)
     {
-        if (m_worker.joinable())
-            m_worker.join();
-        if (m_error)
+        finish(true);
+        if (m_state->error)
             return false;
-        used = m_used;
-        modes = m_modes;
+        used = m_state->used;
+        modes = m_state->modes;
         return true;
     }
     QStringList take()
     {
-        if (m_worker.joinable())
-            m_worker.join();
-        if (m_error)
-            std::rethrow_exception(m_error);
-        return m_used;
+        finish(true);
+        if (m_state->error)
+            std::rethrow_exception(m_state->error);
+        return m_state->used;
     }
-    ~TUsesCollector()
-    {
-        if (m_worker.joinable())
-            m_worker.join();
-    }
+    // A collection that has not begun is not made any more.
+    ~TUsesCollector() { finish(false); }
 
 private:
-    std::thread m_worker;
-    QStringList m_used;
-    QStringList m_modes;
-    std::exception_ptr m_error;
+    struct TState {
+        QString programFile;
+        QStringList searchPaths;
+        QStringList used;
+        QStringList modes;
+        std::exception_ptr error;
+        std::mutex lock;
+        std::condition_variable ended;
+        bool begun = false;
+        bool done = false;
+
+        // Whether the caller is the one to collect (nobody began yet).
+        bool claim()
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (begun)
+                return false;
+            begun = true;
+            return true;
+        }
+        void collect()
+        {
+            try {
+                codetools::TPascalUsesClauseEngine uses;
+                uses.Recursive = true;
+                uses.SearchPaths = searchPaths;
+                uses.CollectUses(programFile, used);
+                modes = uses.Modes;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> guard(lock);
+            done = true;
+            ended.notify_all();
+        }
+    };
+
+    void finish(bool collectHere)
+    {
+        if (!m_started)
+            return;
+        if (m_state->claim()) {
+            if (collectHere)
+                m_state->collect();
+            else
+                m_started = false;
+            return;
+        }
+        std::unique_lock<std::mutex> guard(m_state->lock);
+        m_state->ended.wait(guard, [this] { return m_state->done; });
+    }
+
+    std::shared_ptr<TState> m_state = std::make_shared<TState>();
+    bool m_started = false;
 };
 
 // How a file is now (type, size, times and inode), '' when it does not

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velmora::platform::ui;
 using namespace velmora::test;
 
@@ -107,6 +109,63 @@ TEST(RibbonBar, ButtonsFollowTheirActions)
     // The group's items can be rebuilt.
     g->clear();
     EXPECT_TRUE(g->buttons().isEmpty());
+}
+
+// A change of an action's state (the enabling rules make them on idle) is
+// shown by its buttons without laying the ribbon out again; a change of what
+// it shows is laid out.
+TEST(RibbonBar, AnActionsStateChangesItsButtonsWithoutALayout)
+{
+    TRibbonBar bar;
+    TRibbonGroup *g = bar.addPage(QStringLiteral("Run"))->addGroup(QStringLiteral("Build"));
+    QAction compile(QStringLiteral("Compile Project"));
+    QAction messages(QStringLiteral("Messages"));
+    messages.setCheckable(true);
+    TRibbonButton *large = g->addLargeButton(&compile);
+    TRibbonButton *small = g->addSmallButton(&messages);
+    bar.resize(800, 160);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+
+    struct TLayouts : QObject {
+        QWidget *within;
+        int count = 0;
+        explicit TLayouts(QWidget *w) : within(w) {}
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::LayoutRequest && o->isWidgetType()
+                && (o == within || within->isAncestorOf(static_cast<QWidget *>(o))))
+                ++count;
+            return false;
+        }
+    } layouts(&bar);
+    qApp->installEventFilter(&layouts);
+    const struct {
+        const char *change;
+        std::function<void()> make;
+        std::function<bool()> shown;
+        bool laidOut;
+    } cases[] = {
+        {"disabled", [&] { compile.setEnabled(false); }, [&] { return !large->isEnabled(); }, false},
+        {"enabled", [&] { compile.setEnabled(true); }, [&] { return large->isEnabled(); }, false},
+        {"checked", [&] { messages.setChecked(true); }, [&] { return small->isChecked(); }, false},
+        {"not checkable", [&] { messages.setCheckable(false); }, [&] { return !small->isCheckable(); }, false},
+        {"caption", [&] { compile.setText(QStringLiteral("Build Project")); },
+         [&] { return large->text() == QStringLiteral("Build Project"); }, true},
+        {"tip", [&] { messages.setToolTip(QStringLiteral("Show the messages")); },
+         [&] { return small->toolTip() == QStringLiteral("Show the messages"); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        layouts.count = 0;
+        c.make();
+        QApplication::processEvents();
+        EXPECT_TRUE(c.shown());
+        EXPECT_EQ(layouts.count > 0, c.laidOut) << layouts.count << " layouts";
+    }
+    qApp->removeEventFilter(&layouts);
 }
 
 TEST(RibbonBar, SplitButtonRunsItsCommandAboveAndOpensItsMenuBelow)

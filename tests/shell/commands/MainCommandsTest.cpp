@@ -702,6 +702,38 @@ TEST_F(MainCommandsTest, SessionCommandsSendTheirTexts)
     EXPECT_TRUE(enabled("CompileProjectAction"));
 }
 
+// The main window's builds show one build window, made by the first: a
+// compile shows it (when idle), its close hides it, the next compile shows it
+// again; a debug start closes it and builds in it unseen.
+TEST_F(MainCommandsTest, EveryBuildShowsTheOneBuildWindowOfTheMainWindow)
+{
+    form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Alpha")));
+    run("CompileAction");
+    const QPointer<toolchain::ui::TCompilerWindowForm> window = toolchain::ui::CompilerWindowForm();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(window->parentWidget(), form.get());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window.isNull()) << "freed when it closed";
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(toolchain::ui::CompilerWindowForm(), nullptr);
+
+    const struct {
+        const char *command;
+        bool shown;
+    } builds[] = {{"CompileAction", true}, {"StartSimulationAction", false}, {"CompileAction", true}};
+    for (const auto &b : builds) {
+        SCOPED_TRACE(b.command);
+        run(b.command);
+        EXPECT_EQ(toolchain::ui::CompilerWindowForm(), window.data());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->isVisible(), b.shown);
+    }
+    window->close();
+}
+
 TEST_F(MainCommandsTest, FlashCommandsOnTheSelectedBackEnd)
 {
     // A stand-in J-Flash in a folder with a blank, recording its arguments.

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora::toolchain::ui {
 
@@ -116,10 +117,23 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
         close();
     });
 
-    connect(m_job, &TBuildJob::actionChanged, m_actionLabel, &QLabel::setText);
-    connect(m_job, &TBuildJob::taskChanged, m_taskLabel, &QLabel::setText);
-    connect(m_job, &TBuildJob::pictureChanged, this, &TCompilerWindowForm::showPicture);
-    connect(m_job, &TBuildJob::progressChanged, this, &TCompilerWindowForm::showProgress);
+    connect(m_job, &TBuildJob::actionChanged, this, [this](const QString &text) {
+        m_pending.action = text;
+        refreshLater();
+    });
+    connect(m_job, &TBuildJob::taskChanged, this, [this](const QString &text) {
+        m_pending.task = text;
+        refreshLater();
+    });
+    connect(m_job, &TBuildJob::pictureChanged, this, [this](int index) {
+        m_pending.picture = index;
+        refreshLater();
+    });
+    connect(m_job, &TBuildJob::progressChanged, this, [this](int position) {
+        m_pending.progress = position;
+        refreshLater();
+    });
+    connect(m_job, &TBuildJob::finished, this, &TCompilerWindowForm::refresh);
     connect(m_job, &TBuildJob::focusRequested, this, [this] {
         if (isVisible())
             activateWindow();
@@ -139,7 +153,21 @@ TCompilerWindowForm::~TCompilerWindowForm()
 
 bool TCompilerWindowForm::BuildProject(int mode)
 {
+    startOver();
     return m_job->BuildProject(mode);
+}
+
+void TCompilerWindowForm::startOver()
+{
+    m_pending = TPending();
+    m_timer.stop();
+    m_timer.setInterval(1000);
+    m_actionLabel->clear();
+    m_taskLabel->clear();
+    showPicture(TBuildJob::picWorking);
+    showProgress(0);
+    if (!isVisible())
+        centreOnScreen();
 }
 
 void TCompilerWindowForm::showWhenIdle()
@@ -150,10 +178,39 @@ void TCompilerWindowForm::showWhenIdle()
 
 void TCompilerWindowForm::showIfDue()
 {
+    refresh();
     if (!m_showDue)
         return;
     m_showDue = false;
     show();
+}
+
+void TCompilerWindowForm::refreshLater()
+{
+    if (m_refreshDue)
+        return;
+    m_refreshDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshDue)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void TCompilerWindowForm::refresh()
+{
+    m_refreshDue = false;
+    const TPending pending = std::exchange(m_pending, TPending());
+    if (pending.action)
+        m_actionLabel->setText(*pending.action);
+    if (pending.task)
+        m_taskLabel->setText(*pending.task);
+    if (pending.picture && *pending.picture != m_pictureIndex)
+        showPicture(*pending.picture);
+    if (pending.progress)
+        showProgress(*pending.progress);
 }
 
 void TCompilerWindowForm::showPicture(int index)

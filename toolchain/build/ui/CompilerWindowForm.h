@@ -2,14 +2,18 @@
 
 // The build window: a small borderless window, on top and centred on the
 // screen, that shows a build's phase, sub-task, picture and progress while
-// its build job runs, and closes and frees itself through its timer once the
-// job has ended.
+// its build job runs, and closes itself through its timer once the job has
+// ended. It frees itself when it closes unless its owner keeps it for the
+// next build (Qt::WA_DeleteOnClose cleared): every build then starts it over
+// as it was made.
 
 #include "toolchain/build/CompilerWindowUnit.h"
 
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -29,8 +33,10 @@ public:
     ~TCompilerWindowForm() override;
 
     // Runs the whole build (modes of TBuildMode) while the window shows it;
-    // true only when the HEX file was produced. The window closes itself
-    // afterwards. Exceptions of the build are raised here.
+    // true only when the HEX file was produced. The window starts with the
+    // working picture, no texts, an empty progress bar and its timer off,
+    // whatever an earlier build left, and closes itself afterwards.
+    // Exceptions of the build are raised here.
     bool BuildProject(int mode);
 
     // Shows the window once the event loop runs (the build enters it when
@@ -58,11 +64,19 @@ protected:
 private:
     void showPicture(int index);
     void centreOnScreen();
+    // The window as it was made, before a build.
+    void startOver();
     // A progress bar paints itself and flushes the window to the screen at
     // once on each new value: its updates are held while the value is set,
     // and it is painted with the rest of the window in the event loop's
-    // next paint (once per turn, whatever the steps of that turn).
+    // next paint.
     void showProgress(int position);
+    // What the job changed reaches the widgets once per turn of the event
+    // loop, whatever the steps of that turn (setting a progress bar's value
+    // or a label's text costs more than the step), and at once when the
+    // build ends or a question opens over the window.
+    void refreshLater();
+    void refresh();
 
     TBuildJob *m_job;
     QLabel *m_compileImage;
@@ -72,6 +86,14 @@ private:
     QTimer m_timer;
     int m_pictureIndex = 0;
     bool m_showDue = false;
+    struct TPending {
+        std::optional<QString> action;
+        std::optional<QString> task;
+        std::optional<int> picture;
+        std::optional<int> progress;
+    };
+    TPending m_pending;
+    bool m_refreshDue = false;
 };
 
 // The build window of the running build (nullptr while none exists); the

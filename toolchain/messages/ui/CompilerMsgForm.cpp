@@ -170,8 +170,17 @@ void TCompilerMsgForm::queueScroll(int row, bool added)
     m_lastScrollAdded = added;
 }
 
+void TCompilerMsgForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_scrolls.isEmpty())
+        QMetaObject::invokeMethod(this, &TCompilerMsgForm::scrollQueued, Qt::QueuedConnection);
+}
+
 void TCompilerMsgForm::scrollQueued()
 {
+    if (!m_view->isVisible())
+        return;
     const QList<int> rows = m_scrolls;
     m_scrolls.clear();
     for (const int row : rows)

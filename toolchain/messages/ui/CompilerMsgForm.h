@@ -49,9 +49,11 @@ private:
     // each scroll lays all the rows out again, and a build adds its rows one
     // by one. The scrolls are made in the order asked for, a run of added
     // rows as a scroll to the last of them (where scrolling to each in turn
-    // would have ended too).
+    // would have ended too). While the list is hidden (a build that succeeds
+    // leaves it closed) they wait until it shows.
     void queueScroll(int row, bool added);
     void scrollQueued();
+    void showEvent(QShowEvent *event) override;
     void rowDoubleClicked(const QModelIndex &index);
 
     TCompilerMessages *m_messages;

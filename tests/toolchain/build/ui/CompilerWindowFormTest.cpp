@@ -15,12 +15,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -114,6 +116,30 @@ TEST_F(CompilerWindowFormTest, SuccessfulBuildShowsTheHexSizeAndCloses)
     EXPECT_EQ(CompilerWindowForm(), nullptr);
 }
 
+// The steps of a build reach a shown window once per turn of the event loop:
+// the progress bar takes one value for everything done before the compiler
+// runs and one when the build has ended, not one per step.
+TEST_F(CompilerWindowFormTest, TheStepsOfATurnReachTheWindowOnce)
+{
+    TCompilerMsgForm messages;
+    stubOutput("Target OS: Embedded\nLinking Blink\n42 lines compiled, 0.1 sec\n");
+    test::writeFile(root + "Bin/stub-hex.txt", kHex);
+    QPointer<TCompilerWindowForm> window = new TCompilerWindowForm(&project);
+    window->show();
+    QStringList seen; // the labels each time the bar moves
+    QObject::connect(window->CompileProgress(), &QProgressBar::valueChanged, [&](int value) {
+        seen << QString("%1 %2 / %3").arg(value).arg(window->ActionLabel()->text(), window->TaskLabel()->text());
+    });
+    int steps = 0;
+    QObject::connect(window->job(), &TBuildJob::progressChanged, [&] { ++steps; });
+    ASSERT_TRUE(window->BuildProject(bmRelease));
+    EXPECT_GT(steps, 4);
+    ASSERT_EQ(seen.size(), 2) << seen.join(", ").toStdString();
+    EXPECT_TRUE(seen[0].endsWith("Compiling Project... / Linking Blink.kvproj...")) << seen[0].toStdString();
+    EXPECT_EQ(seen[1], "100 Compilation completed. / Hex file size: 32 bytes.");
+    window->close();
+}
+
 // A question asked over the window once its build has ended (a flash
 // after the build) is not taken away by the window's close timer: the
 // window closes once it is answered.
@@ -199,4 +225,67 @@ TEST_F(CompilerWindowFormTest, AnExceptionShowsItsReasonAndCloses)
     shot(*window, "build-window-exception.png");
     shot(messages, "messages-exception.png");
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 5000);
+}
+
+// A window kept for the next build (as the main window keeps it) starts each
+// build as it was made, whether the last build's window closed or still
+// shows: what it shows while the compiler runs is what a new window shows.
+TEST_F(CompilerWindowFormTest, AKeptWindowStartsEveryBuildAsItWasMade)
+{
+    TCompilerMsgForm messages;
+    stubOutput("Target OS: Embedded\nCompiling Blink.tps\n"
+               "Blink.tps(13,20) Error: Identifier not found \"GPIO_SetDirection\"\n"
+               "Fatal: Compilation aborted\n");
+    test::writeFile(root + "Bin/stub-sleep", "0.3\n");
+    const QString pidFile = root + "Bin/stub-pid.txt";
+
+    // What the window shows once the compiler runs, and the build's result.
+    const auto build = [&](TCompilerWindowForm &window) {
+        QFile::remove(pidFile);
+        QString seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!QFileInfo::exists(pidFile))
+                return;
+            poll.stop();
+            seen = QString("shown %1, picture %2, action '%3', task '%4', progress %5, timer %6")
+                       .arg(window.isVisible())
+                       .arg(window.pictureIndex())
+                       .arg(window.ActionLabel()->text(), window.TaskLabel()->text())
+                       .arg(window.CompileProgress()->value())
+                       .arg(window.Timer()->isActive());
+        });
+        poll.start(5);
+        setCompilerWindowForm(&window);
+        window.showWhenIdle();
+        EXPECT_FALSE(window.BuildProject(bmRelease));
+        EXPECT_EQ(window.pictureIndex(), 2);
+        EXPECT_EQ(window.TaskLabel()->text(), "There are 1 error(s) !");
+        EXPECT_TRUE(window.Timer()->isActive());
+        return seen;
+    };
+
+    QString fresh;
+    {
+        TCompilerWindowForm made(&project);
+        made.setAttribute(Qt::WA_DeleteOnClose, false);
+        fresh = build(made);
+    }
+    ASSERT_FALSE(fresh.isEmpty()) << "the compiler did not run";
+    EXPECT_TRUE(fresh.startsWith("shown 1, picture 0,")) << fresh.toStdString();
+
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "after the window closed" : "while the window still shows");
+        QPointer<TCompilerWindowForm> kept = new TCompilerWindowForm(&project);
+        kept->setAttribute(Qt::WA_DeleteOnClose, false);
+        build(*kept);
+        if (closed) {
+            kept->close();
+            ASSERT_FALSE(kept.isNull());
+            EXPECT_FALSE(kept->isVisible());
+            EXPECT_EQ(CompilerWindowForm(), nullptr);
+        }
+        EXPECT_EQ(build(*kept), fresh);
+        delete kept;
+    }
 }

@@ -155,6 +155,18 @@ TEST(CompilerMsgForm, RowsAreScrolledIntoView)
     emit form.messages()->scrollToRow(3);
     QApplication::processEvents();
     EXPECT_TRUE(visible(3));
+
+    // Rows added while the list is closed are in view when it opens.
+    form.hide();
+    form.messages()->Clear();
+    for (int i = 0; i < 200; ++i)
+        AddMessage("", "", QStringLiteral("row %1").arg(i), MsgPlain);
+    emit form.messages()->scrollToRow(150);
+    QApplication::processEvents();
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(visible(150));
+    EXPECT_FALSE(visible(199));
 }
 
 TEST(CompilerMsgForm, IsTheProgramsMessagesListWhileItLives)
