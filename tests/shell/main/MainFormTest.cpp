@@ -159,6 +159,11 @@ TEST_F(MainFormTest, FirstStartDocksEveryToolWindowIntoItsPanel)
     EXPECT_FALSE(ribbon->isTabVisible(ribbon->indexOf(form->ribbonPage(QStringLiteral("Addins")))));
     EXPECT_TRUE(form->ribbonGroup(QStringLiteral("Tools"), QStringLiteral("External Tools"))->isHidden());
     EXPECT_TRUE(form->ribbonGroup(QStringLiteral("Run"), QStringLiteral("Flash Memory Options"))->isHidden());
+    // Only the page in view has its buttons; each other gets its own when
+    // first selected.
+    EXPECT_TRUE(form->ribbonPage(QStringLiteral("Start"))->isBuilt());
+    for (const char *page : {"Project", "Run", "Code", "Documents", "View", "Tools"})
+        EXPECT_FALSE(form->ribbonPage(QLatin1String(page))->isBuilt()) << page;
 }
 
 TEST_F(MainFormTest, ViewButtonsShowAndHideTheirWindows)
