@@ -177,12 +177,16 @@ QImage renderPicture(const QString &name, const QSize &size)
         {QStringLiteral("ICON_IMG"), QStringLiteral(":/velmora/images/icon.svg")},
         {QStringLiteral("WELCOME_IMG"), QStringLiteral(":/velmora/images/welcome.svg")},
     };
+    // Drawn at build time at the size every start shows them.
+    static const QHash<QString, QString> drawnFiles = {
+        {QStringLiteral("SPLASH_IMG"), QStringLiteral(":/velmora/pictures/splash.ppm")},
+        {QStringLiteral("WELCOME_IMG"), QStringLiteral(":/velmora/pictures/welcome.ppm")},
+    };
     const QString path = files.value(name);
     if (path.isEmpty())
         return {};
-    // Drawn at build time at its usual size.
-    if (name == QLatin1String("SPLASH_IMG")) {
-        QImage drawn(QStringLiteral(":/velmora/pictures/splash.png"));
+    if (const QString drawnFile = drawnFiles.value(name); !drawnFile.isEmpty()) {
+        QImage drawn(drawnFile);
         if (!drawn.isNull() && (size.isEmpty() || drawn.size() == size))
             return drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
