@@ -568,6 +568,11 @@ void TMainForm::DockFormsToDefaultPanels()
     // Every window joins its default panel, in the order of the table; the
     // windows of one stack share it as tabs. The stacks are placed first: a
     // window split off a tabbed one would join its tabs instead.
+    // Before the window shows, its layout is worked out once, at the show,
+    // rather than at each window placed.
+    const bool layOutAtShow = !isVisible() && layout()->isEnabled();
+    if (layOutAtShow)
+        layout()->setEnabled(false);
     QHash<int, platform::ui::TDockClient *> heads;
     for (const TDockFormInfo &info : DockForms) {
         const int key = int(info.panel) * 2 + info.stack;
@@ -595,6 +600,8 @@ void TMainForm::DockFormsToDefaultPanels()
     for (const TDockFormInfo &info : DockForms)
         if (info.front)
             m_docks[info.index]->raise();
+    if (layOutAtShow)
+        layout()->setEnabled(true);
     m_applyDefaultSizes = true;
     if (isVisible())
         applyDefaultPanelSizes();
