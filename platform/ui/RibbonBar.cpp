@@ -493,13 +493,15 @@ void TRibbonGroup::setItemPlaces(int left, int spacing, int right)
 
 QList<TRibbonButton *> TRibbonGroup::buttons() const
 {
+    if (auto *page = qobject_cast<TRibbonPage *>(parentWidget()))
+        page->ensureBuilt();
     return findChildren<TRibbonButton *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void TRibbonGroup::setColors(const TRibbonColors *colors)
 {
     m_colors = colors;
-    for (TRibbonButton *b : buttons())
+    for (TRibbonButton *b : findChildren<TRibbonButton *>(QString(), Qt::FindDirectChildrenOnly))
         b->setColors(colors);
     update();
 }
@@ -568,6 +570,30 @@ void TRibbonPage::setColors(const TRibbonColors *colors)
     update();
 }
 
+void TRibbonPage::setMadeOnDemand()
+{
+    m_built = false;
+}
+
+void TRibbonPage::ensureBuilt()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    const QList<std::function<void()>> waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (const std::function<void()> &work : waiting)
+        work();
+}
+
+void TRibbonPage::whenBuilt(std::function<void()> work)
+{
+    if (m_built)
+        work();
+    else
+        m_waiting.append(std::move(work));
+}
+
 void TRibbonPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -616,8 +642,11 @@ TRibbonBar::TRibbonBar(QWidget *parent) : QWidget(parent)
     m_layout->addWidget(m_pager);
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (index >= 0 && index < m_pager->count())
+        if (index >= 0 && index < m_pager->count()) {
+            // Made before it shows: its first paint holds its buttons.
+            page(index)->ensureBuilt();
             m_pager->setCurrentIndex(index);
+        }
         emit tabSelected(index);
     });
     connect(m_tabs, &QTabBar::tabBarClicked, this, &TRibbonBar::tabClicked);

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QHBoxLayout;
 class QStackedWidget;
@@ -150,6 +152,7 @@ public:
     // kept at the left when the caption makes the group wider.
     void setItemPlaces(int left, int spacing, int right);
 
+    // Its buttons; its page is made first when it waits (setMadeOnDemand).
     QList<TRibbonButton *> buttons() const;
     void setColors(const TRibbonColors *colors);
 
@@ -186,6 +189,16 @@ public:
     QList<TRibbonGroup *> groups() const;
     void setColors(const TRibbonColors *colors);
 
+    // A page whose buttons are made when they are first wanted: the work
+    // given to whenBuilt waits until the page is first selected or a
+    // group's buttons are asked for. Without this, a page is made at once.
+    void setMadeOnDemand();
+    bool isBuilt() const { return m_built; }
+    void ensureBuilt();
+    // Runs `work` once the page is made: at once when it is, else in the
+    // order given when it is made.
+    void whenBuilt(std::function<void()> work);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -193,6 +206,8 @@ private:
     QString m_caption;
     QHBoxLayout *m_layout;
     const TRibbonColors *m_colors = nullptr;
+    bool m_built = true;
+    QList<std::function<void()>> m_waiting;
 };
 
 class TRibbonBar : public QWidget

@@ -57,13 +57,19 @@ void TMainForm::CreateRibbon()
     icon->setContentsMargins(4, 0, 6, 0);
     m_ribbon->setCornerWidget(icon, Qt::TopLeftCorner);
 
-    const auto large = [](TRibbonGroup *g, QAction *a,
-                          QToolButton::ToolButtonPopupMode mode = QToolButton::MenuButtonPopup) {
-        g->addLargeButton(a, mode);
+    // The commands exist from the start (their shortcuts work on every
+    // page); the buttons of a page other than the first are made when it is
+    // first selected.
+    const auto later = [](TRibbonGroup *g, std::function<void()> work) {
+        qobject_cast<TRibbonPage *>(g->parentWidget())->whenBuilt(std::move(work));
     };
-    const auto small = [](TRibbonGroup *g, QAction *a,
-                          QToolButton::ToolButtonPopupMode mode = QToolButton::MenuButtonPopup) {
-        g->addSmallButton(a, mode);
+    const auto large = [later](TRibbonGroup *g, QAction *a,
+                               QToolButton::ToolButtonPopupMode mode = QToolButton::MenuButtonPopup) {
+        later(g, [g, a, mode] { g->addLargeButton(a, mode); });
+    };
+    const auto small = [later](TRibbonGroup *g, QAction *a,
+                               QToolButton::ToolButtonPopupMode mode = QToolButton::MenuButtonPopup) {
+        later(g, [g, a, mode] { g->addSmallButton(a, mode); });
     };
 
     // ---- Start
@@ -92,6 +98,7 @@ void TMainForm::CreateRibbon()
 
     // ---- Project
     TRibbonPage *project = m_ribbon->addPage(QStringLiteral("    Project    "));
+    project->setMadeOnDemand();
     {
         TRibbonGroup *g = project->addGroup(QStringLiteral("Project"));
         large(g, addCommand(QStringLiteral("NewProjectButton"), QStringLiteral("New C-M3 Project"),
@@ -151,6 +158,7 @@ void TMainForm::CreateRibbon()
 
     // ---- Run
     TRibbonPage *run = m_ribbon->addPage(QStringLiteral("    Run    "));
+    run->setMadeOnDemand();
     {
         TRibbonGroup *g = run->addGroup(QStringLiteral("Build Mode"));
         large(g, action(QStringLiteral("CompileProjectAction")));
@@ -160,7 +168,7 @@ void TMainForm::CreateRibbon()
                             QStringLiteral("hard-debug"), QStringLiteral("Start hardware debug session")));
 
         TRibbonGroup *d = run->addGroup(QStringLiteral("Debugger Management"));
-        d->addButtonRow({
+        const QList<QAction *> debugRow{
             addCommand(QStringLiteral("StopDebugAction"), QString(), QStringLiteral("stop"),
                        QStringLiteral("Stop the debugger"), QKeySequence(Qt::CTRL | Qt::Key_F2)),
             addCommand(QStringLiteral("StepDebugAction"), QString(), QStringLiteral("step"), QStringLiteral("Step by Step")),
@@ -170,20 +178,23 @@ void TMainForm::CreateRibbon()
                        QStringLiteral("Step Into (by machine instruction)"), QKeySequence(Qt::SHIFT | Qt::Key_F7)),
             addCommand(QStringLiteral("ContinueDebugAction"), QString(), QStringLiteral("continue"),
                        QStringLiteral("Continue")),
-        });
-        auto *connected = new QWidget;
-        auto *row = new QHBoxLayout(connected);
-        row->setContentsMargins(4, 0, 4, 0);
-        row->setSpacing(0);
-        row->addWidget(new QLabel(QStringLiteral("Connected to ")));
-        m_debuggerName = new QLabel(QStringLiteral("none"));
+        };
+        m_debuggerName = new QLabel(QStringLiteral("none"), d);
         m_debuggerName->setObjectName(QStringLiteral("DebuggerNameLabel"));
         QFont bold = m_debuggerName->font();
         bold.setBold(true);
         m_debuggerName->setFont(bold);
-        row->addWidget(m_debuggerName);
-        row->addStretch(1);
-        d->addSmallWidget(connected);
+        later(d, [d, debugRow, name = m_debuggerName] {
+            d->addButtonRow(debugRow);
+            auto *connected = new QWidget;
+            auto *row = new QHBoxLayout(connected);
+            row->setContentsMargins(4, 0, 4, 0);
+            row->setSpacing(0);
+            row->addWidget(new QLabel(QStringLiteral("Connected to ")));
+            row->addWidget(name);
+            row->addStretch(1);
+            d->addSmallWidget(connected);
+        });
 
         TRibbonGroup *fl = run->addGroup(QStringLiteral("Flash Memory Options"));
         large(fl, addCommand(QStringLiteral("FlashEraseAction"), QStringLiteral("Flash Erase"),
@@ -208,6 +219,7 @@ void TMainForm::CreateRibbon()
 
     // ---- Code
     TRibbonPage *code = m_ribbon->addPage(QStringLiteral("    Code    "));
+    code->setMadeOnDemand();
     {
         TRibbonGroup *s = code->addGroup(QStringLiteral("Search"));
         large(s, addCommand(QStringLiteral("SearchAction"), QStringLiteral("Search"), QStringLiteral("search"),
@@ -220,7 +232,7 @@ void TMainForm::CreateRibbon()
                             QStringLiteral("goto-line"), QStringLiteral("Goto Line")));
 
         TRibbonGroup *e = code->addGroup(QStringLiteral("Edition"));
-        e->addButtonRow({
+        const QList<QAction *> editRow{
             addCommand(QStringLiteral("UndoAction"), QString(), QStringLiteral("undo"), QStringLiteral("Undo")),
             addCommand(QStringLiteral("RedoAction"), QString(), QStringLiteral("redo"), QStringLiteral("Redo")),
             addCommand(QStringLiteral("CutAction"), QString(), QStringLiteral("cut"), QStringLiteral("Cut")),
@@ -229,26 +241,29 @@ void TMainForm::CreateRibbon()
             addCommand(QStringLiteral("DeleteAction"), QString(), QStringLiteral("delete"), QStringLiteral("Delete")),
             addCommand(QStringLiteral("SelectAllAction"), QString(), QStringLiteral("select-all"),
                        QStringLiteral("Select All")),
-        });
-        auto *quickLabel = new QLabel(QStringLiteral("Quick search"));
-        quickLabel->setContentsMargins(3, 0, 0, 0);
-        e->addSmallWidget(quickLabel);
-        auto *quick = new QWidget;
-        auto *qrow = new QHBoxLayout(quick);
-        qrow->setContentsMargins(3, 0, 0, 0);
-        qrow->setSpacing(2);
-        m_quickSearchEdit = new QLineEdit;
+        };
+        m_quickSearchEdit = new QLineEdit(e);
         m_quickSearchEdit->setObjectName(QStringLiteral("QuickSearchEdit"));
         m_quickSearchEdit->setFixedWidth(150);
         m_quickSearchEdit->setEnabled(false);
-        qrow->addWidget(m_quickSearchEdit);
         QAction *quickAction = addCommand(QStringLiteral("QuickSearchAction"), QString(), QStringLiteral("quick-search"),
                                           QStringLiteral("Launch Quick Search"));
-        auto *quickButton = new platform::ui::TRibbonButton(platform::ui::TRibbonButton::Kind::IconOnly, quickAction);
-        quickButton->setColors(&m_ribbon->colors());
-        qrow->addWidget(quickButton);
-        qrow->addStretch(1);
-        e->addSmallWidget(quick);
+        later(e, [this, e, editRow, quickAction] {
+            e->addButtonRow(editRow);
+            auto *quickLabel = new QLabel(QStringLiteral("Quick search"));
+            quickLabel->setContentsMargins(3, 0, 0, 0);
+            e->addSmallWidget(quickLabel);
+            auto *quick = new QWidget;
+            auto *qrow = new QHBoxLayout(quick);
+            qrow->setContentsMargins(3, 0, 0, 0);
+            qrow->setSpacing(2);
+            qrow->addWidget(m_quickSearchEdit);
+            auto *quickButton = new platform::ui::TRibbonButton(platform::ui::TRibbonButton::Kind::IconOnly, quickAction);
+            quickButton->setColors(&m_ribbon->colors());
+            qrow->addWidget(quickButton);
+            qrow->addStretch(1);
+            e->addSmallWidget(quick);
+        });
 
         TRibbonGroup *t = code->addGroup(QStringLiteral("Tools"));
         large(t, addCommand(QStringLiteral("PrintPreviewAction"), QStringLiteral("Print Preview"),
@@ -263,6 +278,7 @@ void TMainForm::CreateRibbon()
 
     // ---- Documents
     TRibbonPage *docs = m_ribbon->addPage(QStringLiteral("    Documents    "));
+    docs->setMadeOnDemand();
     {
         TRibbonGroup *h = docs->addGroup(QStringLiteral("Help"));
         large(h, addCommand(QStringLiteral("GotoTovalekSiteAction"), QStringLiteral("Web Site"),
@@ -276,35 +292,37 @@ void TMainForm::CreateRibbon()
                             QStringLiteral("user-manual"), QStringLiteral("Open the user manual of the target")));
 
         TRibbonGroup *w = docs->addGroup(QStringLiteral("Web Search"));
-        auto *webRow = new QWidget;
-        auto *wrow = new QHBoxLayout(webRow);
-        wrow->setContentsMargins(3, 0, 0, 0);
-        wrow->setSpacing(2);
-        m_webEdit = new QLineEdit;
+        m_webEdit = new QLineEdit(w);
         m_webEdit->setObjectName(QStringLiteral("WebEdit"));
         m_webEdit->setFixedWidth(220);
         m_webEdit->setPlaceholderText(QStringLiteral("http://"));
-        wrow->addWidget(m_webEdit);
         QAction *go = addCommand(QStringLiteral("WebSearchButton"), QString(), QStringLiteral("web-go"),
                                  QStringLiteral("Open this address"));
-        auto *goButton = new platform::ui::TRibbonButton(platform::ui::TRibbonButton::Kind::IconOnly, go);
-        goButton->setColors(&m_ribbon->colors());
-        wrow->addWidget(goButton);
-        wrow->addStretch(1);
-        w->addSmallWidget(webRow);
-        auto *favLabel = new QLabel(QStringLiteral("My favorites :"));
-        favLabel->setObjectName(QStringLiteral("FavoriteLabel"));
-        favLabel->setContentsMargins(3, 0, 0, 0);
-        w->addSmallWidget(favLabel);
-        auto *favRow = new QWidget;
-        auto *frow = new QHBoxLayout(favRow);
-        frow->setContentsMargins(3, 0, 0, 0);
-        m_favoriteBox = new QComboBox;
+        m_favoriteBox = new QComboBox(w);
         m_favoriteBox->setObjectName(QStringLiteral("FavoriteBox"));
         m_favoriteBox->setFixedWidth(244);
-        frow->addWidget(m_favoriteBox);
-        frow->addStretch(1);
-        w->addSmallWidget(favRow);
+        later(w, [this, w, go] {
+            auto *webRow = new QWidget;
+            auto *wrow = new QHBoxLayout(webRow);
+            wrow->setContentsMargins(3, 0, 0, 0);
+            wrow->setSpacing(2);
+            wrow->addWidget(m_webEdit);
+            auto *goButton = new platform::ui::TRibbonButton(platform::ui::TRibbonButton::Kind::IconOnly, go);
+            goButton->setColors(&m_ribbon->colors());
+            wrow->addWidget(goButton);
+            wrow->addStretch(1);
+            w->addSmallWidget(webRow);
+            auto *favLabel = new QLabel(QStringLiteral("My favorites :"));
+            favLabel->setObjectName(QStringLiteral("FavoriteLabel"));
+            favLabel->setContentsMargins(3, 0, 0, 0);
+            w->addSmallWidget(favLabel);
+            auto *favRow = new QWidget;
+            auto *frow = new QHBoxLayout(favRow);
+            frow->setContentsMargins(3, 0, 0, 0);
+            frow->addWidget(m_favoriteBox);
+            frow->addStretch(1);
+            w->addSmallWidget(favRow);
+        });
         addCommand(QStringLiteral("AddToFavoriteItem"), QStringLiteral("Add to my favorites"), QStringLiteral("favorites"));
         m_favoriteBox->setContextMenuPolicy(Qt::ActionsContextMenu);
         m_favoriteBox->addAction(action(QStringLiteral("AddToFavoriteItem")));
@@ -312,6 +330,7 @@ void TMainForm::CreateRibbon()
 
     // ---- View
     TRibbonPage *view = m_ribbon->addPage(QStringLiteral("    View    "));
+    view->setMadeOnDemand();
     {
         TRibbonGroup *tools = view->addGroup(QStringLiteral("Dockable Tool Window"));
         TRibbonGroup *debug = view->addGroup(QStringLiteral("Dockable Debug Window"));
@@ -341,7 +360,9 @@ void TMainForm::CreateRibbon()
             connect(a, &QAction::triggered, this, [this, a] { ShowDockedFormsButtonClick(a); });
             m_viewButtons[index] = a;
             // A press on it leaves a slid-out window out: the click decides.
-            platform::ui::TAutoHideManager::setTogglesWindows(b.group->addLargeButton(a));
+            later(b.group, [group = b.group, a] {
+                platform::ui::TAutoHideManager::setTogglesWindows(group->addLargeButton(a));
+            });
         }
     }
 
@@ -351,6 +372,7 @@ void TMainForm::CreateRibbon()
 
     // ---- Tools
     TRibbonPage *toolsPage = m_ribbon->addPage(QStringLiteral("    Tools    "));
+    toolsPage->setMadeOnDemand();
     {
         TRibbonGroup *o = toolsPage->addGroup(QStringLiteral("IDE Options"));
         large(o, addCommand(QStringLiteral("EnvironmentOptionsButton"), QStringLiteral("Environment Options"),

@@ -464,10 +464,10 @@ void TMainForm::CreateDockForms()
         auto *dock = new platform::ui::TDockClient(name, caption, this);
         dock->setWindowIcon(shellIcon(QString::fromLatin1(info.icon)));
         dock->toggleViewAction()->setIcon(dock->windowIcon());
-        // The content is made when the window is first shown, when a project
-        // or file reaches the tool windows, or after the main window's first
-        // paint; by the factory registered now. The Messages at once: it
-        // holds the messages list from the start.
+        // The content is made when the window is first shown, or when a
+        // project or file reaches the tool windows; by the factory registered
+        // now. The Messages at once: it holds the messages list from the
+        // start.
         dock->setContentFactory(
             [name, caption, factory = platform::ui::dockFormFactory(name)](platform::ui::TDockClient *d) {
                 QWidget *content = nullptr;
@@ -499,18 +499,6 @@ void TMainForm::EnsureToolWindows()
         dock->ensureContent();
 }
 
-void TMainForm::makeNextWaitingToolWindow()
-{
-    for (platform::ui::TDockClient *dock : std::as_const(m_docks)) {
-        if (!dock->contentPending())
-            continue;
-        dock->ensureContent();
-        // One per turn of the event loop: the window answers meanwhile.
-        QMetaObject::invokeMethod(this, &TMainForm::makeNextWaitingToolWindow, Qt::QueuedConnection);
-        return;
-    }
-}
-
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     // A tool window shown after the main window's first show: its content
@@ -524,11 +512,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 bool TMainForm::event(QEvent *event)
 {
-    // After the first paint, the tool windows not in view are made.
-    if (event->type() == QEvent::Paint && m_makeAfterPaint) {
-        m_makeAfterPaint = false;
+    if (event->type() == QEvent::Paint && m_paintPending) {
+        m_paintPending = false;
         QMetaObject::invokeMethod(this, &TMainForm::FirstPainted, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(this, &TMainForm::makeNextWaitingToolWindow, Qt::QueuedConnection);
     }
     return QMainWindow::event(event);
 }
@@ -556,6 +542,10 @@ void TMainForm::InitDockLayout()
     if (!restored)
         DockFormsToDefaultPanels();
     UpdateDockedFormsButtons();
+    // The code explorer and the bookmarks follow the editors: a source
+    // editor opened by any command has them made first.
+    if (TDocumentManager *documents = DocumentManager())
+        connect(documents, &TDocumentManager::EditorCreated, this, &TMainForm::EnsureToolWindows);
     // A failure row (of a build, a session, a flash job, a plug-in) is
     // shown to the user at once; one found while the window is made (a
     // damaged settings file) once the window is on screen.
@@ -578,6 +568,11 @@ void TMainForm::DockFormsToDefaultPanels()
     // Every window joins its default panel, in the order of the table; the
     // windows of one stack share it as tabs. The stacks are placed first: a
     // window split off a tabbed one would join its tabs instead.
+    // Before the window shows, its layout is worked out once, at the show,
+    // rather than at each window placed.
+    const bool layOutAtShow = !isVisible() && layout()->isEnabled();
+    if (layOutAtShow)
+        layout()->setEnabled(false);
     QHash<int, platform::ui::TDockClient *> heads;
     for (const TDockFormInfo &info : DockForms) {
         const int key = int(info.panel) * 2 + info.stack;
@@ -605,6 +600,8 @@ void TMainForm::DockFormsToDefaultPanels()
     for (const TDockFormInfo &info : DockForms)
         if (info.front)
             m_docks[info.index]->raise();
+    if (layOutAtShow)
+        layout()->setEnabled(true);
     m_applyDefaultSizes = true;
     if (isVisible())
         applyDefaultPanelSizes();
@@ -703,7 +700,7 @@ void TMainForm::showEvent(QShowEvent *event)
     // From now on a tool window shown gets its content (the side bars' windows
     // the layout took out and put back above did not need theirs).
     m_shownOnce = true;
-    m_makeAfterPaint = true;
+    m_paintPending = true;
 }
 
 // Run by the program once the window is first shown (not by showEvent, so

@@ -96,8 +96,7 @@ public:
     QAction *viewButton(int index) const;
 
     // The dock windows; each one's content is made when it is first shown
-    // or wanted (TDockClient::content()), or by a queued call after the
-    // window's first paint.
+    // or wanted (TDockClient::content()).
     void CreateDockForms();
     // Makes every tool window's content still waiting (before a project or
     // file reaches the tool windows).
@@ -206,7 +205,6 @@ protected:
 
 private:
     void CreateRibbon();
-    void makeNextWaitingToolWindow();
     void FillMainMenu(QMenu *menu);
     QAction *addCommand(const QString &name, const QString &caption, const QString &icon,
                         const QString &hint = QString(), const QKeySequence &shortcut = QKeySequence(),
@@ -255,7 +253,7 @@ private:
     bool closeAnyway(const QString &error);
     QStringList writeEndState();
     bool m_applyDefaultSizes = false;
-    bool m_makeAfterPaint = false;
+    bool m_paintPending = false;
     // The side bars of the dock windows, and a saved layout waiting for the
     // window's final size.
     platform::ui::TAutoHideManager *m_autoHide = nullptr;

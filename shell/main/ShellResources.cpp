@@ -5,6 +5,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -29,6 +30,38 @@ void initShellResources()
 }
 
 namespace {
+
+// A picture drawn at build time: a binary PPM file ("P6", its width, height
+// and 255, one blank, then its rows of red, green and blue) stored
+// uncompressed among the resources; its pixels are used where they lie.
+QImage drawnPicture(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression || !resource.data())
+        return {};
+    const auto *bytes = resource.data();
+    const qint64 size = resource.size();
+    qint64 at = 0;
+    const auto blank = [&](qint64 i) { return i < size && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t'); };
+    const auto number = [&](int &value) {
+        while (blank(at))
+            ++at;
+        value = 0;
+        const qint64 first = at;
+        while (at < size && bytes[at] >= '0' && bytes[at] <= '9' && at - first < 5)
+            value = value * 10 + (bytes[at++] - '0');
+        return at > first;
+    };
+    int width = 0, height = 0, maximum = 0;
+    if (size < 2 || bytes[0] != 'P' || bytes[1] != '6')
+        return {};
+    at = 2;
+    if (!number(width) || !number(height) || !number(maximum) || maximum != 255 || !blank(at) || width <= 0
+        || height <= 0 || size - (at + 1) != qint64(width) * height * 3)
+        return {};
+    const QImage pixels(bytes + at + 1, width, height, 3 * width, QImage::Format_RGB888);
+    return pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 QImage renderSvg(QSvgRenderer &renderer, const QSize &wanted)
 {
@@ -177,14 +210,18 @@ QImage renderPicture(const QString &name, const QSize &size)
         {QStringLiteral("ICON_IMG"), QStringLiteral(":/velmora/images/icon.svg")},
         {QStringLiteral("WELCOME_IMG"), QStringLiteral(":/velmora/images/welcome.svg")},
     };
+    // Drawn at build time at the size every start shows them.
+    static const QHash<QString, QString> drawnFiles = {
+        {QStringLiteral("SPLASH_IMG"), QStringLiteral(":/velmora/pictures/splash.ppm")},
+        {QStringLiteral("WELCOME_IMG"), QStringLiteral(":/velmora/pictures/welcome.ppm")},
+    };
     const QString path = files.value(name);
     if (path.isEmpty())
         return {};
-    // Drawn at build time at its usual size.
-    if (name == QLatin1String("SPLASH_IMG")) {
-        QImage drawn(QStringLiteral(":/velmora/pictures/splash.png"));
+    if (const QString drawnFile = drawnFiles.value(name); !drawnFile.isEmpty()) {
+        const QImage drawn = drawnPicture(drawnFile);
         if (!drawn.isNull() && (size.isEmpty() || drawn.size() == size))
-            return drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            return drawn;
     }
     return renderSvg(path, size);
 }

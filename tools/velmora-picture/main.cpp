@@ -1,8 +1,9 @@
-// velmora-picture: draws an SVG picture at a given size into a PNG file, so
-// that a picture the program shows before anything else (the splash) is read
-// rather than drawn at every start.
+// velmora-picture: draws an SVG picture at a given size into a PNG or PPM
+// file, so that a picture the program shows at every start (the splash, the
+// welcome page's header) is read rather than drawn. A PPM file holds the
+// pixels as they are (read without unpacking); it takes opaque pictures only.
 //
-// usage: velmora-picture PICTURE.svg WIDTH HEIGHT OUT.png
+// usage: velmora-picture PICTURE.svg WIDTH HEIGHT OUT.png|OUT.ppm
 
 #include <QGuiApplication>
 #include <QImage>
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
     const int width = args.size() == 5 ? args.at(2).toInt(&wide) : 0;
     const int height = args.size() == 5 ? args.at(3).toInt(&high) : 0;
     if (!wide || !high || width <= 0 || height <= 0 || width > 4096 || height > 4096) {
-        std::fprintf(stderr, "usage: velmora-picture PICTURE.svg WIDTH HEIGHT OUT.png\n");
+        std::fprintf(stderr, "usage: velmora-picture PICTURE.svg WIDTH HEIGHT OUT.png|OUT.ppm\n");
         return 2;
     }
     QSvgRenderer renderer(args.at(1));
@@ -37,8 +38,14 @@ int main(int argc, char **argv)
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
     painter.end();
+    const bool pixels = args.at(4).endsWith(QLatin1String(".ppm"));
+    if (pixels && image.hasAlphaChannel()
+        && image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied) != image) {
+        std::fprintf(stderr, "velmora-picture: %s is not opaque: a PPM file cannot hold it\n", qPrintable(args.at(1)));
+        return 1;
+    }
     QSaveFile out(args.at(4));
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, pixels ? "PPM" : "PNG") || !out.commit()) {
         std::fprintf(stderr, "velmora-picture: cannot write %s: %s\n", qPrintable(args.at(4)),
                      qPrintable(out.errorString()));
         return 1;

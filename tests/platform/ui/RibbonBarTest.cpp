@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -64,6 +65,50 @@ TEST(RibbonBar, PagesTabsAndGroups)
     // Selecting the current page again reports it too.
     bar.setCurrentIndex(2);
     EXPECT_EQ(selected, (QList<int>{2, 2}));
+}
+
+// A page made on demand has its buttons made by the click that first
+// selects it, in the order given, and shows them in its first paint; asked
+// for its buttons, it is made then.
+TEST(RibbonBar, APageMadeOnDemandGetsItsButtonsAtItsFirstSelection)
+{
+    TRibbonBar bar;
+    bar.addPage(QStringLiteral("    Start    "))->addGroup(QStringLiteral("Start"));
+    TRibbonPage *run = bar.addPage(QStringLiteral("    Run    "));
+    TRibbonPage *code = bar.addPage(QStringLiteral("    Code    "));
+    QAction compile(QStringLiteral("Compile")), simulate(QStringLiteral("Simulator")), search(QStringLiteral("Search"));
+    QStringList order;
+    for (TRibbonPage *page : {run, code})
+        page->setMadeOnDemand();
+    TRibbonGroup *build = run->addGroup(QStringLiteral("Build Mode"));
+    run->whenBuilt([&] { order << "compile"; build->addLargeButton(&compile); });
+    run->whenBuilt([&] { order << "simulate"; build->addLargeButton(&simulate); });
+    TRibbonGroup *find = code->addGroup(QStringLiteral("Search"));
+    code->whenBuilt([&] { find->addLargeButton(&search); });
+    bar.resize(600, bar.sizeHint().height());
+    bar.show();
+    ASSERT_TRUE(waitExposed(&bar));
+    EXPECT_FALSE(run->isBuilt());
+    EXPECT_TRUE(run->findChildren<TRibbonButton *>().isEmpty());
+    EXPECT_EQ(run->group(QStringLiteral("Build Mode")), build);
+    EXPECT_FALSE(run->isBuilt());
+
+    mouseClick(bar.tabBar(), bar.tabBar()->tabRect(1).center());
+    EXPECT_EQ(bar.currentPage(), run);
+    EXPECT_EQ(order, (QStringList{"compile", "simulate"}));
+    ASSERT_EQ(build->findChildren<TRibbonButton *>().size(), 2);
+    EXPECT_EQ(build->findChildren<TRibbonButton *>().first()->defaultAction(), &compile);
+    EXPECT_TRUE(waitUntil([&] { return build->findChildren<TRibbonButton *>().first()->isVisible(); }));
+    // Selected again, nothing is made twice; work given now runs at once.
+    mouseClick(bar.tabBar(), bar.tabBar()->tabRect(0).center());
+    mouseClick(bar.tabBar(), bar.tabBar()->tabRect(1).center());
+    run->whenBuilt([&] { order << "now"; });
+    EXPECT_EQ(order, (QStringList{"compile", "simulate", "now"}));
+    EXPECT_EQ(build->buttons().size(), 2);
+
+    EXPECT_FALSE(code->isBuilt());
+    ASSERT_EQ(find->buttons().size(), 1);
+    EXPECT_TRUE(code->isBuilt());
 }
 
 TEST(RibbonBar, ButtonsFollowTheirActions)

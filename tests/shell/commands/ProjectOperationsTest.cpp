@@ -9,6 +9,7 @@
 #include "core/project/ui/ProjectManagerUnit.h"
 #include "core/project/ui/ProjectToolWindows.h"
 #include "core/project/ui/ProjectWizardUnit.h"
+#include "platform/ui/AutoHide.h"
 #include "platform/ui/DockClient.h"
 #include "shell/main/ApplicationContext.h"
 #include "shell/main/MainUnit.h"
@@ -16,6 +17,7 @@
 #include "tests/shell/WizardAnswers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -229,8 +231,14 @@ TEST_F(ProjectOperationsTest, TheProjectManagerMadeLateStillGetsItsCommands)
         return h.OpenProjectFile && h.AddExistingProject && h.RemoveSelectedProject && h.ShowProjectOptions &&
                h.CleanProjectFolder && h.OpenDeviceDatasheet;
     };
-    // Made after the first paint, as it waits in its side bar.
+    // Waiting in its side bar after the first paint; made by a click on its
+    // tab there.
     platform::ui::TDockClient *dock = form->dockClient(QStringLiteral("ProjectManagerForm"));
+    test::runEventLoop(200);
+    EXPECT_TRUE(dock->contentPending());
+    QAbstractButton *tab = form->AutoHide()->sideBar(Qt::LeftDockWidgetArea)->tab(dock);
+    ASSERT_TRUE(tab);
+    test::mouseClick(tab, QPoint(4, 4));
     ASSERT_TRUE(test::waitUntil([&] { return !dock->contentPending(); }));
     ASSERT_NE(pm(), nullptr);
     EXPECT_TRUE(hooksSet(pm()));

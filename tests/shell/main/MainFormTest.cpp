@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <future>
 #include <csignal>
 #include <malloc.h>
@@ -157,6 +159,11 @@ TEST_F(MainFormTest, FirstStartDocksEveryToolWindowIntoItsPanel)
     EXPECT_FALSE(ribbon->isTabVisible(ribbon->indexOf(form->ribbonPage(QStringLiteral("Addins")))));
     EXPECT_TRUE(form->ribbonGroup(QStringLiteral("Tools"), QStringLiteral("External Tools"))->isHidden());
     EXPECT_TRUE(form->ribbonGroup(QStringLiteral("Run"), QStringLiteral("Flash Memory Options"))->isHidden());
+    // Only the page in view has its buttons; each other gets its own when
+    // first selected.
+    EXPECT_TRUE(form->ribbonPage(QStringLiteral("Start"))->isBuilt());
+    for (const char *page : {"Project", "Run", "Code", "Documents", "View", "Tools"})
+        EXPECT_FALSE(form->ribbonPage(QLatin1String(page))->isBuilt()) << page;
 }
 
 TEST_F(MainFormTest, ViewButtonsShowAndHideTheirWindows)
@@ -1106,7 +1113,7 @@ private:
 
 } // namespace
 
-TEST_F(MainFormTest, SideBarWindowsShowTheirContentOnTheFirstClickAndAreAllMadeAfterTheFirstPaint)
+TEST_F(MainFormTest, SideBarWindowsAreMadeAtTheirFirstClickAndOnlyThen)
 {
     platform::ui::TAutoHideManager::setSlideDuration(0);
     const QStringList names{QStringLiteral("CodeExplorerForm"), QStringLiteral("LibraryExplorerForm"),
@@ -1132,24 +1139,50 @@ TEST_F(MainFormTest, SideBarWindowsShowTheirContentOnTheFirstClickAndAreAllMadeA
     EXPECT_TRUE(explorer->content()->isVisible());
     EXPECT_TRUE(autoHide->panel()->isAncestorOf(explorer->content()));
 
-    // The others are made by the time the window has painted and the work
-    // posted meanwhile is done: each once, none left waiting.
-    ASSERT_TRUE(test::waitExposed(form.get()));
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (const TDockFormInfo &info : DockForms)
-            if (form->dockClient(info.index)->contentPending())
-                return false;
-        return true;
-    }));
-    for (const QString &name : names) {
-        EXPECT_EQ(windows.made.value(name), 1) << qPrintable(name);
-        EXPECT_EQ(form->dockClient(name)->content()->objectName(), QStringLiteral("Real") + name);
-    }
     // Slid back, the content returns to its dock.
     autoHide->slideIn();
     ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
     EXPECT_EQ(explorer->content()->parentWidget(), explorer);
-    EXPECT_EQ(windows.made.value(QStringLiteral("CodeExplorerForm")), 1);
+
+    // The others still wait once the window has painted and the work posted
+    // meanwhile is done; the Messages holds its list from the start.
+    ASSERT_TRUE(test::waitExposed(form.get()));
+    test::runEventLoop(200);
+    EXPECT_FALSE(form->dockClient(QStringLiteral("CompilerMsgForm"))->contentPending());
+    for (const QString &name : names.mid(1)) {
+        EXPECT_TRUE(form->dockClient(name)->contentPending()) << qPrintable(name);
+        EXPECT_EQ(windows.made.value(name), 0) << qPrintable(name);
+    }
+    // A click on its tab at the window's edge slides each out with its
+    // content; a second click after it went back makes nothing new.
+    for (int click = 0; click < 2; ++click)
+        for (const QString &name : names) {
+            platform::ui::TDockClient *dock = form->dockClient(name);
+            const auto info = std::find_if(DockForms.begin(), DockForms.end(), [&](const TDockFormInfo &i) {
+                return name == QLatin1String(i.formName);
+            });
+            QAbstractButton *tab = autoHide->sideBar(info->panel)->tab(dock);
+            ASSERT_TRUE(tab) << qPrintable(name);
+            test::mouseClick(tab, QPoint(4, 4));
+            ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && autoHide->openDock() == dock; }))
+                << qPrintable(name);
+            // What the panel shows, looked at without making anything.
+            const QList<QWidget *> shown = autoHide->panel()->findChildren<QWidget *>(QStringLiteral("Real") + name);
+            ASSERT_EQ(shown.size(), 1) << qPrintable(name);
+            QWidget *content = shown.first();
+            EXPECT_TRUE(content->isVisible()) << qPrintable(name);
+            EXPECT_TRUE(autoHide->panel()->isAncestorOf(content)) << qPrintable(name);
+            EXPECT_EQ(windows.made.value(name), 1) << qPrintable(name);
+            autoHide->slideIn();
+            ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
+        }
+
+    // A source editor, opened by whatever command, has the windows that
+    // follow the editors made first.
+    ASSERT_TRUE(form->dockClient(QStringLiteral("MacroEditorForm"))->contentPending());
+    ASSERT_TRUE(DocumentManager()->NewUnit());
+    for (const TDockFormInfo &info : DockForms)
+        EXPECT_FALSE(form->dockClient(info.index)->contentPending()) << info.formName;
 }
 
 TEST_F(MainFormTest, WindowsInViewHaveTheirContentAtTheFirstPaintAndHiddenOnesWhenShown)

@@ -73,14 +73,25 @@ TEST(ShellIcons, DrawnOnUseLookAsTheIconOfEverySize)
     EXPECT_TRUE(shellIcon(QStringLiteral("no-such-icon")).isNull());
 }
 
-TEST(ShellPictures, TheSplashDrawnAtBuildTimeIsItsPictureDrawnNow)
+TEST(ShellPictures, PicturesDrawnAtBuildTimeAreThePicturesDrawnNow)
 {
-    // Read from the build's PNG at its own size, drawn from the SVG at any other.
-    EXPECT_TRUE(QFile::exists(QStringLiteral(":/velmora/pictures/splash.png")));
-    const QImage splash = renderPicture(QStringLiteral("SPLASH_IMG"), QSize(540, 320));
-    ASSERT_EQ(splash.size(), QSize(540, 320));
-    const QImage drawn = renderSvg(QStringLiteral(":/velmora/images/splash.svg"), QSize(540, 320));
-    ASSERT_FALSE(drawn.isNull());
-    EXPECT_EQ(splash.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
-    EXPECT_EQ(renderPicture(QStringLiteral("SPLASH_IMG"), QSize(270, 160)).size(), QSize(270, 160));
+    // Read from the build's file at the size every start shows, drawn from
+    // the SVG at any other.
+    const struct {
+        const char *name, *drawnFile, *svg;
+        QSize size;
+    } cases[] = {
+        {"SPLASH_IMG", ":/velmora/pictures/splash.ppm", ":/velmora/images/splash.svg", {540, 320}},
+        {"WELCOME_IMG", ":/velmora/pictures/welcome.ppm", ":/velmora/images/welcome.svg", {800, 90}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(QFile::exists(QLatin1String(c.drawnFile))) << c.name;
+        const QImage shown = renderPicture(QLatin1String(c.name), c.size);
+        ASSERT_EQ(shown.size(), c.size) << c.name;
+        const QImage drawn = renderSvg(QLatin1String(c.svg), c.size);
+        ASSERT_FALSE(drawn.isNull()) << c.name;
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn) << c.name;
+        EXPECT_EQ(renderPicture(QLatin1String(c.name), QSize()).size(), c.size) << c.name;
+        EXPECT_EQ(renderPicture(QLatin1String(c.name), c.size / 2).size(), c.size / 2) << c.name;
+    }
 }
