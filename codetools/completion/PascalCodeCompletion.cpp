@@ -518,18 +518,21 @@ bool TCodeCompletionEngine::CollectCodePropositions(const QString &text)
 
 // ---------------------------------------------------------------- state
 
-void TCodeCompletionEngine::SetEditor(const void *editor, const QString &text)
+void TCodeCompletionEngine::SetEditor(const void *editor)
 {
-    if (editor == LastEditor)
-        return;
     LastEditor = editor;
-    SourceText = text;
 }
 
-void TCodeCompletionEngine::SetSourceText(const QString &text)
+TCodeCompletionEngine::TEditedText::TEditedText(TCodeCompletionEngine &engine, const QString &text) : Engine(engine)
 {
-    if (text != SourceText)
-        SourceText = text;
+    Engine.SourceText = text;
+    Engine.m_interface = {};
+}
+
+TCodeCompletionEngine::TEditedText::~TEditedText()
+{
+    Engine.SourceText.clear();
+    Engine.m_interface = {};
 }
 
 void TCodeCompletionEngine::SetCaretLine(int line)
@@ -834,8 +837,7 @@ bool TCodeCompletionEngine::FindParameters(const QString &upperName)
 TParameterHint TCodeCompletionEngine::ExecuteParameters(const QString &text, const QString &lineText, int column)
 {
     TParameterHint hint;
-    SourceText = text;
-    m_interface = {};
+    const TEditedText edited(*this, text);
     if (caretInEditedInterface())
         return hint;
     int n = 0;
@@ -894,8 +896,7 @@ TCodeProposal TCodeCompletionEngine::ExecuteCode(const QString &text, const QStr
                                                  int caretLine)
 {
     TCodeProposal proposal;
-    SourceText = text;
-    m_interface = {};
+    const TEditedText edited(*this, text);
     if (caretInEditedInterface())
         return proposal;
     Propositions.clear();

@@ -99,6 +99,8 @@ public:
 
     // ---- State (names of the fields the proposals work on)
     const void *LastEditor = nullptr;
+    // The edited text while a proposal is made: the caller's, given with the
+    // call and let go when the answer is made (the editor holds the text).
     QString SourceText;
     int CaretLine = 0;                  // 1-based
     bool IsProgramText = false;
@@ -117,9 +119,8 @@ public:
     QString ShownRoutine;               // the routine whose items are shown
 
     // ---- Called by the editor and the document manager
-    // A different editor: remember it and take its text.
-    void SetEditor(const void *editor, const QString &text);
-    void SetSourceText(const QString &text);
+    // The editor the proposals are for; its text comes with each proposal.
+    void SetEditor(const void *editor);
     void SetCaretLine(int line);
     void CancelProposals();
     void ClearParameterState();
@@ -179,6 +180,12 @@ private:
     bool hasParameters(const QString &upperName) const;
     bool parseInterface(const QString &text);
     bool caretInEditedInterface();
+    // Takes the edited text for one proposal; what it returns lets it go.
+    struct TEditedText {
+        TCodeCompletionEngine &Engine;
+        TEditedText(TCodeCompletionEngine &engine, const QString &text);
+        ~TEditedText();
+    };
 
     // The edited text's interface parse of the current opening.
     struct TInterfaceParse {

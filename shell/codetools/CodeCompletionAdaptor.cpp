@@ -78,7 +78,7 @@ TCodeCompletionAdaptor::TCodeCompletionAdaptor(TSourceEditorForm *form) : QObjec
     connect(form, &TSourceEditorForm::CaretLineChanged, this, [this](int line) {
         if (TCodeCompletionEngine *e = engine()) {
             e->SetCaretLine(line);
-            e->SetEditor(m_form.data(), m_form->Text());
+            e->SetEditor(m_form.data());
         }
     });
     connect(editor, &QsciScintillaBase::SCN_CHARADDED, this, &TCodeCompletionAdaptor::onCharAdded);
@@ -91,7 +91,7 @@ TCodeCompletionAdaptor::TCodeCompletionAdaptor(TSourceEditorForm *form) : QObjec
     for (const TKindPicture &kind : KindPictures)
         editor->registerImage(kind.id, kindPixmap(kind));
     if (TCodeCompletionEngine *e = engine())
-        e->SetEditor(form, form->Text());
+        e->SetEditor(form);
 }
 
 bool TCodeCompletionAdaptor::eventFilter(QObject *watched, QEvent *event)
@@ -133,7 +133,7 @@ void TCodeCompletionAdaptor::ShowParameterHint()
     QString lineText;
     caret(line, lineText, column);
     const QString text = m_form->Text();
-    e->SetEditor(m_form.data(), text);
+    e->SetEditor(m_form.data());
     e->SetCaretLine(line + 1);
     const codetools::TParameterHint hint = e->ExecuteParameters(text, lineText, column);
     if (!hint.Show) {
@@ -239,7 +239,7 @@ void TCodeCompletionAdaptor::ShowIdentifierList()
     QString lineText;
     caret(line, lineText, column);
     const QString text = m_form->Text();
-    e->SetEditor(m_form.data(), text);
+    e->SetEditor(m_form.data());
     e->SetCaretLine(line + 1);
     const codetools::TCodeProposal proposal = e->ExecuteCode(text, lineText, column, line + 1);
     m_rows.clear();
@@ -304,15 +304,9 @@ void AttachCodeCompletion(TDocumentManager *documents)
     QObject::connect(documents, &TDocumentManager::EditorCreated, documents,
                      [](TSourceEditorForm *form) { new TCodeCompletionAdaptor(form); });
     QObject::connect(documents, &TDocumentManager::DocumentActivated, documents, [](TDocument *document) {
-        // Read once the document is shown: its first paint does not wait for it.
-        if (TSourceEditorForm *form = document->GetSourceEditorForm())
-            form->AfterFirstPaint(form, [form] {
-                if (TCodeCompletionEngine *e = engine()) {
-                    const QString text = form->Text();
-                    e->SetEditor(form, text);
-                    e->SetSourceText(text);
-                }
-            });
+        TSourceEditorForm *form = document->GetSourceEditorForm();
+        if (TCodeCompletionEngine *e = engine(); e && form)
+            e->SetEditor(form);
     });
 }
 

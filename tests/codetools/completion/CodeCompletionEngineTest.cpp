@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <zlib.h>
 
 using namespace velmora;
@@ -216,6 +218,32 @@ TEST_F(CompletionEngineTest, NothingInAnInterfaceOrAnUnfinishedText)
     engine.CancelProposals();
     EXPECT_TRUE(engine.ExecuteCode(QStringLiteral("program P;\nvar Alpha: byte;\nbegin\n  Al"), "  Al", 4, 4).Show);
     EXPECT_FALSE(engine.ExecuteCode(QStringLiteral("unit U;\ninterface\nvar Alpha: byte;\n  Al"), "  Al", 4, 4).Show);
+}
+
+// The edited text is the editor's: the engine answers from the text it is
+// given and keeps no share of it afterwards (a long unit would stay in
+// memory twice).
+TEST_F(CompletionEngineTest, TheEngineKeepsNoCopyOfTheTextItAnswered)
+{
+    const QString list = QStringLiteral("program Blink;\nuses Motors;\nvar MotorCount: byte;\nbegin\n  Mot\nend.\n");
+    const struct {
+        const char *name;
+        QString source;
+        std::function<bool(const QString &)> answer;
+    } cases[] = {
+        {"parameter hint", Program, [this](const QString &text) { return hintAt(text, 13).Show; }},
+        {"identifier list", list, [this](const QString &text) { return engine.ExecuteCode(text, "  Mot", 5, 5).Show; }},
+    };
+    for (const auto &c : cases) {
+        engine.CancelProposals();
+        engine.SetEditor(this);
+        const QString text(c.source.constData(), c.source.size()); // a text of its own, not shared
+        ASSERT_TRUE(text.isDetached()) << c.name;
+        EXPECT_TRUE(c.answer(text)) << c.name;
+        EXPECT_TRUE(text.isDetached()) << c.name;
+        EXPECT_TRUE(engine.SourceText.isEmpty()) << c.name;
+        EXPECT_EQ(engine.LastEditor, this) << c.name;
+    }
 }
 
 TEST_F(CompletionEngineTest, IdentifierListAddsUpEveryUnit)

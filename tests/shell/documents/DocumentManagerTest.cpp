@@ -705,7 +705,8 @@ QList<int> wrongFoldLevels(TSourceEditor *editor, const QList<TFoldLevel> &expec
 // for that paint (the caret and top line of the project's saved state, the
 // fold boxes of the lines in view, their web links, the project's
 // breakpoint and bookmark), the rest just after it (the fold levels and
-// links of the whole text, the completion engine's copy of the text).
+// links of the whole text). The completion engine knows the editor and
+// keeps no copy of its text.
 TEST_F(DocumentManagerTest, AnOpenedUnitShowsItsViewAtTheFirstPaintAndTheRestJustAfter)
 {
     codetools::TCodeCompletionEngine engine;
@@ -751,7 +752,7 @@ TEST_F(DocumentManagerTest, AnOpenedUnitShowsItsViewAtTheFirstPaintAndTheRestJus
     EXPECT_EQ(wrongFoldLevels(form->Editor(), look.expected), QList<int>());
     EXPECT_EQ(form->LinkAt(int(text.toUtf8().indexOf("example.org/top"))), QStringLiteral("http://example.org/top"));
     EXPECT_EQ(engine.LastEditor, form);
-    EXPECT_EQ(engine.SourceText, text);
+    EXPECT_TRUE(engine.SourceText.isEmpty());
     codetools::setCodeCompletionEngine(nullptr);
 }
 
