@@ -32,9 +32,9 @@ namespace velmora::cm3sim {
 
 namespace {
 
-// An address execution never reaches: uc_emu_start wants an end address, and
-// Thumb code only runs at even ones.
-constexpr quint64 NeverReached = 0xFFFFFFFFu;
+// uc_emu_start's end address, which Unicorn ignores: the breakpoints are its
+// exits.
+constexpr quint64 NoEnd = 0;
 
 // The longest block Unicorn translates in one piece.
 constexpr int MaxBlockInstructions = 512;
@@ -547,6 +547,8 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
         check(uc_hook_add(m_uc, &m_invalidHook, UC_HOOK_MEM_INVALID,
                           (void *)Cm3Hooks::invalidAccess, this, 1, 0),
               "memory fault hook");
+        check(uc_ctl_exits_enable(m_uc), "exits");
+        check(uc_ctl_set_exits(m_uc, nullptr, 0), "exits");
     } catch (...) {
         uc_close(m_uc);
         throw;
@@ -721,30 +723,33 @@ void Cm3Machine::dropAllTranslations()
             uc_ctl_remove_cache(m_uc, uint64_t(r.base), uint64_t(r.end()));
 }
 
+void Cm3Machine::setExits(bool on, quint32 except)
+{
+    std::vector<uint64_t> exits;
+    if (on)
+        for (const quint32 address : std::as_const(m_breakpoints))
+            if (address != except)
+                exits.push_back(address);
+    uc_ctl_set_exits(m_uc, exits.data(), exits.size());
+}
+
 void Cm3Machine::insertBreakpoint(quint32 address)
 {
     address &= ~1u;
     if (m_breakpoints.contains(address))
         return;
-    setUnhookedBlock(0, 0);
-    uc_hook hook = 0;
-    if (uc_hook_add(m_uc, &hook, UC_HOOK_CODE, (void *)Cm3Hooks::breakpoint, this, address,
-                    address)
-        != UC_ERR_OK)
-        return;
-    m_breakpoints.insert(address, hook);
-    // Blocks translated before the hook existed would run past it.
+    m_breakpoints.insert(address);
+    setExits(true);
+    // Blocks translated before the exit existed would run past it.
     dropTranslations(address, address + 4);
 }
 
 void Cm3Machine::removeBreakpoint(quint32 address)
 {
     address &= ~1u;
-    const auto it = m_breakpoints.find(address);
-    if (it == m_breakpoints.end())
+    if (!m_breakpoints.remove(address))
         return;
-    uc_hook_del(m_uc, it.value());
-    m_breakpoints.erase(it);
+    setExits(true);
     dropTranslations(address, address + 4);
 }
 
@@ -759,6 +764,7 @@ void Cm3Machine::setSteppingHook(bool on)
     } else if (!on && m_stepHook) {
         uc_hook_del(m_uc, m_stepHook);
         m_stepHook = 0;
+        m_codeHookListed = true;
         dropAllTranslations();
     }
 }
@@ -791,7 +797,7 @@ bool Cm3Machine::sampleBlock(quint32 address)
         m_sampledBlock = address;
         m_sameSamples = 1;
     }
-    m_unhookWanted = m_sameSamples >= HotSamples && !m_unhookedBlock && !m_stepping && m_breakpoints.isEmpty()
+    m_unhookWanted = m_sameSamples >= HotSamples && !m_unhookedBlock && !codeHooked()
                      && address != m_rejectedBlock;
     return m_unhookWanted;
 }
@@ -811,7 +817,7 @@ void Cm3Machine::considerUnhooking()
     // (only the hooked blocks are sampled).
     m_unhookWanted = false;
     m_sameSamples = 0;
-    if (m_unhookedBlock || !m_breakpoints.isEmpty() || m_stepHook)
+    if (m_unhookedBlock || codeHooked())
         return;
     const quint32 address = m_sampledBlock & ~1u;
     QByteArray code;
@@ -870,15 +876,36 @@ int Cm3Machine::execute(bool singleStep)
     // The stepping hook stays while steps follow each other (gdb steps through
     // a source line one instruction at a time) and goes when the program runs.
     setSteppingHook(singleStep);
+    if (m_skipPending) {
+        // Resuming from a breakpoint: Unicorn stops at an exit before running
+        // anything, so for this run the breakpoint is a code hook that lets
+        // its instruction run once.
+        check(uc_hook_add(m_uc, &m_skipHook, UC_HOOK_CODE, (void *)Cm3Hooks::breakpoint, this, pc, pc),
+              "breakpoint hook");
+        setExits(true, pc);
+        dropTranslations(pc, pc + 4);
+    }
+    if (m_unhookedBlock && codeHooked())
+        setUnhookedBlock(0, 0);
 
     m_stopWanted.store(false);
     const bool timed = m_unhookedBlock && !singleStep;
     if (timed)
         m_timer->arm(std::chrono::steady_clock::now()
                      + std::chrono::nanoseconds(std::max<qint64>(0, m_deadline - m_clock.nsecsElapsed())));
-    const uc_err err = uc_emu_start(m_uc, pc | 1u, NeverReached, 0, 0);
+    const bool listed = m_codeHookListed;
+    const uc_err err = uc_emu_start(m_uc, pc | 1u, NoEnd, 0, 0);
     if (timed)
         m_timer->disarm();
+    if (listed)
+        m_codeHookListed = false;
+    if (m_skipHook) {
+        uc_hook_del(m_uc, m_skipHook);
+        m_skipHook = 0;
+        m_codeHookListed = true;
+        setExits(true);
+        dropTranslations(pc, pc + 4);
+    }
     if (m_redropUnhookedAfterRun && m_unhookedBlock) {
         m_redropUnhookedAfterRun = false;
         dropTranslations(m_unhookedBlock, m_unhookedBlock + 2);
@@ -894,6 +921,11 @@ int Cm3Machine::execute(bool singleStep)
     if (m_exceptionSignal != GdbSignal::None)
         return m_exceptionSignal;
     if (singleStep)
+        return GdbSignal::Trap;
+    // At a breakpoint (an exit, or the end of a slice just before one), its
+    // instruction not run yet.
+    const quint32 at = readRegister(15);
+    if (at != pc && m_breakpoints.contains(at))
         return GdbSignal::Trap;
     // Out of time, or the core waits for an interrupt (WFI) that never comes
     // here: either way it goes on.
@@ -935,6 +967,8 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
     m_undoLog = &undo;
     uc_hook writeHook = 0;
     uc_hook_add(m_uc, &writeHook, UC_HOOK_MEM_WRITE, (void *)Cm3Hooks::undoLog, this, 1, 0);
+    // No breakpoint stops a trial (the translations go as the hook comes).
+    setExits(false);
     setSteppingHook(true);
 
     quint32 found = blockStart;
@@ -946,9 +980,7 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
         uc_context_restore(m_uc, saved);
         m_faultType = 0;
         m_stepCount = 0;
-        m_skipAddress = at;
-        m_skipPending = true;
-        const uc_err err = uc_emu_start(m_uc, at | 1u, NeverReached, 0, 0);
+        const uc_err err = uc_emu_start(m_uc, at | 1u, NoEnd, 0, 0);
         for (auto it = undo.crbegin(); it != undo.crend(); ++it)
             rawWrite(it->first, it->second.constData(), quint32(it->second.size()));
         undo.clear();
@@ -966,6 +998,7 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
     uc_hook_del(m_uc, writeHook);
     m_dropTranslationsAfterRun = true;
     m_undoLog = nullptr;
+    setExits(true);
     setSteppingHook(false);
     uc_context_restore(m_uc, saved);
     uc_context_free(saved);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -80,7 +81,8 @@ quint32 cm3EnginePageSize(const QVector<Cm3Region> &regions);
 // back on each access there); every other page is plain memory. Execution
 // runs in time slices without per-instruction hooks: a block hook ends a
 // slice, except in a loop found hot that touches no memory (see
-// unhookedBlock); a breakpoint costs a hook on its own address only, and
+// unhookedBlock); a breakpoint is an exit of Unicorn's at its address (a
+// code hook on that address only for the run that resumes from it), and
 // stepping installs a hook for the duration of the steps. Faults stop the
 // program with a signal for gdb, at the faulting instruction.
 class Cm3Machine
@@ -142,8 +144,8 @@ public:
     // access done: so once the timer asks, the hooked blocks stop at their
     // start, and the stop is asked of Unicorn only when every block that
     // began before cannot still be running. Unicorn restores PC at such a
-    // stop only while no code hook exists: a breakpoint or stepping puts the
-    // hook back on every block.
+    // stop only while no code hook exists: stepping, or resuming from a
+    // breakpoint, puts the hook back on every block.
     quint32 unhookedBlock() const { return m_unhookedBlock; }
 
     // Executes one instruction; returns the stop signal (Trap when it ended
@@ -165,6 +167,8 @@ private:
     int stopSignal(int ucError);
     quint32 locateDataFault(int ucError, quint32 blockStart);
     void setSteppingHook(bool on);
+    // The breakpoints but `except` as Unicorn's exits, or none.
+    void setExits(bool on, quint32 except = 1);
     void dropTranslations(quint32 from, quint32 to);
     void dropAllTranslations();
     const Cm3Region *regionAt(quint32 address) const;
@@ -190,8 +194,14 @@ private:
     QVector<Cm3Region> m_mapped;
     quint32 m_pageSize = 1024;
     std::vector<std::unique_ptr<StatusPage>> m_statusPages; // by base
-    QMap<quint32, size_t> m_breakpoints; // address -> hook
+    // Unicorn's exits (checked as code is translated), but the one a run
+    // resumes from: a code hook for that run (m_skipHook).
+    QSet<quint32> m_breakpoints;
+    size_t m_skipHook = 0;
     size_t m_stepHook = 0;
+    // A code hook was deleted: Unicorn keeps it until the end of the next run.
+    bool m_codeHookListed = false;
+    bool codeHooked() const { return m_stepping || m_skipHook || m_codeHookListed; }
     size_t m_blockHook = 0;
     size_t m_blockHookAbove = 0; // the hook past the unhooked block
     quint32 m_unhookedBlock = 0;

@@ -253,11 +253,34 @@ TEST(Cm3SimMachine, HotLoopsOfRegisterWorkGoWithoutTheBlockHookAndTheirSlicesSti
         }
 }
 
-TEST(Cm3SimMachine, BreakpointsStepsAndNewCodePutTheBlockHookBackOnAnUnhookedLoop)
+TEST(Cm3SimMachine, AFarBreakpointStopsAnUnhookedLoopWhereItIs)
+{
+    // The register loop of the test above, with a breakpoint on the store
+    // after it: the loop still runs without the block hook, in short slices,
+    // and the program stops at the breakpoint with the count exact.
+    auto m = makeMachine();
+    ASSERT_TRUE(m->writeMemory(0x100, QByteArray::fromHex("002000254ff08051034a013005f101059042fad10d6000be005a6202")));
+    m->writeRegister(15, 0x100);
+    m->insertBreakpoint(0x114);
+    int signal = GdbSignal::None;
+    bool unhooked = false;
+    for (int slices = 0; signal == GdbSignal::None && slices < 200000; ++slices) {
+        signal = m->run(200);
+        unhooked = unhooked || m->unhookedBlock() == 0x10a;
+    }
+    EXPECT_EQ(signal, GdbSignal::Trap);
+    EXPECT_EQ(m->readRegister(15), 0x114u);
+    EXPECT_EQ(m->readRegister(0), 40000000u);
+    EXPECT_EQ(m->readRegister(5), 40000000u);
+    EXPECT_EQ(word(*m, 0x10000000), 0u);
+    EXPECT_TRUE(unhooked);
+}
+
+TEST(Cm3SimMachine, ResumingFromABreakpointStepsAndNewCodePutTheBlockHookBackOnAnUnhookedLoop)
 {
     // The register loop of the test above (to 100,000,000), found hot, then:
-    // a breakpoint in it, a step, or new code written over it (a loop that
-    // stores).
+    // a breakpoint in it resumed from, a step, or new code written over it
+    // (a loop that stores).
     const QByteArray registerLoop = QByteArray::fromHex("002000254ff08051034a013005f101059042fad10d6000be00e1f505");
     enum Action { Breakpoint, Step, NewCode };
     for (const Action action : {Breakpoint, Step, NewCode}) {
@@ -271,11 +294,12 @@ TEST(Cm3SimMachine, BreakpointsStepsAndNewCodePutTheBlockHookBackOnAnUnhookedLoo
         switch (action) {
         case Breakpoint: {
             m->insertBreakpoint(0x110);
-            EXPECT_EQ(m->unhookedBlock(), 0u);
             ASSERT_EQ(runToStop(*m), GdbSignal::Trap);
             EXPECT_EQ(m->readRegister(15), 0x110u);
             const quint32 r0 = m->readRegister(0);
             ASSERT_EQ(runToStop(*m), GdbSignal::Trap);
+            EXPECT_EQ(m->unhookedBlock(), 0u);
+            EXPECT_EQ(m->readRegister(15), 0x110u);
             EXPECT_EQ(m->readRegister(0), r0 + 1);
             EXPECT_EQ(m->readRegister(5), r0 + 1);
             break;
