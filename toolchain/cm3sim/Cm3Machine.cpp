@@ -923,9 +923,10 @@ int Cm3Machine::execute(bool singleStep)
     if (singleStep)
         return GdbSignal::Trap;
     // At a breakpoint (an exit, or the end of a slice just before one), its
-    // instruction not run yet.
+    // instruction not run yet; at the one resumed from only once its
+    // instruction has run.
     const quint32 at = readRegister(15);
-    if (at != pc && m_breakpoints.contains(at))
+    if (m_breakpoints.contains(at) && (at != pc || !m_skipPending))
         return GdbSignal::Trap;
     // Out of time, or the core waits for an interrupt (WFI) that never comes
     // here: either way it goes on.
