@@ -1,8 +1,14 @@
 #include "toolchain/cm3sim/Cm3Machine.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <pthread.h>
 #include <string>
+#include <thread>
+#include <time.h>
 #include <unicorn/unicorn.h>
 
 #if defined(__has_feature)
@@ -26,9 +32,9 @@ namespace velmora::cm3sim {
 
 namespace {
 
-// An address execution never reaches: uc_emu_start wants an end address, and
-// Thumb code only runs at even ones.
-constexpr quint64 NeverReached = 0xFFFFFFFFu;
+// uc_emu_start's end address, which Unicorn ignores: the breakpoints are its
+// exits.
+constexpr quint64 NoEnd = 0;
 
 // The longest block Unicorn translates in one piece.
 constexpr int MaxBlockInstructions = 512;
@@ -66,6 +72,91 @@ bool isDataFault(int err)
     return err == UC_ERR_READ_UNMAPPED || err == UC_ERR_WRITE_UNMAPPED || err == UC_ERR_READ_PROT
            || err == UC_ERR_WRITE_PROT || err == UC_ERR_READ_UNALIGNED
            || err == UC_ERR_WRITE_UNALIGNED;
+}
+
+// What a Thumb instruction is to a block that is to run without the block
+// hook: plain register work, the branch that ends the block, or anything
+// else (a load or store, an exception, an IT block, a write to PC, a system
+// instruction: those keep the hook).
+enum class ThumbKind { Register, Branch, Other };
+
+ThumbKind thumbKind(quint16 first, quint16 second)
+{
+    if (isWideThumb(first)) {
+        if ((first & 0xFE00) == 0xEA00) // data processing, shifted register
+            return ThumbKind::Register;
+        if ((first & 0xFF00) == 0xFA00 || (first & 0xFF00) == 0xFB00) // register, multiply, divide
+            return ThumbKind::Register;
+        if ((first & 0xF800) == 0xF000) {
+            if (!(second & 0x8000)) // data processing, immediate
+                return ThumbKind::Register;
+            const bool conditional = (second & 0xD000) == 0x8000;
+            if (conditional && (first & 0x0380) != 0x0380) // B<c>.W
+                return ThumbKind::Branch;
+            if ((second & 0xD000) == 0x9000 || (second & 0xD000) == 0xD000) // B.W, BL
+                return ThumbKind::Branch;
+        }
+        return ThumbKind::Other;
+    }
+    if (first < 0x4400) // shifts, add, subtract, move, compare, data processing
+        return ThumbKind::Register;
+    if (first < 0x4700) { // add, compare, move with high registers
+        const int rd = (first & 7) | ((first >> 4) & 8);
+        return (first & 0xFF00) != 0x4500 && rd == 15 ? ThumbKind::Other : ThumbKind::Register;
+    }
+    if (first < 0x4800) // BX, BLX
+        return ThumbKind::Branch;
+    if ((first & 0xF000) == 0xA000 || (first & 0xFF00) == 0xB000 || (first & 0xFF00) == 0xB200
+        || (first & 0xFF00) == 0xBA00 || first == 0xBF00) // ADR, ADD SP, SUB SP, extend, reverse, NOP
+        return ThumbKind::Register;
+    if ((first & 0xF500) == 0xB100) // CBZ, CBNZ
+        return ThumbKind::Branch;
+    if ((first & 0xF000) == 0xD000 && (first & 0x0E00) != 0x0E00) // B<c> (not UDF, SVC)
+        return ThumbKind::Branch;
+    if ((first & 0xF800) == 0xE000) // B
+        return ThumbKind::Branch;
+    return ThumbKind::Other;
+}
+
+// The address past the branch that ends the code at `base`, when nothing
+// before it touches memory; 0 otherwise (or when no branch comes within
+// `code`). Every block Unicorn starts at `base` ends at that branch or
+// before it.
+quint32 registerOnlyCodeEnd(const QByteArray &code, quint32 base)
+{
+    const auto half = [&](int at) { return quint16(quint8(code[at]) | quint8(code[at + 1]) << 8); };
+    for (int at = 0; at + 2 <= code.size();) {
+        const quint16 first = half(at);
+        const int length = isWideThumb(first) ? 4 : 2;
+        if (at + length > code.size())
+            break;
+        switch (thumbKind(first, length == 4 ? half(at + 2) : 0)) {
+        case ThumbKind::Register:
+            break;
+        case ThumbKind::Branch:
+            return base + quint32(at + length);
+        case ThumbKind::Other:
+            return 0;
+        }
+        at += length;
+    }
+    return 0;
+}
+
+// Samples in a row (one every 16,384 blocks) that must find the same block
+// before it runs without the hook.
+constexpr int HotSamples = 8;
+
+// Processor time the machine's thread must have had after the timer asked
+// the hooked blocks to stop, before the timer stops Unicorn itself: far more
+// than any block takes.
+constexpr qint64 GraceNanos = 200000;
+
+qint64 cpuNanos(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // Unicorn's translation cache: 256 slots, indexed by the page number.
@@ -152,6 +243,84 @@ struct Cm3Machine::StatusPage
     }
 };
 
+// Ends the slices of runs in which a block goes without the block hook: at
+// the deadline it asks the hooked blocks to stop at their start, then, once
+// the machine's thread has run long enough that no block begun before can
+// still be running, stops Unicorn (which can then only be in the unhooked
+// block, at its start or after a step of plain register work).
+class Cm3Machine::SliceTimer
+{
+public:
+    explicit SliceTimer(Cm3Machine &machine) : m_machine(machine), m_thread([this] { loop(); }) {}
+    ~SliceTimer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Called by the machine's thread just before uc_emu_start.
+    void arm(std::chrono::steady_clock::time_point deadline)
+    {
+        clockid_t clock{};
+        pthread_getcpuclockid(pthread_self(), &clock);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_machineClock = clock;
+            m_deadline = deadline;
+            m_armed = true;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+    }
+
+    // Called by the machine's thread once uc_emu_start has returned: no stop
+    // is asked after this.
+    void disarm()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_armed = false;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || m_armed; });
+            if (m_quit)
+                return;
+            const quint64 generation = m_generation;
+            const auto over = [this, generation] { return m_quit || !m_armed || m_generation != generation; };
+            if (!m_wake.wait_until(lock, m_deadline, over)) {
+                m_machine.m_stopWanted.store(true);
+                const qint64 from = cpuNanos(m_machineClock);
+                while (!over() && cpuNanos(m_machineClock) - from < GraceNanos)
+                    m_wake.wait_for(lock, std::chrono::microseconds(20), over);
+                if (!over())
+                    uc_emu_stop(m_machine.m_uc);
+            }
+            m_wake.wait(lock, over);
+        }
+    }
+
+    Cm3Machine &m_machine;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_quit = false;
+    bool m_armed = false;
+    quint64 m_generation = 0;
+    std::chrono::steady_clock::time_point m_deadline;
+    clockid_t m_machineClock{};
+    std::thread m_thread; // last: it starts running at once
+};
+
 // Unicorn's callbacks, with the exact signatures it calls them with.
 struct Cm3Hooks
 {
@@ -167,7 +336,7 @@ struct Cm3Hooks
         uc_emu_stop(uc);
     }
 
-    static void block(uc_engine *uc, uint64_t, uint32_t, void *data)
+    static void block(uc_engine *uc, uint64_t address, uint32_t, void *data)
     {
         // Time slices end here, between two blocks. Stopping Unicorn from
         // another thread (its own time-out, or uc_emu_stop from a timer)
@@ -180,10 +349,23 @@ struct Cm3Hooks
         // interface turns that check off or tells where the block was left.
         // Counted runs (uc_emu_start's count) hook every instruction and are
         // slower still.
+        // (The one exception: see Cm3Machine::unhookedBlock.)
         auto *m = static_cast<Cm3Machine *>(data);
-        if ((++m->m_blockCount & 0x3FFF) == 0 && m->m_clock.nsecsElapsed() >= m->m_deadline) {
+        if (m->m_stopWanted.load(std::memory_order_acquire)) {
             m->m_sliceEnded = true;
             uc_emu_stop(uc);
+            return;
+        }
+        if ((++m->m_blockCount & 0x3FFF) == 0) {
+            if (m->sampleBlock(quint32(address))) {
+                // Back to run(), which unhooks the block and goes on.
+                uc_emu_stop(uc);
+                return;
+            }
+            if (m->m_clock.nsecsElapsed() >= m->m_deadline) {
+                m->m_sliceEnded = true;
+                uc_emu_stop(uc);
+            }
         }
     }
 
@@ -365,6 +547,8 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
         check(uc_hook_add(m_uc, &m_invalidHook, UC_HOOK_MEM_INVALID,
                           (void *)Cm3Hooks::invalidAccess, this, 1, 0),
               "memory fault hook");
+        check(uc_ctl_exits_enable(m_uc), "exits");
+        check(uc_ctl_set_exits(m_uc, nullptr, 0), "exits");
     } catch (...) {
         uc_close(m_uc);
         throw;
@@ -374,6 +558,7 @@ Cm3Machine::Cm3Machine(const QVector<Cm3Region> &regions, quint32 vectorTable,
 
 Cm3Machine::~Cm3Machine()
 {
+    m_timer.reset();
     uc_close(m_uc);
 }
 
@@ -515,6 +700,9 @@ bool Cm3Machine::writeMemory(quint32 address, const QByteArray &data)
     if (!rawWrite(address, data.constData(), quint32(data.size())))
         return false;
     dropTranslations(address, quint32(std::min<quint64>(end, 0xFFFFFFFFu)));
+    if (m_unhookedBlock && address < m_unhookedEnd && end > m_unhookedBlock)
+        setUnhookedBlock(0, 0);
+    m_rejectedBlock = 0;
     if (address < quint64(m_vectorTable) + 8 && end > m_vectorTable)
         reset();
     return true;
@@ -535,41 +723,48 @@ void Cm3Machine::dropAllTranslations()
             uc_ctl_remove_cache(m_uc, uint64_t(r.base), uint64_t(r.end()));
 }
 
+void Cm3Machine::setExits(bool on, quint32 except)
+{
+    std::vector<uint64_t> exits;
+    if (on)
+        for (const quint32 address : std::as_const(m_breakpoints))
+            if (address != except)
+                exits.push_back(address);
+    uc_ctl_set_exits(m_uc, exits.data(), exits.size());
+}
+
 void Cm3Machine::insertBreakpoint(quint32 address)
 {
     address &= ~1u;
     if (m_breakpoints.contains(address))
         return;
-    uc_hook hook = 0;
-    if (uc_hook_add(m_uc, &hook, UC_HOOK_CODE, (void *)Cm3Hooks::breakpoint, this, address,
-                    address)
-        != UC_ERR_OK)
-        return;
-    m_breakpoints.insert(address, hook);
-    // Blocks translated before the hook existed would run past it.
+    m_breakpoints.insert(address);
+    setExits(true);
+    // Blocks translated before the exit existed would run past it.
     dropTranslations(address, address + 4);
 }
 
 void Cm3Machine::removeBreakpoint(quint32 address)
 {
     address &= ~1u;
-    const auto it = m_breakpoints.find(address);
-    if (it == m_breakpoints.end())
+    if (!m_breakpoints.remove(address))
         return;
-    uc_hook_del(m_uc, it.value());
-    m_breakpoints.erase(it);
+    setExits(true);
     dropTranslations(address, address + 4);
 }
 
 void Cm3Machine::setSteppingHook(bool on)
 {
     m_stepping = on;
+    if (on)
+        setUnhookedBlock(0, 0);
     if (on && !m_stepHook) {
         uc_hook_add(m_uc, &m_stepHook, UC_HOOK_CODE, (void *)Cm3Hooks::step, this, 1, 0);
         dropAllTranslations();
     } else if (!on && m_stepHook) {
         uc_hook_del(m_uc, m_stepHook);
         m_stepHook = 0;
+        m_codeHookListed = true;
         dropAllTranslations();
     }
 }
@@ -589,7 +784,83 @@ int Cm3Machine::run(int micros)
         const int signal = execute(false);
         if (signal != GdbSignal::None || m_sliceEnded || m_clock.nsecsElapsed() >= m_deadline)
             return signal;
+        if (m_unhookWanted)
+            considerUnhooking();
     }
+}
+
+bool Cm3Machine::sampleBlock(quint32 address)
+{
+    if (address == m_sampledBlock) {
+        ++m_sameSamples;
+    } else {
+        m_sampledBlock = address;
+        m_sameSamples = 1;
+    }
+    m_unhookWanted = m_sameSamples >= HotSamples && !m_unhookedBlock && !codeHooked()
+                     && address != m_rejectedBlock;
+    return m_unhookWanted;
+}
+
+bool Cm3Machine::inFlashOnly(quint32 from, quint32 to) const
+{
+    // Flash the program cannot write: not merged into a range with RAM.
+    for (const Cm3Region &r : m_mapped)
+        if (r.contains(from))
+            return r.kind == Cm3Region::Flash && to <= r.end();
+    return false;
+}
+
+void Cm3Machine::considerUnhooking()
+{
+    // One block at a time: the others of its loop would take turns otherwise
+    // (only the hooked blocks are sampled).
+    m_unhookWanted = false;
+    m_sameSamples = 0;
+    if (m_unhookedBlock || codeHooked())
+        return;
+    const quint32 address = m_sampledBlock & ~1u;
+    QByteArray code;
+    constexpr quint32 Longest = 256;
+    quint32 end = 0;
+    if (address && readMemory(address, Longest, code))
+        end = registerOnlyCodeEnd(code, address);
+    if (end && inFlashOnly(address, end))
+        setUnhookedBlock(address, end);
+    else
+        m_rejectedBlock = m_sampledBlock;
+}
+
+void Cm3Machine::setUnhookedBlock(quint32 address, quint32 codeEnd)
+{
+    if (address == m_unhookedBlock)
+        return;
+    // Unicorn decides at translation whether a block calls the hook: the
+    // blocks at the old and the new address are translated again.
+    uc_hook_del(m_uc, m_blockHook);
+    if (m_blockHookAbove)
+        uc_hook_del(m_uc, m_blockHookAbove);
+    m_blockHook = m_blockHookAbove = 0;
+    if (m_unhookedBlock)
+        dropTranslations(m_unhookedBlock, m_unhookedBlock + 2);
+    if (address) {
+        check(uc_hook_add(m_uc, &m_blockHook, UC_HOOK_BLOCK, (void *)Cm3Hooks::block, this, 0, address - 1),
+              "block hook");
+        check(uc_hook_add(m_uc, &m_blockHookAbove, UC_HOOK_BLOCK, (void *)Cm3Hooks::block, this, address + 1,
+                          0xFFFFFFFFu),
+              "block hook");
+        dropTranslations(address, address + 2);
+        // A deleted hook counts until the end of the next run.
+        m_redropUnhookedAfterRun = true;
+        if (!m_timer)
+            m_timer = std::make_unique<SliceTimer>(*this);
+    } else {
+        check(uc_hook_add(m_uc, &m_blockHook, UC_HOOK_BLOCK, (void *)Cm3Hooks::block, this, 1, 0),
+              "block hook");
+        m_redropUnhookedAfterRun = false;
+    }
+    m_unhookedBlock = address;
+    m_unhookedEnd = codeEnd;
 }
 
 int Cm3Machine::execute(bool singleStep)
@@ -605,8 +876,40 @@ int Cm3Machine::execute(bool singleStep)
     // The stepping hook stays while steps follow each other (gdb steps through
     // a source line one instruction at a time) and goes when the program runs.
     setSteppingHook(singleStep);
+    if (m_skipPending) {
+        // Resuming from a breakpoint: Unicorn stops at an exit before running
+        // anything, so for this run the breakpoint is a code hook that lets
+        // its instruction run once.
+        check(uc_hook_add(m_uc, &m_skipHook, UC_HOOK_CODE, (void *)Cm3Hooks::breakpoint, this, pc, pc),
+              "breakpoint hook");
+        setExits(true, pc);
+        dropTranslations(pc, pc + 4);
+    }
+    if (m_unhookedBlock && codeHooked())
+        setUnhookedBlock(0, 0);
 
-    const uc_err err = uc_emu_start(m_uc, pc | 1u, NeverReached, 0, 0);
+    m_stopWanted.store(false);
+    const bool timed = m_unhookedBlock && !singleStep;
+    if (timed)
+        m_timer->arm(std::chrono::steady_clock::now()
+                     + std::chrono::nanoseconds(std::max<qint64>(0, m_deadline - m_clock.nsecsElapsed())));
+    const bool listed = m_codeHookListed;
+    const uc_err err = uc_emu_start(m_uc, pc | 1u, NoEnd, 0, 0);
+    if (timed)
+        m_timer->disarm();
+    if (listed)
+        m_codeHookListed = false;
+    if (m_skipHook) {
+        uc_hook_del(m_uc, m_skipHook);
+        m_skipHook = 0;
+        m_codeHookListed = true;
+        setExits(true);
+        dropTranslations(pc, pc + 4);
+    }
+    if (m_redropUnhookedAfterRun && m_unhookedBlock) {
+        m_redropUnhookedAfterRun = false;
+        dropTranslations(m_unhookedBlock, m_unhookedBlock + 2);
+    }
     if (m_dropTranslationsAfterRun) {
         m_dropTranslationsAfterRun = false;
         dropAllTranslations();
@@ -618,6 +921,12 @@ int Cm3Machine::execute(bool singleStep)
     if (m_exceptionSignal != GdbSignal::None)
         return m_exceptionSignal;
     if (singleStep)
+        return GdbSignal::Trap;
+    // At a breakpoint (an exit, or the end of a slice just before one), its
+    // instruction not run yet; at the one resumed from only once its
+    // instruction has run.
+    const quint32 at = readRegister(15);
+    if (m_breakpoints.contains(at) && (at != pc || !m_skipPending))
         return GdbSignal::Trap;
     // Out of time, or the core waits for an interrupt (WFI) that never comes
     // here: either way it goes on.
@@ -659,6 +968,8 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
     m_undoLog = &undo;
     uc_hook writeHook = 0;
     uc_hook_add(m_uc, &writeHook, UC_HOOK_MEM_WRITE, (void *)Cm3Hooks::undoLog, this, 1, 0);
+    // No breakpoint stops a trial (the translations go as the hook comes).
+    setExits(false);
     setSteppingHook(true);
 
     quint32 found = blockStart;
@@ -670,9 +981,7 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
         uc_context_restore(m_uc, saved);
         m_faultType = 0;
         m_stepCount = 0;
-        m_skipAddress = at;
-        m_skipPending = true;
-        const uc_err err = uc_emu_start(m_uc, at | 1u, NeverReached, 0, 0);
+        const uc_err err = uc_emu_start(m_uc, at | 1u, NoEnd, 0, 0);
         for (auto it = undo.crbegin(); it != undo.crend(); ++it)
             rawWrite(it->first, it->second.constData(), quint32(it->second.size()));
         undo.clear();
@@ -690,6 +999,7 @@ quint32 Cm3Machine::locateDataFault(int ucError, quint32 blockStart)
     uc_hook_del(m_uc, writeHook);
     m_dropTranslationsAfterRun = true;
     m_undoLog = nullptr;
+    setExits(true);
     setSteppingHook(false);
     uc_context_restore(m_uc, saved);
     uc_context_free(saved);

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,9 +78,12 @@ quint32 cm3EnginePageSize(const QVector<Cm3Region> &regions);
 // flash (read and execute), RAM (everything) and device ranges (read and
 // write), where the status registers of the clock system read as ready. The
 // pages that hold them are device memory of the machine's own (Unicorn calls
-// back on each access there); every other page is plain memory. Execution runs in time slices without per-instruction hooks (a
-// block hook ends a slice); a breakpoint costs a hook on its own address only,
-// and stepping installs a hook for the duration of the steps. Faults stop the
+// back on each access there); every other page is plain memory. Execution
+// runs in time slices without per-instruction hooks: a block hook ends a
+// slice, except in a loop found hot that touches no memory (see
+// unhookedBlock); a breakpoint is an exit of Unicorn's at its address (a
+// code hook on that address only for the run that resumes from it), and
+// stepping installs a hook for the duration of the steps. Faults stop the
 // program with a signal for gdb, at the faulting instruction.
 class Cm3Machine
 {
@@ -128,6 +133,21 @@ public:
     // search (code translated while it watched memory writes goes then).
     quint64 translationDrops() const { return m_translationDrops; }
 
+    // The start of the block that runs without the block hook, 0 when every
+    // block has it. A block in flash that keeps coming back while the
+    // program runs free, and whose code up to its branch touches no memory,
+    // goes without it (the hook's call is a good part of a short loop's
+    // time); a timer thread then ends the slices that end in it. Unicorn
+    // looks for a stop asked from another thread after every load and store
+    // as well as at the start of each block, and one found after an access
+    // leaves PC at the start of the block with the instructions before the
+    // access done: so once the timer asks, the hooked blocks stop at their
+    // start, and the stop is asked of Unicorn only when every block that
+    // began before cannot still be running. Unicorn restores PC at such a
+    // stop only while no code hook exists: stepping, or resuming from a
+    // breakpoint, puts the hook back on every block.
+    quint32 unhookedBlock() const { return m_unhookedBlock; }
+
     // Executes one instruction; returns the stop signal (Trap when it ended
     // normally, or the fault it raised).
     int step();
@@ -138,9 +158,17 @@ public:
 
 private:
     int execute(bool singleStep);
+    // Counts the block seen at one of the clock's checks; true when it has
+    // come back often enough to be unhooked.
+    bool sampleBlock(quint32 address);
+    void considerUnhooking();
+    void setUnhookedBlock(quint32 address, quint32 codeEnd);
+    bool inFlashOnly(quint32 from, quint32 to) const;
     int stopSignal(int ucError);
     quint32 locateDataFault(int ucError, quint32 blockStart);
     void setSteppingHook(bool on);
+    // The breakpoints but `except` as Unicorn's exits, or none.
+    void setExits(bool on, quint32 except = 1);
     void dropTranslations(quint32 from, quint32 to);
     void dropAllTranslations();
     const Cm3Region *regionAt(quint32 address) const;
@@ -166,9 +194,26 @@ private:
     QVector<Cm3Region> m_mapped;
     quint32 m_pageSize = 1024;
     std::vector<std::unique_ptr<StatusPage>> m_statusPages; // by base
-    QMap<quint32, size_t> m_breakpoints; // address -> hook
+    // Unicorn's exits (checked as code is translated), but the one a run
+    // resumes from: a code hook for that run (m_skipHook).
+    QSet<quint32> m_breakpoints;
+    size_t m_skipHook = 0;
     size_t m_stepHook = 0;
+    // A code hook was deleted: Unicorn keeps it until the end of the next run.
+    bool m_codeHookListed = false;
+    bool codeHooked() const { return m_stepping || m_skipHook || m_codeHookListed; }
     size_t m_blockHook = 0;
+    size_t m_blockHookAbove = 0; // the hook past the unhooked block
+    quint32 m_unhookedBlock = 0;
+    quint32 m_unhookedEnd = 0; // past the branch that ends its code
+    bool m_redropUnhookedAfterRun = false;
+    quint32 m_sampledBlock = 0;
+    int m_sameSamples = 0;
+    bool m_unhookWanted = false;
+    quint32 m_rejectedBlock = 0; // hot but touching memory
+    class SliceTimer;
+    std::unique_ptr<SliceTimer> m_timer;
+    std::atomic<bool> m_stopWanted{false};
     size_t m_interruptHook = 0;
     size_t m_invalidHook = 0;
     // Set when a memory hook was deleted: see locateDataFault.

@@ -192,6 +192,148 @@ TEST(Cm3SimMachine, ThreeMillionTurnsInShortSlicesEndExactly)
         }
 }
 
+TEST(Cm3SimMachine, HotLoopsOfRegisterWorkGoWithoutTheBlockHookAndTheirSlicesStillEndExactly)
+{
+    // r0 counts to r2 (the last word of the code) in short slices, then BKPT. A loop in flash
+    // that does only register work runs without the block hook once found
+    // hot; a timer ends the slices in it. A slice ended inside a block that
+    // stores shows in the counts: the block starts over with its
+    // instructions before the store done.
+    struct Program
+    {
+        const char *what;
+        const char *code;
+        quint32 bkpt;
+        quint32 unhookedFrom, unhookedTo; // the blocks that may go unhooked
+        quint32 turns;    // r0 at the end
+        quint32 r5;       // r5 and the word of RAM at the end
+    };
+    const Program programs[] = {
+        {"adds r0, #1; add.w r5, r5, #1; cmp r0, r2; bne (in registers only), then str r5, [r1]",
+         "002000254ff08051034a013005f101059042fad10d6000be005a6202", 0x116, 0x10a, 0x10a, 40000000, 40000000},
+        {"an inner loop in registers (adds r0, #1; adds r3, #1; cmp r3, #100; bne) in an outer one that "
+         "stores its turns (adds r5, #1; str r5, [r1]; cmp r0, r2; bne)",
+         "002000254ff08051054a002301300133642bfbd101350d609042f6d100be000080969800", 0x11c, 0x10a, 0x10c, 10000000, 100000},
+        {"ldr r3, [r1]; adds r3, #1; str r3, [r1]; adds r0, #1; cmp r0, r2; bne (through memory)",
+         "002000254ff080514ff08044034a0b6801330b6001309042f9d100be80969800", 0x11a, 0, 0, 10000000, 0},
+    };
+    const Cm3SimOptions o = parseCm3SimArguments(
+        {QStringLiteral("--flash"), QStringLiteral("0x0:16K"), QStringLiteral("--ram"),
+         QStringLiteral("0x10000000:1K")},
+        Cm3DeviceLookup());
+    for (const Program &program : programs)
+        for (const Cm3MemoryMode mode : {Cm3MemoryMode::Fast, Cm3MemoryMode::Exact}) {
+            SCOPED_TRACE(std::string(program.what) + ", " + modeName(mode));
+            Cm3Machine m(o.regions, o.vectorTable, {}, mode);
+            ASSERT_TRUE(m.writeMemory(0x100, QByteArray::fromHex(program.code)));
+            m.writeRegister(15, 0x100);
+            int slices = 0;
+            int signal = GdbSignal::None;
+            bool unhooked = false;
+            while (signal == GdbSignal::None && slices < 200000) {
+                signal = m.run(200);
+                ++slices;
+                unhooked = unhooked || m.unhookedBlock() != 0;
+                if (m.unhookedBlock()) {
+                    EXPECT_GE(m.unhookedBlock(), program.unhookedFrom);
+                    EXPECT_LE(m.unhookedBlock(), program.unhookedTo);
+                }
+            }
+            EXPECT_EQ(signal, GdbSignal::Trap);
+            EXPECT_EQ(m.readRegister(15), program.bkpt);
+            EXPECT_EQ(m.readRegister(0), program.turns);
+            if (program.r5) {
+                EXPECT_EQ(m.readRegister(5), program.r5);
+                EXPECT_EQ(word(m, 0x10000000), program.r5);
+            } else {
+                EXPECT_EQ(word(m, 0x10000000), program.turns);
+            }
+            EXPECT_EQ(unhooked, program.unhookedFrom != 0);
+            EXPECT_GT(slices, 20);
+        }
+}
+
+TEST(Cm3SimMachine, AFarBreakpointStopsAnUnhookedLoopWhereItIs)
+{
+    // The register loop of the test above, with a breakpoint on the store
+    // after it: the loop still runs without the block hook, in short slices,
+    // and the program stops at the breakpoint with the count exact.
+    auto m = makeMachine();
+    ASSERT_TRUE(m->writeMemory(0x100, QByteArray::fromHex("002000254ff08051034a013005f101059042fad10d6000be005a6202")));
+    m->writeRegister(15, 0x100);
+    m->insertBreakpoint(0x114);
+    int signal = GdbSignal::None;
+    bool unhooked = false;
+    for (int slices = 0; signal == GdbSignal::None && slices < 200000; ++slices) {
+        signal = m->run(200);
+        unhooked = unhooked || m->unhookedBlock() == 0x10a;
+    }
+    EXPECT_EQ(signal, GdbSignal::Trap);
+    EXPECT_EQ(m->readRegister(15), 0x114u);
+    EXPECT_EQ(m->readRegister(0), 40000000u);
+    EXPECT_EQ(m->readRegister(5), 40000000u);
+    EXPECT_EQ(word(*m, 0x10000000), 0u);
+    EXPECT_TRUE(unhooked);
+}
+
+TEST(Cm3SimMachine, ResumingFromABreakpointStepsAndNewCodePutTheBlockHookBackOnAnUnhookedLoop)
+{
+    // The register loop of the test above (to 100,000,000), found hot, then:
+    // a breakpoint in it resumed from, a step, or new code written over it
+    // (a loop that stores).
+    const QByteArray registerLoop = QByteArray::fromHex("002000254ff08051034a013005f101059042fad10d6000be00e1f505");
+    enum Action { Breakpoint, Step, NewCode };
+    for (const Action action : {Breakpoint, Step, NewCode}) {
+        SCOPED_TRACE(action);
+        auto m = makeMachine();
+        ASSERT_TRUE(m->writeMemory(0x100, registerLoop));
+        m->writeRegister(15, 0x100);
+        for (int i = 0; i < 100 && m->unhookedBlock() == 0; ++i)
+            ASSERT_EQ(m->run(2000), GdbSignal::None);
+        ASSERT_EQ(m->unhookedBlock(), 0x10au);
+        switch (action) {
+        case Breakpoint: {
+            m->insertBreakpoint(0x110);
+            ASSERT_EQ(runToStop(*m), GdbSignal::Trap);
+            EXPECT_EQ(m->readRegister(15), 0x110u);
+            const quint32 r0 = m->readRegister(0);
+            ASSERT_EQ(runToStop(*m), GdbSignal::Trap);
+            EXPECT_EQ(m->unhookedBlock(), 0u);
+            EXPECT_EQ(m->readRegister(15), 0x110u);
+            EXPECT_EQ(m->readRegister(0), r0 + 1);
+            EXPECT_EQ(m->readRegister(5), r0 + 1);
+            break;
+        }
+        case Step: {
+            m->writeRegister(15, 0x10a);
+            const quint32 r0 = m->readRegister(0);
+            EXPECT_EQ(m->step(), GdbSignal::Trap);
+            EXPECT_EQ(m->unhookedBlock(), 0u);
+            EXPECT_EQ(m->readRegister(15), 0x10cu);
+            EXPECT_EQ(m->readRegister(0), r0 + 1);
+            break;
+        }
+        case NewCode:
+            // At 0x10a: ldr r3, [r1]; adds r3, #1; str r3, [r1]; adds r0, #1;
+            // cmp r0, r2; bne 0x10a; bkpt, counting up from 0 to 3,000,000.
+            m->writeRegister(0, 0);
+            m->writeRegister(2, 3000000);
+            ASSERT_TRUE(m->writeMemory(0x10000000, le(0)));
+            ASSERT_TRUE(m->writeMemory(0x10a, QByteArray::fromHex("0b6801330b6001309042f9d100be")));
+            EXPECT_EQ(m->unhookedBlock(), 0u);
+            m->writeRegister(15, 0x10a);
+            int signal = GdbSignal::None;
+            for (int slices = 0; signal == GdbSignal::None && slices < 200000; ++slices)
+                signal = m->run(200);
+            EXPECT_EQ(signal, GdbSignal::Trap);
+            EXPECT_EQ(m->readRegister(0), 3000000u);
+            EXPECT_EQ(word(*m, 0x10000000), 3000000u);
+            EXPECT_EQ(m->unhookedBlock(), 0u);
+            break;
+        }
+    }
+}
+
 TEST(Cm3SimMachine, PollingLoopEndsWhenTheStatusIsWrittenThenTheFaultStopsIt)
 {
     auto m = counterMachine();
