@@ -7,38 +7,57 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace velmora::platform::ui {
+
+namespace {
+
+// A 16-pixel title bar picture, drawn once per application (every dock
+// window's title bar and the sliding window's show the same ones).
+QIcon titleBarIcon(const QString &key, const std::function<void(QPainter &)> &draw)
+{
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = QPixmap(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+        p.end();
+        QPixmapCache::insert(key, pm);
+    }
+    return QIcon(pm);
+}
+
+} // namespace
 
 QIcon pinIcon(bool pinned)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x3A, 0x44, 0x3D), 1.2));
-    p.setBrush(QColor(0xFA, 0xFC, 0xFA));
-    if (!pinned)
-        p.translate(16, 0), p.rotate(90);
-    // Head, collar and needle of a pin pointing down.
-    p.drawRect(QRectF(5.5, 1.5, 5, 7));
-    p.drawLine(QPointF(3.5, 8.5), QPointF(12.5, 8.5));
-    p.drawLine(QPointF(8, 8.5), QPointF(8, 14.5));
-    return QIcon(pm);
+    return titleBarIcon(pinned ? QStringLiteral("velmora-dock-pinned") : QStringLiteral("velmora-dock-unpinned"),
+                        [pinned](QPainter &p) {
+                            p.setPen(QPen(QColor(0x3A, 0x44, 0x3D), 1.2));
+                            p.setBrush(QColor(0xFA, 0xFC, 0xFA));
+                            if (!pinned)
+                                p.translate(16, 0), p.rotate(90);
+                            // Head, collar and needle of a pin pointing down.
+                            p.drawRect(QRectF(5.5, 1.5, 5, 7));
+                            p.drawLine(QPointF(3.5, 8.5), QPointF(12.5, 8.5));
+                            p.drawLine(QPointF(8, 8.5), QPointF(8, 14.5));
+                        });
 }
 
 QIcon dockCloseIcon()
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x3A, 0x44, 0x3D), 1.6));
-    p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
-    p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
-    return QIcon(pm);
+    return titleBarIcon(QStringLiteral("velmora-dock-close"), [](QPainter &p) {
+        p.setPen(QPen(QColor(0x3A, 0x44, 0x3D), 1.6));
+        p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 11.5));
+        p.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
+    });
 }
 
 IDockSideBars *IDockSideBars::of(const QWidget *window)
