@@ -11,7 +11,11 @@
 #include <QRegularExpression>
 
 #include <sys/file.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace velmora::core {
 
@@ -196,11 +200,18 @@ void findFiles(const QString &folder, QStringList &list, bool recursive, const Q
 
 } // namespace
 
-bool IsFileInUse(const QString &fileName)
+bool IsFileInUse(const QString &fileName, QString *reason)
 {
     const QString path = slashes(fileName);
     QFileInfo info(path);
     const bool exists = info.exists();
+    // On a read-only file system the file cannot be written whatever its
+    // permission bits say, and no flag to clear would help.
+    if (exists && !info.isDir() && ::access(QFile::encodeName(path).constData(), W_OK) != 0 && errno == EROFS) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(EROFS));
+        return true;
+    }
     const QFile::Permissions perms = info.permissions();
     const bool readOnly = exists && !info.isDir() && !(perms & QFileDevice::WriteOwner);
     if (readOnly) {
@@ -211,8 +222,11 @@ bool IsFileInUse(const QString &fileName)
         QFile::setPermissions(path, perms | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        if (reason && exists)
+            *reason = file.errorString();
         return true;
+    }
     // Another program holding a lock on the file has it in use.
     const bool locked = ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0;
     if (!locked)

@@ -53,8 +53,11 @@ void LoadComponentFromText(const QString &text, IComponentBinder &component);
 // ---- Files and paths (paths may be written with '/' or '\')
 
 // True when the file must not be written (held by another program, missing,
-// or read-only and the user keeps the flag).
-bool IsFileInUse(const QString &fileName);
+// read-only and the user keeps the flag, or it cannot be opened for writing).
+// When it exists and the system refuses to open it for writing (a read-only
+// file system: no question is asked then), `reason` gets the system's
+// reason; it is left alone when the file is held or the user keeps the flag.
+bool IsFileInUse(const QString &fileName, QString *reason = nullptr);
 // Adds the names, without folder and extension, of the folder's entries that
 // match `mask`; a non-empty `extensions` (".a;.b") also filters on the
 // extension, ignoring case. With `recursive`, sub-folders matching the mask

@@ -1710,7 +1710,17 @@ bool TBuildJob::prepare()
 
     // 5. The old HEX file.
     if (QFileInfo::exists(m_hexFile)) {
-        if (core::IsFileInUse(m_hexFile)) {
+        QString reason;
+        if (core::IsFileInUse(m_hexFile, &reason)) {
+            if (!reason.isEmpty()) {
+                // The system refuses it (a read-only file system): say so.
+                const QString text =
+                    QStringLiteral("Error: The file \"%1\" cannot be written: %2. Compilation aborted.")
+                        .arg(QDir::toNativeSeparators(m_hexFile), reason);
+                core::showError(QStringLiteral("Error"), text);
+                fail(QStringLiteral("Error."), text, 1000);
+                return false;
+            }
             core::showError(QStringLiteral("Error"), QStringLiteral("File ") + QFileInfo(m_hexFile).fileName()
                                                          + QStringLiteral(" is already in use. Compilation aborted."));
             setPicture(picFailure);

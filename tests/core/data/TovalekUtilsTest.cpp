@@ -251,7 +251,9 @@ TEST(Files, IsFileInUse)
         QFile holder(file);
         ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
         ASSERT_EQ(::flock(holder.handle(), LOCK_EX), 0);
-        EXPECT_TRUE(IsFileInUse(file));
+        QString reason;
+        EXPECT_TRUE(IsFileInUse(file, &reason));
+        EXPECT_TRUE(reason.isEmpty()) << reason.toStdString(); // held: no reason of the system's
     }
     EXPECT_FALSE(IsFileInUse(file));
 

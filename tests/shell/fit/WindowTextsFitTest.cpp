@@ -49,12 +49,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -699,6 +701,62 @@ TEST_F(WindowTextsFit, EveryDialogAtItsDefaultSize)
     QStringList lines;
     for (const auto &w : windows)
         checkWhatOpens(QLatin1String(w.name), w.open, lines);
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The box a name dialog raises for an empty name has the dialog's title and
+// a short text: it is as wide as that title needs. Each dialog is driven as
+// a user does: Ok clicked with the name left empty.
+TEST_F(WindowTextsFit, TheBoxOfAnEmptyNameFitsItsDialogsTitle)
+{
+    TDialogPrompter dialogs;
+    core::IPrompter *previous = core::setPrompter(&dialogs);
+    QStringList lines;
+    for (const char *caption : {"Add a message", "Add a Macro", "Add a new section", "Add a new address", "Add Web Link"}) {
+        const QString title = QLatin1String(caption);
+        bool clicked = false;
+        bool boxSeen = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *box = qobject_cast<QMessageBox *>(w); box && !boxSeen) {
+                    boxSeen = true;
+                    test::waitExposed(box);
+                    checkWindow(box, title + QStringLiteral(" (empty name)"), lines);
+                    box->accept();
+                    return;
+                }
+                auto *dialog = qobject_cast<core::TIDEInputDialogForm *>(w);
+                if (!dialog)
+                    continue;
+                if (!clicked) {
+                    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("ValidButton"));
+                    if (!ok || !test::waitExposed(dialog))
+                        return;
+                    clicked = true;
+                    // Not from inside this tick: the box's own loop runs
+                    // the ticks that look at it.
+                    QTimer::singleShot(0, ok, [ok] { test::mouseClick(ok, ok->rect().center()); });
+                    return;
+                }
+                // Once the box is answered, or when none comes.
+                if (boxSeen || clock.elapsed() > 5000)
+                    dialog->reject();
+            }
+        });
+        timer.start();
+        QString text;
+        core::InputQuery(title, QStringLiteral("Enter a name"), 3, text);
+        timer.stop();
+        if (!boxSeen)
+            lines << title + QStringLiteral(": no box for the empty name");
+    }
+    core::setPrompter(previous);
     EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
 }
 

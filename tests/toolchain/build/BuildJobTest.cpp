@@ -7,6 +7,7 @@
 #include "core/base/Exceptions.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/toolchain/startup/StartupTestSupport.h"
 #include "toolchain/startup/ARMPlatformManagement.h"
@@ -990,6 +991,46 @@ TEST_F(BuildJobTest, HexFileInUseAsksAndStops)
     EXPECT_FALSE(QFileInfo::exists(root + "Bin/stub-args.txt"));
     // No row of its own.
     EXPECT_FALSE(rows().last().endsWith("|20"));
+}
+
+// A HEX file on a read-only file system cannot be written whatever its
+// permission bits say: the build says so with the system's reason, and asks
+// no question about a flag whose clearing cannot help.
+TEST_F(BuildJobTest, AHexFileOnAReadOnlyDiskIsToldAsNotWritable)
+{
+    test::SmallDisk disk;
+    VELMORA_NEED_SMALL_DISK(disk);
+    folder = QDir::cleanPath(disk.path()) + '/';
+    project->SetFileName(folder + "Blink.kvproj");
+    writeProgram("program Blink;\r\nbegin\r\nend.\r\n");
+    const QString hex = folder + "Blink.hex";
+    const QString expected = "Error: The file \"" + QDir::toNativeSeparators(hex) +
+                             "\" cannot be written: Read-only file system. Compilation aborted.";
+    const struct
+    {
+        const char *bits;
+        QFile::Permissions permissions;
+    } cases[] = {{"rw-", QFile::ReadOwner | QFile::WriteOwner}, {"r--", QFile::ReadOwner}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bits);
+        ASSERT_TRUE(disk.remountWritable());
+        test::writeFile(hex, kHex16);
+        ASSERT_TRUE(QFile::setPermissions(hex, c.permissions));
+        ASSERT_TRUE(disk.remountReadOnly());
+        core::RecordingPrompter prompter;
+
+        TBuildJob job(project.get());
+        EXPECT_FALSE(job.BuildProject(bmRelease));
+        ASSERT_EQ(prompter.questions().size(), 1);
+        EXPECT_EQ(prompter.questions()[0].kind, core::PromptKind::Error);
+        EXPECT_EQ(prompter.questions()[0].text.toStdString(), expected.toStdString());
+        EXPECT_EQ(rows().last().toStdString(), QStringLiteral("||%1|%2").arg(expected).arg(MsgFailure).toStdString());
+        EXPECT_EQ(job.picture(), TBuildJob::picFailure);
+        EXPECT_TRUE(job.timerEnabled());
+        EXPECT_EQ(test::readFile(hex), QByteArray(kHex16));
+        EXPECT_FALSE(QFileInfo::exists(root + "Bin/stub-args.txt"));
+    }
+    EXPECT_TRUE(disk.remountWritable());
 }
 
 TEST_F(BuildJobTest, LibrariesAreChosenByTheUnitsTheProgramUses)
