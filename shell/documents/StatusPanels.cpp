@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace velmora::shell {
 
@@ -21,6 +23,7 @@ public:
     TFixedPanel(const QString &text, int width, QWidget *parent) : QLabel(text, parent), m_width(width)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setTextFormat(Qt::PlainText);
         ensurePolished();
         fit();
     }
@@ -34,22 +37,35 @@ protected:
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
             m_under = QPixmap();
     }
-    void paintEvent(QPaintEvent *event) override
+    // A label's painting: the bar and the panel's frame under its text, kept;
+    // the text as the label draws it (plain text, no indent).
+    void paintEvent(QPaintEvent *) override
     {
-        if (QWidget *bar = parentWidget()) {
-            const qreal ratio = devicePixelRatioF();
-            if (m_under.isNull() || m_underPlace != geometry() || m_underBar != bar->size() ||
-                m_under.devicePixelRatio() != ratio) {
-                m_under = QPixmap(size() * ratio);
-                m_under.setDevicePixelRatio(ratio);
-                m_under.fill(Qt::transparent);
+        QWidget *bar = parentWidget();
+        const qreal ratio = devicePixelRatioF();
+        if (m_under.isNull() || m_underPlace != geometry() || (bar && m_underBar != bar->size()) ||
+            m_under.devicePixelRatio() != ratio) {
+            m_under = QPixmap(size() * ratio);
+            m_under.setDevicePixelRatio(ratio);
+            m_under.fill(Qt::transparent);
+            if (bar)
                 bar->render(&m_under, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
-                m_underPlace = geometry();
-                m_underBar = bar->size();
-            }
-            QPainter(this).drawPixmap(0, 0, m_under);
+            QPainter frame(&m_under);
+            drawFrame(&frame);
+            m_underPlace = geometry();
+            m_underBar = bar ? bar->size() : QSize();
         }
-        QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_under);
+        const QString shown = text();
+        const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const int flags = int(QStyle::visualAlignment(direction, alignment())) |
+                          (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+        const int m = margin();
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawItemText(&painter, contentsRect().adjusted(m, m, -m, -m), flags, option.palette, isEnabled(),
+                              shown, foregroundRole());
     }
 
 private:
