@@ -2,8 +2,11 @@
 #include "platform/ui/RibbonBar.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QEventLoop>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -387,6 +390,71 @@ TEST(ActionUpdater, TheIdleLoopAsksTheRulesAfterWorkNotAfterPainting)
     QTimer::singleShot(0, [&] { projectOpen = true; });
     runEventLoop(20);
     EXPECT_TRUE(action.isEnabled());
+}
+
+// Keys that reach a widget reporting what they change (through its window,
+// as a user's keys do) run no rules until it reports a change; the key
+// after the report finds its command as the state now is, though the
+// program was not idle in between.
+TEST(ActionUpdater, KeysToAWidgetThatReportsItsChangesRunNoRulesUntilItDoes)
+{
+    // A widget that takes every key (it types it).
+    struct TTyping : QWidget {
+        QString typed;
+        using QWidget::QWidget;
+        void keyPressEvent(QKeyEvent *event) override { typed += event->text(); }
+    };
+    QWidget window;
+    auto *editor = new TTyping(&window);
+    editor->setFocusPolicy(Qt::StrongFocus);
+    TActionUpdater::setKeysReported(editor);
+    TActionUpdater updater;
+    QAction paste(QStringLiteral("Paste"), &window);
+    paste.setShortcut(QKeySequence(Qt::Key_F6));
+    window.addAction(&paste);
+    QAction keyless(QStringLiteral("Options"), &window);
+    int runs = 0, pasted = 0;
+    bool canPaste = false;
+    updater.setEnabledRule(&paste, [&] {
+        ++runs;
+        return canPaste;
+    });
+    updater.setEnabledRule(&keyless, [&] {
+        ++runs;
+        return true;
+    });
+    QObject::connect(&paste, &QAction::triggered, [&] { ++pasted; });
+    // The program after a key: its event loop about to wait.
+    const auto becomeIdle = [] {
+        QEventLoop loop;
+        const QMetaObject::Connection idle = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(idle);
+    };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    becomeIdle();
+    ASSERT_FALSE(paste.isEnabled());
+    // The first key: the key handling makes what it makes once.
+    QTest::keyClick(window.windowHandle(), Qt::Key_X);
+    becomeIdle();
+
+    runs = 0;
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_Left, Qt::Key_F6}) {
+        QTest::keyClick(window.windowHandle(), key);
+        becomeIdle();
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(editor->typed, QStringLiteral("xab"));
+    EXPECT_EQ(pasted, 0);
+
+    canPaste = true;
+    TActionUpdater::stateChanged();
+    QTest::keyClick(window.windowHandle(), Qt::Key_F6);
+    EXPECT_EQ(pasted, 1);
 }
 
 // Keys typed ahead reach the program together, after what changed the
