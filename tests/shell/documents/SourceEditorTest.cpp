@@ -566,6 +566,7 @@ TEST(StatusPanels, ANewTextRepaintsItsPanelAloneAndLooksAsALabelOnTheBar)
     for (const char *text : {"12: 34", "12: 35", "1: 1"}) {
         paints.clear();
         panels.setText(2, QLatin1String(text));
+        EXPECT_TRUE(test::waitUntil([&] { return paints.value(caret) > 0; })) << text;
         test::waitMs(20);
         EXPECT_EQ(paints.value(caret), 1) << text;
         EXPECT_EQ(paints.size(), 1) << text << ": the bar painted " << paints.value(bar) << " times";
