@@ -36,7 +36,8 @@ function(velmora_test)
     VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     VELMORA_INSTALL_TREE="${VELMORA_INSTALL_TREE}")
   velmora_warnings(${V_NAME})
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The installation tree is listed before the tests and compared after them.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" FIXTURES_REQUIRED velmora_install_tree)
   if(V_LABELS)
     list(APPEND props LABELS "${V_LABELS}")
   endif()
