@@ -8,9 +8,11 @@
 #include "toolchain/debug/ui/DebugEditors.h"
 #include "toolchain/debug/ui/DebugWindowUnit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -33,7 +35,8 @@ struct FakeEditors : IDebugEditors {
     QString projectDevice() const override { return device; }
     void startHardwareSession() override { ++hardwareStarts; }
     void startSimulatorSession() override { ++simulatorStarts; }
-    bool projectOpen() const override { return true; }
+    bool open = true;
+    bool projectOpen() const override { return open; }
     QString activeSourceFile() const override { return {}; }
     QString activeSourceText() const override { return {}; }
     bool insertInActiveSource(const QString &) override { return false; }
@@ -93,6 +96,35 @@ TEST(DebugWindowLists, GlobalVariablesFromInfoVarRows)
         QStringLiteral("0x100000bc  U_$P$BLINK_$$_FLAGS="),              // gdb's lower-case digits
     };
     EXPECT_EQ(GlobalVariableList(variables), (QStringList{"COUNTER=0x10000054", "STATE=0x10000058", "FLAGS=0x100000BC"}));
+}
+
+// The window made before a project opens (its layout restored at start, the
+// last project opened after it): its start commands follow the project's
+// opening and closing, not only the sessions.
+TEST_F(DebugWindowTest, StartCommandsFollowTheProjectOpeningAndClosing)
+{
+    editors.open = false;
+    TDebugWindowForm form(nullptr, &debugger);
+    QAction *simulate = form.actions7().at(0);
+    EXPECT_FALSE(simulate->isEnabled());
+    // The program after what opened or closed the project (a click, a
+    // timer): its event loop about to wait.
+    const auto afterAnEvent = [&form] {
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&form, &event);
+        QEventLoop loop;
+        const QMetaObject::Connection idle = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(idle);
+    };
+    for (const bool open : {true, false, true}) {
+        editors.open = open;
+        afterAnEvent();
+        EXPECT_EQ(simulate->isEnabled(), open);
+        for (int i = 2; i < 7; ++i)
+            EXPECT_FALSE(form.actions7().at(i)->isEnabled()) << i;
+    }
 }
 
 TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
