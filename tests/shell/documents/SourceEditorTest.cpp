@@ -11,12 +11,10 @@
 
 #include <Qsci/qscilexer.h>
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QStatusBar>
@@ -304,23 +302,15 @@ TEST_F(SourceEditorTest, TypingRunsTheCommandsRulesOnlyWhenWhatTheyReadChanges)
         return store.Count() > 0;
     });
     QObject::connect(&copy, &QAction::triggered, [&] { ++copied; });
-    // The program after a key: its event loop about to wait.
-    const auto becomeIdle = [] {
-        QEventLoop loop;
-        const QMetaObject::Connection idle = QObject::connect(
-            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(idle);
-    };
     const auto type = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(editor(), Qt::Key(key), modifiers);
-        becomeIdle();
+        test::becomeIdle();
     };
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     editor()->setFocus();
     editor()->setCursorPosition(9, 2);
-    becomeIdle();
+    test::becomeIdle();
     ASSERT_FALSE(save.isEnabled());
 
     type(Qt::Key_X);
@@ -350,13 +340,6 @@ TEST_F(SourceEditorTest, TextTypedOverASelectionLeavesNoneForTheCommands)
     platform::ui::TActionUpdater updater;
     QAction copy(QStringLiteral("Copy"));
     updater.setEnabledRule(&copy, [&] { return editor()->hasSelectedText(); });
-    const auto becomeIdle = [] {
-        QEventLoop loop;
-        const QMetaObject::Connection idle = QObject::connect(
-            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(idle);
-    };
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     editor()->setFocus();
@@ -374,12 +357,12 @@ TEST_F(SourceEditorTest, TextTypedOverASelectionLeavesNoneForTheCommands)
     for (const auto &k : keys) {
         editor()->setCursorPosition(9, 6);
         QTest::keyClick(editor(), Qt::Key_Home, Qt::ShiftModifier);
-        becomeIdle();
+        test::becomeIdle();
         ASSERT_TRUE(copy.isEnabled()) << k.what;
         QTest::keyClick(editor(), Qt::Key(k.key), k.modifiers);
         EXPECT_TRUE(editor()->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY)) << k.what;
         EXPECT_FALSE(editor()->hasSelectedText()) << k.what;
-        becomeIdle();
+        test::becomeIdle();
         EXPECT_FALSE(copy.isEnabled()) << k.what;
     }
 }

@@ -2,17 +2,16 @@
 // without gdb (its written lines are read back and answered with gdb 13's
 // recorded lines): lists, watch rows, menus and each command's text.
 #include "core/base/Prompter.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/debug/GdbOutputParser.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/debug/ui/DebugEditors.h"
 #include "toolchain/debug/ui/DebugWindowUnit.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -112,11 +111,7 @@ TEST_F(DebugWindowTest, StartCommandsFollowTheProjectOpeningAndClosing)
     const auto afterAnEvent = [&form] {
         QEvent event(QEvent::User);
         QCoreApplication::sendEvent(&form, &event);
-        QEventLoop loop;
-        const QMetaObject::Connection idle = QObject::connect(
-            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(idle);
+        test::becomeIdle();
     };
     for (const bool open : {true, false, true}) {
         editors.open = open;
