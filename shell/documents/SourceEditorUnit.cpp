@@ -1661,6 +1661,16 @@ void TSourceEditorForm::onModificationChanged(bool)
 
 void TSourceEditorForm::followRuleInputs()
 {
+    // The component sets its selection flag where it claims a selection and
+    // where one is emptied by a caret move, a deletion or a paste, but a
+    // character typed over a selection leaves the flag set: Cut and Copy
+    // (and the selection's other readers) would go on seeing it. Told of the
+    // change, it tells its followers, this one among them.
+    const bool selected = !m_editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY);
+    if (selected != m_editor->hasSelectedText()) {
+        emit m_editor->QSCN_SELCHANGED(selected);
+        return;
+    }
     const int inputs = int(m_editor->isUndoAvailable()) | int(m_editor->isRedoAvailable()) << 1 |
                        int(m_editor->hasSelectedText()) << 2 | int(IsModified()) << 3 |
                        int(m_editor->isReadOnly()) << 4;

@@ -3,6 +3,7 @@
 // Small helpers for widget tests: waiting while events are processed, and
 // mouse clicks delivered as a user's would be.
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,6 +43,17 @@ inline void runEventLoop(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until it is about to wait: the program idle after
+// what was sent to it (the commands' rules run there).
+inline void becomeIdle()
+{
+    QEventLoop loop;
+    const QMetaObject::Connection idle = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(idle);
 }
 
 inline bool waitExposed(QWidget *w)

@@ -11,10 +11,10 @@
 
 #include <Qsci/qscilexer.h>
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QStatusBar>
@@ -302,23 +302,15 @@ TEST_F(SourceEditorTest, TypingRunsTheCommandsRulesOnlyWhenWhatTheyReadChanges)
         return store.Count() > 0;
     });
     QObject::connect(&copy, &QAction::triggered, [&] { ++copied; });
-    // The program after a key: its event loop about to wait.
-    const auto becomeIdle = [] {
-        QEventLoop loop;
-        const QMetaObject::Connection idle = QObject::connect(
-            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(idle);
-    };
     const auto type = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(editor(), Qt::Key(key), modifiers);
-        becomeIdle();
+        test::becomeIdle();
     };
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     editor()->setFocus();
     editor()->setCursorPosition(9, 2);
-    becomeIdle();
+    test::becomeIdle();
     ASSERT_FALSE(save.isEnabled());
 
     type(Qt::Key_X);
@@ -338,6 +330,41 @@ TEST_F(SourceEditorTest, TypingRunsTheCommandsRulesOnlyWhenWhatTheyReadChanges)
     EXPECT_EQ(store.Count(), 1);
     EXPECT_TRUE(clearBreakpoints.isEnabled());
     store.Clear();
+}
+
+// A key that takes a selection away with the text it held (typing over it,
+// Backspace, Delete, a paste) leaves the editor without a selection, and
+// the commands that need one (Cut, Copy) follow at once.
+TEST_F(SourceEditorTest, TextTypedOverASelectionLeavesNoneForTheCommands)
+{
+    platform::ui::TActionUpdater updater;
+    QAction copy(QStringLiteral("Copy"));
+    updater.setEnabledRule(&copy, [&] { return editor()->hasSelectedText(); });
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    editor()->setFocus();
+    const struct {
+        const char *what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"a letter", Qt::Key_Q, Qt::NoModifier},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier},
+        {"a paste", Qt::Key_V, Qt::ControlModifier},
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    for (const auto &k : keys) {
+        editor()->setCursorPosition(9, 6);
+        QTest::keyClick(editor(), Qt::Key_Home, Qt::ShiftModifier);
+        test::becomeIdle();
+        ASSERT_TRUE(copy.isEnabled()) << k.what;
+        QTest::keyClick(editor(), Qt::Key(k.key), k.modifiers);
+        EXPECT_TRUE(editor()->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY)) << k.what;
+        EXPECT_FALSE(editor()->hasSelectedText()) << k.what;
+        test::becomeIdle();
+        EXPECT_FALSE(copy.isEnabled()) << k.what;
+    }
 }
 
 // Setting the fold levels leaves the fold bar as it draws them: no marker

@@ -2,6 +2,7 @@
 
 #include "core/base/Prompter.h"
 #include "core/theme/ui/ThemeStyle.h"
+#include "platform/ui/ActionUpdater.h"
 #include "toolchain/devices/DeviceDefinitionUtils.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
 #include "toolchain/debug/ui/DebugEditors.h"
@@ -264,6 +265,20 @@ TDebugWindowForm::TDebugWindowForm(QWidget *parent, TIDEDebugger *debugger)
     connect(m_stepi, &QAction::triggered, this, [this] { send(QStringLiteral("stepi")); });
     connect(m_next, &QAction::triggered, this, [this] { send(QStringLiteral("next")); });
     connect(m_continue, &QAction::triggered, this, [this] { send(QStringLiteral("continue")); });
+    // The start commands follow the project too, which opens and closes
+    // without telling this window (made before it at start).
+    const auto project = [] {
+        const IDebugEditors *editors = DebugEditors();
+        return editors && editors->projectOpen();
+    };
+    const auto running = [this] { return m_debugger && m_debugger->Running(); };
+    m_updater = new platform::ui::TActionUpdater(this);
+    m_updater->setEnabledRule(m_simulate, [project, running] { return project() && !running(); });
+    m_updater->setEnabledRule(m_hardware, [this, project, running] {
+        return project() && !running() && m_debugger && m_debugger->SelectedDebugger();
+    });
+    for (QAction *a : {m_stop, m_step, m_stepi, m_next, m_continue})
+        m_updater->setEnabledRule(a, [project, running] { return project() && running(); });
     if (m_debugger)
         connect(m_debugger, &TIDEDebugger::sessionStateChanged, this, &TDebugWindowForm::updateActions);
     core::ApplyTheme(this);
@@ -287,13 +302,7 @@ QList<QAction *> TDebugWindowForm::actions7() const
 
 void TDebugWindowForm::updateActions()
 {
-    IDebugEditors *editors = DebugEditors();
-    const bool project = editors && editors->projectOpen();
-    const bool running = m_debugger && m_debugger->Running();
-    m_simulate->setEnabled(project && !running);
-    m_hardware->setEnabled(project && !running && m_debugger && m_debugger->SelectedDebugger());
-    for (QAction *a : {m_stop, m_step, m_stepi, m_next, m_continue})
-        a->setEnabled(project && running);
+    m_updater->updateNow();
 }
 
 QStringList TDebugWindowForm::GlobalVariableLines() const

@@ -19,6 +19,10 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 
+namespace velmora::platform::ui {
+class TActionUpdater;
+}
+
 namespace velmora::toolchain {
 class TIDEDebugger;
 }
@@ -110,6 +114,7 @@ private:
     QStringList m_registers;
     TWatchListModel *m_model;
     QToolBar *m_toolBar;
+    platform::ui::TActionUpdater *m_updater;
     QAction *m_simulate;
     QAction *m_hardware;
     QAction *m_stop;

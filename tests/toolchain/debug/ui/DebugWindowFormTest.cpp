@@ -2,6 +2,7 @@
 // without gdb (its written lines are read back and answered with gdb 13's
 // recorded lines): lists, watch rows, menus and each command's text.
 #include "core/base/Prompter.h"
+#include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/debug/GdbOutputParser.h"
 #include "toolchain/debug/IDEDebuggerUnit.h"
@@ -33,7 +34,8 @@ struct FakeEditors : IDebugEditors {
     QString projectDevice() const override { return device; }
     void startHardwareSession() override { ++hardwareStarts; }
     void startSimulatorSession() override { ++simulatorStarts; }
-    bool projectOpen() const override { return true; }
+    bool open = true;
+    bool projectOpen() const override { return open; }
     QString activeSourceFile() const override { return {}; }
     QString activeSourceText() const override { return {}; }
     bool insertInActiveSource(const QString &) override { return false; }
@@ -93,6 +95,31 @@ TEST(DebugWindowLists, GlobalVariablesFromInfoVarRows)
         QStringLiteral("0x100000bc  U_$P$BLINK_$$_FLAGS="),              // gdb's lower-case digits
     };
     EXPECT_EQ(GlobalVariableList(variables), (QStringList{"COUNTER=0x10000054", "STATE=0x10000058", "FLAGS=0x100000BC"}));
+}
+
+// The window made before a project opens (its layout restored at start, the
+// last project opened after it): its start commands follow the project's
+// opening and closing, not only the sessions.
+TEST_F(DebugWindowTest, StartCommandsFollowTheProjectOpeningAndClosing)
+{
+    editors.open = false;
+    TDebugWindowForm form(nullptr, &debugger);
+    QAction *simulate = form.actions7().at(0);
+    EXPECT_FALSE(simulate->isEnabled());
+    // The program after what opened or closed the project (a click, a
+    // timer): its event loop about to wait.
+    const auto afterAnEvent = [&form] {
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&form, &event);
+        test::becomeIdle();
+    };
+    for (const bool open : {true, false, true}) {
+        editors.open = open;
+        afterAnEvent();
+        EXPECT_EQ(simulate->isEnabled(), open);
+        for (int i = 2; i < 7; ++i)
+            EXPECT_FALSE(form.actions7().at(i)->isEnabled()) << i;
+    }
 }
 
 TEST_F(DebugWindowTest, ControlsListsAndWatchRowsWithoutSession)
