@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPixmapCache>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -56,6 +59,48 @@ QPixmap drawPicture(int index)
     return p;
 }
 
+// The build's progress bar, painted from pictures kept per value, size and
+// colours: the style's rounded, shaded bar costs more to draw than what a
+// build does between two of its paints, and every build paints the same few
+// values. Each picture is the style's own bar drawn over the window's
+// background, which shows around its rounded ends.
+class TBuildProgressBar : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const qreal ratio = devicePixelRatioF();
+        const QColor background = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                                 : palette().color(QPalette::Window);
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        const QString key = QStringLiteral("velmora-build-progress-%1-%2x%3-%4-%5-%6-%7")
+                                .arg(option.progress)
+                                .arg(width())
+                                .arg(height())
+                                .arg(ratio)
+                                .arg(option.palette.cacheKey())
+                                .arg(int(option.state))
+                                .arg(background.rgba());
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            picture = QPixmap(size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(background);
+            QPainter painter(&picture);
+            painter.setFont(font());
+            painter.setPen(palette().color(foregroundRole()));
+            style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
+            painter.end();
+            QPixmapCache::insert(key, picture);
+        }
+        QPainter(this).drawPixmap(0, 0, picture);
+    }
+};
+
 } // namespace
 
 QPixmap TCompilerWindowForm::picture(int index)
@@ -84,7 +129,7 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
     bold.setBold(true);
     m_actionLabel->setFont(bold);
     m_taskLabel = new QLabel(this);
-    m_progress = new QProgressBar(this);
+    m_progress = new TBuildProgressBar(this);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);

@@ -96,8 +96,9 @@ private:
     bool m_refreshDue = false;
 };
 
-// The build window of the running build (nullptr while none exists); the
-// command that creates the window sets it, closing the window clears it.
+// The build window of the running build (nullptr from the window's close to
+// the next build); the command that starts a build in the window sets it,
+// closing the window clears it.
 TCompilerWindowForm *CompilerWindowForm();
 void setCompilerWindowForm(TCompilerWindowForm *form);
 

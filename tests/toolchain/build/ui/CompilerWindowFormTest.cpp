@@ -140,6 +140,38 @@ TEST_F(CompilerWindowFormTest, TheStepsOfATurnReachTheWindowOnce)
     window->close();
 }
 
+// The window's progress bar shows each value as the style's own bar over the
+// window's white, the first time and again.
+TEST_F(CompilerWindowFormTest, TheProgressBarLooksAsTheStylesBar)
+{
+    TCompilerWindowForm window(&project);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QApplication::processEvents();
+    QProgressBar *bar = window.CompileProgress();
+    QWidget plain;
+    plain.setPalette(window.palette());
+    plain.setAutoFillBackground(true);
+    plain.resize(window.size());
+    QProgressBar reference(&plain);
+    reference.setRange(0, 100);
+    reference.setTextVisible(false);
+    reference.setGeometry(bar->geometry());
+    for (const int value : {0, 33, 100, 33}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        reference.setValue(value);
+        const QImage shown = window.grab(bar->geometry()).toImage();
+        const QImage expected = plain.grab(reference.geometry()).toImage();
+        ASSERT_EQ(shown.size(), expected.size());
+        int differ = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differ += shown.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 // A question asked over the window once its build has ended (a flash
 // after the build) is not taken away by the window's close timer: the
 // window closes once it is answered.
