@@ -118,11 +118,43 @@ ThumbKind thumbKind(quint16 first, quint16 second)
     return ThumbKind::Other;
 }
 
-// The address past the branch that ends the code at `base`, when nothing
-// before it touches memory; 0 otherwise (or when no branch comes within
-// `code`). Every block Unicorn starts at `base` ends at that branch or
-// before it.
-quint32 registerOnlyCodeEnd(const QByteArray &code, quint32 base)
+qint32 signExtend(quint32 value, int bits)
+{
+    const quint32 sign = 1u << (bits - 1);
+    return qint32((value ^ sign) - sign);
+}
+
+// Where a direct branch at `at` goes; 0 for any other (BX, BL, CBZ, CBNZ).
+quint32 branchTarget(quint32 at, quint16 first, quint16 second)
+{
+    if (isWideThumb(first)) {
+        const quint32 s = (first >> 10) & 1, j1 = (second >> 13) & 1, j2 = (second >> 11) & 1;
+        if ((second & 0xD000) == 0x8000) // B<c>.W
+            return at + 4
+                   + quint32(signExtend(s << 20 | j2 << 19 | j1 << 18 | quint32(first & 0x3F) << 12
+                                            | quint32(second & 0x7FF) << 1,
+                                        21));
+        if ((second & 0xD000) == 0x9000) { // B.W
+            const quint32 i1 = (j1 ^ s) ^ 1, i2 = (j2 ^ s) ^ 1;
+            return at + 4
+                   + quint32(signExtend(s << 24 | i1 << 23 | i2 << 22 | quint32(first & 0x3FF) << 12
+                                            | quint32(second & 0x7FF) << 1,
+                                        25));
+        }
+        return 0;
+    }
+    if ((first & 0xF000) == 0xD000) // B<c>
+        return at + 4 + quint32(signExtend(quint32(first & 0xFF) << 1, 9));
+    if ((first & 0xF800) == 0xE000) // B
+        return at + 4 + quint32(signExtend(quint32(first & 0x7FF) << 1, 12));
+    return 0;
+}
+
+// The address past the branch that ends the code at `base`, when that
+// branch goes back to `base` and nothing before it touches memory; 0
+// otherwise (or when no branch comes within `code`). Every block Unicorn
+// starts at `base` ends at that branch or before it.
+quint32 registerOnlyLoopEnd(const QByteArray &code, quint32 base)
 {
     const auto half = [&](int at) { return quint16(quint8(code[at]) | quint8(code[at + 1]) << 8); };
     for (int at = 0; at + 2 <= code.size();) {
@@ -130,11 +162,12 @@ quint32 registerOnlyCodeEnd(const QByteArray &code, quint32 base)
         const int length = isWideThumb(first) ? 4 : 2;
         if (at + length > code.size())
             break;
-        switch (thumbKind(first, length == 4 ? half(at + 2) : 0)) {
+        const quint16 second = length == 4 ? half(at + 2) : 0;
+        switch (thumbKind(first, second)) {
         case ThumbKind::Register:
             break;
         case ThumbKind::Branch:
-            return base + quint32(at + length);
+            return branchTarget(base + quint32(at), first, second) == base ? base + quint32(at + length) : 0;
         case ThumbKind::Other:
             return 0;
         }
@@ -797,8 +830,11 @@ bool Cm3Machine::sampleBlock(quint32 address)
         m_sampledBlock = address;
         m_sameSamples = 1;
     }
-    m_unhookWanted = m_sameSamples >= HotSamples && !m_unhookedBlock && !codeHooked()
-                     && address != m_rejectedBlock;
+    // While a block goes unhooked the others cost more (Unicorn calls hooks
+    // of the same kind more slowly once there are two): another loop found
+    // hot puts the hook back on every block.
+    m_unhookWanted = m_sameSamples >= HotSamples && !codeHooked()
+                     && (m_unhookedBlock || address != m_rejectedBlock);
     return m_unhookWanted;
 }
 
@@ -817,14 +853,18 @@ void Cm3Machine::considerUnhooking()
     // (only the hooked blocks are sampled).
     m_unhookWanted = false;
     m_sameSamples = 0;
-    if (m_unhookedBlock || codeHooked())
+    if (m_unhookedBlock) {
+        setUnhookedBlock(0, 0);
+        return;
+    }
+    if (codeHooked())
         return;
     const quint32 address = m_sampledBlock & ~1u;
     QByteArray code;
     constexpr quint32 Longest = 256;
     quint32 end = 0;
     if (address && readMemory(address, Longest, code))
-        end = registerOnlyCodeEnd(code, address);
+        end = registerOnlyLoopEnd(code, address);
     if (end && inFlashOnly(address, end))
         setUnhookedBlock(address, end);
     else

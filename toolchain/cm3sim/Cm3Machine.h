@@ -135,9 +135,11 @@ public:
 
     // The start of the block that runs without the block hook, 0 when every
     // block has it. A block in flash that keeps coming back while the
-    // program runs free, and whose code up to its branch touches no memory,
-    // goes without it (the hook's call is a good part of a short loop's
-    // time); a timer thread then ends the slices that end in it. Unicorn
+    // program runs free, whose code touches no memory up to its branch and
+    // that branch goes back to its start (a loop of one block), goes without
+    // it (the hook's call is a good part of a short loop's time), until
+    // another block keeps coming back; a timer thread then ends the slices
+    // that end in it. Unicorn
     // looks for a stop asked from another thread after every load and store
     // as well as at the start of each block, and one found after an access
     // leaves PC at the start of the block with the instructions before the
@@ -159,7 +161,7 @@ public:
 private:
     int execute(bool singleStep);
     // Counts the block seen at one of the clock's checks; true when it has
-    // come back often enough to be unhooked.
+    // come back often enough to be unhooked (or to end the unhooking).
     bool sampleBlock(quint32 address);
     void considerUnhooking();
     void setUnhookedBlock(quint32 address, quint32 codeEnd);

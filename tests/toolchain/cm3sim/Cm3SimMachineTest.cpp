@@ -194,11 +194,11 @@ TEST(Cm3SimMachine, ThreeMillionTurnsInShortSlicesEndExactly)
 
 TEST(Cm3SimMachine, HotLoopsOfRegisterWorkGoWithoutTheBlockHookAndTheirSlicesStillEndExactly)
 {
-    // r0 counts to r2 (the last word of the code) in short slices, then BKPT. A loop in flash
-    // that does only register work runs without the block hook once found
-    // hot; a timer ends the slices in it. A slice ended inside a block that
-    // stores shows in the counts: the block starts over with its
-    // instructions before the store done.
+    // r0 counts to r2 (the last word of the code) in short slices, then
+    // BKPT. A loop of one block in flash that does only register work runs
+    // without the block hook once found hot; a timer ends the slices in it.
+    // A slice ended inside a block that stores shows in the counts: the
+    // block starts over with its instructions before the store done.
     struct Program
     {
         const char *what;
@@ -213,7 +213,10 @@ TEST(Cm3SimMachine, HotLoopsOfRegisterWorkGoWithoutTheBlockHookAndTheirSlicesSti
          "002000254ff08051034a013005f101059042fad10d6000be005a6202", 0x116, 0x10a, 0x10a, 40000000, 40000000},
         {"an inner loop in registers (adds r0, #1; adds r3, #1; cmp r3, #100; bne) in an outer one that "
          "stores its turns (adds r5, #1; str r5, [r1]; cmp r0, r2; bne)",
-         "002000254ff08051054a002301300133642bfbd101350d609042f6d100be000080969800", 0x11c, 0x10a, 0x10c, 10000000, 100000},
+         "002000254ff08051054a002301300133642bfbd101350d609042f6d100be000080969800", 0x11c, 0x10c, 0x10c, 10000000, 100000},
+        {"ldr r3, [r1]; adds r3, #1; str r3, [r1]; adds r0, #1; cmp r0, r2; bcs out, then b back (a block of "
+         "register work that is not a loop of its own)",
+         "002000254ff08051044a0b6801330b600130904200d2f8e700be000080969800", 0x118, 0, 0, 10000000, 0},
         {"ldr r3, [r1]; adds r3, #1; str r3, [r1]; adds r0, #1; cmp r0, r2; bne (through memory)",
          "002000254ff080514ff08044034a0b6801330b6001309042f9d100be80969800", 0x11a, 0, 0, 10000000, 0},
     };
