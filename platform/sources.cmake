@@ -9,6 +9,9 @@ list(APPEND VELMORA_SOURCES ChildProcess.h ChildProcess.cpp)
 # The end signals (SIGTERM, SIGHUP) as a Qt signal.
 list(APPEND VELMORA_SOURCES EndSignals.h EndSignals.cpp)
 
+# The heap's free pages given back after a large piece of work.
+list(APPEND VELMORA_SOURCES HeapTrim.h HeapTrim.cpp)
+
 # One quoting function per command language (sh, Tcl, gdb).
 list(APPEND VELMORA_SOURCES CommandQuoting.h CommandQuoting.cpp)
 

@@ -373,6 +373,11 @@ void ConnectCodeExplorer(codetools::ui::TCodeExplorerForm *explorer, TDocumentMa
     for (int i = 0; i < documents->DocumentCount(); ++i)
         if (TSourceEditorForm *form = documents->GetDocument(i)->GetSourceEditorForm())
             follow(form);
+    // Made after an editor opened: the tree of the active one.
+    if (TDocument *active = documents->ActiveDocument(); active && active->GetSourceEditorForm()) {
+        *changed = active->GetSourceEditorForm();
+        pause->start(0);
+    }
     QObject::connect(documents, &TDocumentManager::DocumentActivating, explorer, [explorer, pause](TDocument *) {
         pause->stop();
         explorer->ClearTree();

@@ -5,6 +5,7 @@
 #include "core/base/Exceptions.h"
 #include "core/base/Log.h"
 #include "core/base/Prompter.h"
+#include "platform/HeapTrim.h"
 #include "shell/documents/SourceEditorUnit.h"
 #include "shell/documents/StatusPanels.h"
 #include "shell/viewers/WebBrowserOpener.h"
@@ -358,6 +359,9 @@ void TDocument::InitSourceEditor(bool fromText, const QString &text, quint8 sour
     }
     UpdateTabCaption();
     SetModifiedState(form->IsModified());
+    // The text's temporary copies are gone: their pages go back to the
+    // system once the window has settled.
+    platform::trimHeapWhenIdle();
 }
 
 bool TDocument::InitViewer(quint8 documentClass, const QString &fileName)

@@ -427,7 +427,6 @@ void TMainForm::openLastProject()
     const QString fileName = settings->RecentProjects.items().first();
     if (!QFileInfo::exists(fileName))
         return;
-    EnsureToolWindows();
     const QString ext = fileExtension(fileName);
     if (ext == QLatin1String(".kvproj"))
         OpenEmbeddedProjects(false, fileName);
@@ -465,9 +464,8 @@ void TMainForm::CreateDockForms()
         dock->setWindowIcon(shellIcon(QString::fromLatin1(info.icon)));
         dock->toggleViewAction()->setIcon(dock->windowIcon());
         // The content is made when the window is first shown, or when a
-        // project or file reaches the tool windows; by the factory registered
-        // now. The Messages at once: it holds the messages list from the
-        // start.
+        // command wants its data; by the factory registered now. The Messages
+        // at once: it holds the messages list from the start.
         dock->setContentFactory(
             [name, caption, factory = platform::ui::dockFormFactory(name)](platform::ui::TDockClient *d) {
                 QWidget *content = nullptr;
@@ -481,7 +479,10 @@ void TMainForm::CreateDockForms()
                 return content ? content : platform::ui::createEmptyDockPage(caption, d);
             });
         // The commands that reach the window are wired once it is there.
-        connect(dock, &platform::ui::TDockClient::contentMade, this, [this, name] { emit ToolWindowMade(name); });
+        connect(dock, &platform::ui::TDockClient::contentMade, this, [this, name] {
+            emit ToolWindowMade(name);
+            loadMadeToolWindow(name);
+        });
         if (name == QLatin1String("CompilerMsgForm"))
             dock->ensureContent();
         dock->installEventFilter(this);
@@ -491,12 +492,6 @@ void TMainForm::CreateDockForms()
         addDockWidget(info.panel, dock);
         dock->hide();
     }
-}
-
-void TMainForm::EnsureToolWindows()
-{
-    for (platform::ui::TDockClient *dock : std::as_const(m_docks))
-        dock->ensureContent();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -542,10 +537,6 @@ void TMainForm::InitDockLayout()
     if (!restored)
         DockFormsToDefaultPanels();
     UpdateDockedFormsButtons();
-    // The code explorer and the bookmarks follow the editors: a source
-    // editor opened by any command has them made first.
-    if (TDocumentManager *documents = DocumentManager())
-        connect(documents, &TDocumentManager::EditorCreated, this, &TMainForm::EnsureToolWindows);
     // A failure row (of a build, a session, a flash job, a plug-in) is
     // shown to the user at once; one found while the window is made (a
     // damaged settings file) once the window is on screen.
@@ -977,12 +968,31 @@ void TMainForm::loadToolWindows(core::TIDEProject *project)
 {
     if (!project)
         return;
-    EnsureToolWindows();
     core::TProjectToolWindows &tools = core::projectToolWindows();
     core::callToolWindow(tools.LoadQuickConfiguration, project);
     core::callToolWindow(tools.LoadLibraryExplorer, project);
     core::callToolWindow(tools.LoadRegisterViewer, project);
     core::callToolWindow(tools.LoadDebugRegisters, project);
+}
+
+// A window made after the project opened shows the project as the ones made
+// before it do.
+void TMainForm::loadMadeToolWindow(const QString &formName)
+{
+    core::TIDEProject *project = core::CurrentProject();
+    if (!project)
+        return;
+    core::TProjectToolWindows &tools = core::projectToolWindows();
+    if (formName == QLatin1String("QuickDeviceStartupConfigurationForm"))
+        core::callToolWindow(tools.LoadQuickConfiguration, project);
+    else if (formName == QLatin1String("LibraryExplorerForm"))
+        core::callToolWindow(tools.LoadLibraryExplorer, project);
+    else if (formName == QLatin1String("RegisterViewerForm"))
+        core::callToolWindow(tools.LoadRegisterViewer, project);
+    else if (formName == QLatin1String("DebugWindowForm"))
+        core::callToolWindow(tools.LoadDebugRegisters, project);
+    else if (formName == QLatin1String("BreakpointViewerForm"))
+        core::callToolWindow(tools.RefreshBreakpoints);
 }
 
 void TMainForm::updateProjectTree(core::TIDEProject *project, bool joinsGroup)
@@ -1012,7 +1022,6 @@ void TMainForm::CreateEmbeddedProjects(bool adding)
     if (!group || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
-    EnsureToolWindows();
     core::TSettings *settings = core::IDESettings();
     // 1.
     if (!adding)
@@ -1221,7 +1230,6 @@ void TMainForm::OpenEmbeddedProjects(bool addToGroup, const QString &fileName)
     if (!group || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
-    EnsureToolWindows();
     if (addToGroup && group->ContainsProjectFile(fileName)) {
         core::inform(ApplicationTitle, QStringLiteral("Project \"%1\" already exists in project group !")
                                            .arg(QFileInfo(fileName).completeBaseName()));
@@ -1268,7 +1276,6 @@ void TMainForm::OpenEmbeddedProjectGroup(const QString &fileName)
     if (!group || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
-    EnsureToolWindows();
     group->Reset();
     try {
         if (!group->LoadFromFile(fileName))
@@ -1322,7 +1329,6 @@ void TMainForm::CreateEmbeddedProjectGroup()
     if (!group || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
-    EnsureToolWindows();
     ClearToolWindows();
     group->Reset();
     group->SetMultiProject(true);
@@ -1394,8 +1400,6 @@ void TMainForm::WMInstanceOpenFile(const QString &fileName)
             return;
         }
     }
-    // The code explorer and the bookmarks follow the file's editor.
-    EnsureToolWindows();
     if (source) {
         if (TDocumentManager *documents = DocumentManager()) {
             if (ext == QLatin1String(".tps"))
@@ -1418,8 +1422,6 @@ void TMainForm::OpenProject()
     // and its backup list keep the full path.
     const QString fileName = m_commandLineFile.isEmpty() ? QString() : QFileInfo(m_commandLineFile).absoluteFilePath();
     const QString ext = fileExtension(fileName);
-    if (!ext.isEmpty())
-        EnsureToolWindows();
     if (ext == QLatin1String(".tps") || ext == QLatin1String(".inc")) {
         if (TDocumentManager *documents = DocumentManager()) {
             if (ext == QLatin1String(".tps"))

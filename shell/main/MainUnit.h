@@ -98,9 +98,6 @@ public:
     // The dock windows; each one's content is made when it is first shown
     // or wanted (TDockClient::content()).
     void CreateDockForms();
-    // Makes every tool window's content still waiting (before a project or
-    // file reaches the tool windows).
-    void EnsureToolWindows();
     void InitDockLayout();
     void DockFormsToDefaultPanels();
     void UpdateDockedFormsButtons();
@@ -218,6 +215,7 @@ private:
     void installProjectCommands();
     void connectProjectManager();
     void loadToolWindows(core::TIDEProject *project);
+    void loadMadeToolWindow(const QString &formName);
     void clearToolWindows(bool editorWindowsToo);
     void updateProjectTree(core::TIDEProject *project, bool joinsGroup);
 

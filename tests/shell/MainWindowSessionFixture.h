@@ -119,7 +119,14 @@ protected:
         core::IDESettings()->DebuggerSettings.HardDebugPriority = true;
         form->resize(size);
         form->show();
-        return waitFor([] { return core::CurrentProject() != nullptr; }, 5000);
+        if (!waitFor([] { return core::CurrentProject() != nullptr; }, 5000))
+            return false;
+        // The debug windows these tests look into, made as their first show
+        // makes them.
+        for (const char *name : {"DebugWindowForm", "CoreRegisterForm", "BreakpointViewerForm", "RegisterViewerForm"})
+            if (platform::ui::TDockClient *dock = form->dockClient(QLatin1String(name)))
+                dock->ensureContent();
+        return true;
     }
 };
 

@@ -138,6 +138,28 @@ TEST_F(CodeCompletionAdaptorTest, CtrlSpaceListsAndInsertsTheName)
     EXPECT_FALSE(form->Editor()->isListActive());
 }
 
+// The explorer is made when it is first shown, maybe long after the editor
+// opened: it shows that editor's tree without a key typed.
+TEST(CodeExplorerFollowsDocuments, ShowsTheActiveEditorWhenConnectedAfterIt)
+{
+    test::TempInstallTree tree;
+    toolchain::TBreakpointStore store;
+    test::TShellGlobals globals;
+    globals.with(&store).set();
+    TDocumentManager documents;
+    TDocument *unit = documents.NewUnit();
+    ASSERT_NE(unit, nullptr);
+    unit->GetSourceEditorForm()->SetText(QStringLiteral("unit Untitled1;\r\ninterface\r\nimplementation\r\n"
+                                                        "procedure Go;\r\nbegin\r\nend;\r\nend.\r\n"));
+    test::runEventLoop(CodeExplorerPauseMs * 2);
+    codetools::ui::TCodeExplorerForm explorer;
+    ConnectCodeExplorer(&explorer, &documents);
+    explorer.show();
+    QStandardItemModel *model = explorer.Model();
+    // Go under Procedures.
+    EXPECT_TRUE(test::waitUntil([model] { return model->rowCount() == 5 && model->rowCount(model->index(1, 0)) == 1; }));
+}
+
 TEST(CodeExplorerFollowsDocuments, KeepsItsExpansionWhileTyping)
 {
     test::TempInstallTree tree;

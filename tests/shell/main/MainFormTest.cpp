@@ -2,6 +2,7 @@
 #include "core/data/DataFile.h"
 #include "core/backup/BackupUtils.h"
 #include "core/project/ProjectDefinitionUnit.h"
+#include "core/project/ui/ProjectToolWindows.h"
 #include "core/base/Prompter.h"
 #include "shell/main/ApplicationContext.h"
 #include "shell/main/DockForms.h"
@@ -14,6 +15,7 @@
 #include "platform/InstallPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/AutoHide.h"
+#include "platform/ui/DockClient.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/messages/CompilerMsgUnit.h"
@@ -1177,12 +1179,97 @@ TEST_F(MainFormTest, SideBarWindowsAreMadeAtTheirFirstClickAndOnlyThen)
             ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
         }
 
-    // A source editor, opened by whatever command, has the windows that
-    // follow the editors made first.
-    ASSERT_TRUE(form->dockClient(QStringLiteral("MacroEditorForm"))->contentPending());
+    // A source editor opened makes none of the windows still in the side
+    // bars: each reads the editor when it is first shown.
     ASSERT_TRUE(DocumentManager()->NewUnit());
-    for (const TDockFormInfo &info : DockForms)
-        EXPECT_FALSE(form->dockClient(info.index)->contentPending()) << info.formName;
+    test::runEventLoop(50);
+    for (const TDockFormInfo &info : DockForms) {
+        const QString name = QString::fromLatin1(info.formName);
+        EXPECT_EQ(form->dockClient(info.index)->contentPending(),
+                  !names.contains(name) && name != QLatin1String("CompilerMsgForm"))
+            << info.formName;
+    }
+}
+
+namespace {
+
+// Stand-ins for the project's tool windows: each installs the entry the
+// project commands load it through, and records the project it was given.
+struct TProjectWindowCase {
+    const char *formName;
+    using Loaded = std::function<void(core::TIDEProject *)>;
+    void (*install)(core::TProjectToolWindows &entries, Loaded loaded);
+};
+
+const TProjectWindowCase ProjectWindowCases[] = {
+    {"QuickDeviceStartupConfigurationForm", [](core::TProjectToolWindows &e, TProjectWindowCase::Loaded loaded) { e.LoadQuickConfiguration = loaded; }},
+    {"LibraryExplorerForm", [](core::TProjectToolWindows &e, TProjectWindowCase::Loaded loaded) { e.LoadLibraryExplorer = loaded; }},
+    {"RegisterViewerForm", [](core::TProjectToolWindows &e, TProjectWindowCase::Loaded loaded) { e.LoadRegisterViewer = loaded; }},
+    {"DebugWindowForm", [](core::TProjectToolWindows &e, TProjectWindowCase::Loaded loaded) { e.LoadDebugRegisters = loaded; }},
+    {"BreakpointViewerForm",
+     [](core::TProjectToolWindows &e, TProjectWindowCase::Loaded loaded) { e.RefreshBreakpoints = [loaded] { loaded(core::CurrentProject()); }; }},
+};
+
+} // namespace
+
+TEST_F(MainFormTest, AnOpenedProjectReachesEachToolWindowAtItsFirstClick)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    QHash<QString, QString> loaded; // form name: the file of the project it was given
+    QHash<QString, platform::ui::DockFormFactory> real;
+    for (const TProjectWindowCase &c : ProjectWindowCases) {
+        const QString name = QString::fromLatin1(c.formName);
+        real.insert(name, platform::ui::dockFormFactory(name));
+        platform::ui::registerDockForm(name, [&loaded, c, name](QWidget *parent) {
+            c.install(core::projectToolWindows(), [&loaded, name](core::TIDEProject *project) {
+                loaded[name] = project ? project->FileName() : QStringLiteral("(none)");
+            });
+            return new QLabel(name, parent);
+        });
+    }
+    const QString project = makeProject(QStringLiteral("Lazy"));
+    QFile program(QFileInfo(project).path() + QStringLiteral("/Lazy.tps"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("program Lazy;\r\n\r\nprocedure Blink;\r\nbegin\r\nend;\r\n\r\nbegin\r\n  Blink;\r\nend.\r\n");
+    program.close();
+    {
+        auto form = makeForm();
+        form->OpenEmbeddedProjects(false, project);
+        ASSERT_TRUE(DocumentManager()->ActiveDocument());
+        ASSERT_TRUE(DocumentManager()->ActiveDocument()->GetSourceEditorForm());
+        test::runEventLoop(100);
+        // Nothing in the side bars was made for the project or its editor
+        // (the code explorer and the bookmarks read the active editor when
+        // they are made).
+        platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+        const QStringList sideBar = real.keys() + QStringList{QStringLiteral("CodeExplorerForm"),
+                                                              QStringLiteral("BookMarkEditorForm")};
+        for (const QString &name : sideBar) {
+            ASSERT_TRUE(autoHide->isAutoHidden(form->dockClient(name))) << qPrintable(name);
+            EXPECT_TRUE(form->dockClient(name)->contentPending()) << qPrintable(name);
+        }
+        EXPECT_TRUE(loaded.isEmpty());
+
+        const auto click = [&](const QString &name) {
+            platform::ui::TDockClient *dock = form->dockClient(name);
+            const auto info = std::find_if(DockForms.begin(), DockForms.end(),
+                                           [&](const TDockFormInfo &i) { return name == QLatin1String(i.formName); });
+            test::mouseClick(autoHide->sideBar(info->panel)->tab(dock), QPoint(4, 4));
+            return test::waitUntil([&] { return autoHide->isSettled() && autoHide->openDock() == dock; });
+        };
+        // Each, at its first click, shows the open project.
+        for (const TProjectWindowCase &c : ProjectWindowCases) {
+            const QString name = QString::fromLatin1(c.formName);
+            ASSERT_TRUE(click(name)) << c.formName;
+            EXPECT_EQ(loaded.value(name), project) << c.formName;
+            autoHide->slideIn();
+            ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
+        }
+        ASSERT_TRUE(form->close());
+    }
+    core::projectToolWindows() = core::TProjectToolWindows();
+    for (auto it = real.cbegin(); it != real.cend(); ++it)
+        platform::ui::registerDockForm(it.key(), it.value());
 }
 
 TEST_F(MainFormTest, WindowsInViewHaveTheirContentAtTheFirstPaintAndHiddenOnesWhenShown)

@@ -242,6 +242,8 @@ TDebugWindowForm::TDebugWindowForm(QWidget *parent, TIDEDebugger *debugger)
     connect(m_model, &QAbstractItemModel::modelReset, this, fitNames);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, fitNames);
     connect(m_model, &QAbstractItemModel::dataChanged, this, fitNames);
+    // The watches the session held before the window was made.
+    fitNames();
 
     m_menu = new QMenu(this);
     m_modify = m_menu->addAction(QStringLiteral("Modify Value"));
