@@ -71,6 +71,19 @@ void TMainForm::CreateRibbon()
                                QToolButton::ToolButtonPopupMode mode = QToolButton::MenuButtonPopup) {
         later(g, [g, a, mode] { g->addSmallButton(a, mode); });
     };
+    // An edit with the picture button of its command beside it, as one row.
+    const auto editRowWithButton = [this](QWidget *edit, QAction *a) {
+        auto *row = new QWidget;
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(3, 0, 0, 0);
+        layout->setSpacing(2);
+        layout->addWidget(edit);
+        auto *button = new platform::ui::TRibbonButton(platform::ui::TRibbonButton::Kind::IconOnly, a);
+        button->setColors(&m_ribbon->colors());
+        layout->addWidget(button);
+        layout->addStretch(1);
+        return row;
+    };
 
     // ---- Start
     TRibbonPage *start = m_ribbon->addPage(QStringLiteral("    Start    "));
@@ -248,21 +261,12 @@ void TMainForm::CreateRibbon()
         m_quickSearchEdit->setEnabled(false);
         QAction *quickAction = addCommand(QStringLiteral("QuickSearchAction"), QString(), QStringLiteral("quick-search"),
                                           QStringLiteral("Launch Quick Search"));
-        later(e, [this, e, editRow, quickAction] {
+        later(e, [this, e, editRow, quickAction, editRowWithButton] {
             e->addButtonRow(editRow);
             auto *quickLabel = new QLabel(QStringLiteral("Quick search"));
             quickLabel->setContentsMargins(3, 0, 0, 0);
             e->addSmallWidget(quickLabel);
-            auto *quick = new QWidget;
-            auto *qrow = new QHBoxLayout(quick);
-            qrow->setContentsMargins(3, 0, 0, 0);
-            qrow->setSpacing(2);
-            qrow->addWidget(m_quickSearchEdit);
-            auto *quickButton = new platform::ui::TRibbonButton(platform::ui::TRibbonButton::Kind::IconOnly, quickAction);
-            quickButton->setColors(&m_ribbon->colors());
-            qrow->addWidget(quickButton);
-            qrow->addStretch(1);
-            e->addSmallWidget(quick);
+            e->addSmallWidget(editRowWithButton(m_quickSearchEdit, quickAction));
         });
 
         TRibbonGroup *t = code->addGroup(QStringLiteral("Tools"));
@@ -301,17 +305,8 @@ void TMainForm::CreateRibbon()
         m_favoriteBox = new QComboBox(w);
         m_favoriteBox->setObjectName(QStringLiteral("FavoriteBox"));
         m_favoriteBox->setFixedWidth(244);
-        later(w, [this, w, go] {
-            auto *webRow = new QWidget;
-            auto *wrow = new QHBoxLayout(webRow);
-            wrow->setContentsMargins(3, 0, 0, 0);
-            wrow->setSpacing(2);
-            wrow->addWidget(m_webEdit);
-            auto *goButton = new platform::ui::TRibbonButton(platform::ui::TRibbonButton::Kind::IconOnly, go);
-            goButton->setColors(&m_ribbon->colors());
-            wrow->addWidget(goButton);
-            wrow->addStretch(1);
-            w->addSmallWidget(webRow);
+        later(w, [this, w, go, editRowWithButton] {
+            w->addSmallWidget(editRowWithButton(m_webEdit, go));
             auto *favLabel = new QLabel(QStringLiteral("My favorites :"));
             favLabel->setObjectName(QStringLiteral("FavoriteLabel"));
             favLabel->setContentsMargins(3, 0, 0, 0);
