@@ -815,10 +815,12 @@ int Cm3Machine::run(int micros)
     m_deadline = qint64(micros) * 1000;
     for (;;) {
         const int signal = execute(false);
+        // A hot block found is looked at before the slice's time is checked:
+        // on a busy machine the slice may be over by then at every sample.
+        if (signal == GdbSignal::None && m_unhookWanted)
+            considerUnhooking();
         if (signal != GdbSignal::None || m_sliceEnded || m_clock.nsecsElapsed() >= m_deadline)
             return signal;
-        if (m_unhookWanted)
-            considerUnhooking();
     }
 }
 
