@@ -9,6 +9,7 @@
 #include "toolchain/startup/SAM3Families.h"
 
 #include <algorithm>
+#include <limits>
 
 
 namespace velmora::toolchain {
@@ -92,20 +93,35 @@ qint32 familyIntDef(const QString &text, qint32 fallback)
     return core::StrToIntDef(text, fallback);
 }
 
+namespace {
+[[noreturn]] void familyOverflow()
+{
+    throw EFamilyArithmeticError(QStringLiteral("Arithmetic overflow"));
+}
+} // namespace
+
 qint64 familyAdd(qint64 a, qint64 b)
 {
-    return a + b;
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        familyOverflow();
+    return sum;
 }
 
 qint64 familyMul(qint64 a, qint64 b)
 {
-    return a * b;
+    qint64 product = 0;
+    if (__builtin_mul_overflow(a, b, &product))
+        familyOverflow();
+    return product;
 }
 
 qint64 familyDiv(qint64 a, qint64 b)
 {
     if (b == 0)
         throw EFamilyArithmeticError(QStringLiteral("Division by zero"));
+    if (b == -1 && a == std::numeric_limits<qint64>::min())
+        familyOverflow();
     return a / b;
 }
 

@@ -68,7 +68,8 @@ TDeviceFamilyRoutines deviceFamilyRoutines(TDeviceFamilyId family);
 // Family arithmetic: values are read as decimal 32-bit signed integers
 // (core::EConvertError otherwise) and clocks are computed in 64 bits, so a
 // clock past the 32-bit range shows its real value; quotients truncate toward
-// zero. A division by zero raises EFamilyArithmeticError.
+// zero. A division by zero, or a result past 64 bits, raises
+// EFamilyArithmeticError.
 qint32 familyInt(const QString &text);
 qint64 familyAdd(qint64 a, qint64 b);
 qint64 familyMul(qint64 a, qint64 b);

@@ -189,6 +189,10 @@ TEST(LPC1760Family, BadValuesRaiseOutOfTheComputation)
     EXPECT_THROW(c.p.ComputeInfo(c.p), core::EConvertError);
     Configured zero("LPC1768", "12000000", test::formerDefaults("LPC1768", {{"PLLDIV", "0"}}));
     EXPECT_THROW(zero.p.ComputeInfo(zero.p), EFamilyArithmeticError);
+    // Values each within 32 bits whose product is past 64 bits.
+    Configured past64("LPC1788", "2147483647",
+                      test::formerDefaults("LPC1788", {{"PLL0SRC", "1"}, {"PLL0MUL", "2147483647"}, {"PLL0DIV", "4"}}));
+    EXPECT_THROW(past64.p.ComputeInfo(past64.p), EFamilyArithmeticError);
     // A list index past the constants makes the generator fail.
     Configured past("LPC1768", "12000000", test::formerDefaults("LPC1768", {{"OSCRANGE", "2"}}));
     EXPECT_THROW(past.p.GenerateStartupCode(past.p), core::EListError);
