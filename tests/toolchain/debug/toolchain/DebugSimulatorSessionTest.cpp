@@ -6,6 +6,7 @@
 #include "core/data/DataFile.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
+#include "tests/support/SessionScope.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
 #include "toolchain/breakpoints/BreakpointStore.h"
@@ -87,13 +88,8 @@ TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
     test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
     ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
 
-    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
-    core::TIDEProject project;
-    project.SetFileName(work.filePath(QStringLiteral("stops.kvproj")));
-    project.SetDevice(QStringLiteral("LPC1768"));
-    core::setCurrentProject(&project);
-    TCompilerMessages messages;
-    setCompilerMessages(&messages);
+    test::TSessionScope scope(QStringLiteral(VELMORA_INSTALL_TREE), work.filePath(QStringLiteral("stops.kvproj")), QStringLiteral("LPC1768"));
+    TCompilerMessages &messages = scope.messages;
     TBreakpointStore store;
     {
         TIDEDebugger debugger;
@@ -179,9 +175,6 @@ TEST(DebugSimulatorSession, RunsToMainStopsStepsAndEndsCleanly)
             rows << m.Text;
         EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
     }
-    setCompilerMessages(nullptr);
-    core::setCurrentProject(nullptr);
-    platform::setProgramDirOverride(QString());
 }
 
 // Step and next from the start-up stop on main's "begin": the line calls the
@@ -199,13 +192,8 @@ TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatementAndTr
     test::writeFile(source, test::readFile(test::dataPath(QStringLiteral("gdb/stops.pas"))));
     ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
 
-    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
-    core::TIDEProject project;
-    project.SetFileName(work.filePath(QStringLiteral("stops.kvproj")));
-    project.SetDevice(QStringLiteral("LPC1768"));
-    core::setCurrentProject(&project);
-    TCompilerMessages messages;
-    setCompilerMessages(&messages);
+    test::TSessionScope scope(QStringLiteral(VELMORA_INSTALL_TREE), work.filePath(QStringLiteral("stops.kvproj")), QStringLiteral("LPC1768"));
+    TCompilerMessages &messages = scope.messages;
     for (const char *command : {"step", "next"}) {
         SCOPED_TRACE(command);
         TIDEDebugger debugger;
@@ -236,9 +224,6 @@ TEST(DebugSimulatorSession, StepAndNextFromMainsBeginReachItsFirstStatementAndTr
     for (const TMessageRow &m : messages.rows())
         rows << m.Text;
     EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
-    setCompilerMessages(nullptr);
-    core::setCurrentProject(nullptr);
-    platform::setProgramDirOverride(QString());
 }
 
 // The same on gdb's recorded answers (step-begin.out), without gdb: after a
@@ -339,11 +324,7 @@ TEST(DebugSimulatorSession, ContinuesAMillionInstructionsToABreakpointAtFullSpee
                             "  Counter := Counter + 1;\r\nend.\r\n");
     ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units}, work.path(), source));
 
-    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
-    core::TIDEProject project;
-    project.SetFileName(work.filePath(QStringLiteral("loop.kvproj")));
-    project.SetDevice(QStringLiteral("LPC1768"));
-    core::setCurrentProject(&project);
+    test::TSessionScope scope(QStringLiteral(VELMORA_INSTALL_TREE), work.filePath(QStringLiteral("loop.kvproj")), QStringLiteral("LPC1768"));
     TBreakpointStore store;
     {
         TIDEDebugger debugger;
@@ -368,8 +349,6 @@ TEST(DebugSimulatorSession, ContinuesAMillionInstructionsToABreakpointAtFullSpee
         EXPECT_EQ(debugger.Model().Watches().first().DecValue, QString::number(55556ull * 55557ull / 2));
         debugger.StopSession();
     }
-    core::setCurrentProject(nullptr);
-    platform::setProgramDirOverride(QString());
 }
 
 // The shipped library's wait: a program built against the debug unit of
@@ -398,13 +377,8 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
                             "  GPIO_SetDir(GPIO_PORT2, 1 shl 10, GPIO_OUTPUT);\r\nend.\r\n");
     ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units, work.path()}, work.path(), source));
 
-    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
-    core::TIDEProject project;
-    project.SetFileName(work.filePath(QStringLiteral("waitpin.kvproj")));
-    project.SetDevice(QStringLiteral("LPC1768"));
-    core::setCurrentProject(&project);
-    TCompilerMessages messages;
-    setCompilerMessages(&messages);
+    test::TSessionScope scope(QStringLiteral(VELMORA_INSTALL_TREE), work.filePath(QStringLiteral("waitpin.kvproj")), QStringLiteral("LPC1768"));
+    TCompilerMessages &messages = scope.messages;
     TBreakpointStore store;
     {
         TIDEDebugger debugger;
@@ -456,9 +430,6 @@ TEST(DebugSimulatorSession, TheShippedScriptEndsTheGpioLibrarysWait)
             rows << m.Text;
         EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
     }
-    setCompilerMessages(nullptr);
-    core::setCurrentProject(nullptr);
-    platform::setProgramDirOverride(QString());
 }
 
 // The libraries' debug information names their sources by file name alone,
@@ -500,13 +471,8 @@ TEST(DebugSimulatorSession, ALibrarysSourceIsTheInstallationsCopyWhereverTheTree
                             "  while True do ;\r\nend.\r\n");
     ASSERT_NO_FATAL_FAILURE(buildForLpc1768(compiler, {units, work.path()}, work.path(), source));
 
-    platform::setProgramDirOverride(copy.path());
-    core::TIDEProject project;
-    project.SetFileName(work.filePath(QStringLiteral("usegpio.kvproj")));
-    project.SetDevice(QStringLiteral("LPC1768"));
-    core::setCurrentProject(&project);
-    TCompilerMessages messages;
-    setCompilerMessages(&messages);
+    test::TSessionScope scope(copy.path(), work.filePath(QStringLiteral("usegpio.kvproj")), QStringLiteral("LPC1768"));
+    TCompilerMessages &messages = scope.messages;
     TBreakpointStore store;
     {
         TIDEDebugger debugger;
@@ -541,9 +507,6 @@ TEST(DebugSimulatorSession, ALibrarysSourceIsTheInstallationsCopyWhereverTheTree
             rows << m.Text;
         EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
     }
-    setCompilerMessages(nullptr);
-    core::setCurrentProject(nullptr);
-    platform::setProgramDirOverride(QString());
 }
 
 namespace {
@@ -872,13 +835,8 @@ TEST(DebugSimulatorSession, HostileFolderAndFileNamesReachMainAndABreakpoint)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::copy(built + QStringLiteral("/l'exemple [1].elf"), folder + QStringLiteral("/stops.elf")));
 
-    platform::setProgramDirOverride(tree);
-    core::TIDEProject project;
-    project.SetFileName(folder + QStringLiteral("/stops.kvproj"));
-    project.SetDevice(QStringLiteral("LPC1768"));
-    core::setCurrentProject(&project);
-    TCompilerMessages messages;
-    setCompilerMessages(&messages);
+    test::TSessionScope scope(tree, folder + QStringLiteral("/stops.kvproj"), QStringLiteral("LPC1768"));
+    TCompilerMessages &messages = scope.messages;
     TBreakpointStore store;
     {
         TIDEDebugger debugger;
@@ -900,9 +858,6 @@ TEST(DebugSimulatorSession, HostileFolderAndFileNamesReachMainAndABreakpoint)
     for (const TMessageRow &m : messages.rows())
         rows << m.Text;
     EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
-    setCompilerMessages(nullptr);
-    core::setCurrentProject(nullptr);
-    platform::setProgramDirOverride(QString());
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/data/DataFile.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "platform/InstallPaths.h"
+#include "tests/support/SessionScope.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ToolchainTree.h"
 #include "toolchain/breakpoints/BreakpointStore.h"
@@ -70,13 +71,8 @@ TEST(ShippedLibrarySim, TheShippedScriptEndsTheUartLibrarysWaits)
         ASSERT_EQ(fpc.exitCode(), 0) << fpc.readAll().toStdString();
     }
 
-    platform::setProgramDirOverride(QStringLiteral(VELMORA_INSTALL_TREE));
-    core::TIDEProject project;
-    project.SetFileName(work.filePath(QStringLiteral("echo.kvproj")));
-    project.SetDevice(QStringLiteral("LPC1343"));
-    core::setCurrentProject(&project);
-    TCompilerMessages messages;
-    setCompilerMessages(&messages);
+    test::TSessionScope scope(QStringLiteral(VELMORA_INSTALL_TREE), work.filePath(QStringLiteral("echo.kvproj")), QStringLiteral("LPC1343"));
+    TCompilerMessages &messages = scope.messages;
     TBreakpointStore store;
     {
         TIDEDebugger debugger;
@@ -116,7 +112,4 @@ TEST(ShippedLibrarySim, TheShippedScriptEndsTheUartLibrarysWaits)
             rows << m.Text;
         EXPECT_TRUE(rows.isEmpty()) << rows.join('\n').toStdString();
     }
-    setCompilerMessages(nullptr);
-    core::setCurrentProject(nullptr);
-    platform::setProgramDirOverride(QString());
 }
