@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace velmora::shell {
 
 namespace {
@@ -58,6 +60,26 @@ void BlendBitmaps(QImage &target, QImage &source, int percentage)
         blendRow(target.scanLine(y), source.constScanLine(y), bytes, percentage);
 }
 
+void BlendFrame(QImage &frame, const QImage &target, const QImage &source, int percentage)
+{
+    Q_ASSERT(target.format() == QImage::Format_RGB32 && source.format() == QImage::Format_RGB32);
+    if (frame.size() != target.size() || frame.format() != QImage::Format_RGB32)
+        frame = QImage(target.size(), QImage::Format_RGB32);
+    const int rows = std::min(source.height(), target.height());
+    const int width = std::min(source.width(), target.width());
+    for (int y = 0; y < target.height(); ++y) {
+        uchar *row = frame.scanLine(y);
+        std::memcpy(row, target.constScanLine(y), size_t(4 * target.width()));
+        if (y >= rows)
+            continue;
+        blendRow(row, source.constScanLine(y), 4 * width, percentage);
+        // The unused byte of a 32-bit RGB pixel stays 0xff.
+        auto *pixels = reinterpret_cast<quint32 *>(row);
+        for (int x = 0; x < width; ++x)
+            pixels[x] |= 0xff000000u;
+    }
+}
+
 void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap)
 {
     QImage shot;
@@ -96,6 +118,20 @@ TSplashForm::TSplashForm(QWidget *parent)
     setFixedSize(PictureWidth, PictureHeight);
 }
 
+void TSplashForm::setFadeFrame(const QImage &frame)
+{
+    m_fadeFrame = frame;
+    m_image->setVisible(m_fadeFrame.isNull());
+}
+
+void TSplashForm::paintEvent(QPaintEvent *)
+{
+    if (m_fadeFrame.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_fadeFrame);
+}
+
 TSplashForm *ShowSplash(int holdMs, const std::function<void()> &duringHold, qint64 *idleMs)
 {
     auto *splash = new TSplashForm;
@@ -109,23 +145,22 @@ TSplashForm *ShowSplash(int holdMs, const std::function<void()> &duringHold, qin
     const int top = qRound(screen.height() / 2.0 - splash->height() / 2.0) + screen.top();
     splash->move(left, top);
 
-    // First look like the screen behind, then fade the picture in.
-    // Drawn once, by the form; in the blend's format for every step.
-    const QImage picture = splash->Picture().convertToFormat(QImage::Format_RGB888);
+    // First look like the screen behind, then fade the picture in. Each step
+    // is blended into one frame that the form paints (no image or pixmap
+    // made per step); the label shows the picture once the fade is over.
+    const QImage picture = splash->Picture().convertToFormat(QImage::Format_RGB32);
     QImage capture;
     CaptureScreenRect(left, top, splash->width(), splash->height(), capture);
-    splash->SplashImage()->setPixmap(QPixmap::fromImage(capture));
+    capture = capture.convertToFormat(QImage::Format_RGB32);
+    splash->setFadeFrame(capture);
     splash->show();
     splash->repaint();
     for (int k = 1; k <= TSplashForm::FadeSteps; ++k) {
-        QImage frame = picture;
-        QImage behind = capture;
-        BlendBitmaps(frame, behind, 100 - (k * 100 / TSplashForm::FadeSteps));
-        splash->SplashImage()->setPixmap(QPixmap::fromImage(frame));
-        splash->SplashImage()->setVisible(true);
-        splash->SplashImage()->repaint();
+        BlendFrame(splash->fadeFrame(), picture, capture, 100 - (k * 100 / TSplashForm::FadeSteps));
+        splash->repaint();
         QCoreApplication::processEvents();
     }
+    splash->setFadeFrame(QImage());
     QElapsedTimer hold;
     hold.start();
     if (duringHold) {

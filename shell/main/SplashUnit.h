@@ -13,6 +13,11 @@ namespace velmora::shell {
 // each pixel, over Source's rows and columns; both become 24-bit images.
 void BlendBitmaps(QImage &target, QImage &source, int percentage);
 
+// The same blend of `target` and `source` (both Format_RGB32) written into
+// `frame`, which is given target's size and format when it has others: one
+// fade step ready to be painted, the pixels BlendBitmaps gives.
+void BlendFrame(QImage &frame, const QImage &target, const QImage &source, int percentage);
+
 // Sizes `bitmap` to width x height and copies that rectangle of the screen
 // into it (black where nothing can be read).
 void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap);
@@ -35,9 +40,18 @@ public:
     static constexpr int FadeSteps = 20;
     static constexpr int HoldMs = 4000;
 
+    // While a fade runs the form paints its frame itself, its picture's
+    // label hidden; an empty frame ends the fade and shows the label.
+    void setFadeFrame(const QImage &frame);
+    QImage &fadeFrame() { return m_fadeFrame; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QLabel *m_image;
     QImage m_picture;
+    QImage m_fadeFrame;
 };
 
 // Creates, centres and fades in the splash, then holds it for `holdMs`

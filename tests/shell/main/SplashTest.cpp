@@ -80,6 +80,38 @@ TEST(Splash, BlendingCoversOnlyTheSourcesArea)
     EXPECT_EQ(target.pixelColor(2, 0), QColor(Qt::white));
 }
 
+// Every fade step blended into the one reused frame shows what blending a
+// copy of the picture with BlendBitmaps shows, the pixel's unused byte 0xff.
+TEST(Splash, FadeFramesAreTheBlendOfEachStep)
+{
+    const QImage picture = TSplashForm::splashPicture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    // A screen behind with every value in every channel.
+    QImage behind(picture.size(), QImage::Format_RGB32);
+    for (int y = 0; y < behind.height(); ++y)
+        for (int x = 0; x < behind.width(); ++x)
+            behind.setPixel(x, y, qRgb((x * 7 + y) & 255, (x + y * 13) & 255, (x * y) & 255));
+    QImage frame = behind;
+    for (int k = 1; k <= TSplashForm::FadeSteps; ++k) {
+        const int a = 100 - k * 100 / TSplashForm::FadeSteps;
+        SCOPED_TRACE(a);
+        BlendFrame(frame, picture, behind, a);
+        QImage expected = picture.convertToFormat(QImage::Format_RGB888);
+        QImage source = behind.convertToFormat(QImage::Format_RGB888);
+        BlendBitmaps(expected, source, a);
+        ASSERT_EQ(frame.format(), QImage::Format_RGB32);
+        ASSERT_EQ(frame.convertToFormat(QImage::Format_RGB888), expected);
+        for (int y = 0; y < frame.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+            for (int x = 0; x < frame.width(); ++x)
+                ASSERT_EQ(qAlpha(row[x]), 255) << x << " " << y;
+        }
+    }
+    EXPECT_EQ(frame, picture);
+    // The screen behind is left as it was.
+    EXPECT_EQ(behind.pixel(3, 2), qRgb(23, 29, 6));
+}
+
 TEST(Splash, ShowsItsPictureCentredAndHoldsIt)
 {
     QElapsedTimer clock;
