@@ -14,29 +14,44 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <vector>
 
 namespace velmora::shell {
 
 namespace {
 QPointer<TSplashForm> g_splash;
 
-// One row of BlendBitmaps, each channel's two terms rounded down.
-void blendRow(uchar *__restrict t, const uchar *__restrict s, int bytes, int a)
+// out := t * (100 - a) div 100 + a * s div 100 for each of `bytes` bytes;
+// with Opaque each fourth byte, the unused one of a 32-bit RGB pixel, is
+// 0xff (t's and s's are when a is 0 or 100).
+template <bool Opaque>
+void blendInto(uchar *__restrict out, const uchar *__restrict t, const uchar *__restrict s, int bytes, int a)
 {
+    if (bytes <= 0)
+        return;
+    if (a == 0 || a == 100) {
+        std::memcpy(out, a == 0 ? t : s, size_t(bytes));
+        return;
+    }
     int i = 0;
-    if (a >= 0 && a <= 100) {
-        // Both terms are at most 25500, where (x * 41944) >> 22 is x div
-        // 100; in fixed runs of 16 the compiler does each run at once.
-        const auto div100 = [](quint16 x) { return quint16(quint16((quint32(x) * 41944u) >> 16) >> 6); };
-        const quint16 keep = quint16(100 - a);
-        const quint16 add = quint16(a);
+    if (a > 0 && a < 100) {
+        // For x up to 255 and 0 < p < 100, x * p div 100 is (x * m) >> 16
+        // with m = p * 65536 div 100 + 1: m / 65536 exceeds p / 100 by less
+        // than 1 / 65536, so the product by less than 1 / 256, while x * p /
+        // 100 is whole or at least 1 / 100 below the next whole number. In
+        // fixed runs of 16 the compiler does each run at once.
+        const quint16 keep = quint16(quint32(100 - a) * 65536u / 100u + 1u);
+        const quint16 add = quint16(quint32(a) * 65536u / 100u + 1u);
         constexpr int Run = 16;
+        constexpr uchar Unused[Run] = {0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff};
         for (; i + Run <= bytes; i += Run)
             for (int j = 0; j < Run; ++j)
-                t[i + j] = uchar(div100(quint16(t[i + j] * keep)) + div100(quint16(s[i + j] * add)));
+                out[i + j] = uchar(quint16((quint32(t[i + j]) * keep) >> 16) +
+                                   quint16((quint32(s[i + j]) * add) >> 16)) |
+                             (Opaque ? Unused[j] : 0);
     }
     for (; i < bytes; ++i)
-        t[i] = uchar(t[i] * (100 - a) / 100 + a * s[i] / 100);
+        out[i] = uchar(t[i] * (100 - a) / 100 + a * s[i] / 100) | (Opaque && i % 4 == 3 ? 0xff : 0);
 }
 } // namespace
 
@@ -56,8 +71,11 @@ void BlendBitmaps(QImage &target, QImage &source, int percentage)
     source = source.convertToFormat(QImage::Format_RGB888);
     const int rows = std::min(source.height(), target.height());
     const int bytes = 3 * std::min(source.width(), target.width());
-    for (int y = 0; y < rows; ++y)
-        blendRow(target.scanLine(y), source.constScanLine(y), bytes, percentage);
+    std::vector<uchar> row(size_t(std::max(bytes, 0)));
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(row.data(), target.constScanLine(y), row.size());
+        blendInto<false>(target.scanLine(y), row.data(), source.constScanLine(y), bytes, percentage);
+    }
 }
 
 void BlendFrame(QImage &frame, const QImage &target, const QImage &source, int percentage)
@@ -66,17 +84,14 @@ void BlendFrame(QImage &frame, const QImage &target, const QImage &source, int p
     if (frame.size() != target.size() || frame.format() != QImage::Format_RGB32)
         frame = QImage(target.size(), QImage::Format_RGB32);
     const int rows = std::min(source.height(), target.height());
-    const int width = std::min(source.width(), target.width());
+    const int bytes = 4 * std::min(source.width(), target.width());
     for (int y = 0; y < target.height(); ++y) {
         uchar *row = frame.scanLine(y);
-        std::memcpy(row, target.constScanLine(y), size_t(4 * target.width()));
-        if (y >= rows)
-            continue;
-        blendRow(row, source.constScanLine(y), 4 * width, percentage);
-        // The unused byte of a 32-bit RGB pixel stays 0xff.
-        auto *pixels = reinterpret_cast<quint32 *>(row);
-        for (int x = 0; x < width; ++x)
-            pixels[x] |= 0xff000000u;
+        if (y < rows)
+            blendInto<true>(row, target.constScanLine(y), source.constScanLine(y), bytes, percentage);
+        // Beyond the source the target as it is.
+        const int done = y < rows ? bytes : 0;
+        std::memcpy(row + done, target.constScanLine(y) + done, size_t(4 * target.width() - done));
     }
 }
 
