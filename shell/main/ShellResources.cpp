@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 
@@ -31,9 +32,11 @@ void initShellResources()
 
 namespace {
 
-// A picture drawn at build time: a binary PPM file ("P6", its width, height
-// and 255, one blank, then its rows of red, green and blue) stored
-// uncompressed among the resources; its pixels are used where they lie.
+// A picture drawn at build time, stored uncompressed among the resources:
+// a binary PPM file ("P6", its width, height and 255, one blank, then its
+// rows of red, green and blue), whose pixels are used where they lie, or an
+// ARGB file ("ARGB32P", its width and height, one blank, then its rows of
+// premultiplied 32-bit pixels in this machine's byte order).
 QImage drawnPicture(const QString &path)
 {
     const QResource resource(path);
@@ -52,8 +55,24 @@ QImage drawnPicture(const QString &path)
             value = value * 10 + (bytes[at++] - '0');
         return at > first;
     };
+    const auto starts = [&](const char *magic) {
+        const qint64 length = qint64(qstrlen(magic));
+        return size >= length && std::memcmp(bytes, magic, size_t(length)) == 0;
+    };
     int width = 0, height = 0, maximum = 0;
-    if (size < 2 || bytes[0] != 'P' || bytes[1] != '6')
+    if (starts("ARGB32P")) {
+        at = 7;
+        if (!number(width) || !number(height) || !blank(at) || width <= 0 || height <= 0
+            || size - (at + 1) != qint64(width) * height * 4)
+            return {};
+        // Copied row by row: the resource's bytes need not be aligned for
+        // 32-bit pixels.
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), bytes + at + 1 + qint64(y) * width * 4, size_t(width) * 4);
+        return image;
+    }
+    if (!starts("P6"))
         return {};
     at = 2;
     if (!number(width) || !number(height) || !number(maximum) || maximum != 255 || !blank(at) || width <= 0
@@ -75,6 +94,8 @@ QImage renderSvg(QSvgRenderer &renderer, const QSize &wanted)
 }
 
 constexpr int IconSizes[] = {16, 24, 32, 48, 64};
+// The size the build draws every icon at (shell/CMakeLists.txt).
+constexpr int DrawnIconSize = 16;
 
 bool isIconSize(const QSize &size)
 {
@@ -90,9 +111,10 @@ bool isIconSize(const QSize &size)
 class TDrawnOnUseIconEngine : public QIconEngine
 {
 public:
-    explicit TDrawnOnUseIconEngine(const QString &path) : m_d(std::make_shared<Drawings>())
+    TDrawnOnUseIconEngine(const QString &path, const QString &drawnPath) : m_d(std::make_shared<Drawings>())
     {
         m_d->path = path;
+        m_d->drawnPath = drawnPath;
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
@@ -130,6 +152,7 @@ public:
 private:
     struct Drawings {
         QString path;
+        QString drawnPath; // drawn at build time at DrawnIconSize
         std::unique_ptr<QSvgRenderer> renderer;
         QHash<int, QPixmap> pictures;
         QHash<int, QIcon> single;
@@ -143,6 +166,13 @@ private:
         auto it = d.pictures.constFind(size);
         if (it != d.pictures.constEnd())
             return *it;
+        if (size == DrawnIconSize) {
+            if (const QImage drawn = drawnPicture(d.drawnPath); drawn.size() == QSize(size, size)) {
+                const QPixmap pixmap = QPixmap::fromImage(drawn);
+                d.pictures.insert(size, pixmap);
+                return pixmap;
+            }
+        }
         if (!d.renderer)
             d.renderer = std::make_unique<QSvgRenderer>(d.path);
         QPixmap drawn;
@@ -196,7 +226,8 @@ QIcon shellIcon(const QString &name)
     QIcon icon;
     const QString path = QStringLiteral(":/velmora/icons/%1.svg").arg(name);
     if (QFile::exists(path))
-        icon = QIcon(new TDrawnOnUseIconEngine(path));
+        icon = QIcon(new TDrawnOnUseIconEngine(
+            path, QStringLiteral(":/velmora/pictures/icons/%1-%2.argb").arg(name).arg(DrawnIconSize)));
     cache.insert(name, icon);
     return icon;
 }
@@ -210,17 +241,29 @@ QImage renderPicture(const QString &name, const QSize &size)
         {QStringLiteral("ICON_IMG"), QStringLiteral(":/velmora/images/icon.svg")},
         {QStringLiteral("WELCOME_IMG"), QStringLiteral(":/velmora/images/welcome.svg")},
     };
-    // Drawn at build time at the size every start shows them.
-    static const QHash<QString, QString> drawnFiles = {
-        {QStringLiteral("SPLASH_IMG"), QStringLiteral(":/velmora/pictures/splash.ppm")},
-        {QStringLiteral("WELCOME_IMG"), QStringLiteral(":/velmora/pictures/welcome.ppm")},
+    // Drawn at build time at the sizes every start shows them; the splash
+    // and the welcome page's header also stand for their own size.
+    static const struct {
+        QString name;
+        QSize size;
+        QString file;
+        bool ownSize;
+    } drawnFiles[] = {
+        {QStringLiteral("SPLASH_IMG"), {540, 320}, QStringLiteral(":/velmora/pictures/splash.ppm"), true},
+        {QStringLiteral("WELCOME_IMG"), {800, 90}, QStringLiteral(":/velmora/pictures/welcome.ppm"), true},
+        {QStringLiteral("ICON_IMG"), {160, 160}, QStringLiteral(":/velmora/pictures/icon-160x160.argb"), false},
+        {QStringLiteral("ICON_IMG"), {64, 64}, QStringLiteral(":/velmora/pictures/icon-64x64.argb"), false},
+        {QStringLiteral("ICON_IMG"), {20, 20}, QStringLiteral(":/velmora/pictures/icon-20x20.argb"), false},
+        {QStringLiteral("TITLE_IMG"), {112, 28}, QStringLiteral(":/velmora/pictures/title-112x28.argb"), false},
     };
     const QString path = files.value(name);
     if (path.isEmpty())
         return {};
-    if (const QString drawnFile = drawnFiles.value(name); !drawnFile.isEmpty()) {
-        const QImage drawn = drawnPicture(drawnFile);
-        if (!drawn.isNull() && (size.isEmpty() || drawn.size() == size))
+    for (const auto &d : drawnFiles) {
+        if (d.name != name || (size.isEmpty() ? !d.ownSize : size != d.size))
+            continue;
+        const QImage drawn = drawnPicture(d.file);
+        if (drawn.size() == d.size)
             return drawn;
     }
     return renderSvg(path, size);

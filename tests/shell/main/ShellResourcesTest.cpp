@@ -3,7 +3,9 @@
 
 #include "shell/main/ShellResources.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -76,22 +78,48 @@ TEST(ShellIcons, DrawnOnUseLookAsTheIconOfEverySize)
 TEST(ShellPictures, PicturesDrawnAtBuildTimeAreThePicturesDrawnNow)
 {
     // Read from the build's file at the size every start shows, drawn from
-    // the SVG at any other.
+    // the SVG at any other; the splash and the welcome page's header are
+    // also what a request without a size gets.
     const struct {
         const char *name, *drawnFile, *svg;
         QSize size;
+        bool ownSize;
     } cases[] = {
-        {"SPLASH_IMG", ":/velmora/pictures/splash.ppm", ":/velmora/images/splash.svg", {540, 320}},
-        {"WELCOME_IMG", ":/velmora/pictures/welcome.ppm", ":/velmora/images/welcome.svg", {800, 90}},
+        {"SPLASH_IMG", ":/velmora/pictures/splash.ppm", ":/velmora/images/splash.svg", {540, 320}, true},
+        {"WELCOME_IMG", ":/velmora/pictures/welcome.ppm", ":/velmora/images/welcome.svg", {800, 90}, true},
+        {"ICON_IMG", ":/velmora/pictures/icon-160x160.argb", ":/velmora/images/icon.svg", {160, 160}, false},
+        {"ICON_IMG", ":/velmora/pictures/icon-64x64.argb", ":/velmora/images/icon.svg", {64, 64}, false},
+        {"ICON_IMG", ":/velmora/pictures/icon-20x20.argb", ":/velmora/images/icon.svg", {20, 20}, false},
+        {"TITLE_IMG", ":/velmora/pictures/title-112x28.argb", ":/velmora/images/title.svg", {112, 28}, false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.drawnFile);
         EXPECT_TRUE(QFile::exists(QLatin1String(c.drawnFile))) << c.name;
         const QImage shown = renderPicture(QLatin1String(c.name), c.size);
         ASSERT_EQ(shown.size(), c.size) << c.name;
         const QImage drawn = renderSvg(QLatin1String(c.svg), c.size);
         ASSERT_FALSE(drawn.isNull()) << c.name;
         EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn) << c.name;
-        EXPECT_EQ(renderPicture(QLatin1String(c.name), QSize()).size(), c.size) << c.name;
+        const QSize ownSize = c.ownSize ? c.size : QSvgRenderer(QLatin1String(c.svg)).defaultSize();
+        EXPECT_EQ(renderPicture(QLatin1String(c.name), QSize()).size(), ownSize) << c.name;
         EXPECT_EQ(renderPicture(QLatin1String(c.name), c.size / 2).size(), c.size / 2) << c.name;
+        EXPECT_EQ(renderPicture(QLatin1String(c.name), c.size / 2), renderSvg(QLatin1String(c.svg), c.size / 2))
+            << c.name;
+    }
+}
+
+// Every icon's picture at the size the build draws it is the picture its
+// SVG gives, premultiplied alpha and all.
+TEST(ShellIcons, IconsDrawnAtBuildTimeAreTheIconsDrawnNow)
+{
+    initShellResources();
+    const QStringList names = QDir(QStringLiteral(":/velmora/icons")).entryList({QStringLiteral("*.svg")});
+    ASSERT_GT(names.size(), 10);
+    for (const QString &file : names) {
+        const QString name = QFileInfo(file).completeBaseName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/velmora/pictures/icons/%1-16.argb").arg(name)));
+        EXPECT_EQ(shellIcon(name).pixmap(QSize(16, 16)).toImage(),
+                  QPixmap::fromImage(renderSvg(QStringLiteral(":/velmora/icons/") + file, QSize(16, 16))).toImage());
     }
 }
