@@ -23,9 +23,15 @@ QPointer<TSplashForm> g_splash;
 
 // out := t * (100 - a) div 100 + a * s div 100 for each of `bytes` bytes;
 // with Opaque each fourth byte, the unused one of a 32-bit RGB pixel, is
-// 0xff (t's and s's are when a is 0 or 100).
+// 0xff (t's and s's are when a is 0 or 100). On x86-64 it is also made for
+// AVX2, taken where the processor has it (twice the bytes at once).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELMORA_BLEND_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELMORA_BLEND_CLONES
+#endif
 template <bool Opaque>
-void blendInto(uchar *__restrict out, const uchar *__restrict t, const uchar *__restrict s, int bytes, int a)
+VELMORA_BLEND_CLONES void blendInto(uchar *__restrict out, const uchar *__restrict t, const uchar *__restrict s, int bytes, int a)
 {
     if (bytes <= 0)
         return;
