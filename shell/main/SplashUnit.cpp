@@ -107,7 +107,7 @@ void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         shot = screen->grabWindow(0, left, top, width, height).toImage();
     if (shot.size() != QSize(width, height)) {
-        QImage sized(width, height, QImage::Format_RGB888);
+        QImage sized(width, height, QImage::Format_RGB32);
         sized.fill(Qt::black);
         if (!shot.isNull()) {
             QPainter p(&sized);
@@ -115,7 +115,7 @@ void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap)
         }
         shot = sized;
     }
-    bitmap = shot.convertToFormat(QImage::Format_RGB888);
+    bitmap = shot.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage TSplashForm::splashPicture()
@@ -172,7 +172,6 @@ TSplashForm *ShowSplash(int holdMs, const std::function<void()> &duringHold, qin
     const QImage picture = splash->Picture().convertToFormat(QImage::Format_RGB32);
     QImage capture;
     CaptureScreenRect(left, top, splash->width(), splash->height(), capture);
-    capture = capture.convertToFormat(QImage::Format_RGB32);
     splash->setFadeFrame(capture);
     splash->show();
     splash->repaint();

@@ -19,7 +19,7 @@ void BlendBitmaps(QImage &target, QImage &source, int percentage);
 void BlendFrame(QImage &frame, const QImage &target, const QImage &source, int percentage);
 
 // Sizes `bitmap` to width x height and copies that rectangle of the screen
-// into it (black where nothing can be read).
+// into it (black where nothing can be read), as a 32-bit RGB image.
 void CaptureScreenRect(int left, int top, int width, int height, QImage &bitmap);
 
 // The borderless picture shown while the main window is created.
