@@ -31,7 +31,8 @@ QPointer<TSplashForm> g_splash;
 #define VELMORA_BLEND_CLONES
 #endif
 template <bool Opaque>
-VELMORA_BLEND_CLONES void blendInto(uchar *__restrict out, const uchar *__restrict t, const uchar *__restrict s, int bytes, int a)
+VELMORA_BLEND_CLONES void blendInto(uchar *__restrict out, const uchar *__restrict t, const uchar *__restrict s, int bytes,
+                                    int a)
 {
     if (bytes <= 0)
         return;
