@@ -383,22 +383,32 @@ struct Cm3Hooks
         // Counted runs (uc_emu_start's count) hook every instruction and are
         // slower still.
         // (The one exception: see Cm3Machine::unhookedBlock.)
+        // The hook is called at the start of every hooked block: what it
+        // does there on most calls is kept to two tests, in a function that
+        // needs no stack frame of its own.
         auto *m = static_cast<Cm3Machine *>(data);
+        if (!m->m_stopWanted.load(std::memory_order_acquire) && (++m->m_blockCount & 0x3FFF) != 0)
+            return;
+        blockCheck(uc, address, m);
+    }
+
+    // The rarer part of the block hook: a stop the timer asked for, or the
+    // every 16,384th block, which is sampled and looks at the clock.
+    [[gnu::noinline]] static void blockCheck(uc_engine *uc, uint64_t address, Cm3Machine *m)
+    {
         if (m->m_stopWanted.load(std::memory_order_acquire)) {
             m->m_sliceEnded = true;
             uc_emu_stop(uc);
             return;
         }
-        if ((++m->m_blockCount & 0x3FFF) == 0) {
-            if (m->sampleBlock(quint32(address))) {
-                // Back to run(), which unhooks the block and goes on.
-                uc_emu_stop(uc);
-                return;
-            }
-            if (m->m_clock.nsecsElapsed() >= m->m_deadline) {
-                m->m_sliceEnded = true;
-                uc_emu_stop(uc);
-            }
+        if (m->sampleBlock(quint32(address))) {
+            // Back to run(), which unhooks the block and goes on.
+            uc_emu_stop(uc);
+            return;
+        }
+        if (m->m_clock.nsecsElapsed() >= m->m_deadline) {
+            m->m_sliceEnded = true;
+            uc_emu_stop(uc);
         }
     }
 
