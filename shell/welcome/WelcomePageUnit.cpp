@@ -249,14 +249,11 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The picture is drawn when the page is first shown (a project opened
-    // at the start leaves the page behind its editor); its room is kept
-    // from the start.
-    m_header = new QLabel(this);
-    m_header->setObjectName(QStringLiteral("HeaderImage"));
-    m_header->setMinimumSize(HeaderSize);
-    m_header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(m_header);
+    auto *header = new QLabel(this);
+    header->setObjectName(QStringLiteral("HeaderImage"));
+    header->setPixmap(QPixmap::fromImage(renderPicture(QStringLiteral("WELCOME_IMG"), QSize(800, 90))));
+    header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(header);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 8, 8, 8);
@@ -409,13 +406,6 @@ TIconLabel *TWelcomePageForm::Link(const QString &caption) const
         if (l->Caption() == caption)
             return l;
     return nullptr;
-}
-
-void TWelcomePageForm::showEvent(QShowEvent *event)
-{
-    if (m_header->pixmap().isNull())
-        m_header->setPixmap(QPixmap::fromImage(renderPicture(QStringLiteral("WELCOME_IMG"), HeaderSize)));
-    QWidget::showEvent(event);
 }
 
 void TWelcomePageForm::RepaintStartPage()

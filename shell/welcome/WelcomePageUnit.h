@@ -20,7 +20,6 @@
 #include <QImage>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSize>
 #include <QStringList>
 #include <QTextBrowser>
 #include <QWidget>
@@ -116,7 +115,6 @@ class TWelcomePageForm : public QWidget, public IWelcomePageView
 {
     Q_OBJECT
 public:
-    static constexpr QSize HeaderSize{800, 90};
     static constexpr int NewsTimeoutMs = 10000;
     static constexpr qint64 NewsByteLimit = 2 * 1024 * 1024;
 
@@ -158,10 +156,8 @@ private:
     // (the file holds the red heading only).
     void showNews(bool failed, const QString &why = QString());
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
     TWelcomeActions m_actions;
-    QLabel *m_header = nullptr;
     QWidget *m_projectPanel = nullptr;
     QTabWidget *m_startBar = nullptr;
     QScrollArea *m_startScrollBox = nullptr;

@@ -5,7 +5,6 @@
 // saved there.
 
 #include "core/base/Prompter.h"
-#include "shell/main/ShellResources.h"
 #include "shell/viewers/WebBrowserOpener.h"
 #include "shell/welcome/WelcomePageUnit.h"
 #include "tests/support/TestSupport.h"
@@ -200,25 +199,6 @@ TEST(WelcomePage, RecentProjectsMadeBeforeTheLayoutShowWhole)
         EXPECT_EQ(label->width(), form.ProjectPanel()->width() - 5) << label->Caption().toStdString();
         EXPECT_GE(label->width(), label->sizeHint().width()) << label->Caption().toStdString();
     }
-}
-
-// A page left behind other tabs holds no header picture; at its first show
-// it draws it, in the room kept for it from the start.
-TEST(WelcomePage, TheHeaderPictureIsDrawnAtTheFirstShow)
-{
-    Recorder r;
-    TWelcomePageForm form(r.actions());
-    form.resize(1000, 650);
-    auto *header = form.findChild<QLabel *>(QStringLiteral("HeaderImage"));
-    ASSERT_NE(header, nullptr);
-    EXPECT_TRUE(header->pixmap().isNull());
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    const QImage expected =
-        QPixmap::fromImage(renderPicture(QStringLiteral("WELCOME_IMG"), TWelcomePageForm::HeaderSize)).toImage();
-    EXPECT_EQ(header->pixmap().toImage(), expected);
-    EXPECT_GE(header->width(), TWelcomePageForm::HeaderSize.width());
-    EXPECT_EQ(header->height(), TWelcomePageForm::HeaderSize.height());
 }
 
 TEST(WelcomePage, EveryClickDoesItsAction)
