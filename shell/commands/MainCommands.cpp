@@ -171,7 +171,7 @@ bool saveAll(TMainForm *form)
     saved = group->SaveAll() && saved;
     // A group saved under its name: the tree and the recent list name it.
     if (QFileInfo(group->FileName()).isFile()) {
-        if (core::TProjectManagerForm *pm = core::ProjectManagerForm())
+        if (core::TProjectManagerForm *pm = core::MadeProjectManagerForm())
             pm->RenameGroupNode(group->FileName());
         form->AddToMRU(group->FileName());
     }
@@ -328,8 +328,7 @@ void connectAction(TMainForm *form, const char *name, std::function<void()> hand
 void saveProjectAs(TMainForm *form)
 {
     core::TIDEProjectGroup *group = core::ProjectGroup();
-    core::TProjectManagerForm *pm = core::ProjectManagerForm();
-    core::TIDEProject *project = pm ? pm->SelectedProject() : nullptr;
+    core::TIDEProject *project = core::ProjectManagerSelectedProject();
     if (!group || !project)
         return;
     const QString guid = project->GUID();
@@ -374,9 +373,11 @@ void saveProjectAs(TMainForm *form)
         if (QFileInfo::exists(project->GetProgramFile()))
             dm->OpenSourceFile(project->GetProgramFile());
     }
-    pm->Tree()->setUpdatesEnabled(false);
-    pm->RenameProjectNodes(guid, chosen);
-    pm->Tree()->setUpdatesEnabled(true);
+    if (core::TProjectManagerForm *pm = core::MadeProjectManagerForm()) {
+        pm->Tree()->setUpdatesEnabled(false);
+        pm->RenameProjectNodes(guid, chosen);
+        pm->Tree()->setUpdatesEnabled(true);
+    }
 }
 
 // The breakpoint the gutter menu's item carries, while the store holds it.
@@ -442,11 +443,7 @@ TCommandState computeCommandState(const TMainForm *form)
         s.ProjectCount = group->ProjectCount();
         s.GroupModified = group->IsModified();
     }
-    // Without a project none is selected (nor is the project manager made
-    // to say so).
-    if (s.ProjectCount > 0)
-        if (const core::TProjectManagerForm *pm = core::ProjectManagerForm())
-            s.ProjectSelected = pm->SelectedProject() != nullptr;
+    s.ProjectSelected = s.ProjectCount > 0 && core::ProjectManagerSelectedProject() != nullptr;
     if (const core::TIDEProject *project = core::CurrentProject()) {
         s.HasCurrentProject = true;
         s.ManualSysInit = project->ManualSysInit();

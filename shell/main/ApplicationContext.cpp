@@ -159,7 +159,7 @@ void TApplicationContext::start()
         // The project manager's version node shows the build number the
         // build has just counted up.
         hooks.refreshProjectVersion = [](core::TIDEProject *project) {
-            if (core::TProjectManagerForm *pm = core::ProjectManagerForm())
+            if (core::TProjectManagerForm *pm = core::MadeProjectManagerForm())
                 pm->UpdateVersionNode(project);
         };
         // A simulator build reloads the debugger's scripts.

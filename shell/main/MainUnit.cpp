@@ -848,10 +848,11 @@ private:
     bool &m_running;
 };
 
-// The project manager when it exists.
+// The project manager when it exists: one made later builds its tree from
+// the group then.
 core::TProjectManagerForm *projectManager()
 {
-    return core::ProjectManagerForm();
+    return core::MadeProjectManagerForm();
 }
 
 QString fileNameOnly(const QString &path)
@@ -894,7 +895,7 @@ void TMainForm::installProjectCommands()
         };
     }
     whenToolWindowMade(QStringLiteral("ProjectManagerForm"), [this] { connectProjectManager(); });
-    // Whatever reaches the project manager before its window was shown makes it.
+    // What needs the project manager's widgets before its window was shown makes it.
     QPointer<TMainForm> self(this);
     core::setProjectManagerMaker([self] {
         if (platform::ui::TDockClient *dock = self ? self->dockClient(QStringLiteral("ProjectManagerForm")) : nullptr)
@@ -979,6 +980,11 @@ void TMainForm::loadToolWindows(core::TIDEProject *project)
 // before it do.
 void TMainForm::loadMadeToolWindow(const QString &formName)
 {
+    if (formName == QLatin1String("ProjectManagerForm")) {
+        if (core::TProjectManagerForm *pm = projectManager())
+            pm->LoadProjectGroup();
+        return;
+    }
     core::TIDEProject *project = core::CurrentProject();
     if (!project)
         return;
@@ -1190,11 +1196,8 @@ bool TMainForm::CloseEmbeddedProjects()
                 return false;
         }
     }
-    // A project manager not made yet has no tree to clear.
-    if (platform::ui::TDockClient *dock = dockClient(QStringLiteral("ProjectManagerForm"));
-        !dock || !dock->contentPending())
-        if (core::TProjectManagerForm *pm = projectManager())
-            pm->ClearTree();
+    if (core::TProjectManagerForm *pm = projectManager())
+        pm->ClearTree();
     group->Reset();
     ClearToolWindows();
     return true;
@@ -1343,8 +1346,7 @@ void TMainForm::CreateEmbeddedProjectGroup()
 void TMainForm::RemoveEmbeddedProjectFromProjectGroup()
 {
     core::TIDEProjectGroup *group = core::ProjectGroup();
-    core::TProjectManagerForm *pm = projectManager();
-    core::TIDEProject *project = pm ? pm->SelectedProject() : nullptr;
+    core::TIDEProject *project = core::ProjectManagerSelectedProject();
     if (!group || !project || m_projectOperation)
         return;
     const TProjectOperation operation(m_projectOperation);
@@ -1354,6 +1356,9 @@ void TMainForm::RemoveEmbeddedProjectFromProjectGroup()
     // The group selects the previous project when the current one goes
     // (and the tool windows follow through ProjectSelectionChange).
     group->RemoveProject(guid);
+    core::TProjectManagerForm *pm = projectManager();
+    if (!pm)
+        return;
     pm->Tree()->setUpdatesEnabled(false);
     pm->ClearActiveMarks();
     pm->RemoveProjectNode(guid);

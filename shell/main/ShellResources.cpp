@@ -153,14 +153,15 @@ private:
     struct Drawings {
         QString path;
         QString drawnPath; // drawn at build time at DrawnIconSize
-        std::unique_ptr<QSvgRenderer> renderer;
         QHash<int, QPixmap> pictures;
         QHash<int, QIcon> single;
         QIcon all;
         bool failed = false;
     };
 
-    QPixmap picture(int size)
+    // The picture at that size, drawn once. The parsed file is not kept (its
+    // paths keep what drawing them made): a size not drawn yet reads it again.
+    QPixmap picture(int size, QSvgRenderer *renderer = nullptr)
     {
         Drawings &d = *m_d;
         auto it = d.pictures.constFind(size);
@@ -173,11 +174,12 @@ private:
                 return pixmap;
             }
         }
-        if (!d.renderer)
-            d.renderer = std::make_unique<QSvgRenderer>(d.path);
+        std::unique_ptr<QSvgRenderer> own;
+        if (!renderer)
+            renderer = (own = std::make_unique<QSvgRenderer>(d.path)).get();
         QPixmap drawn;
-        if (d.renderer->isValid())
-            drawn = QPixmap::fromImage(renderSvg(*d.renderer, QSize(size, size)));
+        if (renderer->isValid())
+            drawn = QPixmap::fromImage(renderSvg(*renderer, QSize(size, size)));
         else
             d.failed = true;
         d.pictures.insert(size, drawn);
@@ -196,10 +198,12 @@ private:
     }
     const QIcon &all()
     {
-        if (m_d->all.isNull() && !m_d->failed)
+        if (m_d->all.isNull() && !m_d->failed) {
+            QSvgRenderer renderer(m_d->path);
             for (int size : IconSizes)
-                if (const QPixmap p = picture(size); !p.isNull())
+                if (const QPixmap p = picture(size, &renderer); !p.isNull())
                     m_d->all.addPixmap(p);
+        }
         return m_d->all;
     }
 

@@ -38,7 +38,7 @@ QString askArchiveName(QWidget *parent)
 // The project manager's quick backup shows only in the template naming mode.
 void updateQuickBackup(QWidget *parent)
 {
-    core::TProjectManagerForm *pm = core::ProjectManagerForm();
+    core::TProjectManagerForm *pm = core::MadeProjectManagerForm();
     if (!pm)
         return;
     const core::TSettings *settings = core::IDESettings();
@@ -94,7 +94,7 @@ void installProjectServiceCommands(TMainForm *form)
     }
     // The project manager's own buttons, once it is there.
     form->whenToolWindowMade(QStringLiteral("ProjectManagerForm"), [form] {
-        core::TProjectManagerForm *pm = core::ProjectManagerForm();
+        core::TProjectManagerForm *pm = core::MadeProjectManagerForm();
         if (!pm)
             return;
         pm->Hooks.CleanProjectFolder = [form] { cleanProject(form); };

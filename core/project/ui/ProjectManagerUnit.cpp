@@ -238,6 +238,24 @@ void setProjectManagerMaker(std::function<void()> maker)
     projectManagerMaker() = std::move(maker);
 }
 
+TProjectManagerForm *MadeProjectManagerForm()
+{
+    return g_projectManager.data();
+}
+
+TIDEProject *ProjectManagerSelectedProject()
+{
+    if (const TProjectManagerForm *pm = MadeProjectManagerForm())
+        return pm->SelectedProject();
+    const TIDEProjectGroup *group = ProjectGroup();
+    if (!group)
+        return nullptr;
+    for (TIDEProject *project : group->Projects())
+        if (project->Active())
+            return project;
+    return nullptr;
+}
+
 // ===========================================================================
 // The tree control
 
@@ -1014,6 +1032,23 @@ void TProjectManagerForm::ExpandActiveProject()
                 }
             }
     }
+}
+
+void TProjectManagerForm::LoadProjectGroup()
+{
+    m_tree->setUpdatesEnabled(false);
+    ClearTree();
+    if (const TIDEProjectGroup *group = ProjectGroup()) {
+        const bool multi = group->MultiProject();
+        if (multi)
+            AddGroupNode(fileNameOnly(group->FileName()));
+        for (TIDEProject *project : group->Projects())
+            AddProjectNode(project, multi);
+        ExpandActiveProject();
+        ExpandGroupNode();
+    }
+    m_tree->setUpdatesEnabled(true);
+    UpdateCommands();
 }
 
 void TProjectManagerForm::ExpandGroupNode()

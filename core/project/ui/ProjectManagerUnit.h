@@ -161,6 +161,10 @@ public:
     void DeleteLinkerScriptNode(TIDEProject *project);
     void MarkActiveProject(const QString &guid);
     void ClearActiveMarks();
+    // The tree built afresh from the open group, as opening it shows it: the
+    // group node when the group holds several projects, every project with
+    // the active one marked, expanded and selected.
+    void LoadProjectGroup();
 
     // ---- Remembered nodes
     QTreeWidgetItem *SelectedNode() const { return m_selected; }
@@ -240,11 +244,19 @@ private:
     QTimer *m_clickTimer = nullptr;
 };
 
-// The program's project manager (nullptr while there is none). While one is
-// still to be made (the main window makes its tool windows when they are
-// first wanted), the maker set here makes it first.
+// The program's project manager once made (nullptr until then). The main
+// window makes its tool windows when they are first shown; the window builds
+// its tree from the open group then, so what only changes the tree goes to
+// the window that exists and is left alone while there is none.
+TProjectManagerForm *MadeProjectManagerForm();
+// The same for a caller that needs the window's widgets: while it is still
+// to be made, the maker set here makes it first.
 TProjectManagerForm *ProjectManagerForm();
 void setProjectManagerMaker(std::function<void()> maker);
+
+// The project selected in the project manager; while the window is not made,
+// the active project (the node its tree selects when it is made).
+TIDEProject *ProjectManagerSelectedProject();
 
 } // namespace velmora::core
 

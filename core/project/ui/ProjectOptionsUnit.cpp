@@ -271,7 +271,7 @@ void ApplyProjectOptions(const TProjectOptionsForm &form, TIDEProject *project, 
     project->SetMinorVersion(form.MinorSpin()->text());
     project->SetReleaseVersion(form.ReleaseSpin()->text());
     project->SetBuildNumber(form.BuildSpin()->text());
-    if (TProjectManagerForm *pm = ProjectManagerForm()) {
+    if (TProjectManagerForm *pm = MadeProjectManagerForm()) {
         if (project->UseVersion())
             pm->UpdateVersionNode(project);
         else

@@ -533,6 +533,28 @@ TEST_F(MainCommandsTest, FileDialogsStartInTheProjectsFolderOrTheWizards)
 // "Save project as" over an existing project asks its own question once
 // (the file dialog does not ask first); the old program's tab gives way to
 // the new one's.
+// Before the project manager is made, the ribbon's save-as works on the
+// active project; the tree made afterwards shows the new name.
+TEST_F(MainCommandsTest, SaveProjectAsBeforeTheProjectManagerIsMade)
+{
+    const QString alpha = makeProject(QStringLiteral("Alpha"));
+    form->OpenEmbeddedProjects(false, alpha);
+    core::TIDEProject *project = core::CurrentProject();
+    ASSERT_NE(project, nullptr);
+    ASSERT_EQ(core::MadeProjectManagerForm(), nullptr);
+    answers << work(QStringLiteral("Beta.kvproj"));
+    run("SaveProjectAsAction");
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(project->FileName(), work(QStringLiteral("Beta.kvproj")));
+    EXPECT_TRUE(QFileInfo(work(QStringLiteral("Beta.tps"))).isFile());
+    EXPECT_EQ(core::MadeProjectManagerForm(), nullptr);
+
+    QTreeWidgetItem *node = pm()->FindProjectNode(project->GUID());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("Beta.kvproj"));
+    EXPECT_EQ(node->child(1)->child(0)->text(0), QStringLiteral("Beta.tps"));
+}
+
 TEST_F(MainCommandsTest, SaveProjectAsAsksOnceAndTheProgramsTabFollows)
 {
     const QString alpha = makeProject(QStringLiteral("Alpha"));

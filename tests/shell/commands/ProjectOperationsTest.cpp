@@ -6,6 +6,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/project/ProjectDefinitionUnit.h"
 #include "core/base/Prompter.h"
+#include "core/project/ui/IDEInputDialogUnit.h"
 #include "core/project/ui/ProjectManagerUnit.h"
 #include "core/project/ui/ProjectToolWindows.h"
 #include "core/project/ui/ProjectWizardUnit.h"
@@ -16,12 +17,14 @@
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/shell/WizardAnswers.h"
 #include "tests/support/TestSupport.h"
+#include "toolchain/startup/ARMPlatformManagement.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -93,6 +96,41 @@ protected:
         }
         return out;
     }
+};
+
+// The tree as the user sees it: each node indented by its depth, with its
+// branch open or closed, the active mark and the selected and current nodes.
+QStringList shownTree(const core::TProjectManagerForm *manager)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(manager->Tree()); *it; ++it) {
+        const QTreeWidgetItem *item = *it;
+        int depth = 0;
+        for (const QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent())
+            ++depth;
+        QString line = QString(depth * 2, QLatin1Char(' ')) + item->text(0);
+        if (item->childCount() > 0)
+            line += item->isExpanded() ? QStringLiteral(" [-]") : QStringLiteral(" [+]");
+        if (core::projectNodeOf(item).Active)
+            line += QStringLiteral(" (active)");
+        if (item == manager->SelectedNode())
+            line += QStringLiteral(" (selected)");
+        if (item == manager->Tree()->currentItem())
+            line += QStringLiteral(" (current)");
+        out << line;
+    }
+    return out;
+}
+
+// A platform whose linker-script mode is on.
+class LinkingPlatform : public core::TProjectPlatformBase
+{
+public:
+    void SelectDevice(const QString &) override {}
+    void LoadConfigFile(const QString &) override {}
+    void SaveConfigFile(const QString &) override {}
+    QByteArray ConfigFileBytes() const override { return {}; }
+    int GetLinkMode() const override { return 1; }
 };
 
 } // namespace
@@ -258,4 +296,200 @@ TEST_F(ProjectOperationsTest, TheProjectManagerMadeLateStillGetsItsCommands)
     form->OpenEmbeddedProjects(false, makeProject(QStringLiteral("Late")));
     EXPECT_EQ(topLevel(), QStringList{"Late.kvproj"});
     EXPECT_EQ(pm(), made);
+}
+
+TEST_F(ProjectOperationsTest, AProjectManagerMadeAtItsFirstClickShowsTheTreeOfOneMadeBeforeTheOpening)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    // Alpha with its program and units in two sections, Beta, and a group
+    // of both (Beta active).
+    const QString work = tree.file(QStringLiteral("work"));
+    QDir().mkpath(work);
+    for (const char *name : {"Alpha.tps", "Beta.tps", "blink.pas", "leds.pas", "board.inc", "notes.txt"})
+        test::writeFile(work + QLatin1Char('/') + QLatin1String(name), "x");
+    const auto entry = [&work](const char *name) {
+        core::TProjectSectionEntry e;
+        e.FileName = work + QLatin1Char('/') + QLatin1String(name);
+        e.Extension = e.FileName.mid(e.FileName.lastIndexOf(QLatin1Char('.')));
+        return e;
+    };
+    const QString alpha = work + QStringLiteral("/Alpha.kvproj");
+    {
+        core::TIDEProject project;
+        project.Clear();
+        project.SetDevice(QStringLiteral("LPC1768"));
+        project.SetSections({{QStringLiteral("Units"), {entry("blink.pas"), entry("leds.pas"), entry("board.inc")}},
+                             {QStringLiteral("Docs"), {entry("notes.txt")}}});
+        project.SaveToFile(alpha);
+    }
+    const QString beta = makeProject(QStringLiteral("Beta"));
+    const QString group = work + QStringLiteral("/Both.kvprojgrp");
+    form->OpenEmbeddedProjects(false, alpha);
+    form->OpenEmbeddedProjects(true, beta);
+    core::ProjectGroup()->SaveToFile(group);
+    prompter.queue(PromptAnswer::No);
+    ASSERT_TRUE(form->CloseEmbeddedProjects());
+
+    struct TOpening {
+        const char *name;
+        QString file;
+        bool linking;
+        const char *expectedLine;
+    };
+    const TOpening openings[] = {
+        {"a project with units", alpha, false, "    leds.pas"},
+        {"a group of two projects", group, false, "  Beta.kvproj [-] (active) (selected)"},
+        {"a project with its linker script", alpha, true, "    Linker Script"},
+    };
+    for (const TOpening &o : openings) {
+        if (o.linking)
+            core::setProjectPlatformFactory([](core::TIDEProject *) { return std::make_unique<LinkingPlatform>(); });
+        QStringList shown[2];
+        QImage pictures[2];
+        for (const bool late : {false, true}) {
+            form.reset();
+            form = std::make_unique<shell::TMainForm>();
+            form->resize(1280, 800);
+            form->show();
+            ASSERT_TRUE(test::waitExposed(form.get()));
+            platform::ui::TDockClient *dock = form->dockClient(QStringLiteral("ProjectManagerForm"));
+            if (!late)
+                ASSERT_NE(pm(), nullptr);
+            // (The last project, reopened at the start, closes first.)
+            prompter.queue(PromptAnswer::No);
+            ASSERT_TRUE(form->CloseEmbeddedProjects());
+            if (o.file.endsWith(QStringLiteral(".kvprojgrp")))
+                form->OpenEmbeddedProjectGroup(o.file);
+            else
+                form->OpenEmbeddedProjects(false, o.file);
+            ASSERT_NE(core::CurrentProject(), nullptr) << o.name;
+            test::runEventLoop(50);
+            if (late) {
+                // Neither the opening nor the ribbon's enabling rules made it.
+                form->ActionUpdater()->updateNow();
+                EXPECT_EQ(core::MadeProjectManagerForm(), nullptr) << o.name;
+                EXPECT_TRUE(dock->contentPending()) << o.name;
+            }
+            platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+            QAbstractButton *tab = autoHide->sideBar(Qt::LeftDockWidgetArea)->tab(dock);
+            ASSERT_TRUE(tab);
+            test::mouseClick(tab, QPoint(4, 4));
+            ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && autoHide->openDock() == dock; }));
+            test::runEventLoop(50);
+            core::TProjectManagerForm *manager = core::MadeProjectManagerForm();
+            ASSERT_NE(manager, nullptr) << o.name;
+            ASSERT_TRUE(manager->isVisible()) << o.name;
+            shown[late] = shownTree(manager);
+            pictures[late] = manager->grab().toImage();
+            autoHide->slideIn();
+            ASSERT_TRUE(test::waitUntil([&] { return autoHide->isSettled() && !autoHide->openDock(); }));
+            prompter.queue(PromptAnswer::No);
+            ASSERT_TRUE(form->CloseEmbeddedProjects());
+        }
+        if (o.linking)
+            core::setProjectPlatformFactory(toolchain::CreateARMPlatform);
+        EXPECT_TRUE(shown[0].contains(QString::fromLatin1(o.expectedLine))) << o.name << "\n"
+                                                                             << qPrintable(shown[0].join(u'\n'));
+        EXPECT_EQ(shown[1], shown[0]) << o.name;
+        EXPECT_TRUE(pictures[1] == pictures[0]) << o.name;
+    }
+}
+
+TEST_F(ProjectOperationsTest, TheTreeCommandsWorkOnAProjectManagerMadeAfterTheOpening)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    const QString alpha = makeProject(QStringLiteral("Alpha"));
+    const QString beta = makeProject(QStringLiteral("Beta"));
+    const QString gamma = makeProject(QStringLiteral("Gamma"));
+    const QString unit = tree.file(QStringLiteral("work/blink.pas"));
+    test::writeFile(unit, "x");
+    const QString group = tree.file(QStringLiteral("work/Both.kvprojgrp"));
+    form->OpenEmbeddedProjects(false, alpha);
+    form->OpenEmbeddedProjects(true, beta);
+    form->OpenEmbeddedProjects(true, gamma);
+    core::ProjectGroup()->SaveToFile(group);
+    prompter.queue(PromptAnswer::No);
+    ASSERT_TRUE(form->CloseEmbeddedProjects());
+    form.reset();
+    form = std::make_unique<shell::TMainForm>();
+    form->show();
+    ASSERT_TRUE(test::waitExposed(form.get()));
+
+    // The ribbon's commands on the selected project, with no project
+    // manager made: the active one (Gamma) is the selected one.
+    form->OpenEmbeddedProjectGroup(group);
+    ASSERT_EQ(core::ProjectGroup()->ProjectCount(), 3);
+    QAction *remove = form->action(QStringLiteral("RemoveProjectAction"));
+    form->ActionUpdater()->updateNow();
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_TRUE(form->action(QStringLiteral("SaveProjectAsAction"))->isEnabled());
+    EXPECT_EQ(core::MadeProjectManagerForm(), nullptr);
+    prompter.queue(PromptAnswer::No);
+    remove->trigger();
+    ASSERT_EQ(core::ProjectGroup()->ProjectCount(), 2);
+    EXPECT_EQ(core::CurrentProject()->FileName(), beta);
+    EXPECT_EQ(core::MadeProjectManagerForm(), nullptr);
+
+    // Made by a click on its tab, it shows what is left.
+    platform::ui::TDockClient *dock = form->dockClient(QStringLiteral("ProjectManagerForm"));
+    test::mouseClick(form->AutoHide()->sideBar(Qt::LeftDockWidgetArea)->tab(dock), QPoint(4, 4));
+    ASSERT_TRUE(test::waitUntil([&] { return !dock->contentPending(); }));
+    ASSERT_NE(core::MadeProjectManagerForm(), nullptr);
+    EXPECT_EQ(topLevel(), (QStringList{"Both.kvprojgrp", "  Alpha.kvproj", "  Beta.kvproj"}));
+    QTreeWidgetItem *betaNode = pm()->FindProjectNode(core::CurrentProject()->GUID());
+    ASSERT_NE(betaNode, nullptr);
+    EXPECT_TRUE(core::projectNodeOf(betaNode).Active);
+    EXPECT_EQ(pm()->SelectedProject(), core::CurrentProject());
+
+    // Its commands: Alpha made the active project from its node, ...
+    const core::TIDEProject *alphaProject = core::ProjectGroup()->Projects().first();
+    QTreeWidgetItem *alphaNode = pm()->FindProjectNode(alphaProject->GUID());
+    ASSERT_NE(alphaNode, nullptr);
+    pm()->SetSelectedNode(alphaNode);
+    pm()->RunCommand(core::TProjectManagerCommand::Select);
+    EXPECT_EQ(core::CurrentProject(), alphaProject);
+    EXPECT_TRUE(core::projectNodeOf(alphaNode).Active);
+    EXPECT_FALSE(core::projectNodeOf(betaNode).Active);
+
+    // ... a unit added to one of its sections, the section renamed, the
+    // unit removed again, a section added.
+    QTreeWidgetItem *docs = nullptr;
+    for (int i = 0; i < alphaNode->childCount(); ++i)
+        if (alphaNode->child(i)->text(0) == QLatin1String("Docs"))
+            docs = alphaNode->child(i);
+    ASSERT_NE(docs, nullptr);
+    const auto sections = [] {
+        QStringList out;
+        for (const core::TProjectSection &section : core::CurrentProject()->Sections()) {
+            out << section.Name;
+            for (const core::TProjectSectionEntry &e : section.Entries)
+                out << QStringLiteral("  ") + QFileInfo(e.FileName).fileName();
+        }
+        return out;
+    };
+    pm()->Hooks.FileDialog = [&unit](const QString &, bool) { return QStringList{unit}; };
+    QString answer;
+    core::setInputQuery([&answer](const QString &, const QString &, int, QString &value) {
+        value = answer;
+        return true;
+    });
+    pm()->SetSelectedNode(docs);
+    pm()->RunCommand(core::TProjectManagerCommand::AddFiles);
+    EXPECT_EQ(sections(), (QStringList{"Docs", "  blink.pas"}));
+    answer = QStringLiteral("Units");
+    pm()->RunCommand(core::TProjectManagerCommand::RenameSection);
+    EXPECT_EQ(sections(), (QStringList{"Units", "  blink.pas"}));
+    ASSERT_EQ(docs->childCount(), 1);
+    pm()->SetSelectedNode(docs->child(0));
+    pm()->RunCommand(core::TProjectManagerCommand::RemoveFile);
+    EXPECT_EQ(sections(), QStringList{"Units"});
+    answer = QStringLiteral("Notes");
+    pm()->SetSelectedNode(alphaNode);
+    pm()->RunCommand(core::TProjectManagerCommand::AddSection);
+    EXPECT_EQ(sections(), (QStringList{"Units", "Notes"}));
+    EXPECT_TRUE(core::CurrentProject()->Modified());
+    core::setInputQuery(nullptr);
+    prompter.queue(PromptAnswer::No);
+    prompter.queue(PromptAnswer::No);
+    ASSERT_TRUE(form->CloseEmbeddedProjects());
 }

@@ -233,25 +233,15 @@ bool ShowConfiguration(TARMPlatform &platform, QWidget *parent)
     const TLinkerScriptNodeHook &hook = linkerScriptNodeHook();
     core::TIDEProject *project = core::CurrentProject();
     TARMPlatform *current = TARMPlatform::of(project);
-    if (hook && current) {
+    if (current) {
+        // The script is written whether or not a project manager shows it.
         const QString fileName = project->FileName();
-        switch (current->GetLinkMode()) {
-        case lmNone:
-            hook(project, false);
-            break;
-        case lmAutomatic:
+        const int mode = current->GetLinkMode();
+        if (mode == lmAutomatic ||
+            (mode == lmManual && !QFileInfo::exists(ChangeFileExt(fileName, core::GetLinkerScriptExt()))))
             current->GenerateLinkerScript(fileName);
-            hook(project, true);
-            break;
-        case lmManual:
-            if (!QFileInfo::exists(ChangeFileExt(fileName, core::GetLinkerScriptExt())))
-                current->GenerateLinkerScript(fileName);
-            hook(project, true);
-            break;
-        default:
-            hook(project, true);
-            break;
-        }
+        if (hook)
+            hook(project, mode != lmNone);
     }
     return true;
 }

@@ -79,8 +79,8 @@ private:
 
 // The configuration window for the platform's properties, modal. On Ok the
 // edits are committed (TARMPlatform::CommitEditValues), the quick window
-// shows them again and the project manager hook (when set) acts on the link
-// mode; true then. Cancel changes nothing. An error of the linker script
+// shows them again, the linker script is written as the link mode asks and
+// the project manager hook (when set) shows or removes its node; true then. Cancel changes nothing. An error of the linker script
 // generation is raised after the commit.
 bool ShowConfiguration(TARMPlatform &platform, QWidget *parent = nullptr);
 

@@ -5,6 +5,7 @@
 // and the quick window are saved there as PNG files.
 
 #include "core/base/Prompter.h"
+#include "core/project/ProjectDefinitionUnit.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/startup/ARMPlatformManagement.h"
 #include "toolchain/startup/ui/DevicePropertiesViewUtils.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QDockWidget>
 #include <QLabel>
@@ -619,6 +621,39 @@ TEST(ShowConfiguration, CancelPutsBackTheStatesTheWindowFound)
         form.CancelButton()->click();
     });
     ShowConfiguration(*d.platform);
+}
+
+// Ok in the automatic link mode writes the current project's linker script
+// whether or not a project manager is there to show its node; one that is
+// is told to show it.
+TEST(ShowConfiguration, OkInTheAutomaticLinkModeWritesTheScriptWithOrWithoutAProjectManager)
+{
+    Device d("LPC1768");
+    core::setProjectPlatformFactory(CreateARMPlatform);
+    core::TIDEProject project;
+    core::setProjectPlatformFactory({});
+    TARMPlatform *platform = TARMPlatform::of(&project);
+    ASSERT_NE(platform, nullptr);
+    platform->SelectDevice(QStringLiteral("LPC1768"));
+    project.SetFileName(d.tree.file(QStringLiteral("Board.kvproj")));
+    const QString script = d.tree.file(QStringLiteral("Board.ld"));
+    core::setCurrentProject(&project);
+    for (const bool managed : {false, true}) {
+        QStringList told;
+        if (managed)
+            setLinkerScriptNodeHook([&told](core::TIDEProject *, bool shown) { told << (shown ? "shown" : "removed"); });
+        QFile::remove(script);
+        whenShown([managed](TDeviceStartupConfigurationForm &form) {
+            if (!managed)
+                choose(findRow(form.lists(), "LINKER_SCRIPT"), 1); // "Automatic"
+            form.OkButton()->click();
+        });
+        EXPECT_TRUE(ShowConfiguration(*platform));
+        EXPECT_TRUE(QFileInfo(script).isFile()) << (managed ? "managed" : "alone");
+        EXPECT_EQ(told, managed ? QStringList{"shown"} : QStringList{});
+        setLinkerScriptNodeHook({});
+    }
+    core::setCurrentProject(nullptr);
 }
 
 TEST(QuickDeviceStartupConfigurationForm, CrystalAndEditsCommitAtOnce)
