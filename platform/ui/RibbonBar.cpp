@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QTabBar>
+#include <QToolButton>
 
 namespace velmora::platform::ui {
 
@@ -57,6 +58,12 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter p(this);
+        // Scrolled tabs pass under the scroll buttons, not through them.
+        QRegion room(rect());
+        for (const QToolButton *button : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+            if (button->isVisible())
+                room -= button->geometry();
+        p.setClipRegion(room);
         const int selected = currentIndex();
         for (int i = 0; i < count(); ++i)
             if (i != selected)

@@ -121,7 +121,11 @@ private:
 class TMainStatusBar : public QStatusBar
 {
 public:
-    using QStatusBar::QStatusBar;
+    // As the window's own status bar: its items never widen the window.
+    explicit TMainStatusBar(QWidget *parent) : QStatusBar(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override

@@ -1040,6 +1040,11 @@ TEST_F(MainFormTest, TheWindowsBarsDrawTheirLookWithoutStyleSheetsOfTheirOwn)
     const QImage window = form->grab().toImage();
     const QPoint middle(form->centralWidget()->geometry().center().x(), gapTop + 2);
     EXPECT_EQ(QColor(window.pixel(middle)), QColor(0xD5, 0xDD, 0xD6));
+
+    // The status bar's items never hold the window wider than the rest needs.
+    form->resize(200, form->height());
+    test::runEventLoop(50);
+    EXPECT_LT(form->width(), form->statusBar()->sizeHint().width());
 }
 
 TEST_F(MainFormTest, WelcomePageAtStartComesBeforeTheCommandLineFile)
