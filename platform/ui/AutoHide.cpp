@@ -166,8 +166,14 @@ TAutoHideSideBar::TAutoHideSideBar(Qt::DockWidgetArea edge, QWidget *parent) : Q
     setOrientation(vertical(edge) ? Qt::Vertical : Qt::Horizontal);
     setContextMenuPolicy(Qt::PreventContextMenu);
     toggleViewAction()->setVisible(false);
-    setStyleSheet(QStringLiteral("QToolBar { border: none; spacing: 3px; padding: 2px; background: #E6EBE7; }"));
     hide();
+}
+
+// A flat bar: no frame, no handle, one colour under its tabs.
+void TAutoHideSideBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xE6, 0xEB, 0xE7));
 }
 
 QAbstractButton *TAutoHideSideBar::tab(const TDockClient *dock) const

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QStyleOptionTab>
 #include <QTabBar>
+#include <QToolButton>
 
 namespace velmora::platform::ui {
 
@@ -31,6 +33,134 @@ void drawArrow(QPainter &p, const QPointF &centre, const QColor &color)
     path.closeSubpath();
     p.fillPath(path, color);
 }
+
+// The page tabs: a caption on the tab row, a hovered tab glowing towards
+// its foot, the selected one joined to the page below; the hovered and
+// selected ones framed with rounded upper corners.
+class TRibbonTabBar : public QTabBar
+{
+public:
+    TRibbonTabBar(const TRibbonColors &colors, QWidget *parent) : QTabBar(parent), m_colors(colors)
+    {
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    // Around the caption: 4 pixels left and right, 4 above (under the frame's
+    // top line) and 4 below, at least 16 for the caption itself.
+    QSize tabSizeHint(int index) const override
+    {
+        const QFontMetrics fm = fontMetrics();
+        return QSize(fm.size(Qt::TextShowMnemonic, tabText(index)).width() + 2 * (Margin + Frame + HPadding),
+                     std::max(fm.height(), 16) + Frame + TopPadding + BottomPadding);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        // Scrolled tabs pass under the scroll buttons, not through them.
+        QRegion room(rect());
+        for (const QToolButton *button : findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+            if (button->isVisible())
+                room -= button->geometry();
+        p.setClipRegion(room);
+        const int selected = currentIndex();
+        for (int i = 0; i < count(); ++i)
+            if (i != selected)
+                paintTab(p, i, event->rect());
+        if (selected >= 0)
+            paintTab(p, selected, event->rect());
+    }
+
+private:
+    static constexpr int Margin = 1;    // left and right of each tab
+    static constexpr int Frame = 1;     // the frame's width, none at the foot
+    static constexpr int HPadding = 2;
+    static constexpr int TopPadding = 3;
+    static constexpr int BottomPadding = 4;
+    static constexpr int Radius = 3;
+
+    void paintTab(QPainter &p, int index, const QRect &dirty) const
+    {
+        if (!isTabVisible(index))
+            return;
+        QStyleOptionTab option;
+        initStyleOption(&option, index);
+        if (!option.rect.intersects(dirty))
+            return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool hot = !selected && (option.state & QStyle::State_MouseOver);
+        // The selected tab reaches one pixel further down, over the page's line.
+        const QRect frame = option.rect.adjusted(Margin, 0, -Margin, selected ? 1 : 0);
+        if (selected || hot) {
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            if (selected) {
+                p.fillPath(outline(frame), m_colors.pageStart);
+            } else {
+                QLinearGradient glow(0, 0, 0, 1);
+                glow.setCoordinateMode(QGradient::ObjectBoundingMode);
+                glow.setColorAt(0, QColor(255, 255, 255, 0));
+                glow.setColorAt(1, m_colors.hotTabGlow);
+                p.fillPath(outline(frame), glow);
+            }
+            drawFrame(p, frame, m_colors.selectedTabBorder);
+            p.restore();
+        }
+        const QRect text = frame.adjusted(Frame + HPadding, Frame + TopPadding, -(Frame + HPadding), -BottomPadding);
+        p.setPen(m_colors.tabText);
+        p.drawText(text, Qt::AlignCenter | Qt::TextShowMnemonic, tabText(index));
+    }
+
+    // The area inside the frame's middle line, its upper corners rounded.
+    static QPainterPath outline(const QRect &frame)
+    {
+        const QRectF r(frame);
+        const qreal half = Frame / 2.0;
+        const qreal right = r.x() + r.width() - half;
+        const qreal bottom = r.y() + r.height();
+        const qreal d = 2 * Radius - Frame;
+        QPainterPath path;
+        path.moveTo(r.x() + Radius, r.y() + half);
+        path.lineTo(r.x() + r.width() - Radius, r.y() + half);
+        path.arcTo(QRectF(right - 2 * Radius + Frame, r.y() + half, d, d), 90, -90);
+        path.lineTo(right, bottom);
+        path.arcTo(QRectF(right + Frame, bottom, -Frame, 0), 0, -90);
+        path.lineTo(r.x(), bottom);
+        path.arcTo(QRectF(r.x() + half, bottom, -Frame, 0), 270, -90);
+        path.lineTo(r.x() + half, r.y() + Radius);
+        path.arcTo(QRectF(r.x() + half, r.y() + half, d, d), 180, -90);
+        path.closeSubpath();
+        return path;
+    }
+
+    // The frame's right, left and top lines, then the arcs of its corners.
+    static void drawFrame(QPainter &p, const QRect &frame, const QColor &color)
+    {
+        const QRectF r(frame);
+        const qreal left = r.x(), top = r.y(), right = r.x() + r.width(), bottom = r.y() + r.height();
+        const qreal d = 2 * Radius - Frame, half = Frame / 2.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRect(QRectF(right - Frame, top + Radius, Frame, bottom - top - Radius));
+        QPen pen(color, Frame, Qt::SolidLine, Qt::SquareCap);
+        const auto arc = [&](const QRectF &box, int start, int span) {
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(box, start * 16, span * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+        };
+        arc(QRectF(right - 2 * Radius + half, top + Radius - Radius + half, d, d), 45, -45);
+        p.drawRect(QRectF(left, top + Radius, Frame, bottom - top - Radius));
+        arc(QRectF(left + half, top + Radius - Radius + half, d, d), 135, 45);
+        p.drawRect(QRectF(left + Radius, top, right - left - 2 * Radius, Frame));
+        arc(QRectF(left + half, top + half, d, d), 135, -45);
+        arc(QRectF(right - 2 * Radius + half, top + half, d, d), 45, 45);
+    }
+
+    const TRibbonColors &m_colors;
+};
 
 // The two-part glossy face of a hovered or pressed button.
 void drawFace(QPainter &p, const QRectF &r, const TRibbonColors &c, bool pressed)
@@ -626,7 +756,7 @@ TRibbonBar::TRibbonBar(QWidget *parent) : QWidget(parent)
     m_tabRowLayout = new QHBoxLayout(m_tabRow);
     m_tabRowLayout->setContentsMargins(4, 2, 4, 0);
     m_tabRowLayout->setSpacing(4);
-    m_tabs = new QTabBar(m_tabRow);
+    m_tabs = new TRibbonTabBar(m_colors, m_tabRow);
     m_tabs->setObjectName(QStringLiteral("RibbonTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
@@ -651,7 +781,6 @@ TRibbonBar::TRibbonBar(QWidget *parent) : QWidget(parent)
     });
     connect(m_tabs, &QTabBar::tabBarClicked, this, &TRibbonBar::tabClicked);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    applyTabStyle();
 }
 
 TRibbonBar::~TRibbonBar()
@@ -781,23 +910,8 @@ void TRibbonBar::setColors(const TRibbonColors &colors)
     m_colors = colors;
     for (int i = 0; i < count(); ++i)
         page(i)->setColors(&m_colors);
-    applyTabStyle();
+    m_tabs->update();
     update();
-}
-
-void TRibbonBar::applyTabStyle()
-{
-    const TRibbonColors &c = m_colors;
-    m_tabs->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { background: transparent; color: %1; border: 1px solid transparent;"
-        " border-bottom: none; padding: 3px 2px 4px 2px; margin: 0px 1px; min-height: 16px; }"
-        "QTabBar::tab:hover:!selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 rgba(255,255,255,0), stop:1 %3); border-color: %4; border-top-left-radius: 3px;"
-        " border-top-right-radius: 3px; }"
-        "QTabBar::tab:selected { background: %2; border-color: %4; border-top-left-radius: 3px;"
-        " border-top-right-radius: 3px; margin-bottom: -1px; }")
-                              .arg(c.tabText.name(), c.pageStart.name(), c.hotTabGlow.name(),
-                                   c.selectedTabBorder.name()));
 }
 
 void TRibbonBar::paintEvent(QPaintEvent *)

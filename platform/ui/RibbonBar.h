@@ -267,7 +267,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void applyTabStyle();
 
     TRibbonColors m_colors;
     QWidget *m_titleRow;

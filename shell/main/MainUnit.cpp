@@ -116,6 +116,33 @@ private:
     QImage m_mark;
 };
 
+// The status bar: a light gradient under a line that parts it from the work
+// area, its items and message drawn over it as usual.
+class TMainStatusBar : public QStatusBar
+{
+public:
+    // As the window's own status bar: its items never widen the window.
+    explicit TMainStatusBar(QWidget *parent) : QStatusBar(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            QLinearGradient g(0, 0, 0, 1);
+            g.setCoordinateMode(QGradient::ObjectBoundingMode);
+            g.setColorAt(0, QColor(0xEE, 0xF2, 0xEF));
+            g.setColorAt(1, QColor(0xDC, 0xE3, 0xDD));
+            p.fillRect(rect(), g);
+            p.fillRect(QRect(0, 0, width(), 1), QColor(0xB6, 0xBE, 0xB8));
+        }
+        QStatusBar::paintEvent(event);
+    }
+};
+
 } // namespace
 
 TMainForm *MainForm()
@@ -167,6 +194,7 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     m_documentPages->setObjectName(QStringLiteral("DocumentPages"));
     workLayout->addWidget(m_documentPages, 1);
     setCentralWidget(m_workArea);
+    setStatusBar(new TMainStatusBar(this));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(true);
 
@@ -180,13 +208,8 @@ TMainForm::TMainForm(const QString &commandLineFile, QWidget *parent)
     InstallAboutCommand(this);
     InstallViewersAndPrinting(this);
 
-    // 2. The colour theme (the dock windows' title bars are our own).
-    setStyleSheet(QStringLiteral(
-        "QDockWidget::title { text-align: left; padding: 3px 6px; border-bottom: 1px solid #B6BEB8;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FAFCFA, stop:1 #DCE5DD); }"
-        "QMainWindow::separator { background: #D5DDD6; width: 4px; height: 4px; }"
-        "QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #EEF2EF, stop:1 #DCE3DD);"
-        " border-top: 1px solid #B6BEB8; }"));
+    // 2. The colour theme (the dock windows' title bars are our own, the
+    // status bar draws itself, the theme's style draws the separators).
     core::ApplyTheme(this);
     applyRibbonTheme();
 

@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,6 +64,71 @@ TWelcomePanel *panel(QWidget *parent, const QColor &back)
     p->setPalette(palette);
     return p;
 }
+
+// The page list's tabs: the selected one's caption in bold green, its tab
+// wide enough for it.
+class TStartTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (index == currentIndex()) {
+            const QString text = tabText(index);
+            size.rwidth() += QFontMetrics(selectedFont()).size(Qt::TextShowMnemonic, text).width()
+                             - fontMetrics().size(Qt::TextShowMnemonic, text).width();
+        }
+        return size;
+    }
+
+    // The style draws every tab; the selected one is drawn once more on top
+    // with its own caption.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QTabBar::paintEvent(event);
+        const int index = currentIndex();
+        if (index < 0)
+            return;
+        QStyleOptionTab option;
+        initStyleOption(&option, index);
+        if (!event->rect().intersects(option.rect))
+            return;
+        QPainter p(this);
+        style()->drawControl(QStyle::CE_TabBarTabShape, &option, &p, this);
+        p.setFont(selectedFont());
+        QPalette palette = option.palette;
+        palette.setColor(QPalette::WindowText, QColor(96, 238, 103));
+        int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
+            flags |= Qt::TextHideMnemonic;
+        style()->drawItemText(&p, style()->subElementRect(QStyle::SE_TabBarTabText, &option, this), flags, palette,
+                              option.state & QStyle::State_Enabled, option.text, QPalette::WindowText);
+    }
+
+private:
+    QFont selectedFont() const
+    {
+        QFont f = font();
+        f.setBold(true);
+        return f;
+    }
+};
+
+class TStartTabWidget : public QTabWidget
+{
+public:
+    explicit TStartTabWidget(QWidget *parent) : QTabWidget(parent)
+    {
+        // As the tab widget makes its own: the pane draws the line under the tabs.
+        auto *bar = new TStartTabBar(this);
+        bar->setObjectName(QStringLiteral("qt_tabwidget_tabbar"));
+        bar->setDrawBase(false);
+        setTabBar(bar);
+    }
+};
 
 } // namespace
 
@@ -288,9 +355,8 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
     body->addWidget(side);
 
     // The page list.
-    m_startBar = new QTabWidget(this);
+    m_startBar = new TStartTabWidget(this);
     m_startBar->setObjectName(QStringLiteral("StartBar"));
-    m_startBar->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: rgb(96, 238, 103); font-weight: bold; }"));
     body->addWidget(m_startBar, 1);
 
     m_startScrollBox = new QScrollArea;

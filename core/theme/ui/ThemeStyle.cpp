@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLinearGradient>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -21,6 +22,9 @@ namespace velmora::core {
 namespace {
 
 const char kThemedToolBarProperty[] = "velmoraThemedToolBar";
+// The separators between a main window's docked windows: thin and flat.
+constexpr int kDockSeparatorExtent = 4;
+const QColor kDockSeparatorColor(0xD5, 0xDD, 0xD6);
 const QString kSheetBegin = QStringLiteral("/* velmora theme begin */");
 const QString kSheetEnd = QStringLiteral("/* velmora theme end */");
 
@@ -286,6 +290,10 @@ const TTovalekTheme *TThemeStyle::theme() const
 void TThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                 QPainter *painter, const QWidget *widget) const
 {
+    if (element == PE_IndicatorDockWidgetResizeHandle && qobject_cast<const QMainWindow *>(widget)) {
+        painter->fillRect(option->rect, kDockSeparatorColor);
+        return;
+    }
     const TTovalekTheme *t = theme();
     if (!t || (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -373,6 +381,13 @@ QSize TThemeStyle::sizeFromContents(ContentsType type, const QStyleOption *optio
         }
     }
     return result;
+}
+
+int TThemeStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    if (metric == PM_DockWidgetSeparatorExtent && qobject_cast<const QMainWindow *>(widget))
+        return kDockSeparatorExtent;
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 void TThemeStyle::drawToolBarBackground(const QStyleOption *option, QPainter *painter) const

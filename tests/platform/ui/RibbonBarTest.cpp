@@ -489,3 +489,45 @@ TEST(ActionUpdater, AKeyFindsItsCommandAsTheStateIsNow)
         EXPECT_EQ(triggered, c.triggered) << c.before << " then " << c.now;
     }
 }
+
+// The page tabs draw themselves: the selected one white and framed, joined
+// to the page; the one under the mouse glowing towards its foot in the same
+// frame; the others bare on the tab row.
+TEST(RibbonBar, TabsShowTheSelectedAndTheHoveredOneFramed)
+{
+    TRibbonBar bar;
+    bar.addPage(QStringLiteral("    Start    "));
+    bar.addPage(QStringLiteral("    Project    "));
+    bar.addPage(QStringLiteral("    Run    "));
+    bar.resize(600, bar.sizeHint().height());
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTabBar *tabs = bar.tabBar();
+    EXPECT_TRUE(tabs->styleSheet().isEmpty());
+    const TRibbonColors &c = bar.colors();
+
+    QTest::mouseMove(tabs, tabs->tabRect(2).center());
+    QHoverEvent hover(QEvent::HoverMove, tabs->tabRect(2).center(), tabs->mapToGlobal(tabs->tabRect(2).center()),
+                      QPointF(-1, -1));
+    QCoreApplication::sendEvent(tabs, &hover);
+    const QImage image = tabs->grab().toImage();
+    const auto at = [&](int tab, int dx, int y) { return QColor(image.pixel(tabs->tabRect(tab).left() + dx, y)); };
+    const int foot = tabs->height() - 1;
+    // The frame's top line, inside its rounded corners, and its sides.
+    for (const int tab : {0, 2}) {
+        SCOPED_TRACE(tab);
+        EXPECT_EQ(at(tab, tabs->tabRect(tab).width() / 2, 0), c.selectedTabBorder);
+        EXPECT_EQ(at(tab, 1, foot), c.selectedTabBorder);
+        EXPECT_EQ(at(tab, tabs->tabRect(tab).width() - 2, foot), c.selectedTabBorder);
+    }
+    EXPECT_EQ(at(0, 3, foot), c.pageStart);
+    // The glow reaches its colour at the foot, fading out upwards.
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 3;
+    };
+    EXPECT_TRUE(near(at(2, 3, foot), c.hotTabGlow)) << qPrintable(at(2, 3, foot).name());
+    EXPECT_FALSE(near(at(2, 3, 2), c.hotTabGlow)) << qPrintable(at(2, 3, 2).name());
+    // A tab neither selected nor hovered has no frame.
+    EXPECT_NE(at(1, tabs->tabRect(1).width() / 2, 0), c.selectedTabBorder);
+    EXPECT_NE(at(1, 3, foot), c.pageStart);
+}

@@ -10,6 +10,8 @@
 #include "shell/main/MainUnit.h"
 #include "shell/documents/SourceEditorUnit.h"
 #include "shell/main/Velmorix.h"
+#include "shell/welcome/WelcomePageUnit.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "shell/main/DialogPrompter.h"
 #include "platform/EndSignals.h"
 #include "platform/InstallPaths.h"
@@ -995,6 +997,56 @@ TEST_F(MainFormTest, WindowGeometryIsRestoredBeforeTheWindowIsShown)
 // At start the welcome page opens when the settings ask for it, first in the
 // tab bar, and a file given on the command line opens after it and is the
 // active tab; with the setting off there is no welcome page.
+// The window's own bars (side bars, status bar, the separators of its
+// docked windows, the ribbon's tabs, the welcome page) draw themselves: no
+// widget of the window carries a style sheet, and the window itself no more
+// than the theme's.
+TEST_F(MainFormTest, TheWindowsBarsDrawTheirLookWithoutStyleSheetsOfTheirOwn)
+{
+    platform::ui::TAutoHideManager::setSlideDuration(0);
+    core::IDESettings()->ShowWelcomePage = true;
+    core::IDESettings()->SaveSettings();
+    auto form = makeForm();
+    form->FormShow();
+    QCoreApplication::processEvents();
+    ASSERT_NE(form->findChild<TWelcomePageForm *>(), nullptr);
+
+    const QString own = form->styleSheet();
+    EXPECT_TRUE(own.isEmpty() || own == core::ThemeStyleSheet(*core::IDETheme())) << qPrintable(own);
+    QStringList styled;
+    for (const QWidget *w : form->findChildren<QWidget *>())
+        if (!w->styleSheet().isEmpty())
+            styled << w->objectName() + QStringLiteral(" (") + QLatin1String(w->metaObject()->className())
+                          + QStringLiteral("): ") + w->styleSheet();
+    EXPECT_TRUE(styled.isEmpty()) << qPrintable(styled.join(QLatin1Char('\n')));
+
+    // The look they keep: a line over the status bar's gradient, flat side
+    // bars, separators 4 pixels wide around a pinned window.
+    const QImage status = form->statusBar()->grab().toImage();
+    EXPECT_EQ(QColor(status.pixel(status.width() / 2, 0)), QColor(0xB6, 0xBE, 0xB8));
+    EXPECT_GT(QColor(status.pixel(status.width() / 2, 1)).lightness(),
+              QColor(status.pixel(status.width() / 2, status.height() - 1)).lightness());
+    platform::ui::TAutoHideManager *autoHide = form->AutoHide();
+    platform::ui::TAutoHideSideBar *left = autoHide->sideBar(Qt::LeftDockWidgetArea);
+    const QImage bar = left->grab().toImage();
+    EXPECT_EQ(QColor(bar.pixel(bar.width() / 2, bar.height() - 2)), QColor(0xE6, 0xEB, 0xE7));
+
+    platform::ui::TDockClient *messages = form->dockClient(QStringLiteral("CompilerMsgForm"));
+    autoHide->setAutoHide(messages, false);
+    ASSERT_TRUE(test::waitUntil([&] { return messages->isVisible() && !autoHide->isAutoHidden(messages); }));
+    test::runEventLoop(50);
+    const int gapTop = form->centralWidget()->geometry().bottom() + 1;
+    EXPECT_EQ(messages->geometry().top() - gapTop, 4);
+    const QImage window = form->grab().toImage();
+    const QPoint middle(form->centralWidget()->geometry().center().x(), gapTop + 2);
+    EXPECT_EQ(QColor(window.pixel(middle)), QColor(0xD5, 0xDD, 0xD6));
+
+    // The status bar's items never hold the window wider than the rest needs.
+    form->resize(200, form->height());
+    test::runEventLoop(50);
+    EXPECT_LT(form->width(), form->statusBar()->sizeHint().width());
+}
+
 TEST_F(MainFormTest, WelcomePageAtStartComesBeforeTheCommandLineFile)
 {
     const QString unit = tree.file(QStringLiteral("work/Start.tps"));

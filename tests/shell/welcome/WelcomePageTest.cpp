@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -436,4 +437,47 @@ TEST(WelcomePage, NewsReachesNoLocalFile)
     for (const char *link : {"file:///etc/hostname", "/etc/hostname", "etc/hostname", "https://example.org/story"})
         emit form.NewsBrowser()->anchorClicked(QUrl(QString::fromLatin1(link)));
     EXPECT_EQ(r.calls, QStringList{QStringLiteral("web https://example.org/story")});
+}
+
+// The page list: the selected tab's caption in bold green, its tab as wide
+// as that caption needs, drawn without a style sheet; a click moves both.
+TEST(WelcomePage, TheSelectedPageTabShowsItsCaptionInBoldGreen)
+{
+    Recorder r;
+    TWelcomePageForm form(r.actions());
+    form.resize(900, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTabBar *bar = form.StartBar()->tabBar();
+    EXPECT_TRUE(form.StartBar()->styleSheet().isEmpty());
+    EXPECT_TRUE(bar->styleSheet().isEmpty());
+
+    QFont bold = bar->font();
+    bold.setBold(true);
+    const auto gain = [&](int index) {
+        const QString text = bar->tabText(index);
+        return QFontMetrics(bold).size(Qt::TextShowMnemonic, text).width()
+               - bar->fontMetrics().size(Qt::TextShowMnemonic, text).width();
+    };
+    ASSERT_GT(gain(0), 0);
+    const QColor green(96, 238, 103);
+    const auto greenIn = [&](int index) {
+        const QImage image = bar->grab().toImage();
+        const QRect tab = bar->tabRect(index);
+        int n = 0;
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left(); x <= tab.right(); ++x)
+                n += QColor(image.pixel(x, y)) == green;
+        return n;
+    };
+    const int startWidth = bar->tabRect(0).width(), newsWidth = bar->tabRect(1).width();
+    EXPECT_GT(greenIn(0), 0);
+    EXPECT_EQ(greenIn(1), 0);
+
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    ASSERT_EQ(form.StartBar()->currentIndex(), 1);
+    EXPECT_EQ(bar->tabRect(0).width(), startWidth - gain(0));
+    EXPECT_EQ(bar->tabRect(1).width(), newsWidth + gain(1));
+    EXPECT_EQ(greenIn(0), 0);
+    EXPECT_GT(greenIn(1), 0);
 }
