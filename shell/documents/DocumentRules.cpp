@@ -294,23 +294,116 @@ namespace {
 
 enum TRegionKind { rkKeyword, rkRegion, rkDocumentation };
 
-bool isIdentStart(QChar c)
+// A line as the scanner reads it: its UTF-16 code units or the editor's
+// UTF-8 bytes. ASCII is compared unit by unit; any other character is
+// classified as in UTF-16 text, where a character beyond the BMP is two
+// surrogates, neither letter nor digit.
+struct TUtf16Line {
+    QStringView text;
+
+    qsizetype size() const { return text.size(); }
+    char16_t unit(qsizetype i) const { return text[i].unicode(); }
+    // The character at i (not ASCII) and the units it takes.
+    char32_t character(qsizetype i, qsizetype &units) const
+    {
+        units = 1;
+        return text[i].unicode();
+    }
+    // Up to count UTF-16 units from `from` (fewer at the end of the line),
+    // and where they end.
+    QStringView utf16(qsizetype from, qsizetype count, char16_t *, qsizetype &end) const
+    {
+        const QStringView part = text.mid(from, count);
+        end = from + part.size();
+        return part;
+    }
+};
+
+struct TUtf8Line {
+    const unsigned char *bytes;
+    qsizetype length;
+
+    qsizetype size() const { return length; }
+    unsigned char unit(qsizetype i) const { return bytes[i]; }
+    char32_t character(qsizetype i, qsizetype &units) const
+    {
+        // A sequence that is no UTF-8 reads as U+FFFD, a byte at a time,
+        // as when the text is converted.
+        constexpr char32_t invalid = 0xFFFD;
+        const unsigned char b = bytes[i];
+        units = 1;
+        int extra;
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1, c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2, c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3, c = b & 0x07;
+        } else {
+            return invalid;
+        }
+        if (i + extra >= length)
+            return invalid;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char next = bytes[i + k];
+            if ((next & 0xC0) != 0x80)
+                return invalid;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode.
+        if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)))
+            return invalid;
+        units = 1 + extra;
+        // Beyond the BMP: what its first surrogate is, no letter or digit.
+        return c > 0xFFFF ? char32_t(QChar::highSurrogate(c)) : c;
+    }
+    // Decoded into the buffer (count units at most).
+    QStringView utf16(qsizetype from, qsizetype count, char16_t *buffer, qsizetype &end) const
+    {
+        qsizetype n = 0;
+        qsizetype i = from;
+        while (i < length && n < count) {
+            if (bytes[i] < 0x80) {
+                buffer[n++] = bytes[i++];
+                continue;
+            }
+            qsizetype units;
+            const char32_t c = character(i, units);
+            buffer[n++] = char16_t(c);
+            i += units;
+        }
+        end = i;
+        return QStringView(buffer, n);
+    }
+};
+
+template <typename Line>
+bool isIdentStart(const Line &text, qsizetype i, qsizetype &units)
 {
-    return c.isLetter() || c == QLatin1Char('_');
+    const auto c = text.unit(i);
+    units = 1;
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return QChar::isLetter(text.character(i, units));
 }
 
-bool isIdentChar(QChar c)
+template <typename Line>
+bool isIdentChar(const Line &text, qsizetype i, qsizetype &units)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
+    const auto c = text.unit(i);
+    units = 1;
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return QChar::isLetterOrNumber(text.character(i, units));
 }
 
-// A directive word right after "{$", matched as a whole word.
-bool directiveIs(QStringView text, int at, const QLatin1String &word, Qt::CaseSensitivity cs)
+template <typename Line>
+bool isDigit(const Line &text, qsizetype i)
 {
-    if (QStringView(text).mid(at, word.size()).compare(word, cs) != 0)
-        return false;
-    const int after = at + int(word.size());
-    return after >= text.size() || !isIdentChar(text.at(after));
+    const auto c = text.unit(i);
+    qsizetype units;
+    return c < 0x80 ? c >= '0' && c <= '9' : QChar::isDigit(text.character(i, units));
 }
 
 // Whether the word is the keyword (lower-case letters, as many as the word
@@ -329,11 +422,21 @@ bool isKeyword(QStringView word, const char *keyword, Qt::CaseSensitivity cs)
     return true;
 }
 
-} // namespace
-
-TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
+// A directive word right after "{$", matched as a whole word.
+template <typename Line>
+bool directiveIs(const Line &text, qsizetype at, const QLatin1String &word, Qt::CaseSensitivity cs)
 {
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    char16_t buffer[16];
+    qsizetype end;
+    if (text.utf16(at, word.size(), buffer, end).compare(word, cs) != 0)
+        return false;
+    qsizetype units;
+    return end >= text.size() || !isIdentChar(text, end, units);
+}
+
+template <typename Line>
+TFoldLevel scanFoldLine(const Line &text, TFoldLineState &state, Qt::CaseSensitivity cs)
+{
     auto &open = state.Open;
     const int lineStartDepth = int(open.size());
     int lineMinDepth = lineStartDepth;
@@ -350,16 +453,16 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
 
     enum { Normal, BraceComment, ParenComment, LineComment, String };
     int lexer = state.Lexer;
-    const QStringView text = line;
-    const int n = int(text.size());
-    int i = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
     while (i < n) {
-        const QChar c = text.at(i);
+        const auto c = text.unit(i);
         switch (lexer) {
-        case Normal:
-            if (c == QLatin1Char('{')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('$')) {
-                    const int at = i + 2;
+        case Normal: {
+            qsizetype units = 1;
+            if (c == '{') {
+                if (i + 1 < n && text.unit(i + 1) == '$') {
+                    const qsizetype at = i + 2;
                     if (directiveIs(text, at, QLatin1String("REGION"), cs))
                         openRegion(rkRegion);
                     else if (directiveIs(text, at, QLatin1String("ENDREGION"), cs))
@@ -371,49 +474,56 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
                 }
                 lexer = BraceComment;
                 ++i;
-            } else if (c == QLatin1Char('(') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+            } else if (c == '(' && i + 1 < n && text.unit(i + 1) == '*') {
                 lexer = ParenComment;
                 i += 2;
-            } else if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('/')) {
+            } else if (c == '/' && i + 1 < n && text.unit(i + 1) == '/') {
                 lexer = LineComment;
                 i += 2;
-            } else if (c == QLatin1Char('\'')) {
+            } else if (c == '\'') {
                 lexer = String;
                 ++i;
-            } else if (isIdentStart(c)) {
-                int e = i + 1;
-                while (e < n && isIdentChar(text.at(e)))
-                    ++e;
-                const QStringView word = QStringView(text).mid(i, e - i);
+            } else if (isIdentStart(text, i, units)) {
+                // The word's length in UTF-16 units: its characters are all
+                // in the BMP, one unit each.
+                qsizetype e = i + units;
+                qsizetype characters = 1;
+                while (e < n && isIdentChar(text, e, units))
+                    e += units, ++characters;
                 // "&begin" is an identifier, not a keyword.
-                const bool escaped = i > 0 && text.at(i - 1) == QLatin1Char('&');
+                const bool escaped = i > 0 && text.unit(i - 1) == '&';
                 // Only words of three to five letters can be keywords, each
                 // compared with those of its length.
-                if (!escaped && word.size() == 3) {
-                    if (isKeyword(word, "end", cs))
-                        closeRegion(rkKeyword);
-                    else if (isKeyword(word, "try", cs) || isKeyword(word, "asm", cs))
+                if (!escaped && characters >= 3 && characters <= 5) {
+                    char16_t buffer[5];
+                    qsizetype end;
+                    const QStringView word = text.utf16(i, characters, buffer, end);
+                    if (characters == 3) {
+                        if (isKeyword(word, "end", cs))
+                            closeRegion(rkKeyword);
+                        else if (isKeyword(word, "try", cs) || isKeyword(word, "asm", cs))
+                            openRegion(rkKeyword);
+                    } else if (isKeyword(word, characters == 4 ? "case" : "begin", cs)) {
                         openRegion(rkKeyword);
-                } else if (!escaped && (word.size() == 4 || word.size() == 5)) {
-                    if (isKeyword(word, word.size() == 4 ? "case" : "begin", cs))
-                        openRegion(rkKeyword);
+                    }
                 }
                 i = e;
-            } else if (c.isDigit()) {
+            } else if (isDigit(text, i)) {
                 // Numbers such as 1E5 hold no keyword.
-                while (i < n && isIdentChar(text.at(i)))
-                    ++i;
+                while (i < n && isIdentChar(text, i, units))
+                    i += units;
             } else {
-                ++i;
+                i += units;
             }
             break;
+        }
         case BraceComment:
-            if (c == QLatin1Char('}'))
+            if (c == '}')
                 lexer = Normal;
             ++i;
             break;
         case ParenComment:
-            if (c == QLatin1Char('*') && i + 1 < n && text.at(i + 1) == QLatin1Char(')')) {
+            if (c == '*' && i + 1 < n && text.unit(i + 1) == ')') {
                 lexer = Normal;
                 i += 2;
             } else {
@@ -421,10 +531,10 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
             }
             break;
         case LineComment:
-            ++i;
+            i = n;
             break;
         case String:
-            if (c == QLatin1Char('\''))
+            if (c == '\'')
                 lexer = Normal;
             ++i;
             break;
@@ -445,6 +555,49 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
         l.Header = endDepth > lineStartDepth;
     }
     return l;
+}
+
+Qt::CaseSensitivity caseSensitivity(bool caseSensitive)
+{
+    return caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
+// Every line of the text, split at CR, LF and CR LF.
+template <typename Unit, typename Scan>
+QList<TFoldLevel> computeFoldLevels(const Unit *text, qsizetype n, TFoldLineStates *lineStarts, Scan scan)
+{
+    QList<TFoldLevel> levels;
+    TFoldLineState state;
+    const qsizetype lines = std::count(text, text + n, Unit('\n')) + 1;
+    levels.reserve(lines);
+    if (lineStarts)
+        lineStarts->reserve(lineStarts->size() + lines);
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype eol = from;
+        while (eol < n && text[eol] != '\r' && text[eol] != '\n')
+            ++eol;
+        if (lineStarts)
+            lineStarts->append(state);
+        levels.append(scan(text + from, eol - from, state));
+        if (eol >= n)
+            break;
+        from = eol + (text[eol] == '\r' && eol + 1 < n && text[eol + 1] == '\n' ? 2 : 1);
+    }
+    return levels;
+}
+
+} // namespace
+
+TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
+{
+    return scanFoldLine(TUtf16Line{line}, state, caseSensitivity(caseSensitive));
+}
+
+TFoldLevel ScanFoldLine(QByteArrayView utf8Line, TFoldLineState &state, bool caseSensitive)
+{
+    return scanFoldLine(TUtf8Line{reinterpret_cast<const unsigned char *>(utf8Line.data()), utf8Line.size()}, state,
+                        caseSensitivity(caseSensitive));
 }
 
 size_t qHash(const TFoldLineState &state, size_t seed)
@@ -480,26 +633,20 @@ quint32 TFoldLineStates::number(const TFoldLineState &state)
 
 QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, TFoldLineStates *lineStarts)
 {
-    QList<TFoldLevel> levels;
-    TFoldLineState state;
-    const int n = int(text.size());
-    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
-    levels.reserve(lines);
-    if (lineStarts)
-        lineStarts->reserve(lineStarts->size() + lines);
-    int from = 0;
-    for (;;) {
-        int eol = from;
-        while (eol < n && text.at(eol) != QLatin1Char('\r') && text.at(eol) != QLatin1Char('\n'))
-            ++eol;
-        if (lineStarts)
-            lineStarts->append(state);
-        levels.append(ScanFoldLine(QStringView(text).mid(from, eol - from), state, caseSensitive));
-        if (eol >= n)
-            break;
-        from = eol + (text.at(eol) == QLatin1Char('\r') && eol + 1 < n && text.at(eol + 1) == QLatin1Char('\n') ? 2 : 1);
-    }
-    return levels;
+    const Qt::CaseSensitivity cs = caseSensitivity(caseSensitive);
+    return computeFoldLevels(reinterpret_cast<const char16_t *>(text.constData()), text.size(), lineStarts,
+                             [cs](const char16_t *line, qsizetype length, TFoldLineState &state) {
+                                 return scanFoldLine(TUtf16Line{QStringView(line, length)}, state, cs);
+                             });
+}
+
+QList<TFoldLevel> ComputeFoldLevels(QByteArrayView utf8, bool caseSensitive, TFoldLineStates *lineStarts)
+{
+    const Qt::CaseSensitivity cs = caseSensitivity(caseSensitive);
+    return computeFoldLevels(reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size(), lineStarts,
+                             [cs](const unsigned char *line, qsizetype length, TFoldLineState &state) {
+                                 return scanFoldLine(TUtf8Line{line, length}, state, cs);
+                             });
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "core/data/TovalekUtils.h"
 #include "core/project/FileOpenRules.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QVarLengthArray>
@@ -178,8 +179,13 @@ private:
 // One line's level (the line without its end), from the state where it
 // begins; the state becomes the next line's.
 TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive);
+// The same from the line's UTF-8 bytes (the editor's own), with the same
+// levels and states.
+TFoldLevel ScanFoldLine(QByteArrayView utf8Line, TFoldLineState &state, bool caseSensitive);
 // Every line's level; lineStarts, when given, receives each line's start state.
 QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive,
+                                    TFoldLineStates *lineStarts = nullptr);
+QList<TFoldLevel> ComputeFoldLevels(QByteArrayView utf8, bool caseSensitive,
                                     TFoldLineStates *lineStarts = nullptr);
 
 // ---------------------------------------------------------------------------
