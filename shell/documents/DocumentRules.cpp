@@ -12,6 +12,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace velmora::shell {
 
@@ -302,6 +304,7 @@ struct TUtf16Line {
     QStringView text;
 
     qsizetype size() const { return text.size(); }
+    TUtf16Line mid(qsizetype from, qsizetype count) const { return {text.mid(from, count)}; }
     char16_t unit(qsizetype i) const { return text[i].unicode(); }
     // The character at i (not ASCII) and the units it takes.
     char32_t character(qsizetype i, qsizetype &units) const
@@ -309,6 +312,8 @@ struct TUtf16Line {
         units = 1;
         return text[i].unicode();
     }
+    // Where the next ASCII character c is from `from`, -1 when nowhere.
+    qsizetype find(char c, qsizetype from) const { return text.indexOf(QLatin1Char(c), from); }
     // Up to count UTF-16 units from `from` (fewer at the end of the line),
     // and where they end.
     QStringView utf16(qsizetype from, qsizetype count, char16_t *, qsizetype &end) const
@@ -324,6 +329,7 @@ struct TUtf8Line {
     qsizetype length;
 
     qsizetype size() const { return length; }
+    TUtf8Line mid(qsizetype from, qsizetype count) const { return {bytes + from, count}; }
     unsigned char unit(qsizetype i) const { return bytes[i]; }
     char32_t character(qsizetype i, qsizetype &units) const
     {
@@ -358,6 +364,11 @@ struct TUtf8Line {
         // Beyond the BMP: what its first surrogate is, no letter or digit.
         return c > 0xFFFF ? char32_t(QChar::highSurrogate(c)) : c;
     }
+    qsizetype find(char c, qsizetype from) const
+    {
+        const void *at = from < length ? std::memchr(bytes + from, c, size_t(length - from)) : nullptr;
+        return at ? static_cast<const unsigned char *>(at) - bytes : -1;
+    }
     // Decoded into the buffer (count units at most).
     QStringView utf16(qsizetype from, qsizetype count, char16_t *buffer, qsizetype &end) const
     {
@@ -378,13 +389,32 @@ struct TUtf8Line {
     }
 };
 
+// What an ASCII character is to the scanner.
+enum TAsciiKind : unsigned char { akOther, akLetter, akDigit, akBrace, akParen, akSlash, akQuote };
+
+constexpr std::array<TAsciiKind, 128> asciiKinds()
+{
+    std::array<TAsciiKind, 128> kinds{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        kinds[c] = kinds[c - 'a' + 'A'] = akLetter;
+    kinds['_'] = akLetter;
+    for (int c = '0'; c <= '9'; ++c)
+        kinds[c] = akDigit;
+    kinds['{'] = akBrace;
+    kinds['('] = akParen;
+    kinds['/'] = akSlash;
+    kinds['\''] = akQuote;
+    return kinds;
+}
+constexpr std::array<TAsciiKind, 128> kAsciiKinds = asciiKinds();
+
 template <typename Line>
 bool isIdentStart(const Line &text, qsizetype i, qsizetype &units)
 {
     const auto c = text.unit(i);
     units = 1;
     if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        return kAsciiKinds[c] == akLetter;
     return QChar::isLetter(text.character(i, units));
 }
 
@@ -394,7 +424,7 @@ bool isIdentChar(const Line &text, qsizetype i, qsizetype &units)
     const auto c = text.unit(i);
     units = 1;
     if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return kAsciiKinds[c] == akLetter || kAsciiKinds[c] == akDigit;
     return QChar::isLetterOrNumber(text.character(i, units));
 }
 
@@ -403,7 +433,7 @@ bool isDigit(const Line &text, qsizetype i)
 {
     const auto c = text.unit(i);
     qsizetype units;
-    return c < 0x80 ? c >= '0' && c <= '9' : QChar::isDigit(text.character(i, units));
+    return c < 0x80 ? kAsciiKinds[c] == akDigit : QChar::isDigit(text.character(i, units));
 }
 
 // Whether the word is the keyword (lower-case letters, as many as the word
@@ -451,45 +481,92 @@ TFoldLevel scanFoldLine(const Line &text, TFoldLineState &state, Qt::CaseSensiti
         }
     };
 
-    enum { Normal, BraceComment, ParenComment, LineComment, String };
+    enum { Normal, BraceComment, ParenComment };
     int lexer = state.Lexer;
     const qsizetype n = text.size();
+    // Past the end of a comment: where the text goes on, n when the comment
+    // goes on into the next line.
+    const auto afterBrace = [&](qsizetype from) {
+        const qsizetype at = text.find('}', from);
+        lexer = at < 0 ? BraceComment : Normal;
+        return at < 0 ? n : at + 1;
+    };
+    const auto afterParen = [&](qsizetype from) {
+        for (;;) {
+            const qsizetype at = text.find('*', from);
+            if (at < 0 || at + 1 >= n) {
+                lexer = ParenComment;
+                return n;
+            }
+            if (text.unit(at + 1) == ')') {
+                lexer = Normal;
+                return at + 2;
+            }
+            from = at + 1;
+        }
+    };
     qsizetype i = 0;
+    if (lexer == BraceComment)
+        i = afterBrace(0);
+    else if (lexer == ParenComment)
+        i = afterParen(0);
     while (i < n) {
         const auto c = text.unit(i);
-        switch (lexer) {
-        case Normal: {
-            qsizetype units = 1;
-            if (c == '{') {
-                if (i + 1 < n && text.unit(i + 1) == '$') {
-                    const qsizetype at = i + 2;
-                    if (directiveIs(text, at, QLatin1String("REGION"), cs))
-                        openRegion(rkRegion);
-                    else if (directiveIs(text, at, QLatin1String("ENDREGION"), cs))
-                        closeRegion(rkRegion);
-                    else if (directiveIs(text, at, QLatin1String("DOCUMENTATION"), cs))
-                        openRegion(rkDocumentation);
-                    else if (directiveIs(text, at, QLatin1String("ENDDOCUMENTATION"), cs))
-                        closeRegion(rkDocumentation);
-                }
-                lexer = BraceComment;
-                ++i;
-            } else if (c == '(' && i + 1 < n && text.unit(i + 1) == '*') {
-                lexer = ParenComment;
-                i += 2;
-            } else if (c == '/' && i + 1 < n && text.unit(i + 1) == '/') {
-                lexer = LineComment;
-                i += 2;
-            } else if (c == '\'') {
-                lexer = String;
-                ++i;
-            } else if (isIdentStart(text, i, units)) {
+        qsizetype units = 1;
+        switch (c < 0x80 ? kAsciiKinds[c] : akLetter) {
+        case akOther:
+            ++i;
+            break;
+        case akBrace:
+            if (i + 1 < n && text.unit(i + 1) == '$') {
+                const qsizetype at = i + 2;
+                if (directiveIs(text, at, QLatin1String("REGION"), cs))
+                    openRegion(rkRegion);
+                else if (directiveIs(text, at, QLatin1String("ENDREGION"), cs))
+                    closeRegion(rkRegion);
+                else if (directiveIs(text, at, QLatin1String("DOCUMENTATION"), cs))
+                    openRegion(rkDocumentation);
+                else if (directiveIs(text, at, QLatin1String("ENDDOCUMENTATION"), cs))
+                    closeRegion(rkDocumentation);
+            }
+            i = afterBrace(i + 1);
+            break;
+        case akParen:
+            i = i + 1 < n && text.unit(i + 1) == '*' ? afterParen(i + 2) : i + 1;
+            break;
+        case akSlash:
+            // A line comment ends with the line.
+            i = i + 1 < n && text.unit(i + 1) == '/' ? n : i + 1;
+            break;
+        case akQuote: {
+            // So does a string.
+            const qsizetype at = text.find('\'', i + 1);
+            i = at < 0 ? n : at + 1;
+            break;
+        }
+        case akDigit:
+            // Numbers such as 1E5 hold no keyword.
+            while (i < n && isIdentChar(text, i, units))
+                i += units;
+            break;
+        case akLetter:
+            // Any other character: a letter (a word), a digit of another
+            // script (a number) or neither.
+            if (isIdentStart(text, i, units)) {
                 // The word's length in UTF-16 units: its characters are all
                 // in the BMP, one unit each.
                 qsizetype e = i + units;
                 qsizetype characters = 1;
-                while (e < n && isIdentChar(text, e, units))
-                    e += units, ++characters;
+                for (; e < n; e += units, ++characters) {
+                    const auto u = text.unit(e);
+                    if (u < 0x80) {
+                        units = 1;
+                        if (kAsciiKinds[u] != akLetter && kAsciiKinds[u] != akDigit)
+                            break;
+                    } else if (!isIdentChar(text, e, units)) {
+                        break;
+                    }
+                }
                 // "&begin" is an identifier, not a keyword.
                 const bool escaped = i > 0 && text.unit(i - 1) == '&';
                 // Only words of three to five letters can be keywords, each
@@ -509,7 +586,6 @@ TFoldLevel scanFoldLine(const Line &text, TFoldLineState &state, Qt::CaseSensiti
                 }
                 i = e;
             } else if (isDigit(text, i)) {
-                // Numbers such as 1E5 hold no keyword.
                 while (i < n && isIdentChar(text, i, units))
                     i += units;
             } else {
@@ -517,31 +593,8 @@ TFoldLevel scanFoldLine(const Line &text, TFoldLineState &state, Qt::CaseSensiti
             }
             break;
         }
-        case BraceComment:
-            if (c == '}')
-                lexer = Normal;
-            ++i;
-            break;
-        case ParenComment:
-            if (c == '*' && i + 1 < n && text.unit(i + 1) == ')') {
-                lexer = Normal;
-                i += 2;
-            } else {
-                ++i;
-            }
-            break;
-        case LineComment:
-            i = n;
-            break;
-        case String:
-            if (c == '\'')
-                lexer = Normal;
-            ++i;
-            break;
-        }
     }
-    // Line comments and strings end with the line.
-    state.Lexer = lexer == LineComment || lexer == String ? int(Normal) : lexer;
+    state.Lexer = lexer;
 
     const int endDepth = int(open.size());
     TFoldLevel l;
@@ -563,26 +616,28 @@ Qt::CaseSensitivity caseSensitivity(bool caseSensitive)
 }
 
 // Every line of the text, split at CR, LF and CR LF.
-template <typename Unit, typename Scan>
-QList<TFoldLevel> computeFoldLevels(const Unit *text, qsizetype n, TFoldLineStates *lineStarts, Scan scan)
+template <typename Line>
+QList<TFoldLevel> computeFoldLevels(const Line &text, Qt::CaseSensitivity cs, TFoldLineStates *lineStarts)
 {
     QList<TFoldLevel> levels;
     TFoldLineState state;
-    const qsizetype lines = std::count(text, text + n, Unit('\n')) + 1;
+    const qsizetype n = text.size();
+    // Room for lines of some 20 characters, more when they are shorter.
+    const qsizetype lines = n / 20 + 1;
     levels.reserve(lines);
     if (lineStarts)
         lineStarts->reserve(lineStarts->size() + lines);
     qsizetype from = 0;
     for (;;) {
         qsizetype eol = from;
-        while (eol < n && text[eol] != '\r' && text[eol] != '\n')
+        while (eol < n && text.unit(eol) != '\r' && text.unit(eol) != '\n')
             ++eol;
         if (lineStarts)
             lineStarts->append(state);
-        levels.append(scan(text + from, eol - from, state));
+        levels.append(scanFoldLine(text.mid(from, eol - from), state, cs));
         if (eol >= n)
             break;
-        from = eol + (text[eol] == '\r' && eol + 1 < n && text[eol + 1] == '\n' ? 2 : 1);
+        from = eol + (text.unit(eol) == '\r' && eol + 1 < n && text.unit(eol + 1) == '\n' ? 2 : 1);
     }
     return levels;
 }
@@ -633,20 +688,13 @@ quint32 TFoldLineStates::number(const TFoldLineState &state)
 
 QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, TFoldLineStates *lineStarts)
 {
-    const Qt::CaseSensitivity cs = caseSensitivity(caseSensitive);
-    return computeFoldLevels(reinterpret_cast<const char16_t *>(text.constData()), text.size(), lineStarts,
-                             [cs](const char16_t *line, qsizetype length, TFoldLineState &state) {
-                                 return scanFoldLine(TUtf16Line{QStringView(line, length)}, state, cs);
-                             });
+    return computeFoldLevels(TUtf16Line{text}, caseSensitivity(caseSensitive), lineStarts);
 }
 
 QList<TFoldLevel> ComputeFoldLevels(QByteArrayView utf8, bool caseSensitive, TFoldLineStates *lineStarts)
 {
-    const Qt::CaseSensitivity cs = caseSensitivity(caseSensitive);
-    return computeFoldLevels(reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size(), lineStarts,
-                             [cs](const unsigned char *line, qsizetype length, TFoldLineState &state) {
-                                 return scanFoldLine(TUtf8Line{line, length}, state, cs);
-                             });
+    return computeFoldLevels(TUtf8Line{reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size()},
+                             caseSensitivity(caseSensitive), lineStarts);
 }
 
 // ---------------------------------------------------------------------------
