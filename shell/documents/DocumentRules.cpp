@@ -313,7 +313,12 @@ struct TUtf16Line {
         return text[i].unicode();
     }
     // Where the next ASCII character c is from `from`, -1 when nowhere.
-    qsizetype find(char c, qsizetype from) const { return text.indexOf(QLatin1Char(c), from); }
+    qsizetype find(char c, qsizetype from, qsizetype to) const
+    {
+        const qsizetype at = text.mid(from, to - from).indexOf(QLatin1Char(c));
+        return at < 0 ? -1 : from + at;
+    }
+    qsizetype find(char c, qsizetype from) const { return find(c, from, text.size()); }
     // Up to count UTF-16 units from `from` (fewer at the end of the line),
     // and where they end.
     QStringView utf16(qsizetype from, qsizetype count, char16_t *, qsizetype &end) const
@@ -364,11 +369,12 @@ struct TUtf8Line {
         // Beyond the BMP: what its first surrogate is, no letter or digit.
         return c > 0xFFFF ? char32_t(QChar::highSurrogate(c)) : c;
     }
-    qsizetype find(char c, qsizetype from) const
+    qsizetype find(char c, qsizetype from, qsizetype to) const
     {
-        const void *at = from < length ? std::memchr(bytes + from, c, size_t(length - from)) : nullptr;
+        const void *at = from < to ? std::memchr(bytes + from, c, size_t(to - from)) : nullptr;
         return at ? static_cast<const unsigned char *>(at) - bytes : -1;
     }
+    qsizetype find(char c, qsizetype from) const { return find(c, from, length); }
     // Decoded into the buffer (count units at most).
     QStringView utf16(qsizetype from, qsizetype count, char16_t *buffer, qsizetype &end) const
     {
@@ -570,8 +576,12 @@ TFoldLevel scanFoldLine(const Line &text, TFoldLineState &state, Qt::CaseSensiti
                 // "&begin" is an identifier, not a keyword.
                 const bool escaped = i > 0 && text.unit(i - 1) == '&';
                 // Only words of three to five letters can be keywords, each
-                // compared with those of its length.
-                if (!escaped && characters >= 3 && characters <= 5) {
+                // compared with those of its length; one that begins with
+                // an ASCII letter begins as a keyword does.
+                const auto first = text.unit(i) | 0x20;
+                const bool candidate = text.unit(i) >= 0x80 || first == 'b' || first == 'e' || first == 'c' ||
+                                       first == 't' || first == 'a';
+                if (!escaped && candidate && characters >= 3 && characters <= 5) {
                     char16_t buffer[5];
                     qsizetype end;
                     const QStringView word = text.utf16(i, characters, buffer, end);
@@ -629,9 +639,13 @@ QList<TFoldLevel> computeFoldLevels(const Line &text, Qt::CaseSensitivity cs, TF
         lineStarts->reserve(lineStarts->size() + lines);
     qsizetype from = 0;
     for (;;) {
-        qsizetype eol = from;
-        while (eol < n && text.unit(eol) != '\r' && text.unit(eol) != '\n')
-            ++eol;
+        // The line ends at the next LF or at a CR before it.
+        qsizetype eol = text.find('\n', from);
+        if (eol < 0)
+            eol = n;
+        const qsizetype cr = text.find('\r', from, eol);
+        if (cr >= 0)
+            eol = cr;
         if (lineStarts)
             lineStarts->append(state);
         levels.append(scanFoldLine(text.mid(from, eol - from), state, cs));
@@ -665,7 +679,7 @@ void TFoldLineStates::clear()
     m_lines.clear();
     m_states.clear();
     m_numbers.clear();
-    m_last = 0;
+    m_last = m_before = 0;
 }
 
 void TFoldLineStates::insertUnscanned(qsizetype line, qsizetype count)
@@ -675,6 +689,11 @@ void TFoldLineStates::insertUnscanned(qsizetype line, qsizetype count)
 
 quint32 TFoldLineStates::number(const TFoldLineState &state)
 {
+    if (m_last < quint32(m_states.size()) && m_states.at(m_last) == state)
+        return m_last;
+    // Lines inside a block go in and out of a nested one: the state before
+    // the last comes back.
+    std::swap(m_last, m_before);
     if (m_last < quint32(m_states.size()) && m_states.at(m_last) == state)
         return m_last;
     const auto found = m_numbers.constFind(state);

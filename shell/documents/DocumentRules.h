@@ -174,6 +174,7 @@ private:
     QList<TFoldLineState> m_states;
     QHash<TFoldLineState, quint32> m_numbers;
     quint32 m_last = 0; // the state given last, the next line's most often
+    quint32 m_before = 0; // the one given before it
 };
 
 // One line's level (the line without its end), from the state where it

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -337,7 +338,7 @@ TEST(DocumentRulesTest, TheUtf8ScanGivesTheLevelsAndStatesOfTheUtf16Scan)
         // letter beyond the BMP and a combining mark.
         QString::fromUtf8("\xc3\xa4" "begin begin\xc3\xa4 ca\xc5\xbf" "e a\xc5\xbf" "m \xc3\xa9nd\n"
                           "\xd0\xb1\xd0\xb5gin \xd9\xa3" "begin \xf0\x9d\x90\x9b" "egin begin\xf0\x9d\x90\x9b\n"
-                          "e\xcc\x81nd try\xcc\x81 \xe2\x84\xaaase begin\xc2\xb2 end\n"
+                          "e\xcc\x81nd try\xcc\x81 \xe2\x84\xaa" "ase begin\xc2\xb2 end\n"
                           "\xf0\x9f\x98\x80" "end;\xe2\x80\xa8" "begin\n" "end;"),
         // Directives in any case and as part of longer words.
         QStringLiteral("{$REGION 'a'}\n{$region}\n{$Regions}\n{$ENDREGION}{$endregion x}\n{$ENDREGION_}\n"
@@ -366,6 +367,12 @@ TEST(DocumentRulesTest, TheUtf8ScanGivesTheLevelsAndStatesOfTheUtf16Scan)
             const QList<TFoldLevel> utf8 = ComputeFoldLevels(QByteArrayView(text.toUtf8()), caseSensitive, &utf8States);
             ASSERT_EQ(utf8.size(), utf16.size()) << qPrintable(shown);
             ASSERT_EQ(utf8States.size(), utf16States.size());
+            // The lines are those the editor shows: split at CR LF, CR and LF.
+            const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+            ASSERT_EQ(utf16.size(), lines.size()) << qPrintable(shown);
+            TFoldLineState state;
+            for (int i = 0; i < lines.size(); ++i)
+                ASSERT_EQ(ScanFoldLine(lines.at(i), state, caseSensitive), utf16.at(i)) << qPrintable(shown) << " line " << i;
             int wrong = 0;
             for (int i = 0; i < utf16.size() && wrong < 5; ++i) {
                 if (utf8.at(i) == utf16.at(i) && utf8States.at(i) == utf16States.at(i))
