@@ -653,6 +653,31 @@ void TSourceEditorForm::layoutGutter()
 // ---------------------------------------------------------------------------
 // Text
 
+namespace {
+
+// Whether the text holds no surrogate (and so is valid UTF-16): four code
+// units at a time, a lane being a surrogate when its top five bits are
+// 11011.
+bool withoutSurrogates(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    quint64 zeroLanes = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, 8);
+        // A lane of zero where a surrogate stands.
+        const quint64 y = (word & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;
+        zeroLanes |= (y - 0x0001000100010001ULL) & ~y & 0x8000800080008000ULL;
+    }
+    for (; i < n; ++i)
+        zeroLanes |= QChar::isSurrogate(units[i]);
+    return zeroLanes == 0;
+}
+
+} // namespace
+
 void TSourceEditorForm::SetText(const QString &text)
 {
     // Remember where the marks are: setting the text drops them.
@@ -668,7 +693,7 @@ void TSourceEditorForm::SetText(const QString &text)
     m_settingText = false;
     // The editor holds the text as given when it goes over to UTF-8 and
     // back unchanged (no lone surrogate is replaced).
-    if (m_editor->isUtf8() && text.isValidUtf16()) {
+    if (m_editor->isUtf8() && (withoutSurrogates(text) || text.isValidUtf16())) {
         m_givenText = text;
         // Kept for a text shown now, whose first paint comes; a document
         // opened out of sight leaves its text to the editor alone.
