@@ -12,6 +12,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace velmora::shell {
 
@@ -294,23 +296,150 @@ namespace {
 
 enum TRegionKind { rkKeyword, rkRegion, rkDocumentation };
 
-bool isIdentStart(QChar c)
+// A line as the scanner reads it: its UTF-16 code units or the editor's
+// UTF-8 bytes. ASCII is compared unit by unit; any other character is
+// classified as in UTF-16 text, where a character beyond the BMP is two
+// surrogates, neither letter nor digit.
+struct TUtf16Line {
+    QStringView text;
+
+    qsizetype size() const { return text.size(); }
+    TUtf16Line mid(qsizetype from, qsizetype count) const { return {text.mid(from, count)}; }
+    char16_t unit(qsizetype i) const { return text[i].unicode(); }
+    // The character at i (not ASCII) and the units it takes.
+    char32_t character(qsizetype i, qsizetype &units) const
+    {
+        units = 1;
+        return text[i].unicode();
+    }
+    // Where the next ASCII character c is from `from`, -1 when nowhere.
+    qsizetype find(char c, qsizetype from, qsizetype to) const
+    {
+        const qsizetype at = text.mid(from, to - from).indexOf(QLatin1Char(c));
+        return at < 0 ? -1 : from + at;
+    }
+    qsizetype find(char c, qsizetype from) const { return find(c, from, text.size()); }
+    // Up to count UTF-16 units from `from` (fewer at the end of the line),
+    // and where they end.
+    QStringView utf16(qsizetype from, qsizetype count, char16_t *, qsizetype &end) const
+    {
+        const QStringView part = text.mid(from, count);
+        end = from + part.size();
+        return part;
+    }
+};
+
+struct TUtf8Line {
+    const unsigned char *bytes;
+    qsizetype length;
+
+    qsizetype size() const { return length; }
+    TUtf8Line mid(qsizetype from, qsizetype count) const { return {bytes + from, count}; }
+    unsigned char unit(qsizetype i) const { return bytes[i]; }
+    char32_t character(qsizetype i, qsizetype &units) const
+    {
+        // A sequence that is no UTF-8 reads as U+FFFD, a byte at a time,
+        // as when the text is converted.
+        constexpr char32_t invalid = 0xFFFD;
+        const unsigned char b = bytes[i];
+        units = 1;
+        int extra;
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1, c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2, c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3, c = b & 0x07;
+        } else {
+            return invalid;
+        }
+        if (i + extra >= length)
+            return invalid;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char next = bytes[i + k];
+            if ((next & 0xC0) != 0x80)
+                return invalid;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode.
+        if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)))
+            return invalid;
+        units = 1 + extra;
+        // Beyond the BMP: what its first surrogate is, no letter or digit.
+        return c > 0xFFFF ? char32_t(QChar::highSurrogate(c)) : c;
+    }
+    qsizetype find(char c, qsizetype from, qsizetype to) const
+    {
+        const void *at = from < to ? std::memchr(bytes + from, c, size_t(to - from)) : nullptr;
+        return at ? static_cast<const unsigned char *>(at) - bytes : -1;
+    }
+    qsizetype find(char c, qsizetype from) const { return find(c, from, length); }
+    // Decoded into the buffer (count units at most).
+    QStringView utf16(qsizetype from, qsizetype count, char16_t *buffer, qsizetype &end) const
+    {
+        qsizetype n = 0;
+        qsizetype i = from;
+        while (i < length && n < count) {
+            if (bytes[i] < 0x80) {
+                buffer[n++] = bytes[i++];
+                continue;
+            }
+            qsizetype units;
+            const char32_t c = character(i, units);
+            buffer[n++] = char16_t(c);
+            i += units;
+        }
+        end = i;
+        return QStringView(buffer, n);
+    }
+};
+
+// What an ASCII character is to the scanner.
+enum TAsciiKind : unsigned char { akOther, akLetter, akDigit, akBrace, akParen, akSlash, akQuote };
+
+constexpr std::array<TAsciiKind, 128> asciiKinds()
 {
-    return c.isLetter() || c == QLatin1Char('_');
+    std::array<TAsciiKind, 128> kinds{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        kinds[c] = kinds[c - 'a' + 'A'] = akLetter;
+    kinds['_'] = akLetter;
+    for (int c = '0'; c <= '9'; ++c)
+        kinds[c] = akDigit;
+    kinds['{'] = akBrace;
+    kinds['('] = akParen;
+    kinds['/'] = akSlash;
+    kinds['\''] = akQuote;
+    return kinds;
+}
+constexpr std::array<TAsciiKind, 128> kAsciiKinds = asciiKinds();
+
+template <typename Line>
+bool isIdentStart(const Line &text, qsizetype i, qsizetype &units)
+{
+    const auto c = text.unit(i);
+    units = 1;
+    if (c < 0x80)
+        return kAsciiKinds[c] == akLetter;
+    return QChar::isLetter(text.character(i, units));
 }
 
-bool isIdentChar(QChar c)
+template <typename Line>
+bool isIdentChar(const Line &text, qsizetype i, qsizetype &units)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
+    const auto c = text.unit(i);
+    units = 1;
+    if (c < 0x80)
+        return kAsciiKinds[c] == akLetter || kAsciiKinds[c] == akDigit;
+    return QChar::isLetterOrNumber(text.character(i, units));
 }
 
-// A directive word right after "{$", matched as a whole word.
-bool directiveIs(QStringView text, int at, const QLatin1String &word, Qt::CaseSensitivity cs)
+template <typename Line>
+bool isDigit(const Line &text, qsizetype i)
 {
-    if (QStringView(text).mid(at, word.size()).compare(word, cs) != 0)
-        return false;
-    const int after = at + int(word.size());
-    return after >= text.size() || !isIdentChar(text.at(after));
+    const auto c = text.unit(i);
+    qsizetype units;
+    return c < 0x80 ? kAsciiKinds[c] == akDigit : QChar::isDigit(text.character(i, units));
 }
 
 // Whether the word is the keyword (lower-case letters, as many as the word
@@ -329,11 +458,21 @@ bool isKeyword(QStringView word, const char *keyword, Qt::CaseSensitivity cs)
     return true;
 }
 
-} // namespace
-
-TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
+// A directive word right after "{$", matched as a whole word.
+template <typename Line>
+bool directiveIs(const Line &text, qsizetype at, const QLatin1String &word, Qt::CaseSensitivity cs)
 {
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    char16_t buffer[16];
+    qsizetype end;
+    if (text.utf16(at, word.size(), buffer, end).compare(word, cs) != 0)
+        return false;
+    qsizetype units;
+    return end >= text.size() || !isIdentChar(text, end, units);
+}
+
+template <typename Line>
+TFoldLevel scanFoldLine(const Line &text, TFoldLineState &state, Qt::CaseSensitivity cs)
+{
     auto &open = state.Open;
     const int lineStartDepth = int(open.size());
     int lineMinDepth = lineStartDepth;
@@ -348,90 +487,124 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
         }
     };
 
-    enum { Normal, BraceComment, ParenComment, LineComment, String };
+    enum { Normal, BraceComment, ParenComment };
     int lexer = state.Lexer;
-    const QStringView text = line;
-    const int n = int(text.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = text.at(i);
-        switch (lexer) {
-        case Normal:
-            if (c == QLatin1Char('{')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('$')) {
-                    const int at = i + 2;
-                    if (directiveIs(text, at, QLatin1String("REGION"), cs))
-                        openRegion(rkRegion);
-                    else if (directiveIs(text, at, QLatin1String("ENDREGION"), cs))
-                        closeRegion(rkRegion);
-                    else if (directiveIs(text, at, QLatin1String("DOCUMENTATION"), cs))
-                        openRegion(rkDocumentation);
-                    else if (directiveIs(text, at, QLatin1String("ENDDOCUMENTATION"), cs))
-                        closeRegion(rkDocumentation);
-                }
-                lexer = BraceComment;
-                ++i;
-            } else if (c == QLatin1Char('(') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
+    const qsizetype n = text.size();
+    // Past the end of a comment: where the text goes on, n when the comment
+    // goes on into the next line.
+    const auto afterBrace = [&](qsizetype from) {
+        const qsizetype at = text.find('}', from);
+        lexer = at < 0 ? BraceComment : Normal;
+        return at < 0 ? n : at + 1;
+    };
+    const auto afterParen = [&](qsizetype from) {
+        for (;;) {
+            const qsizetype at = text.find('*', from);
+            if (at < 0 || at + 1 >= n) {
                 lexer = ParenComment;
-                i += 2;
-            } else if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('/')) {
-                lexer = LineComment;
-                i += 2;
-            } else if (c == QLatin1Char('\'')) {
-                lexer = String;
-                ++i;
-            } else if (isIdentStart(c)) {
-                int e = i + 1;
-                while (e < n && isIdentChar(text.at(e)))
-                    ++e;
-                const QStringView word = QStringView(text).mid(i, e - i);
+                return n;
+            }
+            if (text.unit(at + 1) == ')') {
+                lexer = Normal;
+                return at + 2;
+            }
+            from = at + 1;
+        }
+    };
+    qsizetype i = 0;
+    if (lexer == BraceComment)
+        i = afterBrace(0);
+    else if (lexer == ParenComment)
+        i = afterParen(0);
+    while (i < n) {
+        const auto c = text.unit(i);
+        qsizetype units = 1;
+        switch (c < 0x80 ? kAsciiKinds[c] : akLetter) {
+        case akOther:
+            ++i;
+            break;
+        case akBrace:
+            if (i + 1 < n && text.unit(i + 1) == '$') {
+                const qsizetype at = i + 2;
+                if (directiveIs(text, at, QLatin1String("REGION"), cs))
+                    openRegion(rkRegion);
+                else if (directiveIs(text, at, QLatin1String("ENDREGION"), cs))
+                    closeRegion(rkRegion);
+                else if (directiveIs(text, at, QLatin1String("DOCUMENTATION"), cs))
+                    openRegion(rkDocumentation);
+                else if (directiveIs(text, at, QLatin1String("ENDDOCUMENTATION"), cs))
+                    closeRegion(rkDocumentation);
+            }
+            i = afterBrace(i + 1);
+            break;
+        case akParen:
+            i = i + 1 < n && text.unit(i + 1) == '*' ? afterParen(i + 2) : i + 1;
+            break;
+        case akSlash:
+            // A line comment ends with the line.
+            i = i + 1 < n && text.unit(i + 1) == '/' ? n : i + 1;
+            break;
+        case akQuote: {
+            // So does a string.
+            const qsizetype at = text.find('\'', i + 1);
+            i = at < 0 ? n : at + 1;
+            break;
+        }
+        case akDigit:
+            // Numbers such as 1E5 hold no keyword.
+            while (i < n && isIdentChar(text, i, units))
+                i += units;
+            break;
+        case akLetter:
+            // Any other character: a letter (a word), a digit of another
+            // script (a number) or neither.
+            if (isIdentStart(text, i, units)) {
+                // The word's length in UTF-16 units: its characters are all
+                // in the BMP, one unit each.
+                qsizetype e = i + units;
+                qsizetype characters = 1;
+                for (; e < n; e += units, ++characters) {
+                    const auto u = text.unit(e);
+                    if (u < 0x80) {
+                        units = 1;
+                        if (kAsciiKinds[u] != akLetter && kAsciiKinds[u] != akDigit)
+                            break;
+                    } else if (!isIdentChar(text, e, units)) {
+                        break;
+                    }
+                }
                 // "&begin" is an identifier, not a keyword.
-                const bool escaped = i > 0 && text.at(i - 1) == QLatin1Char('&');
+                const bool escaped = i > 0 && text.unit(i - 1) == '&';
                 // Only words of three to five letters can be keywords, each
-                // compared with those of its length.
-                if (!escaped && word.size() == 3) {
-                    if (isKeyword(word, "end", cs))
-                        closeRegion(rkKeyword);
-                    else if (isKeyword(word, "try", cs) || isKeyword(word, "asm", cs))
+                // compared with those of its length; one that begins with
+                // an ASCII letter begins as a keyword does.
+                const auto first = text.unit(i) | 0x20;
+                const bool candidate = text.unit(i) >= 0x80 || first == 'b' || first == 'e' || first == 'c' ||
+                                       first == 't' || first == 'a';
+                if (!escaped && candidate && characters >= 3 && characters <= 5) {
+                    char16_t buffer[5];
+                    qsizetype end;
+                    const QStringView word = text.utf16(i, characters, buffer, end);
+                    if (characters == 3) {
+                        if (isKeyword(word, "end", cs))
+                            closeRegion(rkKeyword);
+                        else if (isKeyword(word, "try", cs) || isKeyword(word, "asm", cs))
+                            openRegion(rkKeyword);
+                    } else if (isKeyword(word, characters == 4 ? "case" : "begin", cs)) {
                         openRegion(rkKeyword);
-                } else if (!escaped && (word.size() == 4 || word.size() == 5)) {
-                    if (isKeyword(word, word.size() == 4 ? "case" : "begin", cs))
-                        openRegion(rkKeyword);
+                    }
                 }
                 i = e;
-            } else if (c.isDigit()) {
-                // Numbers such as 1E5 hold no keyword.
-                while (i < n && isIdentChar(text.at(i)))
-                    ++i;
+            } else if (isDigit(text, i)) {
+                while (i < n && isIdentChar(text, i, units))
+                    i += units;
             } else {
-                ++i;
+                i += units;
             }
-            break;
-        case BraceComment:
-            if (c == QLatin1Char('}'))
-                lexer = Normal;
-            ++i;
-            break;
-        case ParenComment:
-            if (c == QLatin1Char('*') && i + 1 < n && text.at(i + 1) == QLatin1Char(')')) {
-                lexer = Normal;
-                i += 2;
-            } else {
-                ++i;
-            }
-            break;
-        case LineComment:
-            ++i;
-            break;
-        case String:
-            if (c == QLatin1Char('\''))
-                lexer = Normal;
-            ++i;
             break;
         }
     }
-    // Line comments and strings end with the line.
-    state.Lexer = lexer == LineComment || lexer == String ? int(Normal) : lexer;
+    state.Lexer = lexer;
 
     const int endDepth = int(open.size());
     TFoldLevel l;
@@ -447,6 +620,55 @@ TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensit
     return l;
 }
 
+Qt::CaseSensitivity caseSensitivity(bool caseSensitive)
+{
+    return caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
+// Every line of the text, split at CR, LF and CR LF.
+template <typename Line>
+QList<TFoldLevel> computeFoldLevels(const Line &text, Qt::CaseSensitivity cs, TFoldLineStates *lineStarts)
+{
+    QList<TFoldLevel> levels;
+    TFoldLineState state;
+    const qsizetype n = text.size();
+    // Room for lines of some 20 characters, more when they are shorter.
+    const qsizetype lines = n / 20 + 1;
+    levels.reserve(lines);
+    if (lineStarts)
+        lineStarts->reserve(lineStarts->size() + lines);
+    qsizetype from = 0;
+    for (;;) {
+        // The line ends at the next LF or at a CR before it.
+        qsizetype eol = text.find('\n', from);
+        if (eol < 0)
+            eol = n;
+        const qsizetype cr = text.find('\r', from, eol);
+        if (cr >= 0)
+            eol = cr;
+        if (lineStarts)
+            lineStarts->append(state);
+        levels.append(scanFoldLine(text.mid(from, eol - from), state, cs));
+        if (eol >= n)
+            break;
+        from = eol + (text.unit(eol) == '\r' && eol + 1 < n && text.unit(eol + 1) == '\n' ? 2 : 1);
+    }
+    return levels;
+}
+
+} // namespace
+
+TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive)
+{
+    return scanFoldLine(TUtf16Line{line}, state, caseSensitivity(caseSensitive));
+}
+
+TFoldLevel ScanFoldLine(QByteArrayView utf8Line, TFoldLineState &state, bool caseSensitive)
+{
+    return scanFoldLine(TUtf8Line{reinterpret_cast<const unsigned char *>(utf8Line.data()), utf8Line.size()}, state,
+                        caseSensitivity(caseSensitive));
+}
+
 size_t qHash(const TFoldLineState &state, size_t seed)
 {
     return qHashMulti(seed, state.Lexer, qHashRange(state.Open.cbegin(), state.Open.cend()));
@@ -457,7 +679,7 @@ void TFoldLineStates::clear()
     m_lines.clear();
     m_states.clear();
     m_numbers.clear();
-    m_last = 0;
+    m_last = m_before = 0;
 }
 
 void TFoldLineStates::insertUnscanned(qsizetype line, qsizetype count)
@@ -467,6 +689,11 @@ void TFoldLineStates::insertUnscanned(qsizetype line, qsizetype count)
 
 quint32 TFoldLineStates::number(const TFoldLineState &state)
 {
+    if (m_last < quint32(m_states.size()) && m_states.at(m_last) == state)
+        return m_last;
+    // Lines inside a block go in and out of a nested one: the state before
+    // the last comes back.
+    std::swap(m_last, m_before);
     if (m_last < quint32(m_states.size()) && m_states.at(m_last) == state)
         return m_last;
     const auto found = m_numbers.constFind(state);
@@ -480,26 +707,13 @@ quint32 TFoldLineStates::number(const TFoldLineState &state)
 
 QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive, TFoldLineStates *lineStarts)
 {
-    QList<TFoldLevel> levels;
-    TFoldLineState state;
-    const int n = int(text.size());
-    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
-    levels.reserve(lines);
-    if (lineStarts)
-        lineStarts->reserve(lineStarts->size() + lines);
-    int from = 0;
-    for (;;) {
-        int eol = from;
-        while (eol < n && text.at(eol) != QLatin1Char('\r') && text.at(eol) != QLatin1Char('\n'))
-            ++eol;
-        if (lineStarts)
-            lineStarts->append(state);
-        levels.append(ScanFoldLine(QStringView(text).mid(from, eol - from), state, caseSensitive));
-        if (eol >= n)
-            break;
-        from = eol + (text.at(eol) == QLatin1Char('\r') && eol + 1 < n && text.at(eol + 1) == QLatin1Char('\n') ? 2 : 1);
-    }
-    return levels;
+    return computeFoldLevels(TUtf16Line{text}, caseSensitivity(caseSensitive), lineStarts);
+}
+
+QList<TFoldLevel> ComputeFoldLevels(QByteArrayView utf8, bool caseSensitive, TFoldLineStates *lineStarts)
+{
+    return computeFoldLevels(TUtf8Line{reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size()},
+                             caseSensitivity(caseSensitive), lineStarts);
 }
 
 // ---------------------------------------------------------------------------

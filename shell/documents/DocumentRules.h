@@ -9,6 +9,7 @@
 #include "core/data/TovalekUtils.h"
 #include "core/project/FileOpenRules.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QVarLengthArray>
@@ -173,13 +174,19 @@ private:
     QList<TFoldLineState> m_states;
     QHash<TFoldLineState, quint32> m_numbers;
     quint32 m_last = 0; // the state given last, the next line's most often
+    quint32 m_before = 0; // the one given before it
 };
 
 // One line's level (the line without its end), from the state where it
 // begins; the state becomes the next line's.
 TFoldLevel ScanFoldLine(QStringView line, TFoldLineState &state, bool caseSensitive);
+// The same from the line's UTF-8 bytes (the editor's own), with the same
+// levels and states.
+TFoldLevel ScanFoldLine(QByteArrayView utf8Line, TFoldLineState &state, bool caseSensitive);
 // Every line's level; lineStarts, when given, receives each line's start state.
 QList<TFoldLevel> ComputeFoldLevels(const QString &text, bool caseSensitive,
+                                    TFoldLineStates *lineStarts = nullptr);
+QList<TFoldLevel> ComputeFoldLevels(QByteArrayView utf8, bool caseSensitive,
                                     TFoldLineStates *lineStarts = nullptr);
 
 // ---------------------------------------------------------------------------

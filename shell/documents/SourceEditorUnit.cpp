@@ -653,6 +653,31 @@ void TSourceEditorForm::layoutGutter()
 // ---------------------------------------------------------------------------
 // Text
 
+namespace {
+
+// Whether the text holds no surrogate (and so is valid UTF-16): four code
+// units at a time, a lane being a surrogate when its top five bits are
+// 11011.
+bool withoutSurrogates(QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    quint64 zeroLanes = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, units + i, 8);
+        // A lane of zero where a surrogate stands.
+        const quint64 y = (word & 0xF800F800F800F800ULL) ^ 0xD800D800D800D800ULL;
+        zeroLanes |= (y - 0x0001000100010001ULL) & ~y & 0x8000800080008000ULL;
+    }
+    for (; i < n; ++i)
+        zeroLanes |= QChar::isSurrogate(units[i]);
+    return zeroLanes == 0;
+}
+
+} // namespace
+
 void TSourceEditorForm::SetText(const QString &text)
 {
     // Remember where the marks are: setting the text drops them.
@@ -668,7 +693,7 @@ void TSourceEditorForm::SetText(const QString &text)
     m_settingText = false;
     // The editor holds the text as given when it goes over to UTF-8 and
     // back unchanged (no lone surrogate is replaced).
-    if (m_editor->isUtf8() && text.isValidUtf16()) {
+    if (m_editor->isUtf8() && (withoutSurrogates(text) || text.isValidUtf16())) {
         m_givenText = text;
         // Kept for a text shown now, whose first paint comes; a document
         // opened out of sight leaves its text to the editor alone.
@@ -881,15 +906,14 @@ void TSourceEditorForm::updateFoldLevels()
     const int last = m_foldDirtyLast;
     m_foldDirtyFirst = -1;
     TFoldLineState state = m_foldStates.at(line);
-    QByteArray bytes;
     for (;;) {
-        const long length = e->SendScintilla(QsciScintilla::SCI_LINELENGTH, long(line));
-        bytes.resize(length);
-        if (length > 0)
-            e->SendScintilla(QsciScintilla::SCI_GETLINE, long(line), bytes.data());
-        while (!bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r'))
-            bytes.chop(1);
-        const TFoldLevel l = ScanFoldLine(QString::fromUtf8(bytes), state, m_foldCaseSensitive);
+        // The line without its end, read in place.
+        const long start = e->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, long(line));
+        const long length = e->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, long(line)) - start;
+        const char *bytes = length > 0 ? reinterpret_cast<const char *>(e->SendScintilla(
+                                             QsciScintilla::SCI_GETRANGEPOINTER, start, length))
+                                       : nullptr;
+        const TFoldLevel l = ScanFoldLine(QByteArrayView(bytes, bytes ? length : 0), state, m_foldCaseSensitive);
         const int level = (kFoldBase + l.Depth) | (l.Header ? QsciScintilla::SC_FOLDLEVELHEADERFLAG : 0);
         if (int(e->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, long(line))) != level)
             e->SendScintilla(QsciScintilla::SCI_SETFOLDLEVEL, long(line), long(level));
@@ -922,7 +946,8 @@ void TSourceEditorForm::rebuildFoldLevels()
         return;
     }
     // The end of the last line is the end of the text.
-    const QList<TFoldLevel> levels = ComputeFoldLevels(Text(), m_foldCaseSensitive, &m_foldStates);
+    const QList<TFoldLevel> levels =
+        foldLevelsTo(e->SendScintilla(QsciScintilla::SCI_GETLENGTH), &m_foldStates);
     m_foldStatesValid = m_foldStates.size() == count;
     applyFoldLevels(levels, 0, count - 1);
 }
@@ -989,16 +1014,14 @@ void TSourceEditorForm::applyFoldLevels(const QList<TFoldLevel> &levels, int fir
         view->update();
 }
 
-QString TSourceEditorForm::textToLineEnd(int last) const
+QList<TFoldLevel> TSourceEditorForm::foldLevelsTo(long end, TFoldLineStates *lineStarts) const
 {
-    QsciScintilla *e = m_editor;
-    const long end = e->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, long(last));
-    if (end <= 0)
-        return QString();
-    // The component's own bytes, not a copy of them.
-    const auto *bytes = reinterpret_cast<const char *>(
-        e->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, 0L, end));
-    return bytes ? QString::fromUtf8(bytes, end) : e->text(0, int(end));
+    // The component's own bytes (UTF-8, as the editor is set up), not a
+    // copy of them.
+    const char *bytes = end > 0 ? reinterpret_cast<const char *>(
+                                      m_editor->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, 0L, end))
+                                : nullptr;
+    return ComputeFoldLevels(QByteArrayView(bytes, bytes ? end : 0), m_foldCaseSensitive, lineStarts);
 }
 
 QPair<int, int> TSourceEditorForm::linesInView() const
@@ -1045,7 +1068,8 @@ void TSourceEditorForm::prePaint()
         return;
     m_prePaintDone = true;
     if (m_foldRegions && m_appearance.Folding)
-        applyFoldLevels(ComputeFoldLevels(textToLineEnd(last), m_foldCaseSensitive), first, last);
+        applyFoldLevels(foldLevelsTo(m_editor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, long(last))),
+                        first, last);
     markLinks(first, last);
 }
 

@@ -298,8 +298,9 @@ private:
     // Sets the levels of the lines first to last (0-based) from levels,
     // which starts at line 0.
     void applyFoldLevels(const QList<TFoldLevel> &levels, int first, int last);
-    // The text from the first line to the end of the 0-based line last.
-    QString textToLineEnd(int last) const;
+    // The levels of the lines from the start of the text to the position,
+    // from the component's own bytes.
+    QList<TFoldLevel> foldLevelsTo(long end, TFoldLineStates *lineStarts = nullptr) const;
     // The 0-based lines in view, one more below; the last is -1 when the
     // view has no height yet.
     QPair<int, int> linesInView() const;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -316,6 +317,71 @@ TEST(DocumentRulesTest, LineStartStatesAreTheScansOwn)
         for (int i = 1; i < lines.size(); ++i)
             EXPECT_EQ(states.at(i + 1), expected.at(i)) << qPrintable(text) << " line " << i;
         EXPECT_EQ(states.at(0), expected.at(0));
+    }
+}
+
+// The scan of the editor's UTF-8 bytes gives every line the level and start
+// state the scan of the same text in UTF-16 gives, in either letter case
+// rule: on texts that trip a scanner up, and on a long unit made of them.
+TEST(DocumentRulesTest, TheUtf8ScanGivesTheLevelsAndStatesOfTheUtf16Scan)
+{
+    const QStringList texts = {
+        // Comments of the three kinds across lines, with keywords inside.
+        QStringLiteral("begin { begin\nend begin }\n(* case\r\nend *) try\n// asm end\nend;\nend;"),
+        QStringLiteral("begin (* unclosed\nbegin\n{ still *) begin }\nend;"),
+        // Strings with doubled quotes and keywords, a string the line ends.
+        QStringLiteral("begin s := 'it''s begin'; t := 'end\nbegin '' case'' end; u := ''\nend;"),
+        // Keywords inside identifiers and numbers, escaped, in any case.
+        QStringLiteral("beginner _end end1 Try_ 1begin 1E5end &begin x.begin\nBEGIN Case tRy ASM\nEnD;END;eNd end"),
+        // Letters beyond ASCII: in and around words, folding to ASCII ones
+        // (long s, Kelvin sign), Cyrillic, a digit of another script, a
+        // letter beyond the BMP and a combining mark.
+        QString::fromUtf8("\xc3\xa4" "begin begin\xc3\xa4 ca\xc5\xbf" "e a\xc5\xbf" "m \xc3\xa9nd\n"
+                          "\xd0\xb1\xd0\xb5gin \xd9\xa3" "begin \xf0\x9d\x90\x9b" "egin begin\xf0\x9d\x90\x9b\n"
+                          "e\xcc\x81nd try\xcc\x81 \xe2\x84\xaa" "ase begin\xc2\xb2 end\n"
+                          "\xf0\x9f\x98\x80" "end;\xe2\x80\xa8" "begin\n" "end;"),
+        // Directives in any case and as part of longer words.
+        QStringLiteral("{$REGION 'a'}\n{$region}\n{$Regions}\n{$ENDREGION}{$endregion x}\n{$ENDREGION_}\n"
+                       "{$DOCUMENTATION}\n{$enddocumentation}\n{$REGION"),
+        QString::fromUtf8("{$REGION\xc3\xa4}\n{$RE\xc5\xbfION}\n{$ENDREGION\xf0\x9d\x90\x9b}\n{$DOCUMENTATION\xcc\x81}\n"
+                          "{$ENDDOCUMENTATION}"),
+        // Line ends of every kind, blank lines, a text that ends in one.
+        QStringLiteral("begin\r\ncase x of\r1: ;\nend;\r\n\r\r\n\nend;\r\n"),
+        QStringLiteral("end else begin\n\r\n"),
+        QString(),
+    };
+    // Each text of the long unit is followed by a line that ends what it
+    // left open, as in a real unit.
+    const QString closing = QStringLiteral("\r\n} *) ") + QStringLiteral("end; ").repeated(10) +
+                            QStringLiteral("{$ENDREGION}").repeated(4) + QStringLiteral("{$ENDDOCUMENTATION}").repeated(2) +
+                            QStringLiteral("\r\n");
+    const QString piece = texts.join(closing) + closing;
+    const QString unit = piece.repeated(50000 / int(piece.count(QLatin1Char('\n'))) + 1);
+
+    for (const bool caseSensitive : {false, true}) {
+        for (const QString &text : texts + QStringList{unit}) {
+            const QString shown = text.size() > 200 ? QStringLiteral("the long unit") : text;
+            TFoldLineStates utf16States;
+            TFoldLineStates utf8States;
+            const QList<TFoldLevel> utf16 = ComputeFoldLevels(text, caseSensitive, &utf16States);
+            const QList<TFoldLevel> utf8 = ComputeFoldLevels(QByteArrayView(text.toUtf8()), caseSensitive, &utf8States);
+            ASSERT_EQ(utf8.size(), utf16.size()) << qPrintable(shown);
+            ASSERT_EQ(utf8States.size(), utf16States.size());
+            // The lines are those the editor shows: split at CR LF, CR and LF.
+            const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+            ASSERT_EQ(utf16.size(), lines.size()) << qPrintable(shown);
+            TFoldLineState state;
+            for (int i = 0; i < lines.size(); ++i)
+                ASSERT_EQ(ScanFoldLine(lines.at(i), state, caseSensitive), utf16.at(i)) << qPrintable(shown) << " line " << i;
+            int wrong = 0;
+            for (int i = 0; i < utf16.size() && wrong < 5; ++i) {
+                if (utf8.at(i) == utf16.at(i) && utf8States.at(i) == utf16States.at(i))
+                    continue;
+                ++wrong;
+                ADD_FAILURE() << qPrintable(shown) << (caseSensitive ? " (case-sensitive)" : "") << " line " << i
+                              << ": depth " << utf8.at(i).Depth << " against " << utf16.at(i).Depth;
+            }
+        }
     }
 }
 
