@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
+#include <QPixmapCache>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -58,9 +60,19 @@ void drawFace(QPainter &p, const QRectF &r, const TRibbonColors &c, bool pressed
     p.drawPath(outline);
 }
 
-// A disabled command's icon: its own picture in grey, faded.
+// A disabled command's icon: its own picture in grey, faded. Made once per
+// icon, size and resolution: a build disables and enables the same buttons
+// each time.
 QPixmap disabledPixmap(const QIcon &icon, const QSize &size, qreal dpr)
 {
+    const QString key = QStringLiteral("velmora-ribbon-disabled-%1-%2x%3-%4")
+                            .arg(icon.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr);
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept))
+        return kept;
     QImage image = icon.pixmap(size, dpr, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -72,6 +84,7 @@ QPixmap disabledPixmap(const QIcon &icon, const QSize &size, qreal dpr)
     }
     QPixmap pm = QPixmap::fromImage(image);
     pm.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 
@@ -506,15 +519,30 @@ void TRibbonGroup::setColors(const TRibbonColors *colors)
     update();
 }
 
-void TRibbonGroup::paintEvent(QPaintEvent *)
+void TRibbonGroup::paintEvent(QPaintEvent *event)
 {
+    // A button's change of state repaints the group under that button only:
+    // the caption and the separator are drawn where the repaint reaches them.
+    const QRect dirty = event->rect();
+    const QRect captionRect(0, height() - CaptionHeight - 1, width() - 2, CaptionHeight);
+    const QRect separatorRect(width() - 1, 2, 1, height() - 4);
+    const bool caption = dirty.intersects(captionRect);
+    if (!caption && !dirty.intersects(separatorRect))
+        return;
     QPainter p(this);
     const TRibbonColors &c = m_colors ? *m_colors : defaultColors();
-    const QRect captionRect(0, height() - CaptionHeight - 1, width() - 2, CaptionHeight);
-    QFont f = font();
-    p.setFont(f);
-    p.setPen(c.groupCaption);
-    p.drawText(captionRect, Qt::AlignCenter, fontMetrics().elidedText(m_caption, Qt::ElideRight, captionRect.width()));
+    if (caption) {
+        const QFont f = font();
+        if (m_elided.width != captionRect.width() || m_elided.caption != m_caption || m_elided.font != f) {
+            m_elided.width = captionRect.width();
+            m_elided.caption = m_caption;
+            m_elided.font = f;
+            m_elided.text = fontMetrics().elidedText(m_caption, Qt::ElideRight, captionRect.width());
+        }
+        p.setFont(f);
+        p.setPen(c.groupCaption);
+        p.drawText(captionRect, Qt::AlignCenter, m_elided.text);
+    }
     // A separator that fades out towards both ends.
     QLinearGradient g(0, 0, 0, height());
     QColor clear = c.groupSeparator;
@@ -523,7 +551,7 @@ void TRibbonGroup::paintEvent(QPaintEvent *)
     g.setColorAt(0.15, c.groupSeparator);
     g.setColorAt(0.85, c.groupSeparator);
     g.setColorAt(1, clear);
-    p.fillRect(QRect(width() - 1, 2, 1, height() - 4), g);
+    p.fillRect(separatorRect, g);
 }
 
 // ---------------------------------------------------------------------------
@@ -800,10 +828,13 @@ void TRibbonBar::applyTabStyle()
                                    c.selectedTabBorder.name()));
 }
 
-void TRibbonBar::paintEvent(QPaintEvent *)
+void TRibbonBar::paintEvent(QPaintEvent *event)
 {
-    QPainter p(this);
     const QRect tabArea(0, 0, width(), m_tabRow->geometry().bottom() + 1);
+    // Below the tabs the pages paint themselves.
+    if (!event->rect().intersects(tabArea))
+        return;
+    QPainter p(this);
     QLinearGradient g(0, 0, 0, tabArea.height());
     g.setColorAt(0, m_colors.tabRowStart);
     g.setColorAt(1, m_colors.tabRowEnd);

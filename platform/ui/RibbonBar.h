@@ -170,6 +170,13 @@ private:
     QVBoxLayout *smallColumn();
 
     QString m_caption;
+    // The caption as last shown, elided to the width it had.
+    struct {
+        QString caption;
+        QFont font;
+        int width = -1;
+        QString text;
+    } m_elided;
     QHBoxLayout *m_columns;
     QVBoxLayout *m_current = nullptr;
     int m_rowsInCurrent = 0;

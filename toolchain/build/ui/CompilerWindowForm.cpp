@@ -159,7 +159,7 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
             m_timer.start();
             return;
         }
-        close();
+        closeOrHide();
     });
 
     connect(m_job, &TBuildJob::actionChanged, this, [this](const QString &text) {
@@ -292,10 +292,28 @@ void TCompilerWindowForm::resizeEvent(QResizeEvent *event)
 
 void TCompilerWindowForm::closeEvent(QCloseEvent *event)
 {
+    forget();
+    QWidget::closeEvent(event);
+}
+
+void TCompilerWindowForm::forget()
+{
     m_showDue = false;
     if (g_window == this)
         g_window = nullptr;
-    QWidget::closeEvent(event);
+}
+
+void TCompilerWindowForm::closeOrHide()
+{
+    if (testAttribute(Qt::WA_DeleteOnClose)) {
+        close();
+        return;
+    }
+    // Closing a window destroys its window on the screen, which the next
+    // build would make again (with the window manager's round trips): a kept
+    // window is only hidden.
+    forget();
+    hide();
 }
 
 TCompilerWindowForm *CompilerWindowForm()
