@@ -97,6 +97,13 @@ void paintIcon(QPainter &p, const QIcon &icon, const QRect &r, bool enabled, QIc
         p.drawPixmap(r.topLeft(), disabledPixmap(icon, r.size(), dpr));
 }
 
+// A caption line laid out before, at the left of `r` and centred in its
+// height.
+void drawLine(QPainter &p, const QRect &r, const QStaticText &text)
+{
+    p.drawStaticText(QPointF(r.x(), r.y() + (r.height() - text.size().height()) / 2), text);
+}
+
 const TRibbonColors &defaultColors()
 {
     static const TRibbonColors colors;
@@ -218,8 +225,14 @@ const TRibbonButton::TMeasure &TRibbonButton::measure() const
     m.menuPart = menuPart;
     m.lines = captionLines(m.text, fm, m_kind);
     m.widths.clear();
-    for (const QString &line : std::as_const(m.lines))
+    m.texts.clear();
+    for (const QString &line : std::as_const(m.lines)) {
         m.widths << fm.horizontalAdvance(line);
+        QStaticText text(line);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), m.font);
+        m.texts << text;
+    }
     const int arrow = menuPart ? ArrowSize + 6 : 0;
     switch (m_kind) {
     case Kind::Large: {
@@ -344,7 +357,7 @@ void TRibbonButton::paintEvent(QPaintEvent *)
             const bool arrowHere = hasMenuPart() && i == lines.size() - 1 && lines.size() == 2;
             const int tw = measured.widths[i] + (arrowHere ? ArrowSize + 4 : 0);
             const int x = (width() - tw) / 2;
-            p.drawText(QRect(x, y, measured.widths[i] + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            drawLine(p, QRect(x, y, measured.widths[i] + 1, lh), measured.texts[i]);
             if (arrowHere)
                 drawArrow(p, QPointF(x + tw - ArrowSize / 2.0, y + lh / 2.0 + 0.5), textColor);
             y += lh;
@@ -359,8 +372,7 @@ void TRibbonButton::paintEvent(QPaintEvent *)
         const QRect iconRect(ix, (height() - SmallIcon) / 2, SmallIcon, SmallIcon);
         paintIcon(p, ic, iconRect, enabled, mode, checked ? QIcon::On : QIcon::Off, devicePixelRatioF());
         if (m_kind == Kind::Small && !lines.isEmpty())
-            p.drawText(QRect(iconRect.right() + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       lines.first());
+            drawLine(p, QRect(iconRect.right() + 4, 0, width(), height()), measured.texts.first());
         if (hasMenuPart())
             drawArrow(p, QPointF(width() - 3 - ArrowSize / 2.0, height() / 2.0), textColor);
         break;

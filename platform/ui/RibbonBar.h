@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QList>
 #include <QPointer>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
@@ -93,6 +94,8 @@ private:
         bool menuPart = false;
         QStringList lines;
         QList<int> widths;
+        // The lines laid out once, for every paint.
+        QList<QStaticText> texts;
         QSize hint;
     };
     const TMeasure &measure() const;
