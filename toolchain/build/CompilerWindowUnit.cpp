@@ -41,6 +41,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -144,6 +145,14 @@ void registerUnitFolder(const QString &folder, bool add)
         g_unitFolders.removeAll(folder);
 }
 
+// The processors of the machine, asked once (the system reads a file for
+// each answer).
+qsizetype processorCount()
+{
+    static const qsizetype count = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    return count;
+}
+
 // Deletes the files of a unit folder (a few workers share several megabytes
 // of units), then the folder itself.
 void removeFolderFiles(const QString &folder)
@@ -152,7 +161,7 @@ void removeFolderFiles(const QString &folder)
     QStringList files;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         files << dir.filePath(name);
-    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8)));
+    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(processorCount(), 4), files.size() / 8)));
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i = next++; i < files.size(); i = next++)
@@ -628,7 +637,7 @@ struct TUnpackItem {
 // with its own reader of the container.
 void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items)
 {
-    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 8), items.size())));
+    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(processorCount(), 8), items.size())));
     std::atomic<int> next{0};
     std::mutex lock;
     std::exception_ptr error;
@@ -761,6 +770,33 @@ QString fileStamp(const QString &fileName)
         .arg(qint64(st.st_mtim.tv_nsec))
         .arg(qint64(st.st_ctim.tv_sec))
         .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+// A list of the resource library that every build reads, kept while the
+// library's file stays as it was: loading the library and unloading it
+// again (an unmapping, which stops every thread of the program) costs more
+// than the rest of the step. Not kept when the library does not load.
+std::optional<QString> keptResourceText(const QString &name)
+{
+    struct TKept {
+        QString stamp;
+        QString text;
+    };
+    static QHash<QString, TKept> kept;
+    static std::mutex lock;
+    const QString stamp = fileStamp(core::ResourceLibraryFileName());
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto known = kept.constFind(name);
+        if (!stamp.isEmpty() && known != kept.cend() && known->stamp == stamp)
+            return known->text;
+    }
+    std::optional<QString> text = core::ReadResourceText(name);
+    if (text && !stamp.isEmpty() && fileStamp(core::ResourceLibraryFileName()) == stamp) {
+        const std::lock_guard<std::mutex> guard(lock);
+        kept.insert(name, TKept{stamp, *text});
+    }
+    return text;
 }
 
 // The signal a compiler was ended by, as the user reads it.
@@ -1148,11 +1184,11 @@ bool TBuildJob::rtlUnitList(QStringList &units, QString &controller)
         controller = m_rtlUnitList->second;
         return true;
     }
-    const std::optional<QString> systemUnits = core::ReadResourceText(QStringLiteral("SYSTEMUNITS"));
+    const std::optional<QString> systemUnits = keptResourceText(QStringLiteral("SYSTEMUNITS"));
     if (!systemUnits)
         return false;
     units = textLines(*systemUnits);
-    const std::optional<QString> targetUnits = core::ReadResourceText(QStringLiteral("TARGETUNITS"));
+    const std::optional<QString> targetUnits = keptResourceText(QStringLiteral("TARGETUNITS"));
     const QStringList targets = targetUnits ? textLines(*targetUnits) : QStringList();
     const core::TIDEProject *project = activeProject();
     const QString device = project ? project->Device() : QString();
