@@ -370,3 +370,45 @@ TEST_F(CompilerWindowFormTest, AKeptWindowEndedByItsTimerKeepsItsScreenWindow)
     freed->Timer()->start();
     QTRY_VERIFY_WITH_TIMEOUT(freed.isNull(), 5000);
 }
+
+// The window lays its texts out as a window made for them would, whatever
+// texts it showed before, in its font as it is now.
+TEST_F(CompilerWindowFormTest, TextsAreLaidOutAsInAFreshWindow)
+{
+    const QStringList texts = {
+        "Compiling ...",
+        "Linking Проект Éclair with a name far too long for the window to show whole.kvproj...",
+        "Hex file size: 52 bytes.",
+    };
+    const auto geometries = [](TCompilerWindowForm &w) {
+        return QList<QRect>{w.CompileImage()->geometry(), w.ActionLabel()->geometry(), w.TaskLabel()->geometry(),
+                            w.CompileProgress()->geometry()};
+    };
+    TCompilerWindowForm kept(&project);
+    kept.setAttribute(Qt::WA_DeleteOnClose, false);
+    kept.show();
+    QFont larger = kept.TaskLabel()->font();
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            larger.setPointSizeF(larger.pointSizeF() * 1.6);
+            kept.TaskLabel()->setFont(larger);
+        }
+        for (const QString &action : texts)
+            for (const QString &task : texts) {
+                SCOPED_TRACE(QString("%1 / %2 / %3").arg(round).arg(action, task).toStdString());
+                kept.ActionLabel()->setText(action);
+                kept.TaskLabel()->setText(task);
+                QApplication::processEvents();
+                TCompilerWindowForm fresh(&project);
+                fresh.setAttribute(Qt::WA_DeleteOnClose, false);
+                if (round == 1)
+                    fresh.TaskLabel()->setFont(larger);
+                fresh.ActionLabel()->setText(action);
+                fresh.TaskLabel()->setText(task);
+                fresh.show();
+                QApplication::processEvents();
+                EXPECT_EQ(geometries(kept), geometries(fresh));
+                EXPECT_EQ(kept.TaskLabel()->sizeHint(), fresh.TaskLabel()->sizeHint());
+            }
+    }
+}
