@@ -24,6 +24,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -200,10 +201,14 @@ int lockUnitFolder(const QString &folder)
 // none, long after the folder's last change).
 void removeOrphanUnitFolders(const QString &base, const QString &prefix = QString::fromLatin1(UnitFolderPrefix))
 {
-    const QDir dir(base);
-    const QFileInfoList folders =
-        dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : folders) {
+    // The names compared by their start (a name filter is a pattern made
+    // and compiled for every listing), ignoring case as a filter does.
+    QDirIterator entries(base, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        if (!entries.fileName().startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QFileInfo info = entries.fileInfo();
         if (info.isSymLink() || !info.isDir())
             continue;
         const QString folder = withSlash(info.absoluteFilePath());
