@@ -5,7 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QResource>
+
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace velmora::core {
 
@@ -82,6 +87,54 @@ std::optional<QString> ReadResourceText(const QString &name)
     if (!library.isLoaded())
         return std::nullopt;
     return library.readText(name);
+}
+
+namespace {
+
+// How the file is now, '' when it does not exist: a file that another
+// writer replaced or changed compares unequal.
+QString fileStamp(const QString &fileName)
+{
+    struct stat st;
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(qint64(st.st_dev))
+        .arg(qint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
+} // namespace
+
+std::optional<QString> ReadKeptResourceText(const QString &name)
+{
+    // Loading the library and unloading it again (an unmapping, which stops
+    // every thread of the program) costs more than reading the text.
+    struct TKept {
+        QString stamp;
+        QString text;
+    };
+    static QHash<QString, TKept> kept;
+    static std::mutex lock;
+    const QString fileName = ResourceLibraryFileName();
+    const QString key = fileName + QLatin1Char('\n') + name;
+    const QString stamp = fileStamp(fileName);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto known = kept.constFind(key);
+        if (!stamp.isEmpty() && known != kept.cend() && known->stamp == stamp)
+            return known->text;
+    }
+    std::optional<QString> text = ReadResourceText(name);
+    if (text && !stamp.isEmpty() && fileStamp(fileName) == stamp) {
+        const std::lock_guard<std::mutex> guard(lock);
+        kept.insert(key, TKept{stamp, *text});
+    }
+    return text;
 }
 
 std::optional<QByteArray> ReadResourceBytes(const QString &name)

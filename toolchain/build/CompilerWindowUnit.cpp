@@ -777,33 +777,6 @@ QString fileStamp(const QString &fileName)
         .arg(qint64(st.st_ctim.tv_nsec));
 }
 
-// A list of the resource library that every build reads, kept while the
-// library's file stays as it was: loading the library and unloading it
-// again (an unmapping, which stops every thread of the program) costs more
-// than the rest of the step. Not kept when the library does not load.
-std::optional<QString> keptResourceText(const QString &name)
-{
-    struct TKept {
-        QString stamp;
-        QString text;
-    };
-    static QHash<QString, TKept> kept;
-    static std::mutex lock;
-    const QString stamp = fileStamp(core::ResourceLibraryFileName());
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        const auto known = kept.constFind(name);
-        if (!stamp.isEmpty() && known != kept.cend() && known->stamp == stamp)
-            return known->text;
-    }
-    std::optional<QString> text = core::ReadResourceText(name);
-    if (text && !stamp.isEmpty() && fileStamp(core::ResourceLibraryFileName()) == stamp) {
-        const std::lock_guard<std::mutex> guard(lock);
-        kept.insert(name, TKept{stamp, *text});
-    }
-    return text;
-}
-
 // The signal a compiler was ended by, as the user reads it.
 QString compilerSignalText(int signalNumber)
 {
@@ -1189,11 +1162,11 @@ bool TBuildJob::rtlUnitList(QStringList &units, QString &controller)
         controller = m_rtlUnitList->second;
         return true;
     }
-    const std::optional<QString> systemUnits = keptResourceText(QStringLiteral("SYSTEMUNITS"));
+    const std::optional<QString> systemUnits = core::ReadKeptResourceText(QStringLiteral("SYSTEMUNITS"));
     if (!systemUnits)
         return false;
     units = textLines(*systemUnits);
-    const std::optional<QString> targetUnits = keptResourceText(QStringLiteral("TARGETUNITS"));
+    const std::optional<QString> targetUnits = core::ReadKeptResourceText(QStringLiteral("TARGETUNITS"));
     const QStringList targets = targetUnits ? textLines(*targetUnits) : QStringList();
     const core::TIDEProject *project = activeProject();
     const QString device = project ? project->Device() : QString();
