@@ -1,16 +1,17 @@
 #include "core/data/ResourceLibrary.h"
 
 #include "core/data/TovalekUtils.h"
+#include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QResource>
 
 #include <mutex>
 
-#include <sys/stat.h>
 
 namespace velmora::core {
 
@@ -89,27 +90,6 @@ std::optional<QString> ReadResourceText(const QString &name)
     return library.readText(name);
 }
 
-namespace {
-
-// How the file is now, '' when it does not exist: a file that another
-// writer replaced or changed compares unequal.
-QString fileStamp(const QString &fileName)
-{
-    struct stat st;
-    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
-        .arg(qint64(st.st_dev))
-        .arg(qint64(st.st_ino))
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_mtim.tv_sec))
-        .arg(qint64(st.st_mtim.tv_nsec))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec));
-}
-
-} // namespace
-
 std::optional<QString> ReadKeptResourceText(const QString &name)
 {
     // Loading the library and unloading it again (an unmapping, which stops
@@ -120,9 +100,10 @@ std::optional<QString> ReadKeptResourceText(const QString &name)
     };
     static QHash<QString, TKept> kept;
     static std::mutex lock;
-    const QString fileName = ResourceLibraryFileName();
+    // The file a link leads to is the one that changes.
+    const QString fileName = QFileInfo(ResourceLibraryFileName()).canonicalFilePath();
     const QString key = fileName + QLatin1Char('\n') + name;
-    const QString stamp = fileStamp(fileName);
+    const QString stamp = platform::fileStamp(fileName);
     {
         const std::lock_guard<std::mutex> guard(lock);
         const auto known = kept.constFind(key);
@@ -130,7 +111,7 @@ std::optional<QString> ReadKeptResourceText(const QString &name)
             return known->text;
     }
     std::optional<QString> text = ReadResourceText(name);
-    if (text && !stamp.isEmpty() && fileStamp(fileName) == stamp) {
+    if (text && !stamp.isEmpty() && platform::fileStamp(fileName) == stamp) {
         const std::lock_guard<std::mutex> guard(lock);
         kept.insert(key, TKept{stamp, *text});
     }

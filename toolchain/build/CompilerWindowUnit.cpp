@@ -760,23 +760,6 @@ private:
     bool m_started = false;
 };
 
-// How a file is now (type, size, times and inode), '' when it does not
-// exist: a file that another writer replaced or changed compares unequal.
-QString fileStamp(const QString &fileName)
-{
-    struct stat st;
-    if (fileName.isEmpty() || ::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
-        .arg(st.st_mode)
-        .arg(qint64(st.st_ino))
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_mtim.tv_sec))
-        .arg(qint64(st.st_mtim.tv_nsec))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec));
-}
-
 // The signal a compiler was ended by, as the user reads it.
 QString compilerSignalText(int signalNumber)
 {
@@ -1689,7 +1672,7 @@ bool TBuildJob::prepare()
     m_outputDir = ProjectOutputFolder(project);
     m_hexFile = ProjectOutputFile(project, QStringLiteral("hex"));
     m_binFile = ProjectOutputFile(project, QStringLiteral("bin"));
-    m_binBefore = fileStamp(m_binFile);
+    m_binBefore = platform::fileStamp(m_binFile);
     {
         QStringList folders{programFolder(), m_projectDir, ProjectFolderPath(project, project.AppOutputDir()),
                             ProjectFolderPath(project, project.UnitsOutputDir())};
@@ -2057,7 +2040,7 @@ void TBuildJob::compilerEnded(const platform::TChildResult &result)
         // The compiler writes a binary image beside the HEX file: it stays
         // only when the compiler options ask for it.
         const core::TSettings *settings = core::IDESettings();
-        if (!(settings && settings->CreateBinFile) && fileStamp(m_binFile) != m_binBefore)
+        if (!(settings && settings->CreateBinFile) && platform::fileStamp(m_binFile) != m_binBefore)
             QFile::remove(m_binFile);
         setAction(QStringLiteral("Compilation completed."));
         StepProgress(5);
