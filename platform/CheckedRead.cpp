@@ -148,4 +148,19 @@ QString openRegularFile(QFile &file, const QString &fileName, const TReadKind &k
     return {};
 }
 
+QString fileStamp(const QString &fileName)
+{
+    struct stat st;
+    if (fileName.isEmpty() || ::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(st.st_mode)
+        .arg(qint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_ctim.tv_sec))
+        .arg(qint64(st.st_ctim.tv_nsec));
+}
+
 } // namespace velmora::platform

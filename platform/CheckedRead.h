@@ -44,4 +44,9 @@ QString failureReason(const QString &failure);
 // True when `fileName` names a regular file, after following links.
 bool isRegularFile(const QString &fileName);
 
+// How the file (a link itself, not what it leads to) is now: its type,
+// inode, size and times; '' when it does not exist. A file that another
+// writer replaced or changed compares unequal.
+QString fileStamp(const QString &fileName);
+
 } // namespace velmora::platform

@@ -1,11 +1,17 @@
 #include "core/data/ResourceLibrary.h"
 
 #include "core/data/TovalekUtils.h"
+#include "platform/CheckedRead.h"
 #include "platform/InstallPaths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QResource>
+
+#include <mutex>
+
 
 namespace velmora::core {
 
@@ -82,6 +88,34 @@ std::optional<QString> ReadResourceText(const QString &name)
     if (!library.isLoaded())
         return std::nullopt;
     return library.readText(name);
+}
+
+std::optional<QString> ReadKeptResourceText(const QString &name)
+{
+    // Loading the library and unloading it again (an unmapping, which stops
+    // every thread of the program) costs more than reading the text.
+    struct TKept {
+        QString stamp;
+        QString text;
+    };
+    static QHash<QString, TKept> kept;
+    static std::mutex lock;
+    // The file a link leads to is the one that changes.
+    const QString fileName = QFileInfo(ResourceLibraryFileName()).canonicalFilePath();
+    const QString key = fileName + QLatin1Char('\n') + name;
+    const QString stamp = platform::fileStamp(fileName);
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        const auto known = kept.constFind(key);
+        if (!stamp.isEmpty() && known != kept.cend() && known->stamp == stamp)
+            return known->text;
+    }
+    std::optional<QString> text = ReadResourceText(name);
+    if (text && !stamp.isEmpty() && platform::fileStamp(fileName) == stamp) {
+        const std::lock_guard<std::mutex> guard(lock);
+        kept.insert(key, TKept{stamp, *text});
+    }
+    return text;
 }
 
 std::optional<QByteArray> ReadResourceBytes(const QString &name)

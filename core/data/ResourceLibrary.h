@@ -63,5 +63,8 @@ private:
 // Load, read and unload: std::nullopt when the library does not load.
 std::optional<QString> ReadResourceText(const QString &name);
 std::optional<QByteArray> ReadResourceBytes(const QString &name);
+// As ReadResourceText, for a text read again and again (by every build):
+// kept while the library's file stays as it was, its inode, size and times.
+std::optional<QString> ReadKeptResourceText(const QString &name);
 
 } // namespace velmora::core

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
+#include <QPixmapCache>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QTabBar>
@@ -188,9 +190,19 @@ void drawFace(QPainter &p, const QRectF &r, const TRibbonColors &c, bool pressed
     p.drawPath(outline);
 }
 
-// A disabled command's icon: its own picture in grey, faded.
+// A disabled command's icon: its own picture in grey, faded. Made once per
+// icon, size and resolution: a build disables and enables the same buttons
+// each time.
 QPixmap disabledPixmap(const QIcon &icon, const QSize &size, qreal dpr)
 {
+    const QString key = QStringLiteral("velmora-ribbon-disabled-%1-%2x%3-%4")
+                            .arg(icon.cacheKey())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr);
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept))
+        return kept;
     QImage image = icon.pixmap(size, dpr, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -202,6 +214,7 @@ QPixmap disabledPixmap(const QIcon &icon, const QSize &size, qreal dpr)
     }
     QPixmap pm = QPixmap::fromImage(image);
     pm.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 
@@ -212,6 +225,13 @@ void paintIcon(QPainter &p, const QIcon &icon, const QRect &r, bool enabled, QIc
         icon.paint(&p, r, Qt::AlignCenter, mode, state);
     else if (!icon.isNull())
         p.drawPixmap(r.topLeft(), disabledPixmap(icon, r.size(), dpr));
+}
+
+// A caption line laid out before, at the left of `r` and centred in its
+// height.
+void drawLine(QPainter &p, const QRect &r, const QStaticText &text)
+{
+    p.drawStaticText(QPointF(r.x(), r.y() + (r.height() - text.size().height()) / 2), text);
 }
 
 const TRibbonColors &defaultColors()
@@ -335,8 +355,14 @@ const TRibbonButton::TMeasure &TRibbonButton::measure() const
     m.menuPart = menuPart;
     m.lines = captionLines(m.text, fm, m_kind);
     m.widths.clear();
-    for (const QString &line : std::as_const(m.lines))
+    m.texts.clear();
+    for (const QString &line : std::as_const(m.lines)) {
         m.widths << fm.horizontalAdvance(line);
+        QStaticText text(line);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), m.font);
+        m.texts << text;
+    }
     const int arrow = menuPart ? ArrowSize + 6 : 0;
     switch (m_kind) {
     case Kind::Large: {
@@ -461,7 +487,7 @@ void TRibbonButton::paintEvent(QPaintEvent *)
             const bool arrowHere = hasMenuPart() && i == lines.size() - 1 && lines.size() == 2;
             const int tw = measured.widths[i] + (arrowHere ? ArrowSize + 4 : 0);
             const int x = (width() - tw) / 2;
-            p.drawText(QRect(x, y, measured.widths[i] + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            drawLine(p, QRect(x, y, measured.widths[i] + 1, lh), measured.texts[i]);
             if (arrowHere)
                 drawArrow(p, QPointF(x + tw - ArrowSize / 2.0, y + lh / 2.0 + 0.5), textColor);
             y += lh;
@@ -476,8 +502,7 @@ void TRibbonButton::paintEvent(QPaintEvent *)
         const QRect iconRect(ix, (height() - SmallIcon) / 2, SmallIcon, SmallIcon);
         paintIcon(p, ic, iconRect, enabled, mode, checked ? QIcon::On : QIcon::Off, devicePixelRatioF());
         if (m_kind == Kind::Small && !lines.isEmpty())
-            p.drawText(QRect(iconRect.right() + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       lines.first());
+            drawLine(p, QRect(iconRect.right() + 4, 0, width(), height()), measured.texts.first());
         if (hasMenuPart())
             drawArrow(p, QPointF(width() - 3 - ArrowSize / 2.0, height() / 2.0), textColor);
         break;
@@ -636,15 +661,30 @@ void TRibbonGroup::setColors(const TRibbonColors *colors)
     update();
 }
 
-void TRibbonGroup::paintEvent(QPaintEvent *)
+void TRibbonGroup::paintEvent(QPaintEvent *event)
 {
+    // A button's change of state repaints the group under that button only:
+    // the caption and the separator are drawn where the repaint reaches them.
+    const QRect dirty = event->rect();
+    const QRect captionRect(0, height() - CaptionHeight - 1, width() - 2, CaptionHeight);
+    const QRect separatorRect(width() - 1, 2, 1, height() - 4);
+    const bool caption = dirty.intersects(captionRect);
+    if (!caption && !dirty.intersects(separatorRect))
+        return;
     QPainter p(this);
     const TRibbonColors &c = m_colors ? *m_colors : defaultColors();
-    const QRect captionRect(0, height() - CaptionHeight - 1, width() - 2, CaptionHeight);
-    QFont f = font();
-    p.setFont(f);
-    p.setPen(c.groupCaption);
-    p.drawText(captionRect, Qt::AlignCenter, fontMetrics().elidedText(m_caption, Qt::ElideRight, captionRect.width()));
+    if (caption) {
+        const QFont f = font();
+        if (m_elided.width != captionRect.width() || m_elided.caption != m_caption || m_elided.font != f) {
+            m_elided.width = captionRect.width();
+            m_elided.caption = m_caption;
+            m_elided.font = f;
+            m_elided.text = fontMetrics().elidedText(m_caption, Qt::ElideRight, captionRect.width());
+        }
+        p.setFont(f);
+        p.setPen(c.groupCaption);
+        p.drawText(captionRect, Qt::AlignCenter, m_elided.text);
+    }
     // A separator that fades out towards both ends.
     QLinearGradient g(0, 0, 0, height());
     QColor clear = c.groupSeparator;
@@ -653,7 +693,7 @@ void TRibbonGroup::paintEvent(QPaintEvent *)
     g.setColorAt(0.15, c.groupSeparator);
     g.setColorAt(0.85, c.groupSeparator);
     g.setColorAt(1, clear);
-    p.fillRect(QRect(width() - 1, 2, 1, height() - 4), g);
+    p.fillRect(separatorRect, g);
 }
 
 // ---------------------------------------------------------------------------
@@ -914,10 +954,13 @@ void TRibbonBar::setColors(const TRibbonColors &colors)
     update();
 }
 
-void TRibbonBar::paintEvent(QPaintEvent *)
+void TRibbonBar::paintEvent(QPaintEvent *event)
 {
-    QPainter p(this);
     const QRect tabArea(0, 0, width(), m_tabRow->geometry().bottom() + 1);
+    // Below the tabs the pages paint themselves.
+    if (!event->rect().intersects(tabArea))
+        return;
+    QPainter p(this);
     QLinearGradient g(0, 0, 0, tabArea.height());
     g.setColorAt(0, m_colors.tabRowStart);
     g.setColorAt(1, m_colors.tabRowEnd);

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QList>
 #include <QPointer>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
@@ -93,6 +94,8 @@ private:
         bool menuPart = false;
         QStringList lines;
         QList<int> widths;
+        // The lines laid out once, for every paint.
+        QList<QStaticText> texts;
         QSize hint;
     };
     const TMeasure &measure() const;
@@ -170,6 +173,13 @@ private:
     QVBoxLayout *smallColumn();
 
     QString m_caption;
+    // The caption as last shown, elided to the width it had.
+    struct {
+        QString caption;
+        QFont font;
+        int width = -1;
+        QString text;
+    } m_elided;
     QHBoxLayout *m_columns;
     QVBoxLayout *m_current = nullptr;
     int m_rowsInCurrent = 0;

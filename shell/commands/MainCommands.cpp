@@ -254,7 +254,7 @@ bool buildCurrentProject(TMainForm *form, int mode, TBuildWindow window)
     const bool show = window == TBuildWindow::Keep && (!settings || settings->ShowCompilerWindow);
     if (!show) {
         if (toolchain::ui::TCompilerWindowForm *old = toolchain::ui::CompilerWindowForm())
-            old->close();
+            old->closeOrHide();
     }
     g_building = true;
     toolchain::ui::TCompilerWindowForm *buildWindow = buildWindowOf(form);

@@ -24,6 +24,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -144,6 +146,14 @@ void registerUnitFolder(const QString &folder, bool add)
         g_unitFolders.removeAll(folder);
 }
 
+// The processors of the machine, asked once (the system reads a file for
+// each answer).
+qsizetype processorCount()
+{
+    static const qsizetype count = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    return count;
+}
+
 // Deletes the files of a unit folder (a few workers share several megabytes
 // of units), then the folder itself.
 void removeFolderFiles(const QString &folder)
@@ -152,7 +162,7 @@ void removeFolderFiles(const QString &folder)
     QStringList files;
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         files << dir.filePath(name);
-    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 4), files.size() / 8)));
+    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(processorCount(), 4), files.size() / 8)));
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i = next++; i < files.size(); i = next++)
@@ -191,10 +201,14 @@ int lockUnitFolder(const QString &folder)
 // none, long after the folder's last change).
 void removeOrphanUnitFolders(const QString &base, const QString &prefix = QString::fromLatin1(UnitFolderPrefix))
 {
-    const QDir dir(base);
-    const QFileInfoList folders =
-        dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : folders) {
+    // The names compared by their start (a name filter is a pattern made
+    // and compiled for every listing), ignoring case as a filter does.
+    QDirIterator entries(base, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        if (!entries.fileName().startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QFileInfo info = entries.fileInfo();
         if (info.isSymLink() || !info.isDir())
             continue;
         const QString folder = withSlash(info.absoluteFilePath());
@@ -628,7 +642,7 @@ struct TUnpackItem {
 // with its own reader of the container.
 void unpackRecords(const QString &containerFile, const QList<TUnpackItem> &items)
 {
-    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(std::thread::hardware_concurrency(), 8), items.size())));
+    const int workers = int(qMax<qsizetype>(1, qMin<qsizetype>(qMin<qsizetype>(processorCount(), 8), items.size())));
     std::atomic<int> next{0};
     std::mutex lock;
     std::exception_ptr error;
@@ -745,23 +759,6 @@ private:
     std::shared_ptr<TState> m_state = std::make_shared<TState>();
     bool m_started = false;
 };
-
-// How a file is now (type, size, times and inode), '' when it does not
-// exist: a file that another writer replaced or changed compares unequal.
-QString fileStamp(const QString &fileName)
-{
-    struct stat st;
-    if (fileName.isEmpty() || ::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
-        .arg(st.st_mode)
-        .arg(qint64(st.st_ino))
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_mtim.tv_sec))
-        .arg(qint64(st.st_mtim.tv_nsec))
-        .arg(qint64(st.st_ctim.tv_sec))
-        .arg(qint64(st.st_ctim.tv_nsec));
-}
 
 // The signal a compiler was ended by, as the user reads it.
 QString compilerSignalText(int signalNumber)
@@ -1148,11 +1145,11 @@ bool TBuildJob::rtlUnitList(QStringList &units, QString &controller)
         controller = m_rtlUnitList->second;
         return true;
     }
-    const std::optional<QString> systemUnits = core::ReadResourceText(QStringLiteral("SYSTEMUNITS"));
+    const std::optional<QString> systemUnits = core::ReadKeptResourceText(QStringLiteral("SYSTEMUNITS"));
     if (!systemUnits)
         return false;
     units = textLines(*systemUnits);
-    const std::optional<QString> targetUnits = core::ReadResourceText(QStringLiteral("TARGETUNITS"));
+    const std::optional<QString> targetUnits = core::ReadKeptResourceText(QStringLiteral("TARGETUNITS"));
     const QStringList targets = targetUnits ? textLines(*targetUnits) : QStringList();
     const core::TIDEProject *project = activeProject();
     const QString device = project ? project->Device() : QString();
@@ -1675,7 +1672,7 @@ bool TBuildJob::prepare()
     m_outputDir = ProjectOutputFolder(project);
     m_hexFile = ProjectOutputFile(project, QStringLiteral("hex"));
     m_binFile = ProjectOutputFile(project, QStringLiteral("bin"));
-    m_binBefore = fileStamp(m_binFile);
+    m_binBefore = platform::fileStamp(m_binFile);
     {
         QStringList folders{programFolder(), m_projectDir, ProjectFolderPath(project, project.AppOutputDir()),
                             ProjectFolderPath(project, project.UnitsOutputDir())};
@@ -2043,7 +2040,7 @@ void TBuildJob::compilerEnded(const platform::TChildResult &result)
         // The compiler writes a binary image beside the HEX file: it stays
         // only when the compiler options ask for it.
         const core::TSettings *settings = core::IDESettings();
-        if (!(settings && settings->CreateBinFile) && fileStamp(m_binFile) != m_binBefore)
+        if (!(settings && settings->CreateBinFile) && platform::fileStamp(m_binFile) != m_binBefore)
             QFile::remove(m_binFile);
         setAction(QStringLiteral("Compilation completed."));
         StepProgress(5);

@@ -272,20 +272,19 @@ core::TGenerationStatus TARMPlatform::GenerateSysInit(const QString &projectFile
         return status;
     }
     QString templateText;
-    {
-        const core::TResourceLibrary library;
-        if (!library.isLoaded()) {
-            // Without its template there is no start-up unit to write.
+    try {
+        const std::optional<QString> text = core::ReadKeptResourceText(m_properties->StartupResource);
+        // Without its template there is no start-up unit to write.
+        if (!text) {
             status.code = 11;
             return status;
         }
-        const std::unique_ptr<QIODevice> stream = library.openText(m_properties->StartupResource);
-        try {
-            templateText = core::DecompressStreamToText(*stream);
-        } catch (const core::EVelmoraException &) {
-            status.code = 11;
-            return status;
-        }
+        templateText = *text;
+    } catch (const core::EResNotFound &) {
+        throw;
+    } catch (const core::EVelmoraException &) {
+        status.code = 11;
+        return status;
     }
     TSysInitProcessResult processed = ProcessSysInitTemplate(templateText, *m_properties);
     if (processed.code != 0) {

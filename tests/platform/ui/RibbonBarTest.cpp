@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -530,4 +531,51 @@ TEST(RibbonBar, TabsShowTheSelectedAndTheHoveredOneFramed)
     // A tab neither selected nor hovered has no frame.
     EXPECT_NE(at(1, tabs->tabRect(1).width() / 2, 0), c.selectedTabBorder);
     EXPECT_NE(at(1, 3, foot), c.pageStart);
+}
+
+// What a button's change of state repaints on the screen (its part of the
+// group and of the page under it) is what painting the whole ribbon afresh
+// shows: the greyed icon follows a new icon, the caption a new caption.
+TEST(RibbonBar, AButtonsRepaintShowsWhatAWholePaintShows)
+{
+    TRibbonBar bar;
+    TRibbonGroup *g = bar.addPage(QStringLiteral("Run"))->addGroup(QStringLiteral("Build"));
+    QAction compile(QStringLiteral("Compile Project"));
+    QAction check(QStringLiteral("Check"));
+    const auto square = [](const QColor &color) {
+        QPixmap p(32, 32);
+        p.fill(color);
+        return QIcon(p);
+    };
+    compile.setIcon(square(Qt::red));
+    check.setIcon(square(Qt::blue));
+    g->addLargeButton(&compile);
+    g->addSmallButton(&check);
+    bar.resize(600, 150);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    waitMs(50);
+    const auto onScreen = [&] { return bar.screen()->grabWindow(bar.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto painted = [&] { return bar.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } cases[] = {
+        {"disabled", [&] { compile.setEnabled(false); }},
+        {"a new icon while disabled", [&] { compile.setIcon(square(Qt::green)); }},
+        {"the other disabled too", [&] { check.setEnabled(false); }},
+        {"enabled again", [&] { compile.setEnabled(true); check.setEnabled(true); }},
+        {"disabled again, the old icon", [&] { compile.setIcon(square(Qt::red)); compile.setEnabled(false); }},
+        {"a new caption of the group", [&] { g->setCaption(QStringLiteral("Build and Run")); }},
+    };
+    QImage before = onScreen();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        waitMs(50);
+        const QImage shown = onScreen();
+        EXPECT_NE(shown, before) << "nothing repainted";
+        EXPECT_EQ(shown, painted());
+        before = shown;
+    }
 }

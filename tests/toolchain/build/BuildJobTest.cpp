@@ -599,6 +599,29 @@ TEST_F(BuildJobTest, AContainerChangedOnDiskIsReadAgain)
     }
 }
 
+// The lists of the resource library (the run-time units, each device's
+// controller unit) are read again once the library changed on disk.
+TEST_F(BuildJobTest, AResourceLibraryChangedOnDiskIsReadAgain)
+{
+    stubHex();
+    {
+        core::TDataFile system(root + "Libs/System.ecl");
+        system.WriteStream("lpc17xx", "ppuFile", "lpc17xx-ppu");
+        system.WriteStream("lpc17xx", "oFile", "lpc17xx-o");
+    }
+    for (const char *controller : {"lpc1768", "lpc17xx", "lpc1768"}) {
+        SCOPED_TRACE(controller);
+        writeResources(QByteArray("[LPC1768]\r\n") + controller + "\r\n");
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(build());
+            const QString expected = QStringLiteral("%1.ppu=%1-ppu").arg(QLatin1String(controller));
+            EXPECT_TRUE(stubUnits().contains(expected)) << stubUnits().join(' ').toStdString();
+            const QString other = QLatin1String(controller) == QLatin1String("lpc1768") ? "lpc17xx" : "lpc1768";
+            EXPECT_FALSE(stubUnits().contains(QStringLiteral("%1.ppu=%1-ppu").arg(other)));
+        }
+    }
+}
+
 // A unit unpacked once is linked into the folders of later builds from the
 // program's store while its record is unchanged; a container that changed,
 // a store someone emptied or removed, has the unit unpacked again.

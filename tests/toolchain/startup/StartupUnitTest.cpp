@@ -106,6 +106,21 @@ TEST_F(GenerateSysInitTest, WritesTheProcessedTemplateBetweenTheHeaderLines)
     EXPECT_FALSE(text.contains(QStringLiteral("{%")));
 }
 
+// The template is read again once the resource library changed on disk,
+// also when it was read from the earlier one just before.
+TEST_F(GenerateSysInitTest, AResourceLibraryChangedOnDiskGivesItsTemplate)
+{
+    for (const char *body : {"{ first }", "{ second }", "{ first }"}) {
+        SCOPED_TRACE(body);
+        test::writeResourceLibrary(tree.path(),
+                                   {{"STARTUP_LPC1760", test::zlibStream(QByteArray("unit SysInit;\r\n") + body + "\r\n")}});
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(platform.GenerateSysInit(project).code, 0);
+            EXPECT_TRUE(written().contains(body)) << written().constData();
+        }
+    }
+}
+
 TEST_F(GenerateSysInitTest, FailuresLeaveTheEarlierFileUntouched)
 {
     keepEarlierFile();

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,6 +102,46 @@ protected:
     }
 };
 
+// A label of the build window. Every build shows the same few texts, and a
+// new text lays the window out again, which asks the label for its sizes:
+// they are kept per text (measuring a text lays it out in the font), until
+// the font or the style changes.
+class TBuildLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override { return sizes().hint; }
+    QSize minimumSizeHint() const override { return sizes().minimum; }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_sizes.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    struct TSizes {
+        QSize hint;
+        QSize minimum;
+    };
+    const TSizes &sizes() const
+    {
+        const auto known = m_sizes.constFind(text());
+        if (known != m_sizes.cend())
+            return *known;
+        // A label's sizes are worth keeping while the window shows a few
+        // texts; a build that shows many more starts the list again.
+        if (m_sizes.size() >= 64)
+            m_sizes.clear();
+        return *m_sizes.insert(text(), TSizes{QLabel::sizeHint(), QLabel::minimumSizeHint()});
+    }
+
+    mutable QHash<QString, TSizes> m_sizes;
+};
+
 } // namespace
 
 QPixmap TCompilerWindowForm::picture(int index)
@@ -124,11 +165,11 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
     m_job = new TBuildJob(project, this);
     m_compileImage = new QLabel(this);
     m_compileImage->setFixedSize(PictureSize, PictureSize);
-    m_actionLabel = new QLabel(this);
+    m_actionLabel = new TBuildLabel(this);
     QFont bold = m_actionLabel->font();
     bold.setBold(true);
     m_actionLabel->setFont(bold);
-    m_taskLabel = new QLabel(this);
+    m_taskLabel = new TBuildLabel(this);
     m_progress = new TBuildProgressBar(this);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
@@ -159,7 +200,7 @@ TCompilerWindowForm::TCompilerWindowForm(core::TIDEProject *project, QWidget *pa
             m_timer.start();
             return;
         }
-        close();
+        closeOrHide();
     });
 
     connect(m_job, &TBuildJob::actionChanged, this, [this](const QString &text) {
@@ -292,10 +333,28 @@ void TCompilerWindowForm::resizeEvent(QResizeEvent *event)
 
 void TCompilerWindowForm::closeEvent(QCloseEvent *event)
 {
+    forget();
+    QWidget::closeEvent(event);
+}
+
+void TCompilerWindowForm::forget()
+{
     m_showDue = false;
     if (g_window == this)
         g_window = nullptr;
-    QWidget::closeEvent(event);
+}
+
+void TCompilerWindowForm::closeOrHide()
+{
+    if (testAttribute(Qt::WA_DeleteOnClose)) {
+        close();
+        return;
+    }
+    // Closing a window destroys its window on the screen, which the next
+    // build would make again (with the window manager's round trips): a kept
+    // window is only hidden.
+    forget();
+    hide();
 }
 
 TCompilerWindowForm *CompilerWindowForm()

@@ -4,8 +4,8 @@
 // screen, that shows a build's phase, sub-task, picture and progress while
 // its build job runs, and closes itself through its timer once the job has
 // ended. It frees itself when it closes unless its owner keeps it for the
-// next build (Qt::WA_DeleteOnClose cleared): every build then starts it over
-// as it was made.
+// next build (Qt::WA_DeleteOnClose cleared): the timer then only hides it,
+// and every build starts it over as it was made.
 
 #include "toolchain/build/CompilerWindowUnit.h"
 
@@ -45,6 +45,9 @@ public:
     // before that shows it at once (showIfDue), so that it opens above it.
     void showWhenIdle();
     void showIfDue();
+    // Ends the window's showing as its timer does: closed, or hidden when
+    // it is kept for the next build (Qt::WA_DeleteOnClose cleared).
+    void closeOrHide();
 
     TBuildJob *job() const { return m_job; }
     QLabel *ActionLabel() const { return m_actionLabel; }
@@ -62,6 +65,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // No longer the running build's window, nor to be shown.
+    void forget();
     void showPicture(int index);
     void centreOnScreen();
     // The window as it was made, before a build.

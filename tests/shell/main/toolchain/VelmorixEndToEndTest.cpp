@@ -668,10 +668,13 @@ TEST_F(VelmorixEndToEndTest, AProgramKilledDuringASessionLeavesNeitherGdbNorCm3s
     x(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("{ edited } ")});
 
     key(window, QStringLiteral("F8"));
+    // One of each: gdb's child that starts the simulator is named gdb too
+    // until it runs the simulator.
     QList<qint64> session;
     ASSERT_TRUE(test::waitFor([&] {
-        session = running("gdb") + running("cm3sim");
-        return session.size() == 2;
+        const QList<qint64> gdb = running("gdb"), cm3sim = running("cm3sim");
+        session = gdb + cm3sim;
+        return gdb.size() == 1 && cm3sim.size() == 1;
     }, 60000)) << "no session";
     int seen = 0;
     EXPECT_TRUE(executionLineReaches(14, seen)) << "execution line " << seen;

@@ -321,3 +321,94 @@ TEST_F(CompilerWindowFormTest, AKeptWindowStartsEveryBuildAsItWasMade)
         delete kept;
     }
 }
+
+// A kept window that its timer ends is hidden, not closed: it keeps its
+// window on the screen for the next build, which shows that same one again,
+// and it is no longer the running build's window. A window that frees
+// itself still closes.
+TEST_F(CompilerWindowFormTest, AKeptWindowEndedByItsTimerKeepsItsScreenWindow)
+{
+    TCompilerMsgForm messages;
+    stubOutput("Target OS: Embedded\nLinking Blink\n42 lines compiled, 0.1 sec\n");
+    test::writeFile(root + "Bin/stub-hex.txt", kHex);
+    QPointer<TCompilerWindowForm> kept = new TCompilerWindowForm(&project);
+    kept->setAttribute(Qt::WA_DeleteOnClose, false);
+    int closeEvents = 0;
+    struct TCloseWatch : QObject {
+        int *count;
+        explicit TCloseWatch(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            *count += e->type() == QEvent::Close;
+            return false;
+        }
+    } watch(&closeEvents);
+    kept->installEventFilter(&watch);
+    WId shownOn = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        setCompilerWindowForm(kept);
+        kept->showWhenIdle();
+        ASSERT_TRUE(kept->BuildProject(bmRelease));
+        ASSERT_TRUE(kept->isVisible());
+        if (i == 0)
+            shownOn = kept->winId();
+        EXPECT_EQ(kept->winId(), shownOn) << "a window on the screen made again";
+        kept->Timer()->setInterval(20);
+        kept->Timer()->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!kept->isVisible(), 5000);
+        ASSERT_FALSE(kept.isNull());
+        EXPECT_EQ(CompilerWindowForm(), nullptr);
+        EXPECT_EQ(closeEvents, 0);
+    }
+    delete kept;
+
+    QPointer<TCompilerWindowForm> freed = new TCompilerWindowForm(&project);
+    freed->show();
+    ASSERT_TRUE(freed->BuildProject(bmRelease));
+    freed->Timer()->setInterval(20);
+    freed->Timer()->start();
+    QTRY_VERIFY_WITH_TIMEOUT(freed.isNull(), 5000);
+}
+
+// The window lays its texts out as a window made for them would, whatever
+// texts it showed before, in its font as it is now.
+TEST_F(CompilerWindowFormTest, TextsAreLaidOutAsInAFreshWindow)
+{
+    const QStringList texts = {
+        "Compiling ...",
+        "Linking Проект Éclair with a name far too long for the window to show whole.kvproj...",
+        "Hex file size: 52 bytes.",
+    };
+    const auto geometries = [](TCompilerWindowForm &w) {
+        return QList<QRect>{w.CompileImage()->geometry(), w.ActionLabel()->geometry(), w.TaskLabel()->geometry(),
+                            w.CompileProgress()->geometry()};
+    };
+    TCompilerWindowForm kept(&project);
+    kept.setAttribute(Qt::WA_DeleteOnClose, false);
+    kept.show();
+    QFont larger = kept.TaskLabel()->font();
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            larger.setPointSizeF(larger.pointSizeF() * 1.6);
+            kept.TaskLabel()->setFont(larger);
+        }
+        for (const QString &action : texts)
+            for (const QString &task : texts) {
+                SCOPED_TRACE(QString("%1 / %2 / %3").arg(round).arg(action, task).toStdString());
+                kept.ActionLabel()->setText(action);
+                kept.TaskLabel()->setText(task);
+                QApplication::processEvents();
+                TCompilerWindowForm fresh(&project);
+                fresh.setAttribute(Qt::WA_DeleteOnClose, false);
+                if (round == 1)
+                    fresh.TaskLabel()->setFont(larger);
+                fresh.ActionLabel()->setText(action);
+                fresh.TaskLabel()->setText(task);
+                fresh.show();
+                QApplication::processEvents();
+                EXPECT_EQ(geometries(kept), geometries(fresh));
+                EXPECT_EQ(kept.TaskLabel()->sizeHint(), fresh.TaskLabel()->sizeHint());
+            }
+    }
+}
