@@ -3,6 +3,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/base/Log.h"
 #include "core/base/Prompter.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "platform/AtomicFile.h"
 #include "platform/CheckedRead.h"
 #include "platform/ui/RefusedResource.h"
@@ -290,7 +291,8 @@ TWelcomePageForm::TWelcomePageForm(TWelcomeActions actions, QWidget *parent)
     // The page list.
     m_startBar = new QTabWidget(this);
     m_startBar->setObjectName(QStringLiteral("StartBar"));
-    m_startBar->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: rgb(96, 238, 103); font-weight: bold; }"));
+    const QString selected = QStringLiteral("QTabBar::tab:selected { color: rgb(96, 238, 103); font-weight: bold; }");
+    m_startBar->setStyleSheet(core::IDETheme() ? core::ThemeTabStyleSheet(*core::IDETheme()) + selected : selected);
     body->addWidget(m_startBar, 1);
 
     m_startScrollBox = new QScrollArea;

@@ -120,6 +120,9 @@ Role roleOf(const QWidget *widget)
     return Role::None;
 }
 
+// Marks the theme's rules put before a widget's own.
+const QString kThemeRulesMark = QStringLiteral("/* velmora theme */");
+
 // Whether a style sheet engine draws the widget (a style sheet above it).
 bool underStyleSheet(const QWidget *widget)
 {
@@ -297,6 +300,25 @@ QString ThemeColorName(TColor color)
 {
     const QColor c = ThemeColor(color);
     return c.isValid() ? c.name(QColor::HexRgb) : QStringLiteral("transparent");
+}
+
+QString ThemeTabStyleSheet(const TTovalekTheme &t)
+{
+    const auto c = [](TColor color) { return ThemeColorName(color); };
+    const TModernTabColors &tabs = t.ModernTabColors;
+    const auto gradient = [&](TColor from, TColor to) {
+        return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)").arg(c(from), c(to));
+    };
+    return QStringLiteral(
+               "QTabBar::tab { background: %4; border: 1px solid #b4b4b4; border-bottom: none; "
+               "padding: 4px 12px; margin-right: 1px; color: black; }\n"
+               "QTabBar::tab:hover { background: %1; }\n"
+               "QTabBar::tab:selected { background: %2; }\n"
+               "QTabBar::tab:selected:hover { background: %3; }\n"
+               "QTabWidget::pane { border: 1px solid #b4b4b4; background: white; }\n"
+               "QTabBar::tab:bottom { border-top: none; border-bottom: 1px solid #b4b4b4; }\n")
+        .arg(c(tabs.HotTrackColor), gradient(tabs.SelectedTabStartColor, tabs.SelectedTabEndColor),
+             gradient(tabs.SelectedHotTabStartColor, tabs.SelectedHotTabEndColor), c(clBtnFace));
 }
 
 QString ThemeMenuStyleSheet(const TTovalekTheme &t)
@@ -886,12 +908,14 @@ void TThemeStyle::polish(QWidget *widget)
     const TTovalekTheme *t = theme();
     if (!t || !widget)
         return;
-    if ((qobject_cast<QAbstractSpinBox *>(widget)
-         || (qobject_cast<QHeaderView *>(widget) && (isValueListHeader(widget) || themed(widget))))
-        && widget->styleSheet().isEmpty() && underStyleSheet(widget)) {
-        widget->setStyleSheet(qobject_cast<QAbstractSpinBox *>(widget)
-                                  ? spinBoxSheet(*t)
-                                  : headerSheet(*t, isValueListHeader(widget)));
+    // Under a style sheet engine (a sheet on the window or on the widget)
+    // spin boxes and headers take the theme's rules before their own: the
+    // engine works their sizes out itself.
+    const bool header = qobject_cast<QHeaderView *>(widget) && (isValueListHeader(widget) || themed(widget));
+    if ((header || qobject_cast<QAbstractSpinBox *>(widget)) && underStyleSheet(widget)
+        && !widget->styleSheet().contains(kThemeRulesMark)) {
+        const QString rules = header ? headerSheet(*t, isValueListHeader(widget)) : spinBoxSheet(*t);
+        widget->setStyleSheet(kThemeRulesMark + QLatin1Char('\n') + rules + QLatin1Char('\n') + widget->styleSheet());
         return;
     }
     const bool box = isFlatBox(widget)

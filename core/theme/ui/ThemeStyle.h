@@ -32,6 +32,11 @@ QString ThemeColorName(TColor color);
 // it on the menu when it polishes it).
 QString ThemeMenuStyleSheet(const TTovalekTheme &theme);
 
+// The theme's rules for tabs and tab panes, for a tab widget or tab bar with
+// a style sheet of its own (put before its own rules, which change what
+// they need): the engine that draws it then draws its tabs whole.
+QString ThemeTabStyleSheet(const TTovalekTheme &theme);
+
 // Gives the window and everything on it, and the windows opened over it
 // (menus, dialogs parented to it), the theme's look: installs the theme's
 // application style once and marks the window, so the style draws the
