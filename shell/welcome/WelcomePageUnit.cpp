@@ -3,6 +3,7 @@
 #include "core/settings/ApplicationSettings.h"
 #include "core/base/Log.h"
 #include "core/base/Prompter.h"
+#include "core/theme/ui/ThemeStyle.h"
 #include "platform/AtomicFile.h"
 #include "platform/CheckedRead.h"
 #include "platform/ui/RefusedResource.h"

@@ -1,4 +1,5 @@
 #include "core/data/ui/TovalekUiUtils.h"
+#include "core/theme/ui/ThemeStyle.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -126,10 +127,10 @@ QPushButton *NewBrowseButton(QWidget *parent)
 {
     auto *button = new QPushButton(QStringLiteral("..."), parent);
     button->setAutoDefault(false);
-    // The window's theme pads its buttons 14 pixels each side; this one's
-    // own padding wins over it, so the dots keep their room.
+    // The window's theme pads its buttons 14 pixels each side; this one is
+    // padded less, so the dots keep their room.
     constexpr int padding = 3;
-    button->setStyleSheet(QStringLiteral("QPushButton { padding-left: %1px; padding-right: %1px; }").arg(padding));
+    SetButtonPadding(button, padding);
     QStyle *style = button->style();
     const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
     const int text = button->fontMetrics().horizontalAdvance(button->text());

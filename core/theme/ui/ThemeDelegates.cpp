@@ -129,12 +129,8 @@ void AssignValueListDrawCell(QTableView *view, const TTovalekTheme *theme)
         return;
     view->setItemDelegate(new TValueListDelegate(theme, view));
     view->horizontalHeader()->setHighlightSections(false);
-    const TValueListLook look = theme ? theme->ValueList : TValueListLook();
-    view->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: %1; color: %2; font-weight: normal; "
-                       "border: none; border-right: 1px solid #a0a0a0; "
-                       "border-bottom: 1px solid #a0a0a0; padding: 2px 2px; }")
-            .arg(ThemeColorName(look.TitleColor), ThemeColorName(look.TitleTextColor)));
+    // The theme's style draws its title row (ThemeStyle.h).
+    MarkValueListHeader(view->horizontalHeader(), theme);
 }
 
 } // namespace velmora::core

@@ -1,10 +1,13 @@
 #include "toolchain/messages/ui/CompilerMsgForm.h"
+#include "core/theme/ui/ThemeStyle.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -108,7 +111,12 @@ TCompilerMsgForm::TCompilerMsgForm(QWidget *parent) : QWidget(parent)
     m_messages = new TCompilerMessages(this);
     m_view = new QTreeView(this);
     m_view->setModel(m_messages);
-    auto *style = new TNoFocusFrameStyle(m_view->style()->name());
+    // Over the theme's style where the program has it, so the list looks as
+    // the other lists do.
+    QStyle *base = qobject_cast<core::TThemeStyle *>(QApplication::style())
+        ? static_cast<QStyle *>(new core::TThemeStyle(core::IDETheme()))
+        : QStyleFactory::create(m_view->style()->name());
+    auto *style = new TNoFocusFrameStyle(base);
     style->setParent(m_view);
     m_view->setStyle(style);
     m_view->setItemDelegate(new TMessageRowDelegate(m_view));

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -228,16 +230,14 @@ TEST(ThemeWidgets, ToolBarDrawsItsGradientAndPressedButtons)
     EXPECT_EQ(plain->grab().toImage().pixelColor(3, plain->height() / 2 + 1), idle);
 }
 
-TEST(ThemeWidgets, ApplyingTwiceKeepsTheWindowsOwnRulesAndOneThemeBlock)
+TEST(ThemeWidgets, ApplyingTwiceKeepsTheWindowsOwnRulesAndAddsNoSheet)
 {
     TTovalekTheme theme;
     QWidget w;
     w.setStyleSheet(QStringLiteral("QLabel { color: red; }"));
     ApplyTheme(&w, &theme);
     ApplyTheme(&w, &theme);
-    const QString sheet = w.styleSheet();
-    EXPECT_TRUE(sheet.startsWith(QStringLiteral("QLabel { color: red; }")));
-    EXPECT_EQ(sheet.count(QStringLiteral("velmora theme begin")), 1);
+    EXPECT_EQ(w.styleSheet(), QStringLiteral("QLabel { color: red; }"));
     EXPECT_NE(qobject_cast<TThemeStyle *>(QApplication::style()), nullptr);
 
     // Without a theme nothing changes.
@@ -246,15 +246,50 @@ TEST(ThemeWidgets, ApplyingTwiceKeepsTheWindowsOwnRulesAndOneThemeBlock)
     EXPECT_TRUE(bare.styleSheet().isEmpty());
 }
 
+// A themed window's controls are drawn by the application style itself:
+// no style sheet sits above them (the style sheet engine is not made for
+// them), only its pop-up menus carry one.
+TEST(ThemeWidgets, AThemedWindowsControlsHaveNoStyleSheetAboveThem)
+{
+    TTovalekTheme theme;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *values = new QTableWidget(2, 2);
+    const QList<QWidget *> controls = {new QPushButton(QStringLiteral("OK")), new QLineEdit, new QSpinBox,
+                                       new QComboBox, new QListWidget, new QTabWidget, values};
+    for (QWidget *w : controls)
+        layout->addWidget(w);
+    AssignValueListDrawCell(values, &theme);
+    ApplyTheme(&form, &theme);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.styleSheet().isEmpty());
+    for (QWidget *w : controls + QList<QWidget *>{values->horizontalHeader(), values->verticalScrollBar()})
+        EXPECT_NE(qobject_cast<TThemeStyle *>(w->style()), nullptr) << w->metaObject()->className();
+
+    auto *menu = new QMenu(&form);
+    menu->addAction(QStringLiteral("Cut"));
+    menu->ensurePolished();
+    EXPECT_TRUE(menu->styleSheet().contains(QLatin1String("QMenu::item")));
+
+    // A push button made at run time outside a themed window is drawn the
+    // same way, without a sheet of its own.
+    QPushButton loose(QStringLiteral("OK"));
+    ApplyRBButtonColors(&loose, &theme);
+    loose.resize(controls.front()->size());
+    EXPECT_TRUE(loose.styleSheet().isEmpty());
+    const QPoint middle(loose.width() / 2, 2);
+    EXPECT_EQ(ThemedSample::pixel(&loose, middle), ThemedSample::pixel(controls.front(), middle));
+}
+
 TEST(ThemeWidgets, AWindowInsideAThemedOneTakesTheThemeFromThereUnlessItHasRulesOfItsOwn)
 {
     TTovalekTheme theme;
     theme.ColorManager.FlatEditColors.MainColor = 0x40A0C8; // not the stock white
-    const auto blocks = [](const QWidget &w) { return int(w.styleSheet().count(QStringLiteral("velmora theme begin"))); };
     QWidget main;
     main.setStyleSheet(QStringLiteral("QStatusBar { background: white; }"));
     ApplyTheme(&main, &theme);
-    ASSERT_EQ(blocks(main), 1);
+    EXPECT_EQ(main.styleSheet(), QStringLiteral("QStatusBar { background: white; }"));
 
     auto *plain = new QWidget(&main);       // no rules of its own
     auto *own = new QWidget(&main);         // rules of its own
@@ -264,18 +299,20 @@ TEST(ThemeWidgets, AWindowInsideAThemedOneTakesTheThemeFromThereUnlessItHasRules
     auto *below = new QWidget(between);
     auto *deeper = new QWidget(new QWidget(plain)); // the nearest sheet is main's
     QWidget alone;                          // a window of its own
+    // Each window keeps just its own rules.
     const struct {
         QWidget *window;
-        int blocks;
-    } cases[] = {{plain, 0}, {own, 1}, {below, 1}, {deeper, 0}, {&alone, 1}};
+        QString sheet;
+    } cases[] = {{plain, QString()},
+                 {own, QStringLiteral("QLabel { color: red; }")},
+                 {below, QString()},
+                 {deeper, QString()},
+                 {&alone, QString()}};
     for (const auto &c : cases) {
         ApplyTheme(c.window, &theme);
-        EXPECT_EQ(blocks(*c.window), c.blocks) << qPrintable(c.window->styleSheet().left(40));
+        EXPECT_EQ(c.window->styleSheet(), c.sheet);
     }
-    EXPECT_TRUE(own->styleSheet().startsWith(QStringLiteral("QLabel { color: red; }")));
-    EXPECT_TRUE(plain->styleSheet().isEmpty());
 
-    // A window that had its copy before it was put inside gives it up.
     QWidget moved;
     ApplyTheme(&moved, &theme);
     moved.setParent(&main);
@@ -293,4 +330,7 @@ TEST(ThemeWidgets, AWindowInsideAThemedOneTakesTheThemeFromThereUnlessItHasRules
     EXPECT_EQ(editFace(plain), face);
     EXPECT_EQ(editFace(deeper), face);
     EXPECT_EQ(editFace(&alone), face);
+    EXPECT_EQ(editFace(own), face);
+    EXPECT_EQ(editFace(below), face);
+    EXPECT_EQ(editFace(&moved), face);
 }
