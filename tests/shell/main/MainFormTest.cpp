@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
@@ -999,8 +1000,8 @@ TEST_F(MainFormTest, WindowGeometryIsRestoredBeforeTheWindowIsShown)
 // active tab; with the setting off there is no welcome page.
 // The window's own bars (side bars, status bar, the separators of its
 // docked windows, the ribbon's tabs, the welcome page) draw themselves: no
-// widget of the window carries a style sheet, and the window itself no more
-// than the theme's.
+// widget of the window carries a style sheet, nor the window itself (the
+// theme is drawn by the program's style).
 TEST_F(MainFormTest, TheWindowsBarsDrawTheirLookWithoutStyleSheetsOfTheirOwn)
 {
     platform::ui::TAutoHideManager::setSlideDuration(0);
@@ -1012,10 +1013,11 @@ TEST_F(MainFormTest, TheWindowsBarsDrawTheirLookWithoutStyleSheetsOfTheirOwn)
     ASSERT_NE(form->findChild<TWelcomePageForm *>(), nullptr);
 
     const QString own = form->styleSheet();
-    EXPECT_TRUE(own.isEmpty() || own == core::ThemeStyleSheet(*core::IDETheme())) << qPrintable(own);
+    EXPECT_TRUE(own.isEmpty()) << qPrintable(own);
     QStringList styled;
+    // Menus are windows of their own and keep the theme's menu rules.
     for (const QWidget *w : form->findChildren<QWidget *>())
-        if (!w->styleSheet().isEmpty())
+        if (!w->styleSheet().isEmpty() && !qobject_cast<const QMenu *>(w) && !qobject_cast<const QMenu *>(w->window()))
             styled << w->objectName() + QStringLiteral(" (") + QLatin1String(w->metaObject()->className())
                           + QStringLiteral("): ") + w->styleSheet();
     EXPECT_TRUE(styled.isEmpty()) << qPrintable(styled.join(QLatin1Char('\n')));
