@@ -355,7 +355,9 @@ int inkRight(QComboBox *combo, int entry, int width)
     QImage image(option.rect.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     {
+        // As the box paints itself: a painter on a widget starts with its font.
         QPainter painter(&image);
+        painter.setFont(combo->font());
         combo->style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, combo);
     }
     for (int x = image.width() - 1; x >= 0; --x)
