@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionEvent>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QTabBar>
@@ -421,7 +423,16 @@ void TRibbonButton::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && hasMenuPart() && isEnabled()
         && menuPartRect().contains(event->position().toPoint())) {
+        const QPointer<TRibbonButton> self(this);
         showMenu();
+        // The open menu held the mouse: a button left while it was open
+        // heard no leave, so it asks where the mouse is now.
+        if (self) {
+            const QPoint at = mapFromGlobal(QCursor::pos());
+            m_hot = rect().contains(at);
+            m_hotMenu = m_hot && menuPartRect().contains(at);
+            update();
+        }
         return;
     }
     // The menu part is ours, not the style's: the rest is a plain button.

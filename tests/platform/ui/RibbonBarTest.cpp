@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -258,6 +260,64 @@ TEST(RibbonBar, SplitButtonRunsItsCommandAboveAndOpensItsMenuBelow)
     mouseClick(dropDown, QPoint(8, dropDown->height() / 2));
     EXPECT_EQ(menusShown, 2);
     EXPECT_EQ(addTriggered, 0);
+}
+
+// The open menu holds the mouse, so a button whose menu was used from the
+// mouse never hears it leave: once the menu is gone it must not stay lit.
+TEST(RibbonBar, AButtonIsNotLeftLitAfterItsMenuClosesWithTheMouseElsewhere)
+{
+    TRibbonBar bar;
+    TRibbonGroup *g = bar.addPage(QStringLiteral("Project"))->addGroup(QStringLiteral("Project Group"));
+    QAction save(QStringLiteral("Save"));
+    QMenu saveMenu;
+    saveMenu.addAction(QStringLiteral("Save project as..."));
+    save.setMenu(&saveMenu);
+    QAction add(QStringLiteral("Add Project   "));
+    QMenu addMenu;
+    addMenu.addAction(QStringLiteral("Add existing Project to Group"));
+    add.setMenu(&addMenu);
+    struct TCase {
+        const char *name;
+        TRibbonButton *button;
+        QMenu *menu;
+    };
+    const TCase cases[] = {
+        {"split large button", g->addLargeButton(&save, QToolButton::MenuButtonPopup), &saveMenu},
+        {"drop-down small button", g->addSmallButton(&add, QToolButton::InstantPopup), &addMenu},
+    };
+    bar.resize(600, bar.sizeHint().height());
+    bar.show();
+    ASSERT_TRUE(waitExposed(&bar));
+
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRibbonButton *b = c.button;
+        const QImage idle = b->grab().toImage();
+        // The mouse comes over the button, opens its menu and picks an item
+        // far from it.
+        const QPoint inside(b->width() / 2, b->height() - 6);
+        QCursor::setPos(b->mapToGlobal(inside));
+        QEnterEvent enter(QPointF(inside), QPointF(b->mapTo(b->window(), inside)), QPointF(b->mapToGlobal(inside)));
+        QApplication::sendEvent(b, &enter);
+        ASSERT_NE(b->grab().toImage(), idle) << "a hovered button lights up";
+        const QMetaObject::Connection pick = QObject::connect(c.menu, &QMenu::aboutToShow, c.menu, [m = c.menu, &bar] {
+            QTimer::singleShot(0, m, [m, &bar] {
+                QCursor::setPos(bar.mapToGlobal(QPoint(bar.width() - 5, bar.height() - 5)));
+                m->close();
+            });
+        });
+        // Under X the grab keeps the leave from the button; the offscreen
+        // platform sends one, so it is held back here as X does.
+        struct TNoLeave : QObject {
+            bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::Leave; }
+        } noLeave;
+        b->installEventFilter(&noLeave);
+        mouseClick(b, inside);
+        QObject::disconnect(pick);
+        QCoreApplication::processEvents();
+        b->removeEventFilter(&noLeave);
+        EXPECT_EQ(b->grab().toImage(), idle);
+    }
 }
 
 TEST(RibbonBar, PagerCanLiveInAnotherWindowAndComeBack)
