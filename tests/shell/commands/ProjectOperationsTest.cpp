@@ -16,6 +16,7 @@
 #include "shell/main/MainUnit.h"
 #include "tests/platform/ui/WidgetTestHelpers.h"
 #include "tests/shell/WizardAnswers.h"
+#include "tests/support/LinkingPlatform.h"
 #include "tests/support/TestSupport.h"
 #include "toolchain/startup/ARMPlatformManagement.h"
 
@@ -122,16 +123,7 @@ QStringList shownTree(const core::TProjectManagerForm *manager)
     return out;
 }
 
-// A platform whose linker-script mode is on.
-class LinkingPlatform : public core::TProjectPlatformBase
-{
-public:
-    void SelectDevice(const QString &) override {}
-    void LoadConfigFile(const QString &) override {}
-    void SaveConfigFile(const QString &) override {}
-    QByteArray ConfigFileBytes() const override { return {}; }
-    int GetLinkMode() const override { return 1; }
-};
+using test::LinkingPlatform;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "core/project/ui/IDEInputDialogUnit.h"
 #include "core/project/ui/ProjectManagerUnit.h"
 #include "core/theme/ui/ThemeStyle.h"
+#include "tests/support/LinkingPlatform.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -51,16 +52,7 @@ public:
     QStringList calls;
 };
 
-// A platform whose linker-script mode is on.
-class LinkingPlatform : public TProjectPlatformBase
-{
-public:
-    void SelectDevice(const QString &) override {}
-    void LoadConfigFile(const QString &) override {}
-    void SaveConfigFile(const QString &) override {}
-    QByteArray ConfigFileBytes() const override { return {}; }
-    int GetLinkMode() const override { return 1; }
-};
+using test::LinkingPlatform;
 
 TProjectSectionEntry fileEntry(const QString &path)
 {
