@@ -12,7 +12,6 @@
 
 #include <mutex>
 
-
 namespace velmora::core {
 
 namespace {
